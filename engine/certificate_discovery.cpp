@@ -1,0 +1,75 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "engine/engine.h"
+
+namespace parcelock {
+
+namespace {
+
+constexpr const char* kNoCertificate = "No certificate found in working directory.";
+constexpr const char* kMultipleCertificates = "Multiple certificates found in working directory.";
+
+// "*.cer" as the directory search reads it: any name ending in ".cer", any case.
+bool MatchesCertificatePattern(const char* name)
+{
+    const std::size_t length = std::strlen(name);
+    return length >= 4 && strcasecmp(name + length - 4, ".cer") == 0;
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+
+} // namespace
+
+UniqueFd FindRecipientCertificate(std::string& reason, const std::string& directory)
+{
+    // The current directory stays changed: later relative paths resolve against it.
+    if (!directory.empty()) {
+        (void)chdir(directory.c_str());
+    }
+
+    std::unique_ptr<DIR, DirCloser> dir(opendir("."));
+    if (!dir) {
+        reason = kNoCertificate;
+        return {};
+    }
+    std::string match;
+    int matches = 0;
+    while (const dirent* entry = readdir(dir.get())) {
+        if (!MatchesCertificatePattern(entry->d_name)) {
+            continue;
+        }
+        if (++matches == 2) {
+            reason = kMultipleCertificates;
+            return {};
+        }
+        match = entry->d_name;
+    }
+    if (matches == 0) {
+        reason = kNoCertificate;
+        return {};
+    }
+
+    UniqueFd fd(open(match.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (fd && fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        fd.reset();
+        errno = EISDIR;
+    }
+    if (!fd) {
+        FormatSystemError(reason);
+    }
+    return fd;
+}
+
+} // namespace parcelock

@@ -1,0 +1,275 @@
+#include "engine/encrypt_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/rand.h>
+#include <openssl/rsa.h>
+
+#include <array>
+#include <cerrno>
+#include <vector>
+
+#include "engine/atomic_file.h"
+#include "engine/chunk_pipeline.h"
+#include "engine/envelope_format.h"
+#include "engine/openssl_util.h"
+
+namespace parcelock {
+
+namespace {
+
+// The certificate is read with one read of at most this many bytes.
+constexpr std::size_t kCertificateRoom = 16834;
+
+std::string SystemText(int code)
+{
+    std::string text;
+    FormatSystemError(text, code);
+    return text;
+}
+
+// Opens a file for reading; a directory counts as a failure to open it.
+UniqueFd OpenForReading(const std::string& path)
+{
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (fd && fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        fd.reset();
+        errno = EISDIR;
+    }
+    return fd;
+}
+
+// Wipes the key material when it goes, on every path.
+struct ContentKey {
+    std::array<std::uint8_t, kDesEde3KeySize> bytes{};
+    ~ContentKey() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+};
+
+bool EncryptKeyForRecipient(OSSL_LIB_CTX* libraryContext, EVP_PKEY* publicKey,
+                            const ContentKey& key, std::vector<std::uint8_t>& out)
+{
+    ossl::PkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_pkey(libraryContext, publicKey, nullptr));
+    std::size_t length = 0;
+    if (!ctx || EVP_PKEY_encrypt_init(ctx.get()) != 1 ||
+        EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1 ||
+        EVP_PKEY_encrypt(ctx.get(), nullptr, &length, key.bytes.data(), key.bytes.size()) != 1) {
+        return false;
+    }
+    out.resize(length);
+    if (EVP_PKEY_encrypt(ctx.get(), out.data(), &length, key.bytes.data(), key.bytes.size()) != 1) {
+        return false;
+    }
+    out.resize(length);
+    return true;
+}
+
+bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The message formats; each ends as the caller's log line expects.
+std::string ReadSourceFailed(const std::string& reason)
+{
+    return "Error reading source file. " + reason + ". Could not get the source data.\n";
+}
+std::string EncryptFailed(const std::string& reason)
+{
+    return "Error in CryptEncryptMessage. " + reason + ". Could not encrypt the data.\n";
+}
+std::string OpenDestinationFailed(const std::string& path, const std::string& reason)
+{
+    return "Error opening ciphertext file (destination file) " + path + ". " + reason + "\n";
+}
+std::string WriteFailed(const std::string& reason)
+{
+    return "Error writing data to file. " + reason +
+           ". Could not write the encrypted data to the destination file.\n";
+}
+
+} // namespace
+
+int EncryptFileInLibraryContext(OSSL_LIB_CTX* libraryContext, const std::string& sourcePath,
+                                const std::string& destinationPath,
+                                const std::string& certificatePath, std::string& message,
+                                const std::string& discoveryDirectory,
+                                const EncryptOptions& options)
+{
+    message.clear();
+    ERR_clear_error();
+
+    const UniqueFd source = OpenForReading(sourcePath);
+    if (!source) {
+        message = "Error opening source file " + sourcePath + ". " + SystemText(errno) + "\n";
+        return 0;
+    }
+
+    UniqueFd certificateFile;
+    if (!certificatePath.empty()) {
+        certificateFile = OpenForReading(certificatePath);
+        if (!certificateFile) {
+            message = "Error opening certificate file " + certificatePath + ". " +
+                      SystemText(errno) + "\n";
+            return 0;
+        }
+    } else {
+        std::string reason;
+        certificateFile = FindRecipientCertificate(reason, discoveryDirectory);
+        if (!certificateFile) {
+            message = "Error opening certificate file. " + reason + "\n";
+            return 0;
+        }
+    }
+
+    const ossl::CipherPtr cipher(EVP_CIPHER_fetch(libraryContext, "DES-EDE3-CBC", nullptr));
+    if (!cipher) {
+        ERR_clear_error();
+        message = "Your computer does not support High Encryption. To resolve this problem "
+                  "Microsoft High Encryption Pack should be installed.";
+        return 0;
+    }
+
+    std::vector<std::uint8_t> certificateBytes(kCertificateRoom);
+    ssize_t certificateLength;
+    do {
+        certificateLength = read(certificateFile.get(), certificateBytes.data(), kCertificateRoom);
+    } while (certificateLength < 0 && errno == EINTR);
+    if (certificateLength < 0) {
+        message = "Error reading certificate file " + certificatePath + ". " + SystemText(errno) +
+                  "\n";
+        return 0;
+    }
+    certificateBytes.resize(static_cast<std::size_t>(certificateLength));
+    const unsigned char* cursor = certificateBytes.data();
+    ossl::X509Ptr certificate(X509_new_ex(libraryContext, nullptr));
+    X509* decoded = certificate ? certificate.get() : nullptr;
+    RecipientIdentity recipient;
+    if (!certificate || d2i_X509(&decoded, &cursor, certificateLength) == nullptr) {
+        // d2i frees the object it was given when decoding fails.
+        (void)certificate.release();
+        message = "Error in CertCreateCertificateContext. " + ossl::TakeErrorText() +
+                  ". Could not import certificate.\n";
+        return 0;
+    }
+    if (!ExtractRecipientIdentity(certificateBytes, recipient)) {
+        message = "Error in CertCreateCertificateContext. unsupported certificate encoding. Could "
+                  "not import certificate.\n";
+        return 0;
+    }
+
+    struct stat sourceInfo {};
+    if (fstat(source.get(), &sourceInfo) != 0) {
+        message = "Error reading source file. " + SystemText(errno) +
+                  ". Could not get size of source data.\n";
+        return 0;
+    }
+    if (!S_ISREG(sourceInfo.st_mode)) {
+        message = "Error reading source file. Not a regular file. Could not get size of source "
+                  "data.\n";
+        return 0;
+    }
+    const auto sourceSize = static_cast<std::uint64_t>(sourceInfo.st_size);
+
+    ChunkPipeline pipeline;
+    if (!pipeline.Allocate()) {
+        message = "Error. " + SystemText(ENOMEM) + ". Could not allocate memory for the source data.\n";
+        return 0;
+    }
+
+    EVP_PKEY* publicKey = X509_get0_pubkey(certificate.get());
+    if (publicKey == nullptr || EVP_PKEY_get_base_id(publicKey) != EVP_PKEY_RSA) {
+        ERR_clear_error();
+        message = "Error in CryptEncryptMessage. The certificate's public key is not an RSA key. "
+                  "Could not get size of the encrypted blob.\n";
+        return 0;
+    }
+
+    ContentKey key;
+    std::array<std::uint8_t, kDesEde3BlockSize> iv{};
+    std::vector<std::uint8_t> encryptedKey;
+    const ossl::CipherCtxPtr cipherContext(EVP_CIPHER_CTX_new());
+    if (!cipherContext ||
+        EVP_EncryptInit_ex2(cipherContext.get(), cipher.get(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_rand_key(cipherContext.get(), key.bytes.data()) != 1 ||
+        RAND_bytes_ex(libraryContext, iv.data(), iv.size(), 0) != 1 ||
+        EVP_EncryptInit_ex2(cipherContext.get(), nullptr, key.bytes.data(), iv.data(), nullptr) !=
+            1 ||
+        !EncryptKeyForRecipient(libraryContext, publicKey, key, encryptedKey)) {
+        message = EncryptFailed(ossl::TakeErrorText());
+        return 0;
+    }
+
+    AtomicFile destination(destinationPath);
+    if (!destination.Create()) {
+        message = OpenDestinationFailed(destinationPath, SystemText(errno));
+        return 0;
+    }
+    const der::Bytes header = BuildEnvelopeHeader(recipient, encryptedKey, iv,
+                                                  EncryptedContentLength(sourceSize));
+    if (!WriteAll(destination.fd(), header)) {
+        message = WriteFailed(SystemText(errno));
+        return 0;
+    }
+
+    const StreamResult streamed =
+        pipeline.Run(source.get(), sourceSize, destination.fd(), cipherContext.get(), options);
+    switch (streamed.failure) {
+    case StreamResult::Failure::None:
+        break;
+    case StreamResult::Failure::Read:
+        message = ReadSourceFailed(SystemText(streamed.error));
+        return 0;
+    case StreamResult::Failure::SizeChanged:
+        message = ReadSourceFailed("The file changed size while it was read");
+        return 0;
+    case StreamResult::Failure::Cipher:
+        message = EncryptFailed(ossl::TakeErrorText());
+        return 0;
+    case StreamResult::Failure::Write:
+        message = WriteFailed(SystemText(streamed.error));
+        return 0;
+    case StreamResult::Failure::Cancelled:
+        message = kCancelledMessage;
+        return 0;
+    }
+
+    if (!destination.Sync()) {
+        message = WriteFailed(SystemText(errno));
+        return 0;
+    }
+    if (options.cancel != nullptr && options.cancel->load()) {
+        message = kCancelledMessage;
+        return 0;
+    }
+    if (!destination.Commit()) {
+        message = OpenDestinationFailed(destinationPath, SystemText(errno));
+        return 0;
+    }
+    return 1;
+}
+
+int EncryptFileForRecipient(const std::string& sourcePath, const std::string& destinationPath,
+                            const std::string& certificatePath, std::string& message,
+                            const std::string& discoveryDirectory, const EncryptOptions& options)
+{
+    return EncryptFileInLibraryContext(nullptr, sourcePath, destinationPath, certificatePath,
+                                       message, discoveryDirectory, options);
+}
+
+} // namespace parcelock

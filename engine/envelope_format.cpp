@@ -1,0 +1,120 @@
+#include "engine/envelope_format.h"
+
+#include <array>
+
+namespace parcelock {
+
+namespace {
+
+using der::Bytes;
+
+// 1.2.840.113549.1.7.3
+constexpr std::array<std::uint8_t, 11> kOidEnvelopedData{0x06, 0x09, 0x2A, 0x86, 0x48, 0x86,
+                                                         0xF7, 0x0D, 0x01, 0x07, 0x03};
+// 1.2.840.113549.1.7.1
+constexpr std::array<std::uint8_t, 11> kOidData{0x06, 0x09, 0x2A, 0x86, 0x48, 0x86,
+                                                0xF7, 0x0D, 0x01, 0x07, 0x01};
+// 1.2.840.113549.3.7
+constexpr std::array<std::uint8_t, 10> kOidDesEde3Cbc{0x06, 0x08, 0x2A, 0x86, 0x48,
+                                                      0x86, 0xF7, 0x0D, 0x03, 0x07};
+constexpr std::array<std::uint8_t, 3> kVersionZero{der::kInteger, 0x01, 0x00};
+
+Bytes RecipientInfos(const RecipientIdentity& recipient, std::span<const std::uint8_t> encryptedKey)
+{
+    Bytes issuerAndSerial;
+    der::Append(issuerAndSerial, recipient.issuer);
+    der::Append(issuerAndSerial, recipient.serialNumber);
+
+    Bytes info;
+    der::Append(info, kVersionZero);
+    der::AppendElement(info, der::kSequence, issuerAndSerial);
+    der::Append(info, recipient.keyAlgorithm);
+    der::AppendElement(info, der::kOctetString, encryptedKey);
+
+    Bytes recipientInfo;
+    der::AppendElement(recipientInfo, der::kSequence, info);
+    Bytes set;
+    der::AppendElement(set, der::kSet, recipientInfo);
+    return set;
+}
+
+// encryptedContentInfo up to and including the header of encryptedContent.
+Bytes EncryptedContentInfoStart(std::span<const std::uint8_t> iv, std::uint64_t contentLength)
+{
+    Bytes algorithm;
+    der::Append(algorithm, kOidDesEde3Cbc);
+    der::AppendElement(algorithm, der::kOctetString, iv);
+
+    Bytes body;
+    der::Append(body, kOidData);
+    der::AppendElement(body, der::kSequence, algorithm);
+    der::AppendHeader(body, der::kContextPrimitive0, contentLength);
+
+    Bytes out;
+    der::AppendHeader(out, der::kSequence, body.size() + contentLength);
+    der::Append(out, body);
+    return out;
+}
+
+} // namespace
+
+Bytes BuildEnvelopeHeader(const RecipientIdentity& recipient,
+                          std::span<const std::uint8_t> encryptedKey,
+                          std::span<const std::uint8_t> iv, std::uint64_t encryptedContentLength)
+{
+    Bytes envelopedStart;
+    der::Append(envelopedStart, kVersionZero);
+    der::Append(envelopedStart, RecipientInfos(recipient, encryptedKey));
+    der::Append(envelopedStart, EncryptedContentInfoStart(iv, encryptedContentLength));
+
+    const std::uint64_t envelopedLength = envelopedStart.size() + encryptedContentLength;
+    const std::uint64_t explicitLength = der::HeaderSize(envelopedLength) + envelopedLength;
+    const std::uint64_t contentInfoLength =
+        kOidEnvelopedData.size() + der::HeaderSize(explicitLength) + explicitLength;
+
+    Bytes out;
+    der::AppendHeader(out, der::kSequence, contentInfoLength);
+    der::Append(out, kOidEnvelopedData);
+    der::AppendHeader(out, der::kContextConstructed0, explicitLength);
+    der::AppendHeader(out, der::kSequence, envelopedLength);
+    der::Append(out, envelopedStart);
+    return out;
+}
+
+bool ExtractRecipientIdentity(std::span<const std::uint8_t> certificate, RecipientIdentity& out)
+{
+    const auto cert = der::ReadElement(certificate);
+    if (!cert || cert->tag != der::kSequence) {
+        return false;
+    }
+    der::Cursor certFields(cert->content);
+    const auto tbs = certFields.Next();
+    if (!tbs || tbs->tag != der::kSequence) {
+        return false;
+    }
+    der::Cursor fields(tbs->content);
+    if (fields.PeekTag() == der::kContextConstructed0) {
+        fields.Next(); // version
+    }
+    const auto serial = fields.Next();
+    const auto signature = fields.Next();
+    const auto issuer = fields.Next();
+    const auto validity = fields.Next();
+    const auto subject = fields.Next();
+    const auto publicKeyInfo = fields.Next();
+    if (!serial || serial->tag != der::kInteger || !signature || !issuer ||
+        issuer->tag != der::kSequence || !validity || !subject || !publicKeyInfo ||
+        publicKeyInfo->tag != der::kSequence) {
+        return false;
+    }
+    const auto keyAlgorithm = der::Cursor(publicKeyInfo->content).Next();
+    if (!keyAlgorithm || keyAlgorithm->tag != der::kSequence) {
+        return false;
+    }
+    out.issuer.assign(issuer->whole.begin(), issuer->whole.end());
+    out.serialNumber.assign(serial->whole.begin(), serial->whole.end());
+    out.keyAlgorithm.assign(keyAlgorithm->whole.begin(), keyAlgorithm->whole.end());
+    return true;
+}
+
+} // namespace parcelock

@@ -1,0 +1,169 @@
+// Encrypt, then decrypt with two independent readers, and read the layout back.
+
+#include <gtest/gtest.h>
+
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+#include <openssl/x509.h>
+
+#include <cstdio>
+
+#include "engine/chunk_pipeline.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/engine/envelope_layout.h"
+
+namespace parcelock::test {
+using namespace std::string_literals;
+namespace {
+
+const ByteVector kEnvelopedDataOid{0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x03};
+const ByteVector kDataOid{0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x01};
+const ByteVector kDesEde3CbcOid{0x06, 0x08, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x03, 0x07};
+const ByteVector kRsaEncryptionAlgorithm{0x30, 0x0D, 0x06, 0x09, 0x2A, 0x86, 0x48, 0x86,
+                                         0xF7, 0x0D, 0x01, 0x01, 0x01, 0x05, 0x00};
+const ByteVector kVersionZero{0x02, 0x01, 0x00};
+
+ByteVector IssuerOf(const std::string& derCertificate)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(derCertificate.data());
+    X509* cert = d2i_X509(nullptr, &p, static_cast<long>(derCertificate.size()));
+    unsigned char* out = nullptr;
+    const int n = i2d_X509_NAME(X509_get_issuer_name(cert), &out);
+    ByteVector bytes(out, out + n);
+    OPENSSL_free(out);
+    X509_free(cert);
+    return bytes;
+}
+
+ByteVector DecryptKey(const ByteVector& encryptedKey, const std::string& keyPem)
+{
+    FILE* file = std::fopen(keyPem.c_str(), "r");
+    EVP_PKEY* key = PEM_read_PrivateKey(file, nullptr, nullptr, nullptr);
+    std::fclose(file);
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
+    ByteVector out(512);
+    std::size_t length = out.size();
+    const bool ok = EVP_PKEY_decrypt_init(ctx) == 1 &&
+                    EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
+                    EVP_PKEY_decrypt(ctx, out.data(), &length, encryptedKey.data(),
+                                     encryptedKey.size()) == 1;
+    EVP_PKEY_CTX_free(ctx);
+    EVP_PKEY_free(key);
+    out.resize(ok ? length : 0);
+    return out;
+}
+
+class RoundTripTest : public EngineTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(RoundTripTest, BothReadersGetTheSourceBack)
+{
+    const std::size_t size = GetParam();
+    const std::string plain = PatternBytes(size, static_cast<unsigned>(size));
+    WriteFile(m_dir / "plain.dat", plain);
+
+    std::string message = "stale";
+    ASSERT_EQ(Encrypt(m_dir / "plain.dat", m_dir / "plain.encrypt", message), 1) << message;
+    EXPECT_EQ(message, "");
+
+    const Decrypted viaOpenSsl = DecryptWithOpenSsl(m_dir / "plain.encrypt", Recipient());
+    ASSERT_TRUE(viaOpenSsl.ok) << viaOpenSsl.error;
+    EXPECT_TRUE(viaOpenSsl.bytes == plain) << "openssl returned other bytes";
+
+    const Decrypted viaNss = DecryptWithNss(m_dir / "plain.encrypt", Recipient());
+    ASSERT_TRUE(viaNss.ok) << viaNss.error;
+    EXPECT_TRUE(viaNss.bytes == plain) << "cmsutil returned other bytes";
+
+    const EnvelopeFields fields = ParseEnvelope(ReadFile(m_dir / "plain.encrypt"));
+    ASSERT_TRUE(fields.parsed);
+    EXPECT_EQ(fields.encryptedContent.size(), 8 * (size / 8 + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RoundTripTest,
+                         ::testing::Values(0, 1, 7, 8, 9, kChunkSize - 1, kChunkSize,
+                                           kChunkSize + 1, 3 * kChunkSize + 5));
+
+TEST_F(EngineTest, LayoutFollowsTheEnvelopedDataStructure)
+{
+    WriteFile(m_dir / "in", "hello\0world"s);
+    std::string message;
+    ASSERT_EQ(Encrypt(m_dir / "in", m_dir / "out", message), 1) << message;
+
+    const EnvelopeFields f = ParseEnvelope(ReadFile(m_dir / "out"));
+    ASSERT_TRUE(f.parsed);
+    EXPECT_FALSE(f.trailingBytes);
+    EXPECT_EQ(f.contentType, kEnvelopedDataOid);
+    EXPECT_EQ(f.envelopedVersion, kVersionZero);
+    EXPECT_EQ(f.recipientCount, 1);
+    EXPECT_EQ(f.recipientVersion, kVersionZero);
+    EXPECT_EQ(f.issuer, IssuerOf(ReadFile(Recipient().der)));
+    EXPECT_EQ(f.keyAlgorithm, kRsaEncryptionAlgorithm);
+    EXPECT_EQ(f.encryptedKey.size(), 256u); // the 2048-bit modulus
+    EXPECT_EQ(f.dataType, kDataOid);
+    EXPECT_EQ(f.contentAlgorithm, kDesEde3CbcOid);
+    EXPECT_EQ(f.iv.size(), 8u);
+    EXPECT_EQ(f.contentTag, 0x80);
+    EXPECT_EQ(f.encryptedContent.size(), 16u);
+}
+
+TEST_F(EngineTest, ContentKeyIsTripleDesWithOddParity)
+{
+    WriteFile(m_dir / "in", "parity");
+    std::string message;
+    ASSERT_EQ(Encrypt(m_dir / "in", m_dir / "out", message), 1) << message;
+
+    const EnvelopeFields f = ParseEnvelope(ReadFile(m_dir / "out"));
+    const ByteVector key = DecryptKey(f.encryptedKey, Recipient().key);
+    ASSERT_EQ(key.size(), 24u);
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        EXPECT_EQ(__builtin_popcount(key[i]) % 2, 1) << "byte " << i;
+    }
+}
+
+TEST_F(EngineTest, TwoEncryptionsDifferInKeyIvAndContentButNotLength)
+{
+    WriteFile(m_dir / "in", PatternBytes(1000));
+    std::string message;
+    ASSERT_EQ(Encrypt(m_dir / "in", m_dir / "a", message), 1) << message;
+    ASSERT_EQ(Encrypt(m_dir / "in", m_dir / "b", message), 1) << message;
+
+    const std::string a = ReadFile(m_dir / "a");
+    const std::string b = ReadFile(m_dir / "b");
+    EXPECT_EQ(a.size(), b.size());
+    const EnvelopeFields fa = ParseEnvelope(a);
+    const EnvelopeFields fb = ParseEnvelope(b);
+    EXPECT_NE(DecryptKey(fa.encryptedKey, Recipient().key),
+              DecryptKey(fb.encryptedKey, Recipient().key));
+    EXPECT_NE(fa.iv, fb.iv);
+    EXPECT_NE(fa.encryptedContent, fb.encryptedContent);
+    EXPECT_EQ(fa.issuer, fb.issuer);
+    EXPECT_EQ(fa.serialNumber, fb.serialNumber);
+}
+
+TEST_F(EngineTest, NonAsciiMultiValuedIssuerIsCopiedByteForByte)
+{
+    const TestCertificate cert = MakeCertificate(
+        m_dir.path(), "nordic", KeyKind::Rsa, "/C=NO/O=Blåbær Økonomi AS+OU=Ærlig avdeling/CN=Test");
+    WriteFile(m_dir / "in", "bytes for an authority");
+    std::string message;
+    ASSERT_EQ(EncryptFileForRecipient(m_dir / "in", m_dir / "out", cert.der, message, ""), 1)
+        << message;
+
+    EXPECT_EQ(ParseEnvelope(ReadFile(m_dir / "out")).issuer, IssuerOf(ReadFile(cert.der)));
+    const Decrypted viaNss = DecryptWithNss(m_dir / "out", cert);
+    ASSERT_TRUE(viaNss.ok) << viaNss.error;
+    EXPECT_EQ(viaNss.bytes, "bytes for an authority");
+    const Decrypted viaOpenSsl = DecryptWithOpenSsl(m_dir / "out", cert);
+    ASSERT_TRUE(viaOpenSsl.ok) << viaOpenSsl.error;
+}
+
+TEST_F(EngineTest, WrongRecipientCannotDecrypt)
+{
+    const TestCertificate other = MakeCertificate(m_dir.path(), "other");
+    WriteFile(m_dir / "in", "secret");
+    std::string message;
+    ASSERT_EQ(Encrypt(m_dir / "in", m_dir / "out", message), 1) << message;
+    EXPECT_FALSE(DecryptWithOpenSsl(m_dir / "out", other).ok);
+}
+
+} // namespace
+} // namespace parcelock::test

@@ -1,0 +1,71 @@
+#pragma once
+// Shared helpers for the tests: temporary folders, files, shell commands and
+// test certificates made with the openssl command.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace parcelock::test {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const fs::path& path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    fs::path m_path;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+// Deterministic bytes of every value, 0 and line breaks included.
+std::string PatternBytes(std::size_t size, unsigned seed = 1);
+// Names in a folder, sorted.
+std::vector<std::string> ListFolder(const fs::path& folder);
+
+struct CommandResult {
+    int status = -1; // exit status, or 128 + signal
+    std::string output; // stdout and stderr together
+};
+// Runs a command line through /bin/sh.
+CommandResult RunShell(const std::string& command);
+// Quotes a word for /bin/sh.
+std::string ShellQuote(const std::string& word);
+
+enum class KeyKind { Rsa, Ec };
+
+struct TestCertificate {
+    std::string der;      // the certificate, DER (what the engine reads)
+    std::string pem;      // the certificate, PEM
+    std::string key;      // the private key, PEM
+};
+
+// Makes a self-signed certificate in folder, files named after stem. subject is
+// an openssl -subj text (UTF-8 allowed, '+' joins values of one RDN).
+TestCertificate MakeCertificate(const fs::path& folder, const std::string& stem,
+                                KeyKind kind = KeyKind::Rsa,
+                                const std::string& subject = "/CN=Parcelock Test",
+                                const std::string& extraOptions = "");
+
+// Decrypts an encrypted file with `openssl cms` for the recipient; empty
+// optional-like result: ok false and the command's output in error.
+struct Decrypted {
+    bool ok = false;
+    std::string bytes;
+    std::string error;
+};
+Decrypted DecryptWithOpenSsl(const std::string& encryptedPath, const TestCertificate& recipient);
+// Decrypts with NSS's cmsutil, which checks the recipient's issuer bytes.
+Decrypted DecryptWithNss(const std::string& encryptedPath, const TestCertificate& recipient);
+
+} // namespace parcelock::test
