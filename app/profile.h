@@ -6,6 +6,7 @@
 // use it too.
 
 #include <string>
+#include <utility>
 
 namespace parcelock {
 
@@ -19,6 +20,10 @@ bool WriteProfileInt(const std::string& file, const std::string& section, const 
 bool WriteProfileString(const std::string& file, const std::string& section,
                         const std::string& key, const std::string& value);
 
+// The folder part of an executable's path: the text before its last '/'. When
+// that '/' is the first character the result is empty (the root), so the
+// settings path becomes "/Parcelock.INI"; a name without any '/' gives ".".
+std::string DirectoryOfExecutablePath(const std::string& executablePath);
 // The folder that holds the running executable, without a trailing slash.
 std::string ExecutableDirectory();
 // "Parcelock.INI" in the executable's folder.

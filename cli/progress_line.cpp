@@ -1,0 +1,75 @@
+#include "cli/progress_line.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace parcelock::cli {
+
+namespace {
+
+constexpr int kBarWidth = 24;
+constexpr double kMebibyte = 1024.0 * 1024.0;
+
+} // namespace
+
+std::string FormatProgressLine(std::uint64_t done, std::uint64_t total)
+{
+    if (done > total) {
+        done = total;
+    }
+    // An empty source is all done from the start.
+    const std::uint64_t percent = total == 0 ? 100 : done * 100 / total;
+    const int filled = static_cast<int>(percent * kBarWidth / 100);
+    std::string bar(static_cast<std::size_t>(filled), '#');
+    bar.append(static_cast<std::size_t>(kBarWidth - filled), '.');
+
+    char text[96];
+    std::snprintf(text, sizeof text, "%3u%% [%s] %6.1f/%.1f MiB", static_cast<unsigned>(percent),
+                  bar.c_str(), static_cast<double>(done) / kMebibyte,
+                  static_cast<double>(total) / kMebibyte);
+    return text;
+}
+
+void ProgressLine::Show(std::uint64_t done, std::uint64_t total)
+{
+    std::string line = FormatProgressLine(done, total);
+    if (line == m_shown) {
+        return;
+    }
+    // A shorter line must cover the end of the longer one before it.
+    const std::size_t shownLength = m_shown.size();
+    std::string text = "\r" + line;
+    if (line.size() < shownLength) {
+        text.append(shownLength - line.size(), ' ');
+    }
+    Write(text);
+    m_shown = std::move(line);
+}
+
+void ProgressLine::Clear()
+{
+    if (m_shown.empty()) {
+        return;
+    }
+    Write("\r" + std::string(m_shown.size(), ' ') + "\r");
+    m_shown.clear();
+}
+
+void ProgressLine::Write(const std::string& text) const
+{
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t put = ::write(m_fd, text.data() + written, text.size() - written);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            return; // a display that cannot be drawn is no reason to stop
+        }
+        written += static_cast<std::size_t>(put);
+    }
+}
+
+} // namespace parcelock::cli

@@ -1,0 +1,32 @@
+#pragma once
+// The one-line progress display of parcelock-encrypt on a terminal.
+
+#include <cstdint>
+#include <string>
+
+namespace parcelock::cli {
+
+// The text of the line for done of total bytes, e.g.
+// " 42% [########............]  26.9/64.0 MiB". Without a carriage return.
+std::string FormatProgressLine(std::uint64_t done, std::uint64_t total);
+
+// Redraws the line in place on one file descriptor (a terminal) and wipes it
+// at the end, so later messages start on a clean line.
+class ProgressLine {
+public:
+    explicit ProgressLine(int fd) : m_fd(fd) {}
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+    ~ProgressLine() { Clear(); }
+
+    void Show(std::uint64_t done, std::uint64_t total);
+    void Clear();
+
+private:
+    void Write(const std::string& text) const;
+
+    int m_fd;
+    std::string m_shown; // the line now on screen, empty when none
+};
+
+} // namespace parcelock::cli

@@ -1,0 +1,419 @@
+// parcelock-encrypt as its users meet it: exit statuses, messages, what is
+// left on disk, where the certificate comes from, and stopping by signal.
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "engine/engine.h"
+#include "tests/cli/cli_process.h"
+#include "tests/support/test_support.h"
+
+namespace parcelock {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ChildProcess;
+using test::ListFolder;
+using test::ProcessResult;
+using test::ReadFile;
+using test::RunProgram;
+using test::TempDir;
+using test::TestCertificate;
+using test::WriteFile;
+
+using Names = std::vector<std::string>;
+
+std::string SystemText(int code)
+{
+    std::string reason;
+    FormatSystemError(reason, code);
+    return reason;
+}
+
+// The program copied into a folder of its own, so that no Parcelock.INI left
+// beside the build's programs can change what it does.
+std::string InstallProgram(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    const fs::path copy = folder / "parcelock-encrypt";
+    fs::copy_file(PARCELOCK_ENCRYPT_PROGRAM, copy, fs::copy_options::overwrite_existing);
+    return copy.string();
+}
+
+class EncryptProgram : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_shared = std::make_unique<TempDir>();
+        s_program = InstallProgram(s_shared->path() / "bin");
+        fs::create_directories(s_shared->path() / "keys");
+        s_recipient = test::MakeCertificate(s_shared->path() / "keys", "recipient");
+    }
+    static void TearDownTestSuite() { s_shared.reset(); }
+
+    // A folder for this test's files, with no certificate in it.
+    std::string Folder(const std::string& name) const
+    {
+        const fs::path folder = m_work.path() / name;
+        fs::create_directories(folder);
+        return folder.string();
+    }
+
+    static void ExpectDecryptsTo(const std::string& encrypted, const std::string& plain,
+                                 const TestCertificate& recipient)
+    {
+        const test::Decrypted decrypted = test::DecryptWithOpenSsl(encrypted, recipient);
+        ASSERT_TRUE(decrypted.ok) << decrypted.error;
+        EXPECT_TRUE(decrypted.bytes == plain) << "decrypted bytes differ from the source";
+    }
+
+    static inline std::unique_ptr<TempDir> s_shared;
+    static inline std::string s_program;
+    static inline TestCertificate s_recipient;
+    TempDir m_work;
+};
+
+TEST_F(EncryptProgram, EncryptsQuietlyForTheGivenCertificate)
+{
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{3} << 20}) {
+        const std::string folder = Folder("size" + std::to_string(size));
+        const std::string plain = test::PatternBytes(size, static_cast<unsigned>(size) + 1);
+        WriteFile(folder + "/source.bin", plain);
+
+        const ProcessResult run =
+            RunProgram(s_program, {"--cert", s_recipient.der, "source.bin", "target.p7m"}, folder);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(ListFolder(folder), (Names{"source.bin", "target.p7m"}));
+        ExpectDecryptsTo(folder + "/target.p7m", plain, s_recipient);
+    }
+}
+
+TEST_F(EncryptProgram, RefusesAnExistingTargetUnlessForced)
+{
+    const std::string folder = Folder("run");
+    const std::string plain = test::PatternBytes(5000);
+    WriteFile(folder + "/source.bin", plain);
+    WriteFile(folder + "/target.encrypt", "keep me");
+    fs::create_directory(folder + "/directory");
+    fs::create_symlink("nowhere", folder + "/dangling");
+    const Names before = ListFolder(folder);
+
+    for (const char* target : {"target.encrypt", "directory", "dangling"}) {
+        const ProcessResult run =
+            RunProgram(s_program, {"--cert", s_recipient.der, "source.bin", target}, folder);
+        EXPECT_EQ(run.status, 2) << target;
+        EXPECT_EQ(run.err, std::string("parcelock-encrypt: ") + target +
+                               " already exists; use --force to replace it\n");
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(ListFolder(folder), before);
+    EXPECT_EQ(ReadFile(folder + "/target.encrypt"), "keep me");
+
+    const ProcessResult forced = RunProgram(
+        s_program, {"--force", "--cert", s_recipient.der, "source.bin", "target.encrypt"}, folder);
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(forced.err, "");
+    EXPECT_EQ(ListFolder(folder), before);
+    ExpectDecryptsTo(folder + "/target.encrypt", plain, s_recipient);
+}
+
+TEST_F(EncryptProgram, BadUsageShowsUsageAndHelpGoesToStdout)
+{
+    const std::string folder = Folder("run");
+    const ProcessResult bad = RunProgram(s_program, {"only-one"}, folder);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err.rfind("parcelock-encrypt: SOURCE and TARGET are needed\nUsage: ", 0), 0u)
+        << bad.err;
+
+    const ProcessResult help = RunProgram(s_program, {"--help"}, folder);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("Usage: parcelock-encrypt", 0), 0u) << help.out;
+    EXPECT_TRUE(ListFolder(folder).empty());
+}
+
+struct FailureCase {
+    const char* name;
+    std::vector<std::string> certificates; // made in the working folder
+    bool giveCertificate;                  // --cert with the shared certificate
+    const char* certificateOption;         // --cert with this path instead, when set
+    bool sourceExists;
+    bool targetExists; // then --force, and the target must keep its bytes
+};
+
+// Names the case in test output.
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EncryptProgramFailure : public EncryptProgram,
+                              public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(EncryptProgramFailure, PrintsTheEnginesMessageAndLeavesNothing)
+{
+    const FailureCase& c = GetParam();
+    const std::string folder = Folder("work");
+    for (const std::string& stem : c.certificates) {
+        test::MakeCertificate(folder, stem);
+        fs::remove(folder + "/" + stem + ".pem");
+        fs::remove(folder + "/" + stem + ".key");
+    }
+    if (c.sourceExists) {
+        WriteFile(folder + "/source.bin", "plain");
+    }
+    if (c.targetExists) {
+        WriteFile(folder + "/target.encrypt", "old target");
+    }
+    const Names before = ListFolder(folder);
+
+    std::vector<std::string> arguments;
+    if (c.targetExists) {
+        arguments.push_back("--force");
+    }
+    if (c.giveCertificate) {
+        arguments.insert(arguments.end(), {"--cert", s_recipient.der});
+    } else if (c.certificateOption != nullptr) {
+        arguments.insert(arguments.end(), {"--cert", c.certificateOption});
+    }
+    arguments.insert(arguments.end(), {"source.bin", "target.encrypt"});
+
+    std::string expected;
+    if (!c.sourceExists) {
+        expected = "Error opening source file source.bin. " + SystemText(ENOENT) + "\n";
+    } else if (c.certificateOption != nullptr) {
+        expected = std::string("Error opening certificate file ") + c.certificateOption + ". " +
+                   SystemText(ENOENT) + "\n";
+    } else if (c.certificates.empty()) {
+        expected = "Error opening certificate file. No certificate found in working directory.\n";
+    } else {
+        expected =
+            "Error opening certificate file. Multiple certificates found in working directory.\n";
+    }
+
+    const ProcessResult run = RunProgram(s_program, arguments, folder);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, expected);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ListFolder(folder), before) << "target or temporary file left behind";
+    if (c.targetExists) {
+        EXPECT_EQ(ReadFile(folder + "/target.encrypt"), "old target");
+    }
+}
+
+const FailureCase kFailureCases[] = {
+    {"MissingSource", {}, true, nullptr, false, false},
+    {"MissingSourceAndCertificate", {}, false, "/no/such/recipient.cer", false, false},
+    {"MissingCertificate", {}, false, "/no/such/recipient.cer", true, false},
+    {"MissingCertificateKeepsForcedTarget", {}, false, "missing.cer", true, true},
+    {"NoCertificateInWorkingDirectory", {}, false, nullptr, true, false},
+    {"TwoCertificatesInWorkingDirectory", {"one", "TWO"}, false, nullptr, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, EncryptProgramFailure, testing::ValuesIn(kFailureCases),
+                         [](const testing::TestParamInfo<FailureCase>& caseInfo) {
+                             return std::string(caseInfo.param.name);
+                         });
+
+TEST_F(EncryptProgram, TakesTheCertificateFromTheSettingsBesideTheProgram)
+{
+    const fs::path programFolder = m_work.path() / "installed";
+    const std::string program = InstallProgram(programFolder);
+    const std::string settings = (programFolder / "Parcelock.INI").string();
+    const std::string folder = Folder("run");
+    const std::string plain = test::PatternBytes(70000, 7);
+    WriteFile(folder + "/source.bin", plain);
+
+    WriteFile(settings, "[Other]\r\nCertificateFile=/wrong.cer\r\n[system]\r\ncertificatefile = " +
+                            s_recipient.der + "\r\n");
+    const ProcessResult run = RunProgram(program, {"source.bin", "target.encrypt"}, folder);
+    EXPECT_EQ(run.status, 0) << run.err;
+    ExpectDecryptsTo(folder + "/target.encrypt", plain, s_recipient);
+
+    // The settings are read at each run, and --cert comes before them.
+    WriteFile(settings, "[System]\nCertificateFile=/no/such/settings.cer\n");
+    const ProcessResult fromSettings =
+        RunProgram(program, {"source.bin", "second.encrypt"}, folder);
+    EXPECT_EQ(fromSettings.status, 1);
+    EXPECT_EQ(fromSettings.err, "Error opening certificate file /no/such/settings.cer. " +
+                                    SystemText(ENOENT) + "\n");
+    const ProcessResult overridden = RunProgram(
+        program, {"--cert", s_recipient.der, "source.bin", "second.encrypt"}, folder);
+    EXPECT_EQ(overridden.status, 0) << overridden.err;
+    ExpectDecryptsTo(folder + "/second.encrypt", plain, s_recipient);
+}
+
+TEST_F(EncryptProgram, TakesTheSingleCertificateOfTheWorkingDirectory)
+{
+    const std::string folder = Folder("run");
+    const TestCertificate local = test::MakeCertificate(folder, "Local");
+    fs::rename(local.der, folder + "/Local.CER"); // the extension in any letter case
+    fs::create_directory(folder + "/out");
+    const std::string plain = test::PatternBytes(4096, 3);
+    WriteFile(folder + "/source.bin", plain);
+
+    // An empty CertificateFile in the settings means the same as none.
+    const std::string program = InstallProgram(m_work.path() / "installed");
+    WriteFile((m_work.path() / "installed" / "Parcelock.INI").string(),
+              "[System]\nCertificateFile=\n");
+    const ProcessResult run = RunProgram(program, {"source.bin", "out/target.encrypt"}, folder);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ListFolder(folder + "/out"), Names{"target.encrypt"});
+    ExpectDecryptsTo(folder + "/out/target.encrypt", plain, local);
+}
+
+struct SignalCase {
+    const char* name;
+    int signalNumber;
+    bool targetExists;
+};
+
+// Names the case in test output.
+void PrintTo(const SignalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EncryptProgramSignal : public EncryptProgram,
+                             public testing::WithParamInterface<SignalCase> {};
+
+TEST_P(EncryptProgramSignal, StopsCleanlyMidRun)
+{
+    const SignalCase& c = GetParam();
+    const std::string in = Folder("in");
+    const std::string out = Folder("out");
+    WriteFile(in + "/source.bin", test::PatternBytes(std::size_t{64} << 20, 11));
+    if (c.targetExists) {
+        WriteFile(out + "/target.encrypt", "old target");
+    }
+    const Names before = ListFolder(out);
+
+    ChildProcess child(s_program,
+                       {"--force", "--cert", s_recipient.der, in + "/source.bin",
+                        out + "/target.encrypt"},
+                       in);
+    // Interrupt once the run has begun writing: its temporary file is there.
+    while (child.Running() && ListFolder(out).size() == before.size()) {
+        ::usleep(1000);
+    }
+    ASSERT_TRUE(child.Running()) << "the run ended before it could be interrupted";
+    child.Signal(c.signalNumber);
+    const ProcessResult run = child.Wait();
+
+    EXPECT_EQ(run.status, 128 + c.signalNumber) << run.err;
+    EXPECT_EQ(run.err, kCancelledMessage);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ListFolder(out), before) << "temporary file or target left behind";
+    if (c.targetExists) {
+        EXPECT_EQ(ReadFile(out + "/target.encrypt"), "old target");
+    }
+}
+
+const SignalCase kSignalCases[] = {
+    {"Terminate", SIGTERM, false},
+    {"InterruptKeepsTarget", SIGINT, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, EncryptProgramSignal, testing::ValuesIn(kSignalCases),
+                         [](const testing::TestParamInfo<SignalCase>& caseInfo) {
+                             return std::string(caseInfo.param.name);
+                         });
+
+// A pseudo-terminal's master side, the slave kept open here as well so the
+// master reads until the test stops.
+class PseudoTerminal {
+public:
+    PseudoTerminal()
+    {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master >= 0 && ::grantpt(m_master) == 0 && ::unlockpt(m_master) == 0) {
+            m_slavePath = ::ptsname(m_master);
+            m_slave = ::open(m_slavePath.c_str(), O_RDWR | O_NOCTTY);
+        }
+    }
+    ~PseudoTerminal()
+    {
+        if (m_slave >= 0) {
+            ::close(m_slave);
+        }
+        if (m_master >= 0) {
+            ::close(m_master);
+        }
+    }
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+    bool ok() const { return m_slave >= 0; }
+    const std::string& slavePath() const { return m_slavePath; }
+
+    // Reads what is there, waiting at most a moment for more.
+    bool ReadSome(std::string& text) const
+    {
+        pollfd ready{m_master, POLLIN, 0};
+        if (::poll(&ready, 1, 50) <= 0) {
+            return false;
+        }
+        char buffer[4096];
+        const ssize_t got = ::read(m_master, buffer, sizeof buffer);
+        if (got <= 0) {
+            return false;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+        return true;
+    }
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    std::string m_slavePath;
+};
+
+TEST_F(EncryptProgram, DrawsProgressOnATerminalAndWipesIt)
+{
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    const std::string folder = Folder("run");
+    const std::string plain = test::PatternBytes(std::size_t{8} << 20, 5);
+    WriteFile(folder + "/source.bin", plain);
+
+    ChildProcess child(s_program, {"--cert", s_recipient.der, "source.bin", "target.encrypt"},
+                       folder, terminal.slavePath());
+    std::string screen;
+    while (child.Running()) {
+        terminal.ReadSome(screen);
+    }
+    while (terminal.ReadSome(screen)) {
+    }
+    const ProcessResult run = child.Wait();
+    EXPECT_EQ(run.status, 0);
+    ExpectDecryptsTo(folder + "/target.encrypt", plain, s_recipient);
+
+    EXPECT_NE(screen.find("\r100% [########################]    8.0/8.0 MiB"), std::string::npos)
+        << screen;
+    // The line ends blanked out, the cursor back at its start, no line feed.
+    ASSERT_GE(screen.size(), 2u);
+    EXPECT_EQ(screen.back(), '\r');
+    const std::size_t lastStart = screen.rfind('\r', screen.size() - 2);
+    ASSERT_NE(lastStart, std::string::npos);
+    EXPECT_EQ(screen.find_first_not_of(' ', lastStart + 1), screen.size() - 1) << screen;
+    EXPECT_EQ(screen.find('\n'), std::string::npos);
+}
+
+} // namespace
+} // namespace parcelock
