@@ -1,0 +1,25 @@
+#pragma once
+// The application object: fixes the settings file and runs the main window.
+
+#include "app/profile.h"
+
+namespace parcelock {
+
+class CConvApp {
+public:
+    CConvApp();
+
+    // Makes "Parcelock.INI" in the executable's folder the settings file, then
+    // shows the main window modally until it closes. Always returns false: the
+    // program ends when the window has closed.
+    bool InitInstance();
+
+    // The settings file, for every settings operation of the program.
+    Profile& GetProfile() { return m_profile; }
+    const std::string& ProfileName() const { return m_profile.path(); }
+
+private:
+    Profile m_profile;
+};
+
+} // namespace parcelock

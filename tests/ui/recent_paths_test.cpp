@@ -1,0 +1,190 @@
+// The recent-file lists: loading from the settings, promotion by browsing, and
+// what browsing leaves alone.
+
+#include "scripted_seam.h"
+#include "ui_test_support.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QPushButton>
+#include <QTest>
+
+namespace parcelock::test {
+namespace {
+
+QStringList Entries(const QComboBox* combo)
+{
+    QStringList entries;
+    for (int i = 0; i < combo->count(); ++i)
+        entries << combo->itemText(i);
+    return entries;
+}
+
+QStringList Numbered(const QString& stem, int count)
+{
+    QStringList paths;
+    for (int i = 1; i <= count; ++i)
+        paths << QStringLiteral("%1%2.txt").arg(stem).arg(i);
+    return paths;
+}
+
+class RecentPathsTest : public DialogTest {
+protected:
+    // Stores `paths` as InFile1.. and OutFile1.. and opens the dialog.
+    void OpenWithLists(const QStringList& paths)
+    {
+        QString lines;
+        for (int i = 0; i < paths.size(); ++i)
+            lines += QStringLiteral("InFile%1=%2\nOutFile%1=%2\n").arg(i + 1).arg(paths[i]);
+        WriteSettings(lines);
+        OpenDialog();
+    }
+};
+
+TEST_F(RecentPathsTest, LoadingSkipsEmptyKeysAndKeepsDuplicates)
+{
+    WriteSettings(QStringLiteral("InFile1=\n"
+                                 "InFile2=/data/a.txt\n"
+                                 "InFile5=/data/b.txt\n"
+                                 "InFile6=/DATA/A.TXT\n"
+                                 "InFile7=/data/b.txt\n"
+                                 "InFile11=/data/never.txt\n"));
+    CConvDlg& dlg = OpenDialog();
+    EXPECT_EQ(Entries(dlg.SourceCombo()),
+              (QStringList{"/data/a.txt", "/data/b.txt", "/DATA/A.TXT", "/data/b.txt"}));
+    EXPECT_EQ(dlg.SourceCombo()->currentText(), QStringLiteral("/data/a.txt"));
+    // No "OutFile" keys at all: an empty list and an empty field.
+    EXPECT_EQ(dlg.TargetCombo()->count(), 0);
+    EXPECT_EQ(dlg.TargetCombo()->currentText(), QString());
+}
+
+TEST_F(RecentPathsTest, NoSettingsFileGivesEmptyFieldsAndMembers)
+{
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir().path());
+    CConvDlg& dlg = OpenDialog();
+    QDir::setCurrent(previous);
+    EXPECT_EQ(dlg.SourceCombo()->count(), 0);
+    EXPECT_EQ(dlg.SourceCombo()->currentText(), QString());
+    EXPECT_EQ(dlg.m_strCertificateFile, QString());
+    EXPECT_EQ(dlg.m_strStartDirectory, QDir(dir().path()).canonicalPath() + u'/');
+    EXPECT_FALSE(SettingsExist());
+}
+
+TEST_F(RecentPathsTest, ConstructionReadsCertificateSetting)
+{
+    WriteSettings(QStringLiteral("certificatefile=/keys/recipient.cer\n"));
+    CConvDlg& dlg = OpenDialog();
+    EXPECT_EQ(dlg.m_strCertificateFile, QStringLiteral("/keys/recipient.cer"));
+}
+
+TEST_F(RecentPathsTest, BrowsingPromotesTheChosenPath)
+{
+    struct Case {
+        const char* name;
+        QStringList stored;
+        QString chosen;
+        QStringList expected;
+    };
+    const QStringList ten = Numbered(QStringLiteral("/data/f"), 10);
+    const Case cases[] = {
+        {"other letter case replaces the entry", {"/data/a.txt", "/data/b.txt", "/data/c.txt"},
+         "/DATA/B.TXT", {"/DATA/B.TXT", "/data/a.txt", "/data/c.txt"}},
+        {"only the first equal entry goes", {"/data/b.txt", "/data/a.txt", "/data/A.txt"},
+         "/data/a.txt", {"/data/a.txt", "/data/b.txt", "/data/A.txt"}},
+        {"eleventh path drops the tenth", ten, "/data/new.txt",
+         QStringList{"/data/new.txt"} + ten.first(9)},
+        {"a full list keeps a promoted entry's neighbours", ten, "/DATA/F10.TXT",
+         QStringList{"/DATA/F10.TXT"} + ten.first(9)},
+        {"first path of an empty list", {}, "/data/x", {"/data/x"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetDialog(nullptr);
+        OpenWithLists(c.stored);
+        const QByteArray settingsBefore = SettingsBytes();
+        CConvDlg& dlg = dialog();
+
+        ScriptedSeam seam;
+        seam.AnswerFileDialog(c.chosen);
+        seam.AnswerFileDialog(c.chosen);
+        QTest::mouseClick(Control<QPushButton>(1001), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(1003), Qt::LeftButton);
+
+        for (QComboBox* combo : {dlg.SourceCombo(), dlg.TargetCombo()}) {
+            EXPECT_EQ(Entries(combo), c.expected) << combo->objectName().toStdString();
+            EXPECT_EQ(combo->currentText(), c.chosen);
+        }
+        EXPECT_EQ(dlg.m_strSourceFile, c.chosen);
+        EXPECT_EQ(dlg.m_strTargetFile, c.chosen); // unchanged: no extension yet
+        EXPECT_EQ(SettingsBytes(), settingsBefore);
+    }
+}
+
+TEST_F(RecentPathsTest, CancelledBrowseChangesNothing)
+{
+    OpenWithLists({"/data/a.txt", "/data/b.txt"});
+    CConvDlg& dlg = dialog();
+    dlg.SourceCombo()->setEditText(QStringLiteral("/typed/source"));
+    dlg.TargetCombo()->setEditText(QStringLiteral("/typed/target"));
+    dlg.m_strSourceFile = QStringLiteral("source member");
+    dlg.m_strTargetFile = QStringLiteral("target member");
+
+    ScriptedSeam seam;
+    seam.AnswerFileDialog(QString());
+    seam.AnswerFileDialog(QString());
+    QTest::mouseClick(Control<QPushButton>(1001), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(1003), Qt::LeftButton);
+
+    ASSERT_EQ(seam.fileDialogs().size(), 2u);
+    EXPECT_EQ(seam.fileDialogs()[0].initialName, QStringLiteral("/typed/source"));
+    EXPECT_EQ(seam.fileDialogs()[1].initialName, QStringLiteral("/typed/target"));
+    for (QComboBox* combo : {dlg.SourceCombo(), dlg.TargetCombo()})
+        EXPECT_EQ(Entries(combo), (QStringList{"/data/a.txt", "/data/b.txt"}));
+    EXPECT_EQ(dlg.SourceCombo()->currentText(), QStringLiteral("/typed/source"));
+    EXPECT_EQ(dlg.TargetCombo()->currentText(), QStringLiteral("/typed/target"));
+    EXPECT_EQ(dlg.m_strSourceFile, QStringLiteral("source member"));
+    EXPECT_EQ(dlg.m_strTargetFile, QStringLiteral("target member"));
+}
+
+TEST_F(RecentPathsTest, BrowseDialogsAskWithTitlesFiltersAndFlags)
+{
+    OpenDialog();
+    ScriptedSeam seam;
+    seam.AnswerFileDialog(QString());
+    seam.AnswerFileDialog(QString());
+    QTest::mouseClick(Control<QPushButton>(1001), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(1003), Qt::LeftButton);
+    ASSERT_EQ(seam.fileDialogs().size(), 2u);
+
+    const FileDialogRequest& open = seam.fileDialogs()[0];
+    EXPECT_EQ(open.kind, FileDialogKind::Open);
+    EXPECT_EQ(open.title, QStringLiteral("Åpne kildefil (flatfil)"));
+    EXPECT_EQ(open.nameFilters,
+              (QStringList{"Datafiler (*.dat,*.flt,*.txt) (*.dat *.flt *.txt)",
+                           "Alle filer (*.*) (*.*)"}));
+    EXPECT_TRUE(open.fileMustExist);
+    EXPECT_EQ(open.defaultSuffix, QString());
+
+    const FileDialogRequest& save = seam.fileDialogs()[1];
+    EXPECT_EQ(save.kind, FileDialogKind::Save);
+    EXPECT_EQ(save.title, QStringLiteral("Lagre målfil (.encrypt)"));
+    EXPECT_EQ(save.nameFilters,
+              (QStringList{"Krypterte filer (*.encrypt) (*.encrypt)", "Alle filer (*.*) (*.*)"}));
+    EXPECT_FALSE(save.confirmOverwrite);
+    EXPECT_EQ(save.defaultSuffix, QString());
+}
+
+TEST_F(RecentPathsTest, PromoteRecentPathShowsPathEvenWhenEntryZeroWasCurrent)
+{
+    OpenWithLists({"/data/a.txt"});
+    CConvDlg& dlg = dialog();
+    dlg.SourceCombo()->setEditText(QStringLiteral("typed over"));
+    dlg.PromoteRecentPath(dlg.SourceCombo(), QStringLiteral("/DATA/A.TXT"));
+    EXPECT_EQ(Entries(dlg.SourceCombo()), QStringList{"/DATA/A.TXT"});
+    EXPECT_EQ(dlg.SourceCombo()->currentText(), QStringLiteral("/DATA/A.TXT"));
+    EXPECT_EQ(dlg.SourceCombo()->currentIndex(), 0);
+}
+
+} // namespace
+} // namespace parcelock::test

@@ -1,0 +1,31 @@
+#include "scripted_seam.h"
+
+#include <gtest/gtest.h>
+
+namespace parcelock::test {
+
+int ScriptedSeam::ShowMessageBox(const MessageBoxRequest& request)
+{
+    m_boxes.push_back(request);
+    if (m_boxAnswers.empty()) {
+        ADD_FAILURE() << "unexpected message box: " << request.text.toStdString();
+        return IDCANCEL;
+    }
+    const int answer = m_boxAnswers.front();
+    m_boxAnswers.pop_front();
+    return answer;
+}
+
+QString ScriptedSeam::ShowFileDialog(const FileDialogRequest& request, QWidget*)
+{
+    m_fileDialogs.push_back(request);
+    if (m_fileAnswers.empty()) {
+        ADD_FAILURE() << "unexpected file dialog: " << request.title.toStdString();
+        return {};
+    }
+    QString answer = m_fileAnswers.front();
+    m_fileAnswers.pop_front();
+    return answer;
+}
+
+} // namespace parcelock::test

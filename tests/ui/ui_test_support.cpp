@@ -1,0 +1,73 @@
+#include "ui_test_support.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+
+namespace parcelock::test {
+
+WhenOpen::WhenOpen(std::function<void(QWidget*)> action, Kind kind)
+{
+    m_timer.setInterval(0);
+    QObject::connect(&m_timer, &QTimer::timeout, [this, kind, action = std::move(action)] {
+        QWidget* window = kind == Modal ? QApplication::activeModalWidget()
+                                        : QApplication::activePopupWidget();
+        if (window == nullptr)
+            return;
+        m_timer.stop();
+        m_ran = true;
+        action(window);
+    });
+    m_timer.start();
+}
+
+WhenOpen::~WhenOpen()
+{
+    m_timer.stop();
+}
+
+void DialogTest::SetUp()
+{
+    ASSERT_TRUE(m_dir.isValid());
+    m_profile = std::make_unique<Profile>(IniPath().toStdString());
+}
+
+void DialogTest::TearDown()
+{
+    m_dialog.reset();
+}
+
+void DialogTest::WriteSettings(const QString& lines) const
+{
+    QFile file(IniPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QStringLiteral("[System]\n").toUtf8());
+    file.write(lines.toUtf8());
+}
+
+bool DialogTest::SettingsExist() const
+{
+    return QFile::exists(IniPath());
+}
+
+QByteArray DialogTest::SettingsBytes() const
+{
+    QFile file(IniPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void DialogTest::SetDialog(std::unique_ptr<CConvDlg> dialog)
+{
+    m_dialog = std::move(dialog);
+}
+
+CConvDlg& DialogTest::OpenDialog()
+{
+    if (!m_dialog)
+        m_dialog = std::make_unique<CConvDlg>(*m_profile, m_dir.path());
+    m_dialog->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
+    return *m_dialog;
+}
+
+} // namespace parcelock::test

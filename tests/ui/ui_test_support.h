@@ -1,0 +1,79 @@
+#pragma once
+// Shared pieces of the window tests: a temporary folder with its own settings
+// file, a main dialog on it, and answering modal windows from inside their loop.
+
+#include "app/profile.h"
+#include "ui/conv_dlg.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+// Readable QStrings in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace parcelock::test {
+
+// Runs `action` on the modal window (or, with Popup, the popup menu) as soon as
+// one is open, from inside its event loop. Stops when destroyed.
+class WhenOpen {
+public:
+    enum Kind { Modal, Popup };
+    explicit WhenOpen(std::function<void(QWidget*)> action, Kind kind = Modal);
+    ~WhenOpen();
+    WhenOpen(const WhenOpen&) = delete;
+    WhenOpen& operator=(const WhenOpen&) = delete;
+
+    bool ran() const { return m_ran; }
+
+private:
+    QTimer m_timer;
+    bool m_ran = false;
+};
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString IniPath() const { return m_dir.filePath(QStringLiteral("Parcelock.INI")); }
+    // Replaces the settings file with `lines` ("[System]" is added on top).
+    void WriteSettings(const QString& lines) const;
+    bool SettingsExist() const;
+    QByteArray SettingsBytes() const;
+
+    // Constructs the main dialog on the temporary settings and shows it.
+    CConvDlg& OpenDialog();
+    CConvDlg& dialog() { return *m_dialog; }
+    Profile& profile() { return *m_profile; }
+    const QTemporaryDir& dir() const { return m_dir; }
+
+    // A control of the main dialog by number, of the given type.
+    template <class T>
+    T* Control(int id)
+    {
+        T* control = qobject_cast<T*>(m_dialog->GetDlgItem(id));
+        EXPECT_NE(control, nullptr) << "control " << id;
+        return control;
+    }
+
+    // Replaces the main dialog before OpenDialog, e.g. with a derived class.
+    void SetDialog(std::unique_ptr<CConvDlg> dialog);
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<Profile> m_profile;
+    std::unique_ptr<CConvDlg> m_dialog;
+};
+
+} // namespace parcelock::test

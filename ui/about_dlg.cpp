@@ -1,0 +1,72 @@
+#include "ui/about_dlg.h"
+
+#include "res/images.h"
+#include "ui/dialog_units.h"
+#include "ui/resource_text.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace parcelock {
+namespace {
+
+constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint |
+                                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                         Qt::WindowCloseButtonHint;
+
+QLabel* CreateText(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText); // an ampersand shows as it is
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+// A picture control takes the size of its picture.
+QLabel* CreatePicture(unsigned bitmapId, QPoint position, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    const QPixmap picture = LoadBitmapResource(bitmapId);
+    label->setPixmap(picture);
+    label->setGeometry(QRect(position, picture.size()));
+    return label;
+}
+
+} // namespace
+
+CAboutDlg::CAboutDlg(QWidget* parent) : DialogBase(parent, kWindowFlags)
+{
+    const DialogUnits du(font());
+    setFixedSize(du.ToPixels(319, 143));
+
+    CreatePicture(IDB_PROGRAM, {du.ToPixelsX(13), du.ToPixelsY(13)}, this);
+
+    m_labelNameVersion = CreateText(this);
+    SetControlId(m_labelNameVersion, IDC_NAME_VERSION);
+    m_labelNameVersion->setGeometry(du.ToPixels(70, 13, 175, 16));
+
+    m_labelCopyright = CreateText(this);
+    SetControlId(m_labelCopyright, IDC_COPYRIGHT);
+    m_labelCopyright->setGeometry(du.ToPixels(71, 46, 175, 8));
+
+    CreatePicture(IDB_BANNER, {du.ToPixelsX(70), du.ToPixelsY(97)}, this);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    SetControlId(ok, IDC_OK);
+    ok->setGeometry(du.ToPixels(262, 7, 50, 14));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &CAboutDlg::accept);
+}
+
+bool CAboutDlg::OnInitDialog()
+{
+    DialogBase::OnInitDialog();
+    // Centring over the owner happens when the box is shown: the base dialog places
+    // a window with a parent in the middle of it.
+    setWindowTitle(ApplicationTitle());
+    m_labelNameVersion->setText(QStringLiteral("Parcelock 2025\nVersion 2.97"));
+    m_labelCopyright->setText(QStringLiteral("Copyright © 2025 Parcelock"));
+    return true;
+}
+
+} // namespace parcelock

@@ -1,0 +1,31 @@
+#pragma once
+// The About box: the program's picture, name, version and copyright notice.
+
+#include "ui/dialog_base.h"
+
+class QLabel;
+
+namespace parcelock {
+
+class CAboutDlg : public DialogBase {
+    Q_OBJECT
+
+public:
+    enum ControlId : int {
+        IDC_NAME_VERSION = 1088,
+        IDC_COPYRIGHT = 1089,
+        IDC_OK = 1,
+    };
+
+    // Opens centred over `parent`, the main window.
+    explicit CAboutDlg(QWidget* parent = nullptr);
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    QLabel* m_labelNameVersion = nullptr;
+    QLabel* m_labelCopyright = nullptr;
+};
+
+} // namespace parcelock

@@ -1,0 +1,73 @@
+#include "ui/add_extension_dlg.h"
+
+#include "app/profile.h"
+#include "res/images.h"
+#include "ui/data_exchange.h"
+#include "ui/dialog_units.h"
+#include "ui/settings_keys.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace parcelock {
+namespace {
+
+constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint |
+                                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                         Qt::WindowCloseButtonHint;
+constexpr int kIconPixels = 32;
+
+} // namespace
+
+CDlgAddExtension::CDlgAddExtension(Profile& profile, QWidget* parent)
+    : DialogBase(parent, kWindowFlags), m_profile(profile)
+{
+    m_bDontShowAgain =
+        m_profile.GetProfileInt(kSettingsSection, kKeyDontShowAddExtension, 0) != 0 ? 1 : 0;
+
+    const DialogUnits du(font());
+    setWindowTitle(QStringLiteral("Kryptert fil"));
+    setFixedSize(du.ToPixels(200, 82));
+
+    // A static icon takes the icon's own size.
+    auto* icon = new QLabel(this);
+    icon->setPixmap(LoadIconResource(IDI_INFORMATION).pixmap(kIconPixels, kIconPixels));
+    icon->setGeometry(du.ToPixelsX(7), du.ToPixelsY(7), kIconPixels, kIconPixels);
+
+    auto* text = new QLabel(
+        QStringLiteral("Målfilen vil lagres kryptert. Filen har derfor fått filendelsen "
+                       "\"encrypt\"."),
+        this);
+    text->setTextFormat(Qt::PlainText);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    text->setWordWrap(true);
+    text->setGeometry(du.ToPixels(45, 7, 114, 26));
+
+    m_checkDontShowAgain =
+        new QCheckBox(QStringLiteral("Ikke vis dette dialogvinduet i fremtiden."), this);
+    SetControlId(m_checkDontShowAgain, IDC_DONT_SHOW_AGAIN);
+    m_checkDontShowAgain->setGeometry(du.ToPixels(16, 42, 153, 10));
+
+    m_btnOk = new QPushButton(QStringLiteral("OK"), this);
+    SetControlId(m_btnOk, IDC_OK);
+    m_btnOk->setGeometry(du.ToPixels(74, 61, 50, 14));
+    m_btnOk->setDefault(true);
+    connect(m_btnOk, &QPushButton::clicked, this, &CDlgAddExtension::OnOK);
+}
+
+void CDlgAddExtension::DoDataExchange(DataExchange& dx)
+{
+    DialogBase::DoDataExchange(dx);
+    dx.Check(m_checkDontShowAgain, m_bDontShowAgain);
+}
+
+void CDlgAddExtension::OnOK()
+{
+    if (!UpdateData(true))
+        return;
+    m_profile.WriteProfileInt(kSettingsSection, kKeyDontShowAddExtension, m_bDontShowAgain);
+    accept();
+}
+
+} // namespace parcelock

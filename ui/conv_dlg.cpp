@@ -1,0 +1,323 @@
+#include "ui/conv_dlg.h"
+
+#include "app/profile.h"
+#include "res/images.h"
+#include "ui/about_dlg.h"
+#include "ui/add_extension_dlg.h"
+#include "ui/data_exchange.h"
+#include "ui/dialog_units.h"
+#include "ui/log_list.h"
+#include "ui/resource_text.h"
+#include "ui/settings_keys.h"
+#include "ui/typing_limit.h"
+#include "ui/ui_seam.h"
+#include "ui/white_space.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+
+#include <utility>
+
+namespace parcelock {
+namespace {
+
+constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint |
+                                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                         Qt::WindowMinimizeButtonHint |
+                                         Qt::WindowCloseButtonHint;
+
+QLabel* CreateLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(true);
+    return label;
+}
+
+QComboBox* CreatePathCombo(QWidget* parent)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(true);
+    combo->setCompleter(nullptr); // no completion while typing
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setDuplicatesEnabled(true);
+    combo->setMaxVisibleItems(CConvDlg::kMaxRecentPaths);
+    LimitTyping(combo->lineEdit(), CConvDlg::kMaxPathChars);
+    return combo;
+}
+
+void SetButtonIcon(QPushButton* button, unsigned iconId, int pixels)
+{
+    button->setIcon(LoadIconResource(iconId)); // the same picture under the mouse
+    button->setIconSize(QSize(pixels, pixels));
+    button->setFlat(false);
+}
+
+} // namespace
+
+CConvDlg::CConvDlg(Profile& profile, QString appDirectory, QWidget* parent)
+    : DialogBase(parent, kWindowFlags), m_profile(profile),
+      m_strAppDirectory(std::move(appDirectory))
+{
+    m_strStartDirectory = QDir::currentPath() + u'/';
+    m_strCertificateFile =
+        QString::fromStdString(m_profile.GetProfileString(kSettingsSection, kKeyCertificateFile));
+    CreateControls();
+
+    auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(about, &QShortcut::activated, this, &CConvDlg::OnAbout);
+    connect(m_btnBrowseSource, &QPushButton::clicked, this, &CConvDlg::OnBrowseSource);
+    connect(m_btnBrowseTarget, &QPushButton::clicked, this, &CConvDlg::OnBrowseTarget);
+    connect(m_btnRun, &QPushButton::clicked, this, &CConvDlg::OnOK);
+    connect(m_btnExit, &QPushButton::clicked, this, &CConvDlg::reject);
+}
+
+CConvDlg::~CConvDlg() = default;
+
+void CConvDlg::CreateControls()
+{
+    // Template order, which is also the tab order.
+    const DialogUnits du(font());
+    setFixedSize(du.ToPixels(417, 183));
+
+    QLabel* sourceLabel = CreateLabel(QStringLiteral("Kildefil (&flatfil):"), this);
+    sourceLabel->setGeometry(du.ToPixels(7, 5, 143, 8));
+
+    m_comboSource = CreatePathCombo(this);
+    SetControlId(m_comboSource, IDC_SOURCE);
+    m_comboSource->setGeometry(du.ToPixelsX(7), du.ToPixelsY(15), du.ToPixelsX(266),
+                               m_comboSource->sizeHint().height());
+    sourceLabel->setBuddy(m_comboSource);
+
+    m_btnBrowseSource = new QPushButton(this);
+    SetControlId(m_btnBrowseSource, IDC_BROWSE_SOURCE);
+    m_btnBrowseSource->setGeometry(du.ToPixels(277, 10, 17, 17));
+
+    QLabel* targetLabel = CreateLabel(QStringLiteral("Målfil (&kryptert fil):"), this);
+    targetLabel->setGeometry(du.ToPixels(8, 35, 143, 8));
+
+    m_comboTarget = CreatePathCombo(this);
+    SetControlId(m_comboTarget, IDC_TARGET);
+    m_comboTarget->setGeometry(du.ToPixelsX(7), du.ToPixelsY(44), du.ToPixelsX(266),
+                               m_comboTarget->sizeHint().height());
+    targetLabel->setBuddy(m_comboTarget);
+
+    m_btnBrowseTarget = new QPushButton(this);
+    SetControlId(m_btnBrowseTarget, IDC_BROWSE_TARGET);
+    m_btnBrowseTarget->setGeometry(du.ToPixels(277, 39, 17, 17));
+
+    QLabel* logLabel = CreateLabel(QStringLiteral("Logg:"), this);
+    logLabel->setGeometry(du.ToPixels(7, 71, 19, 8));
+
+    m_listLog = new LogList(this);
+    SetControlId(m_listLog, IDC_LOG);
+    m_listLog->setGeometry(du.ToPixels(7, 81, 287, 80));
+
+    m_btnSaveLog = new QPushButton(QStringLiteral("Lagre &logg..."), this);
+    SetControlId(m_btnSaveLog, IDC_SAVE_LOG);
+    m_btnSaveLog->setGeometry(du.ToPixels(7, 164, 69, 14));
+
+    auto* divider = new QFrame(this);
+    SetControlId(divider, IDC_DIVIDER);
+    divider->setFrameStyle(QFrame::VLine | QFrame::Sunken);
+    divider->setGeometry(du.ToPixels(302, 9, 1, 165));
+
+    m_btnRun = new QPushButton(QStringLiteral("&Utfør kryptering"), this);
+    SetControlId(m_btnRun, IDC_RUN);
+    m_btnRun->setGeometry(du.ToPixels(309, 8, 102, 25));
+    m_btnRun->setDefault(true);
+
+    m_btnExit = new QPushButton(QStringLiteral("&Avslutt"), this);
+    SetControlId(m_btnExit, IDC_EXIT);
+    m_btnExit->setGeometry(du.ToPixels(309, 39, 102, 19));
+
+    // Each picture is drawn at the size of its place.
+    const struct {
+        int id;
+        unsigned bitmap;
+        QRect place;
+    } pictures[] = {
+        {IDC_EMBLEM, IDB_EMBLEM, du.ToPixels(337, 82, 43, 40)},
+        {IDC_LOGO, IDB_LOGO, du.ToPixels(315, 130, 88, 16)},
+        {IDC_CREDIT, IDB_CREDIT, du.ToPixels(315, 153, 88, 21)},
+    };
+    for (const auto& picture : pictures) {
+        auto* label = new QLabel(this);
+        SetControlId(label, picture.id);
+        label->setPixmap(LoadBitmapResource(picture.bitmap, picture.place.size()));
+        label->setGeometry(picture.place);
+    }
+}
+
+bool CConvDlg::OnInitDialog()
+{
+    setWindowTitle(ApplicationTitle());
+    DialogBase::OnInitDialog();
+    setWindowIcon(LoadIconResource(IDI_APP));
+
+    SetButtonIcon(m_btnBrowseSource, IDI_BROWSE, 16);
+    SetButtonIcon(m_btnBrowseTarget, IDI_BROWSE, 16);
+    SetButtonIcon(m_btnRun, IDI_RUN, 32);
+    SetButtonIcon(m_btnExit, IDI_QUIT, 32);
+
+    LoadRecentPaths(m_comboSource, kKeyRecentSourcePrefix);
+    LoadRecentPaths(m_comboTarget, kKeyRecentTargetPrefix);
+
+    const DialogUnits du(font());
+    m_listLog->setHorizontalExtent(1000);
+    m_listLog->setTabStopDistance(du.ToPixelsX(100 / du.baseX()));
+    return true;
+}
+
+void CConvDlg::DoDataExchange(DataExchange& dx)
+{
+    DialogBase::DoDataExchange(dx);
+    dx.ComboText(m_comboSource, m_strSourceFile);
+    dx.MaxChars(m_strSourceFile, kMaxPathChars);
+    dx.ComboText(m_comboTarget, m_strTargetFile);
+    dx.MaxChars(m_strTargetFile, kMaxPathChars);
+}
+
+void CConvDlg::LoadRecentPaths(QComboBox* combo, const char* keyPrefix)
+{
+    // Empty keys leave no gap; duplicates are kept as stored.
+    for (int n = 1; n <= kMaxRecentPaths; ++n) {
+        const std::string path =
+            m_profile.GetProfileString(kSettingsSection, RecentPathKey(keyPrefix, n));
+        if (!path.empty())
+            combo->addItem(QString::fromStdString(path));
+    }
+    if (combo->count() > 0) {
+        combo->setCurrentIndex(0);
+        combo->setEditText(combo->itemText(0));
+    }
+}
+
+void CConvDlg::PromoteRecentPath(QComboBox* combo, const QString& path)
+{
+    for (int i = 0; i < combo->count(); ++i) {
+        if (combo->itemText(i).compare(path, Qt::CaseInsensitive) == 0) {
+            combo->removeItem(i);
+            break;
+        }
+    }
+    if (combo->count() >= kMaxRecentPaths)
+        combo->removeItem(kMaxRecentPaths - 1);
+    combo->insertItem(0, path);
+    combo->setCurrentIndex(0);
+    combo->setEditText(path); // also when entry 0 was already the current one
+}
+
+void CConvDlg::ApplyTargetExtension(bool allowNotice)
+{
+    QLineEdit* field = m_comboTarget->lineEdit();
+    QString name = TrimWhiteSpace(field != nullptr ? field->text() : QString());
+    if (name.isEmpty())
+        return;
+
+    // The last dot of the whole path: a dot in a folder name counts as well.
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString extension = dot < 0 ? QString() : name.sliced(dot + 1).toLower();
+    if (extension == QLatin1String("encrypt"))
+        return;
+
+    if (!name.endsWith(u'.'))
+        name += u'.';
+    name += QLatin1String("encrypt");
+    field->setText(name);
+
+    if (allowNotice &&
+        m_profile.GetProfileInt(kSettingsSection, kKeyDontShowAddExtension, 0) == 0) {
+        CDlgAddExtension notice(m_profile, this);
+        notice.exec();
+    }
+}
+
+void CConvDlg::OnOK() {}
+
+void CConvDlg::OnCancel() {}
+
+void CConvDlg::OnAbout()
+{
+    CAboutDlg about(this);
+    about.exec();
+}
+
+void CConvDlg::OnBrowseSource()
+{
+    FileDialogRequest request;
+    request.kind = FileDialogKind::Open;
+    request.title = LoadString(IDS_OPEN_SOURCE_TITLE);
+    request.nameFilters = NameFiltersFromTable(LoadString(IDS_SOURCE_FILTER));
+    request.initialName = m_comboSource->currentText();
+    request.fileMustExist = true;
+    const QString path = RunFileDialog(request, this);
+    if (path.isEmpty())
+        return;
+    PromoteRecentPath(m_comboSource, path);
+    m_strSourceFile = path;
+}
+
+void CConvDlg::OnBrowseTarget()
+{
+    // The name goes in unchanged: the extension and the question about replacing
+    // an existing file belong to the run.
+    FileDialogRequest request;
+    request.kind = FileDialogKind::Save;
+    request.title = LoadString(IDS_SAVE_TARGET_TITLE);
+    request.nameFilters = NameFiltersFromTable(LoadString(IDS_TARGET_FILTER));
+    request.initialName = m_comboTarget->currentText();
+    request.confirmOverwrite = false;
+    const QString path = RunFileDialog(request, this);
+    if (path.isEmpty())
+        return;
+    PromoteRecentPath(m_comboTarget, path);
+    m_strTargetFile = path;
+}
+
+void CConvDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        OnCancel();
+        event->accept();
+        return;
+    }
+    DialogBase::keyPressEvent(event);
+}
+
+void CConvDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The window menu of this platform cannot be extended; the About item lives in
+    // the window's own context menu instead.
+    const QString aboutText = LoadString(IDS_ABOUTBOX);
+    if (aboutText.isEmpty()) {
+        DialogBase::contextMenuEvent(event);
+        return;
+    }
+    QMenu menu(this);
+    const QAction* about = menu.addAction(aboutText);
+    event->accept();
+    if (menu.exec(event->globalPos()) == about)
+        OnAbout();
+}
+
+void CConvDlg::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized)) {
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+        return;
+    }
+    DialogBase::changeEvent(event);
+}
+
+} // namespace parcelock

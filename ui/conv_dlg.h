@@ -1,0 +1,103 @@
+#pragma once
+// The main window: the source and target fields with their recent-file lists,
+// browsing, the target-name rule, the log list and the About box.
+
+#include "ui/dialog_base.h"
+
+#include <QString>
+
+class QComboBox;
+class QContextMenuEvent;
+class QEvent;
+class QKeyEvent;
+class QPushButton;
+
+namespace parcelock {
+
+class LogList;
+class Profile;
+
+class CConvDlg : public DialogBase {
+    Q_OBJECT
+
+public:
+    // Control numbers.
+    enum ControlId : int {
+        IDC_SOURCE = 1010,
+        IDC_TARGET = 1011,
+        IDC_BROWSE_SOURCE = 1001,
+        IDC_BROWSE_TARGET = 1003,
+        IDC_LOG = 1015,
+        IDC_SAVE_LOG = 1016,
+        IDC_RUN = 1, // the OK command
+        IDC_EXIT = 1006,
+        IDC_DIVIDER = 1024,
+        IDC_EMBLEM = 1026,
+        IDC_LOGO = 1027,
+        IDC_CREDIT = 1028,
+    };
+    static constexpr int kMaxPathChars = 255;
+    static constexpr int kMaxRecentPaths = 10;
+
+    // `profile`: the settings file. `appDirectory`: the executable's folder.
+    // Records the current directory and reads "CertificateFile".
+    CConvDlg(Profile& profile, QString appDirectory, QWidget* parent = nullptr);
+    ~CConvDlg() override;
+
+    QComboBox* SourceCombo() const { return m_comboSource; }
+    QComboBox* TargetCombo() const { return m_comboTarget; }
+    LogList* LogListBox() const { return m_listLog; }
+    QPushButton* SaveLogButton() const { return m_btnSaveLog; }
+
+    // Puts `path` at the top of a recent-file list: drops the first entry equal to
+    // it in any letter case, keeps at most 10 entries, and shows it in the field.
+    void PromoteRecentPath(QComboBox* combo, const QString& path);
+
+    // Gives the name in the target field the extension ".encrypt" unless it has it
+    // (in any letter case); may show the extension notice when `allowNotice`.
+    void ApplyTargetExtension(bool allowNotice);
+
+    // The OK command: button 1 and the Enter key.
+    virtual void OnOK();
+    // The Esc key: does nothing, Esc never closes the window.
+    virtual void OnCancel();
+
+    // Shows the About box modally.
+    void OnAbout();
+
+    QString m_strSourceFile;
+    QString m_strTargetFile;
+    QString m_strCertificateFile; // "CertificateFile" as read at construction
+    QString m_strStartDirectory;  // current directory at construction, with '/'
+
+protected:
+    Profile& GetProfile() const { return m_profile; }
+    const QString& AppDirectory() const { return m_strAppDirectory; }
+
+    void DoDataExchange(DataExchange& dx) override;
+    bool OnInitDialog() override;
+
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void CreateControls();
+    void LoadRecentPaths(QComboBox* combo, const char* keyPattern);
+    void OnBrowseSource();
+    void OnBrowseTarget();
+
+    Profile& m_profile;
+    QString m_strAppDirectory;
+
+    QComboBox* m_comboSource = nullptr;
+    QComboBox* m_comboTarget = nullptr;
+    LogList* m_listLog = nullptr;
+    QPushButton* m_btnBrowseSource = nullptr;
+    QPushButton* m_btnBrowseTarget = nullptr;
+    QPushButton* m_btnSaveLog = nullptr;
+    QPushButton* m_btnRun = nullptr;
+    QPushButton* m_btnExit = nullptr;
+};
+
+} // namespace parcelock

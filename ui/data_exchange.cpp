@@ -1,0 +1,47 @@
+#include "ui/data_exchange.h"
+
+#include "ui/resource_text.h"
+#include "ui/ui_seam.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace parcelock {
+
+void DataExchange::ComboText(QComboBox* combo, QString& value)
+{
+    if (m_failed)
+        return;
+    m_lastControl = combo;
+    if (m_saveAndValidate)
+        value = combo->currentText();
+    else
+        combo->setEditText(value);
+}
+
+void DataExchange::Check(QAbstractButton* box, int& value)
+{
+    if (m_failed)
+        return;
+    m_lastControl = box;
+    if (m_saveAndValidate)
+        value = box->isChecked() ? 1 : 0;
+    else
+        box->setChecked(value != 0);
+}
+
+void DataExchange::MaxChars(const QString& value, int maxChars)
+{
+    if (m_failed || !m_saveAndValidate || value.size() <= maxChars)
+        return;
+    AfxMessageBox(LoadString(IDS_TOO_MANY_CHARS).arg(maxChars), MB_OK | MB_ICONEXCLAMATION);
+    m_failed = true;
+    if (m_lastControl == nullptr)
+        return;
+    m_lastControl->setFocus(Qt::OtherFocusReason);
+    if (auto* combo = qobject_cast<QComboBox*>(m_lastControl); combo && combo->lineEdit())
+        combo->lineEdit()->selectAll();
+}
+
+} // namespace parcelock

@@ -1,0 +1,21 @@
+#pragma once
+// Names in the settings file. Every key lives in one section.
+
+#include <string>
+
+namespace parcelock {
+
+inline constexpr char kSettingsSection[] = "System";
+inline constexpr char kKeyCertificateFile[] = "CertificateFile";
+inline constexpr char kKeyDontShowAddExtension[] = "DontShowAddExtension";
+inline constexpr char kKeySaveLogAs[] = "SaveLogAs";
+// Recent files: the prefix followed by 1 (the most recent) to 10.
+inline constexpr char kKeyRecentSourcePrefix[] = "InFile";
+inline constexpr char kKeyRecentTargetPrefix[] = "OutFile";
+
+inline std::string RecentPathKey(const char* prefix, int number)
+{
+    return prefix + std::to_string(number);
+}
+
+} // namespace parcelock
