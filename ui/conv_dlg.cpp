@@ -3,6 +3,7 @@
 #include "app/profile.h"
 #include "res/images.h"
 #include "ui/about_dlg.h"
+#include "ui/activity_log.h"
 #include "ui/add_extension_dlg.h"
 #include "ui/data_exchange.h"
 #include "ui/dialog_units.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFrame>
@@ -22,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -73,11 +76,14 @@ CConvDlg::CConvDlg(Profile& profile, QString appDirectory, QWidget* parent)
     m_strCertificateFile =
         QString::fromStdString(m_profile.GetProfileString(kSettingsSection, kKeyCertificateFile));
     CreateControls();
+    m_log = std::make_unique<ActivityLog>(m_listLog);
+    m_log->PrepareActivityLog(m_strAppDirectory);
 
     auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(about, &QShortcut::activated, this, &CConvDlg::OnAbout);
     connect(m_btnBrowseSource, &QPushButton::clicked, this, &CConvDlg::OnBrowseSource);
     connect(m_btnBrowseTarget, &QPushButton::clicked, this, &CConvDlg::OnBrowseTarget);
+    connect(m_btnSaveLog, &QPushButton::clicked, this, &CConvDlg::OnSaveLog);
     connect(m_btnRun, &QPushButton::clicked, this, &CConvDlg::OnOK);
     connect(m_btnExit, &QPushButton::clicked, this, &CConvDlg::reject);
 }
@@ -126,6 +132,13 @@ void CConvDlg::CreateControls()
     m_btnSaveLog = new QPushButton(QStringLiteral("Lagre &logg..."), this);
     SetControlId(m_btnSaveLog, IDC_SAVE_LOG);
     m_btnSaveLog->setGeometry(du.ToPixels(7, 164, 69, 14));
+
+    // The run's progress, in the free space right of "Lagre logg...".
+    m_progressRun = new QProgressBar(this);
+    m_progressRun->setRange(0, 1000);
+    m_progressRun->setTextVisible(true);
+    m_progressRun->setGeometry(du.ToPixels(84, 165, 210, 12));
+    m_progressRun->hide();
 
     auto* divider = new QFrame(this);
     SetControlId(divider, IDC_DIVIDER);
@@ -243,12 +256,28 @@ void CConvDlg::ApplyTargetExtension(bool allowNotice)
     }
 }
 
-void CConvDlg::OnOK() {}
-
 void CConvDlg::OnCancel() {}
+
+void CConvDlg::reject()
+{
+    if (m_bRunning)
+        return; // the run ends first
+    DialogBase::reject();
+}
+
+void CConvDlg::closeEvent(QCloseEvent* event)
+{
+    if (m_bRunning) {
+        event->ignore();
+        return;
+    }
+    DialogBase::closeEvent(event);
+}
 
 void CConvDlg::OnAbout()
 {
+    if (m_bRunning)
+        return;
     CAboutDlg about(this);
     about.exec();
 }
@@ -300,7 +329,7 @@ void CConvDlg::contextMenuEvent(QContextMenuEvent* event)
     // The window menu of this platform cannot be extended; the About item lives in
     // the window's own context menu instead.
     const QString aboutText = LoadString(IDS_ABOUTBOX);
-    if (aboutText.isEmpty()) {
+    if (aboutText.isEmpty() || m_bRunning) {
         DialogBase::contextMenuEvent(event);
         return;
     }

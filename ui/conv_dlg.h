@@ -6,7 +6,11 @@
 
 #include <QString>
 
+#include <memory>
+
+class QCloseEvent;
 class QComboBox;
+class QProgressBar;
 class QContextMenuEvent;
 class QEvent;
 class QKeyEvent;
@@ -14,6 +18,7 @@ class QPushButton;
 
 namespace parcelock {
 
+class ActivityLog;
 class LogList;
 class Profile;
 
@@ -48,6 +53,10 @@ public:
     QComboBox* TargetCombo() const { return m_comboTarget; }
     LogList* LogListBox() const { return m_listLog; }
     QPushButton* SaveLogButton() const { return m_btnSaveLog; }
+    QProgressBar* RunProgress() const { return m_progressRun; }
+    ActivityLog& Log() const { return *m_log; }
+    // True while the engine works; the window then takes no input.
+    bool IsRunning() const { return m_bRunning; }
 
     // Puts `path` at the top of a recent-file list: drops the first entry equal to
     // it in any letter case, keeps at most 10 entries, and shows it in the field.
@@ -57,8 +66,10 @@ public:
     // (in any letter case); may show the extension notice when `allowNotice`.
     void ApplyTargetExtension(bool allowNotice);
 
-    // The OK command: button 1 and the Enter key.
+    // The OK command (button 1 and the Enter key): the encryption run.
     virtual void OnOK();
+    // "Lagre logg...": copies the mirror file of the latest run.
+    void OnSaveLog();
     // The Esc key: does nothing, Esc never closes the window.
     virtual void OnCancel();
 
@@ -80,12 +91,23 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+public slots:
+    void reject() override;
 
 private:
     void CreateControls();
     void LoadRecentPaths(QComboBox* combo, const char* keyPattern);
     void OnBrowseSource();
     void OnBrowseTarget();
+    // Writes a recent-file list to keyPrefix1 up to its length.
+    void WriteRecentPaths(QComboBox* combo, const char* keyPrefix);
+    // Puts the keyboard focus into a field with its text selected.
+    void GotoDlgCtrl(QComboBox* combo);
+    // Locks the window's input for the time the engine works, and shows progress.
+    void SetRunning(bool running);
+    void ShowProgress(std::uint64_t done, std::uint64_t total);
 
     Profile& m_profile;
     QString m_strAppDirectory;
@@ -98,6 +120,10 @@ private:
     QPushButton* m_btnSaveLog = nullptr;
     QPushButton* m_btnRun = nullptr;
     QPushButton* m_btnExit = nullptr;
+    QProgressBar* m_progressRun = nullptr;
+
+    std::unique_ptr<ActivityLog> m_log;
+    bool m_bRunning = false;
 };
 
 } // namespace parcelock

@@ -47,6 +47,9 @@ LogList::LogList(QWidget* parent) : QListWidget(parent)
 {
     setItemDelegate(new TabbedTextDelegate(this));
     setSelectionMode(QAbstractItemView::NoSelection);
+    // One line per entry, as in a list box; it also keeps adding lines cheap when
+    // the list is long.
+    setUniformItemSizes(true);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -64,7 +64,10 @@ int ShowRealMessageBox(const MessageBoxRequest& request)
     box.setDefaultButton(first);
     if (escape != nullptr)
         box.setEscapeButton(escape);
+    // A box asked for while the wait cursor is on still takes an ordinary pointer.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
     box.exec();
+    QApplication::restoreOverrideCursor();
 
     switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Ok:
@@ -134,8 +137,13 @@ int AfxMessageBox(unsigned stringId, unsigned style)
 
 QString RunFileDialog(const FileDialogRequest& request, QWidget* parent)
 {
-    return g_seam != nullptr ? g_seam->ShowFileDialog(request, parent)
-                             : ShowRealFileDialog(request, parent);
+    QString chosen = g_seam != nullptr ? g_seam->ShowFileDialog(request, parent)
+                                       : ShowRealFileDialog(request, parent);
+    // A name typed without an extension gets the default one, whichever dialog asked.
+    if (!chosen.isEmpty() && !request.defaultSuffix.isEmpty() &&
+        !QFileInfo(chosen).fileName().contains(u'.'))
+        chosen += u'.' + request.defaultSuffix;
+    return chosen;
 }
 
 QStringList NameFiltersFromTable(QStringView table)

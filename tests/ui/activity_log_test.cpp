@@ -1,0 +1,155 @@
+// The activity log: stamps, the list's cap with its banner, and the mirror file.
+
+#include "ui/activity_log.h"
+
+#include "res/strings.h"
+#include "tests/support/test_support.h"
+#include "ui/log_list.h"
+#include "ui/resource_text.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <cstdlib>
+
+namespace parcelock::test {
+namespace {
+
+std::tm At(int hour, int minute, int second)
+{
+    std::tm t{};
+    t.tm_year = 126;
+    t.tm_mday = 15;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    return t;
+}
+
+TEST(LogStampTest, TwelveHourClockWithoutMarker)
+{
+    const struct {
+        std::tm time;
+        const char* stamp;
+    } cases[] = {
+        {At(0, 30, 0), "[12:30:00] "},  {At(9, 0, 0), "[09:00:00] "},
+        {At(12, 0, 0), "[12:00:00] "},  {At(13, 5, 9), "[01:05:09] "},
+        {At(23, 59, 59), "[11:59:59] "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatLogStamp(c.time), c.stamp);
+}
+
+class ActivityLogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Stamps in local time: fix the zone so the injected clock reads as written.
+        setenv("TZ", "UTC", 1);
+        tzset();
+        m_log.PrepareActivityLog(QString::fromStdString(m_dir.path().string()));
+        m_log.SetClock([] { return std::time_t{13 * 3600 + 5 * 60 + 9}; });
+    }
+
+    QStringList Entries() const
+    {
+        QStringList entries;
+        for (int i = 0; i < m_list.count(); ++i)
+            entries << m_list.item(i)->text();
+        return entries;
+    }
+    std::string Mirror() const { return ReadFile(m_dir / "~log.tmp"); }
+
+    TempDir m_dir;
+    LogList m_list;
+    ActivityLog m_log{&m_list};
+};
+
+TEST_F(ActivityLogTest, StampedAndUnstampedLines)
+{
+    m_log.BeginRunLog();
+    m_log.LogMessage(QStringLiteral("Kryptering startet."));
+    m_log.LogMessage(QString());
+    m_log.LogMessage(QStringLiteral("bare"), false);
+    m_log.LogMessage(QStringLiteral("two\nlines"));
+    m_log.EndRunLog();
+
+    EXPECT_EQ(Entries(), (QStringList{QStringLiteral("[01:05:09] Kryptering startet."),
+                                      QStringLiteral("[01:05:09] "), QStringLiteral("bare"),
+                                      QStringLiteral("[01:05:09] two\nlines")}));
+    EXPECT_EQ(Mirror(), "[01:05:09] Kryptering startet.\r\n[01:05:09] \r\nbare\r\n"
+                        "[01:05:09] two\r\nlines\r\n");
+    EXPECT_EQ(m_list.currentRow(), 3);
+    EXPECT_FALSE(m_log.logFileOpen());
+}
+
+TEST_F(ActivityLogTest, BannerAppearsAtTheFirstOverflow)
+{
+    const QString banner1 = LoadString(IDS_LOG_FULL_1);
+    const QString banner2 = LoadString(IDS_LOG_FULL_2);
+    m_log.BeginRunLog();
+    for (int i = 1; i <= 1024; ++i)
+        m_log.LogMessage(QString::number(i), false);
+    ASSERT_EQ(m_list.count(), 1024);
+    EXPECT_EQ(m_list.item(0)->text(), QStringLiteral("1"));
+
+    m_log.LogMessage(QStringLiteral("1025"), false);
+    ASSERT_EQ(m_list.count(), 1025);
+    EXPECT_EQ(m_list.item(0)->text(), banner1);
+    EXPECT_EQ(m_list.item(1)->text(), banner2);
+    EXPECT_EQ(m_list.item(2)->text(), QStringLiteral("3"));
+    EXPECT_EQ(m_list.item(1024)->text(), QStringLiteral("1025"));
+
+    m_log.LogMessage(QStringLiteral("1026"), false);
+    ASSERT_EQ(m_list.count(), 1025);
+    EXPECT_EQ(m_list.item(1)->text(), banner2);
+    EXPECT_EQ(m_list.item(2)->text(), QStringLiteral("4"));
+    EXPECT_EQ(m_list.item(1024)->text(), QStringLiteral("1026"));
+}
+
+TEST_F(ActivityLogTest, MirrorKeepsEveryLineOfTheLatestRunOnly)
+{
+    m_log.BeginRunLog();
+    m_log.LogMessage(QStringLiteral("first run"));
+    m_log.EndRunLog();
+
+    m_log.BeginRunLog();
+    EXPECT_EQ(m_list.count(), 0);
+    std::string expected;
+    for (int i = 1; i <= 3000; ++i) {
+        m_log.LogMessage(QStringLiteral("line %1").arg(i));
+        expected += "[01:05:09] line " + std::to_string(i) + "\r\n";
+    }
+    m_log.EndRunLog();
+
+    EXPECT_EQ(Mirror(), expected);
+    ASSERT_EQ(m_list.count(), 1025);
+    EXPECT_EQ(m_list.item(0)->text(), LoadString(IDS_LOG_FULL_1));
+    EXPECT_EQ(m_list.item(2)->text(), QStringLiteral("[01:05:09] line 1978"));
+    EXPECT_EQ(m_list.item(1024)->text(), QStringLiteral("[01:05:09] line 3000"));
+}
+
+TEST_F(ActivityLogTest, LeftoverMirrorIsDeletedAtStart)
+{
+    WriteFile(m_dir / "~log.tmp", "an earlier start's lines");
+    LogList list;
+    ActivityLog log(&list);
+    log.PrepareActivityLog(QString::fromStdString(m_dir.path().string()));
+    EXPECT_FALSE(fs::exists(m_dir / "~log.tmp"));
+}
+
+TEST_F(ActivityLogTest, WithoutAMirrorFileTheListStillGetsTheLines)
+{
+    LogList list;
+    ActivityLog log(&list);
+    log.PrepareActivityLog(QString::fromStdString((m_dir.path() / "missing").string()));
+    log.BeginRunLog();
+    EXPECT_FALSE(log.logFileOpen());
+    log.LogMessage(QStringLiteral("still shown"));
+    log.EndRunLog();
+    EXPECT_EQ(list.count(), 1);
+}
+
+} // namespace
+} // namespace parcelock::test

@@ -1,0 +1,404 @@
+// The encryption run in the window: every way out, a real run, and the window
+// during a long run.
+
+#include "scripted_seam.h"
+#include "ui_test_support.h"
+
+#include "res/strings.h"
+#include "tests/support/test_support.h"
+#include "ui/activity_log.h"
+#include "ui/log_list.h"
+#include "ui/resource_text.h"
+#include "ui/ui_seam.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace parcelock::test {
+namespace {
+
+const QString kStamp = QStringLiteral(R"(\[(0[1-9]|1[0-2]):[0-5]\d:[0-5]\d\] )");
+const QString kElapsed = QStringLiteral(R"(\d+\.\d\d sek)");
+
+QStringList Entries(const QListWidget* list)
+{
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i)
+        entries << list->item(i)->text();
+    return entries;
+}
+
+// Each line is a stamp followed by text matching the pattern.
+void ExpectLogLines(const QStringList& lines, const QStringList& patterns)
+{
+    ASSERT_EQ(lines.size(), patterns.size()) << lines.join(u'|').toStdString();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QRegularExpression re(QStringLiteral("\\A") + kStamp + patterns[i] +
+                                    QStringLiteral("\\z"));
+        EXPECT_TRUE(re.match(lines[i]).hasMatch()) << lines[i].toStdString();
+    }
+}
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+class EncryptionRunTest : public DialogTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_certDir = new TempDir;
+        s_recipient = new TestCertificate(MakeCertificate(s_certDir->path(), "recipient"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_recipient;
+        delete s_certDir;
+    }
+
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        m_savedDirectory = QDir::currentPath();
+    }
+    void TearDown() override
+    {
+        DialogTest::TearDown();
+        QDir::setCurrent(m_savedDirectory);
+    }
+
+    // Settings with the recipient and the extension notice switched off.
+    void OpenWithCertificate(const QString& certificate = Q(s_recipient->der))
+    {
+        WriteSettings(QStringLiteral("CertificateFile=%1\nDontShowAddExtension=1\n").arg(certificate));
+        OpenDialog();
+    }
+    QString Path(const QString& name) const { return dir().filePath(name); }
+    // Each case of a table starts from an empty folder.
+    void ClearFolder() const
+    {
+        QDir folder(dir().path());
+        for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+            folder.remove(name);
+    }
+    void Type(const QString& source, const QString& target)
+    {
+        dialog().SourceCombo()->setEditText(source);
+        dialog().TargetCombo()->setEditText(target);
+    }
+    QStringList LogLines() const { return Entries(m_dialogLog()); }
+    const QListWidget* m_dialogLog() const { return const_cast<EncryptionRunTest*>(this)->dialog().LogListBox(); }
+
+    static TempDir* s_certDir;
+    static TestCertificate* s_recipient;
+    QString m_savedDirectory;
+};
+
+TempDir* EncryptionRunTest::s_certDir = nullptr;
+TestCertificate* EncryptionRunTest::s_recipient = nullptr;
+
+enum class TargetAfter { Absent, Untouched, Encrypted };
+
+struct WayOut {
+    const char* name;
+    QString source;      // relative names are in the test folder
+    QString target;
+    bool sourceExists;
+    bool targetExists;
+    std::vector<int> answers;
+    QStringList boxes;   // patterns of the boxes' texts, in order
+    bool settingsWritten;
+    QStringList log;     // patterns of the log lines; empty: the earlier line stays
+    TargetAfter targetAfter;
+};
+
+TEST_F(EncryptionRunTest, WaysOutOfARun)
+{
+    const QString longName = QString(300, u'x');
+    const std::vector<WayOut> cases{
+        {"FieldRefused", longName, "t", false, false, {IDOK},
+         {"Enter no more than 255 characters\\."}, false, {}, TargetAfter::Absent},
+        {"NoSource", "  \t", "t", false, false, {IDOK}, {QRegularExpression::escape(LoadString(IDS_NO_SOURCE))}, false, {},
+         TargetAfter::Absent},
+        {"NoTarget", "s", " ", true, false, {IDOK}, {QRegularExpression::escape(LoadString(IDS_NO_TARGET))}, false, {},
+         TargetAfter::Absent},
+        {"SourceNotFound", "missing", "t", false, false, {IDOK},
+         {"'.*/missing'\\nFant ikke filen\\..*"}, true, {}, TargetAfter::Absent},
+        {"ReplacementDeclined", "s", "t", true, true, {IDNO},
+         {"'.*/t\\.encrypt'\\nFilen finnes allerede\\.\\nVil du erstatte den\\? "}, true, {},
+         TargetAfter::Untouched},
+        {"Success", "s", "t", true, false, {IDOK},
+         {"Kryptering avsluttet\\. Forbrukt tid: " + kElapsed + "\\."}, true,
+         {"Kryptering startet\\.", "Krypterer filen\\.\\.\\.",
+          "Kryptering avsluttet\\. Forbrukt tid: " + kElapsed + "\\."},
+         TargetAfter::Encrypted},
+        {"ReplacedAfterYes", "s", "t", true, true, {IDYES, IDOK},
+         {".*Vil du erstatte den\\? ", "Kryptering avsluttet\\..*"}, true,
+         {"Kryptering startet\\.", "Krypterer filen\\.\\.\\.", "Kryptering avsluttet\\..*"},
+         TargetAfter::Encrypted},
+    };
+    for (const WayOut& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        ClearFolder();
+        const QString target = Path(QStringLiteral("t.encrypt"));
+        if (c.sourceExists)
+            WriteFile(Path(c.source.trimmed()).toStdString(), "plain data");
+        if (c.targetExists)
+            WriteFile(target.toStdString(), "older target");
+        OpenWithCertificate();
+        dialog().Log().LogMessage(QStringLiteral("earlier run"));
+        const QByteArray settingsBefore = SettingsBytes();
+        Type(c.source.trimmed().isEmpty() || c.source.size() > 255 ? c.source : Path(c.source),
+             c.target.trimmed().isEmpty() ? c.target : Path(c.target));
+
+        ScriptedSeam seam;
+        for (int answer : c.answers)
+            seam.AnswerBox(answer);
+        dialog().OnOK();
+
+        ASSERT_EQ(seam.boxes().size(), static_cast<std::size_t>(c.boxes.size()));
+        for (qsizetype i = 0; i < c.boxes.size(); ++i) {
+            const QRegularExpression re(QStringLiteral("\\A(?:") + c.boxes[i] + QStringLiteral(")\\z"),
+                                        QRegularExpression::DotMatchesEverythingOption);
+            const QString& shown = seam.boxes()[static_cast<std::size_t>(i)].text;
+            EXPECT_TRUE(re.match(shown).hasMatch()) << shown.toStdString();
+        }
+        if (c.settingsWritten) {
+            EXPECT_EQ(profile().GetProfileString("System", "InFile1"), Path(c.source).toStdString());
+            EXPECT_EQ(profile().GetProfileString("System", "OutFile1"), target.toStdString());
+            EXPECT_EQ(dialog().SourceCombo()->currentText(), Path(c.source));
+            EXPECT_EQ(dialog().TargetCombo()->currentText(), target);
+        } else {
+            EXPECT_EQ(SettingsBytes(), settingsBefore);
+            EXPECT_EQ(dialog().SourceCombo()->count(), 0);
+        }
+        if (c.log.isEmpty())
+            ExpectLogLines(LogLines(), {"earlier run"});
+        else
+            ExpectLogLines(LogLines(), c.log);
+
+        switch (c.targetAfter) {
+        case TargetAfter::Absent:
+            EXPECT_FALSE(QFile::exists(target));
+            break;
+        case TargetAfter::Untouched:
+            EXPECT_EQ(ReadFile(target.toStdString()), "older target");
+            break;
+        case TargetAfter::Encrypted: {
+            const Decrypted back = DecryptWithOpenSsl(target.toStdString(), *s_recipient);
+            ASSERT_TRUE(back.ok) << back.error;
+            EXPECT_EQ(back.bytes, "plain data");
+            break;
+        }
+        }
+        EXPECT_FALSE(dialog().IsRunning());
+        EXPECT_TRUE(dialog().isVisible());
+    }
+}
+
+TEST_F(EncryptionRunTest, NoSourceFocusesTheSourceAndExtendsTheTargetFirst)
+{
+    WriteSettings(QStringLiteral("DontShowAddExtension=1\n"));
+    OpenDialog();
+    Type(QString(), QStringLiteral("/data/x"));
+    ScriptedSeam seam;
+    seam.AnswerBox(IDOK);
+    dialog().OnOK();
+    EXPECT_EQ(dialog().TargetCombo()->currentText(), QStringLiteral("/data/x.encrypt"));
+    EXPECT_TRUE(dialog().SourceCombo()->hasFocus() ||
+                dialog().SourceCombo()->lineEdit()->hasFocus());
+}
+
+TEST_F(EncryptionRunTest, RunWithoutCertificateFailsAndRemovesTheTarget)
+{
+    // Discovery looks in the directory current when the window opened: an empty one.
+    TempDir empty;
+    QDir::setCurrent(Q(empty.path().string()));
+    WriteFile(Path("s").toStdString(), "plain");
+    WriteFile(Path("t.encrypt").toStdString(), "older");
+    OpenWithCertificate(QString());
+    Type(Path("s"), Path("t"));
+
+    ScriptedSeam seam;
+    seam.AnswerBox(IDYES);
+    seam.AnswerBox(IDOK);
+    seam.AnswerBox(IDOK);
+    dialog().OnOK();
+
+    const QString failure = QStringLiteral(
+        "Error: Failed to perform encryption. Error opening certificate file. No certificate "
+        "found in working directory.\n Conversion could not be completed.");
+    ASSERT_EQ(seam.boxes().size(), 3u);
+    EXPECT_EQ(seam.boxes()[1].text, failure);
+    EXPECT_EQ(seam.boxes()[1].icon, QMessageBox::Warning);
+    const QRegularExpression summary(QStringLiteral(
+        "\\AKrypteringen ble avbrutt før den var fullført\\. Minst 1 feil har oppstått\\. "
+        "Forbrukt tid: ") + kElapsed + QStringLiteral("\\.\\z"));
+    EXPECT_TRUE(summary.match(seam.boxes()[2].text).hasMatch()) << seam.boxes()[2].text.toStdString();
+    EXPECT_EQ(seam.boxes()[2].icon, QMessageBox::Information);
+
+    const QStringList lines = LogLines();
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[2].endsWith(failure));
+    EXPECT_TRUE(lines[3].endsWith(seam.boxes()[2].text));
+    EXPECT_FALSE(QFile::exists(Path("t.encrypt")));
+    EXPECT_EQ(ReadFile(Path("s").toStdString()), "plain");
+
+    // The mirror file holds the same four lines.
+    const std::string mirror = ReadFile(Path("~log.tmp").toStdString());
+    EXPECT_EQ(std::count(mirror.begin(), mirror.end(), '\n'), 5); // the failure line holds one
+}
+
+TEST_F(EncryptionRunTest, SourceAndTargetNamingOneFileAreRefused)
+{
+    WriteFile(Path("data.encrypt").toStdString(), "plain");
+    QFile::link(Path("data.encrypt"), Path("link.encrypt"));
+    const QStringList targets{Path("DATA.ENCRYPT"), Path("link.encrypt")};
+    for (const QString& target : targets) {
+        SCOPED_TRACE(target.toStdString());
+        TearDown();
+        SetUp();
+        QFile::remove(IniPath());
+        OpenWithCertificate();
+        const QByteArray settingsBefore = SettingsBytes();
+        Type(Path("data.encrypt"), target);
+        ScriptedSeam seam;
+        seam.AnswerBox(IDOK);
+        dialog().OnOK();
+        ASSERT_EQ(seam.boxes().size(), 1u);
+        EXPECT_TRUE(seam.boxes()[0].text.contains(QStringLiteral("samme fil")));
+        EXPECT_EQ(SettingsBytes(), settingsBefore);
+        EXPECT_EQ(dialog().LogListBox()->count(), 0);
+        EXPECT_EQ(ReadFile(Path("data.encrypt").toStdString()), "plain");
+        EXPECT_TRUE(dialog().TargetCombo()->hasFocus() ||
+                    dialog().TargetCombo()->lineEdit()->hasFocus());
+    }
+}
+
+TEST_F(EncryptionRunTest, WindowStaysAliveAndShowsProgressDuringALongRun)
+{
+    WriteFile(Path("big").toStdString(), PatternBytes(std::size_t{40} << 20));
+    OpenWithCertificate();
+    Type(Path("big"), Path("big"));
+
+    // Watch the window from inside the run's event loop.
+    int paints = 0;
+    int maxProgress = 0;
+    bool sawRunning = false;
+    bool inputLocked = true;
+    struct PaintCounter : QObject {
+        int* count;
+        explicit PaintCounter(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++*count;
+            return false;
+        }
+    } counter(&paints);
+    QTimer probe;
+    probe.setInterval(20);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!dialog().IsRunning())
+            return;
+        sawRunning = true;
+        dialog().installEventFilter(&counter);
+        dialog().update();
+        maxProgress = std::max(maxProgress, dialog().RunProgress()->value());
+        inputLocked = inputLocked && dialog().RunProgress()->isVisible() &&
+                      !dialog().SourceCombo()->isEnabled() && !dialog().GetDlgItem(1)->isEnabled();
+        dialog().close();                     // ignored while the run works
+        QTest::keyClick(&dialog(), Qt::Key_Escape);
+    });
+    probe.start();
+
+    ScriptedSeam seam;
+    seam.AnswerBox(IDOK);
+    dialog().OnOK();
+    probe.stop();
+
+    EXPECT_TRUE(sawRunning);
+    EXPECT_GT(paints, 0);
+    EXPECT_GT(maxProgress, 0);
+    EXPECT_TRUE(inputLocked);
+    EXPECT_TRUE(dialog().isVisible());
+    EXPECT_FALSE(dialog().RunProgress()->isVisible());
+    EXPECT_TRUE(dialog().SourceCombo()->isEnabled());
+    ASSERT_EQ(seam.boxes().size(), 1u);
+    EXPECT_TRUE(seam.boxes()[0].text.startsWith(QStringLiteral("Kryptering avsluttet")));
+}
+
+class SaveLogTest : public EncryptionRunTest {
+protected:
+    // A run's worth of lines in the mirror file.
+    void LogLinesOfARun(int count)
+    {
+        dialog().Log().BeginRunLog();
+        for (int i = 1; i <= count; ++i)
+            dialog().Log().LogMessage(QStringLiteral("line %1").arg(i));
+        dialog().Log().EndRunLog();
+    }
+};
+
+TEST_F(SaveLogTest, NothingToSaveBeforeTheFirstRun)
+{
+    WriteFile(Path("~log.tmp").toStdString(), "left by an earlier start");
+    OpenDialog();
+    ScriptedSeam seam;
+    seam.AnswerBox(IDOK);
+    dialog().OnSaveLog();
+    ASSERT_EQ(seam.boxes().size(), 1u);
+    EXPECT_EQ(seam.boxes()[0].text, LoadString(IDS_NO_LOG));
+    EXPECT_TRUE(seam.fileDialogs().empty());
+}
+
+TEST_F(SaveLogTest, CancelSuccessAndFailedCopy)
+{
+    WriteSettings(QStringLiteral("SaveLogAs=/old/name.txt\n"));
+    OpenDialog();
+    LogLinesOfARun(3000);
+    const std::string mirror = ReadFile(Path("~log.tmp").toStdString());
+    ASSERT_EQ(std::count(mirror.begin(), mirror.end(), '\n'), 3000);
+
+    {
+        ScriptedSeam seam;
+        seam.AnswerFileDialog(QString());
+        dialog().OnSaveLog();
+        ASSERT_EQ(seam.fileDialogs().size(), 1u);
+        const FileDialogRequest& asked = seam.fileDialogs()[0];
+        EXPECT_EQ(asked.title, QStringLiteral("Lagre logg"));
+        EXPECT_EQ(asked.initialName, QStringLiteral("/old/name.txt"));
+        EXPECT_TRUE(asked.confirmOverwrite);
+        EXPECT_EQ(profile().GetProfileString("System", "SaveLogAs"), "/old/name.txt");
+    }
+    {
+        ScriptedSeam seam;
+        seam.AnswerFileDialog(Path("saved"));
+        dialog().OnSaveLog();
+        EXPECT_TRUE(seam.boxes().empty());
+        EXPECT_TRUE(ReadFile(Path("saved.txt").toStdString()) == mirror);
+        EXPECT_EQ(profile().GetProfileString("System", "SaveLogAs"), Path("saved.txt").toStdString());
+        EXPECT_EQ(dialog().LogListBox()->count(), 1025);
+    }
+    {
+        ScriptedSeam seam;
+        const QString nowhere = Path("missing/log.txt");
+        seam.AnswerFileDialog(nowhere);
+        seam.AnswerBox(IDOK);
+        dialog().OnSaveLog();
+        ASSERT_EQ(seam.boxes().size(), 1u);
+        EXPECT_EQ(seam.boxes()[0].text,
+                  QStringLiteral("'%1'. Failed to save file.\nNo such file or directory").arg(nowhere));
+        EXPECT_EQ(profile().GetProfileString("System", "SaveLogAs"), nowhere.toStdString());
+    }
+}
+
+} // namespace
+} // namespace parcelock::test

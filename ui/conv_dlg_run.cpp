@@ -1,0 +1,164 @@
+// The encryption run: the main dialog's answer to its OK command.
+
+#include "ui/conv_dlg.h"
+
+#include "app/profile.h"
+#include "ui/activity_log.h"
+#include "ui/log_list.h"
+#include "ui/background_encryption.h"
+#include "ui/elapsed_time.h"
+#include "ui/path_checks.h"
+#include "ui/resource_text.h"
+#include "ui/settings_keys.h"
+#include "ui/ui_seam.h"
+#include "ui/white_space.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <unistd.h>
+
+namespace parcelock {
+namespace {
+
+// A string-table text filled in with printf rules.
+template <typename... Args>
+QString Fill(unsigned id, Args... args)
+{
+    return QString::asprintf(LoadString(id).toUtf8().constData(), args...);
+}
+
+std::string NativePath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+const char kFailurePrefix[] = "Error: Failed to perform encryption. ";
+const char kFailureSuffix[] = " Conversion could not be completed.";
+
+} // namespace
+
+void CConvDlg::OnOK()
+{
+    if (m_bRunning)
+        return;
+    if (!UpdateData(true))
+        return;
+    m_strSourceFile = TrimWhiteSpace(m_strSourceFile);
+    m_strTargetFile = TrimWhiteSpace(m_strTargetFile);
+
+    ApplyTargetExtension(true);
+    m_strTargetFile = TrimWhiteSpace(m_comboTarget->lineEdit()->text());
+
+    if (m_strSourceFile.isEmpty()) {
+        AfxMessageBox(IDS_NO_SOURCE, MB_OK);
+        GotoDlgCtrl(m_comboSource);
+        return;
+    }
+    if (m_strTargetFile.isEmpty()) {
+        AfxMessageBox(IDS_NO_TARGET, MB_OK);
+        GotoDlgCtrl(m_comboTarget);
+        return;
+    }
+    // Encrypting a file onto itself would leave no plain copy to fall back on.
+    if (NameSameFile(NativePath(m_strSourceFile), NativePath(m_strTargetFile))) {
+        AfxMessageBox(Fill(IDS_SAME_FILE, m_strTargetFile.toUtf8().constData()), MB_OK);
+        GotoDlgCtrl(m_comboTarget);
+        return;
+    }
+
+    PromoteRecentPath(m_comboSource, m_strSourceFile);
+    WriteRecentPaths(m_comboSource, kKeyRecentSourcePrefix);
+    PromoteRecentPath(m_comboTarget, m_strTargetFile);
+    WriteRecentPaths(m_comboTarget, kKeyRecentTargetPrefix);
+
+    if (!FindFirstMatch(NativePath(m_strSourceFile))) {
+        AfxMessageBox(Fill(IDS_SOURCE_NOT_FOUND, m_strSourceFile.toUtf8().constData()), MB_OK);
+        GotoDlgCtrl(m_comboSource);
+        return;
+    }
+    if (const auto existing = FindFirstMatch(NativePath(m_strTargetFile))) {
+        const QString fullPath = QFile::decodeName(existing->c_str());
+        if (AfxMessageBox(Fill(IDS_TARGET_EXISTS, fullPath.toUtf8().constData()), MB_YESNO) ==
+            IDNO)
+            return;
+    }
+
+    m_log->BeginRunLog();
+    m_log->LogMessage(LoadString(IDS_RUN_STARTED));
+    const std::uint32_t startTick = TickCount();
+    int errors = 0;
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_log->LogMessage(LoadString(IDS_ENCRYPTING));
+
+    // The engine reads the user's source and replaces the target only with a
+    // complete message, so plain bytes never stand under the target's name.
+    std::string message;
+    SetRunning(true);
+    const int encrypted = EncryptInBackground(
+        {NativePath(m_strSourceFile), NativePath(m_strTargetFile), NativePath(m_strCertificateFile),
+         NativePath(m_strStartDirectory)},
+        message, [this](std::uint64_t done, std::uint64_t total) { ShowProgress(done, total); });
+    SetRunning(false);
+
+    QString summary;
+    if (encrypted == 1) {
+        const std::uint32_t elapsed = TickCount() - startTick;
+        summary = Fill(IDS_RUN_DONE, FormatElapsedTime(elapsed).c_str());
+    } else {
+        unlink(NativePath(m_strTargetFile).c_str());
+        const QString failure =
+            QLatin1String(kFailurePrefix) + QString::fromStdString(message) + kFailureSuffix;
+        m_log->LogMessage(failure);
+        ++errors;
+        AfxMessageBox(failure, MB_OK);
+        // The time the failure box stood open counts.
+        const std::uint32_t elapsed = TickCount() - startTick;
+        summary = Fill(IDS_RUN_ABORTED, errors, FormatElapsedTime(elapsed).c_str());
+    }
+    m_log->LogMessage(summary);
+    QApplication::restoreOverrideCursor();
+    m_log->EndRunLog();
+    AfxMessageBox(summary, MB_ICONINFORMATION);
+}
+
+void CConvDlg::WriteRecentPaths(QComboBox* combo, const char* keyPrefix)
+{
+    for (int n = 1; n <= kMaxRecentPaths && n <= combo->count(); ++n) {
+        m_profile.WriteProfileString(kSettingsSection, RecentPathKey(keyPrefix, n),
+                                     combo->itemText(n - 1).toStdString());
+    }
+}
+
+void CConvDlg::GotoDlgCtrl(QComboBox* combo)
+{
+    combo->setFocus(Qt::OtherFocusReason);
+    if (QLineEdit* field = combo->lineEdit())
+        field->selectAll();
+}
+
+void CConvDlg::SetRunning(bool running)
+{
+    m_bRunning = running;
+    const QList<QWidget*> controls{m_comboSource,     m_comboTarget, m_btnBrowseSource,
+                                   m_btnBrowseTarget, m_listLog,     m_btnSaveLog,
+                                   m_btnRun,          m_btnExit};
+    for (QWidget* control : controls) {
+        control->setEnabled(!running);
+    }
+    m_progressRun->setValue(0);
+    m_progressRun->setVisible(running);
+}
+
+void CConvDlg::ShowProgress(std::uint64_t done, std::uint64_t total)
+{
+    const std::uint64_t share = total == 0 ? 1000 : done * 1000 / total;
+    m_progressRun->setValue(static_cast<int>(share));
+}
+
+} // namespace parcelock

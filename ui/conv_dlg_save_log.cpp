@@ -1,0 +1,49 @@
+// "Lagre logg...": saving a copy of the latest run's mirror file.
+
+#include "ui/conv_dlg.h"
+
+#include "app/profile.h"
+#include "ui/activity_log.h"
+#include "ui/resource_text.h"
+#include "ui/settings_keys.h"
+#include "ui/ui_seam.h"
+
+#include <QFile>
+
+#include <filesystem>
+
+namespace parcelock {
+
+void CConvDlg::OnSaveLog()
+{
+    const QString& logFile = m_log->logFile();
+    if (!QFile::exists(logFile)) {
+        AfxMessageBox(IDS_NO_LOG, MB_OK);
+        return;
+    }
+
+    FileDialogRequest request;
+    request.kind = FileDialogKind::Save;
+    request.title = LoadString(IDS_SAVE_LOG_TITLE);
+    request.nameFilters = NameFiltersFromTable(LoadString(IDS_LOG_FILTER));
+    request.initialName =
+        QString::fromStdString(m_profile.GetProfileString(kSettingsSection, kKeySaveLogAs));
+    request.defaultSuffix = QStringLiteral("txt");
+    request.confirmOverwrite = true;
+    const QString chosen = RunFileDialog(request, this);
+    if (chosen.isEmpty())
+        return;
+
+    std::error_code error;
+    std::filesystem::copy_file(QFile::encodeName(logFile).toStdString(),
+                               QFile::encodeName(chosen).toStdString(),
+                               std::filesystem::copy_options::overwrite_existing, error);
+    if (error) {
+        AfxMessageBox(QString::asprintf("'%s'. Failed to save file.\n%s", chosen.toUtf8().constData(),
+                                        error.message().c_str()),
+                      MB_OK);
+    }
+    m_profile.WriteProfileString(kSettingsSection, kKeySaveLogAs, chosen.toStdString());
+}
+
+} // namespace parcelock

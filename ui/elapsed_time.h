@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace parcelock {
+
+// "1.23 sek", "10 sek", "1:0 min": the time a run took, as the summary shows
+// it. Always with a full stop, whatever the user's locale.
+std::string FormatElapsedTime(std::uint32_t milliseconds);
+
+// Milliseconds from a monotonic clock, wrapping like a 32-bit tick counter;
+// differences of two readings are right across the wrap.
+std::uint32_t TickCount();
+
+} // namespace parcelock

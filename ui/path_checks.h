@@ -1,0 +1,18 @@
+#pragma once
+// File-system questions the run asks before it starts.
+
+#include <optional>
+#include <string>
+
+namespace parcelock {
+
+// The first file or folder that matches path, where '*' and '?' in the last
+// component are wildcards: the folder made absolute, then the name as the
+// file system spells it. Nothing when nothing matches.
+std::optional<std::string> FindFirstMatch(const std::string& path);
+
+// Whether two paths name one file: the same absolute path in any letter case,
+// or one existing file reached through a link or another spelling.
+bool NameSameFile(const std::string& a, const std::string& b);
+
+} // namespace parcelock
