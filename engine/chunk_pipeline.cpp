@@ -55,6 +55,9 @@ bool ChunkPipeline::Allocate()
     return true;
 }
 
+// Three stages, so the cipher, the one stage that cannot be split, never waits
+// for the disk: a reader fills buffers, the calling thread encrypts them in
+// place, a writer empties them.
 StreamResult ChunkPipeline::Run(int source, std::uint64_t expectedSize, int destination,
                                 EVP_CIPHER_CTX* cipher, const EncryptOptions& options)
 {
@@ -62,11 +65,13 @@ StreamResult ChunkPipeline::Run(int source, std::uint64_t expectedSize, int dest
 
     WorkQueue<std::size_t> empty;
     WorkQueue<std::size_t> filled;
+    WorkQueue<std::size_t> encrypted;
     for (std::size_t i = 0; i < kBuffers; ++i) {
         empty.Push(i);
     }
 
-    // Written by the reader before it queues kEnd, read by us after popping it.
+    // Each stage's result is written before it queues kEnd (or stops) and read
+    // after that is seen or the stage is joined.
     StreamResult readResult;
     std::thread reader([&] {
         std::uint64_t total = 0;
@@ -104,18 +109,50 @@ StreamResult ChunkPipeline::Run(int source, std::uint64_t expectedSize, int dest
         }
     });
 
+    StreamResult writeResult;
+    std::atomic<bool> writeFailed{false};
+    std::thread writer([&] {
+        std::uint64_t sinceWriteback = 0;
+        std::uint64_t writebackFrom = 0;
+        while (const auto index = encrypted.Pop()) {
+            if (*index == kEnd) {
+                return;
+            }
+            Buffer& buffer = m_buffers[*index];
+            if (!writeFailed && !WriteAll(destination, buffer.data.get(), buffer.length)) {
+                writeResult = {StreamResult::Failure::Write, errno};
+                writeFailed = true;
+            }
+            sinceWriteback += buffer.length;
+            empty.Push(*index);
+            if (!writeFailed && sinceWriteback >= kWritebackInterval) {
+                sync_file_range(destination, static_cast<off_t>(writebackFrom),
+                                static_cast<off_t>(sinceWriteback), SYNC_FILE_RANGE_WRITE);
+                writebackFrom += sinceWriteback;
+                sinceWriteback = 0;
+            }
+        }
+    });
+
     StreamResult result;
     std::uint64_t done = 0;
-    std::uint64_t writtenSinceWriteback = 0;
-    std::uint64_t writebackFrom = 0;
     auto lastProgress = std::chrono::steady_clock::now();
+    std::uint8_t last[EVP_MAX_BLOCK_LENGTH];
+    int lastLength = 0;
     while (true) {
         const std::size_t index = *filled.Pop();
         if (index == kEnd) {
+            if (readResult.failure == StreamResult::Failure::None &&
+                EVP_EncryptFinal_ex(cipher, last, &lastLength) != 1) {
+                result = {StreamResult::Failure::Cipher, 0};
+            }
             break;
         }
         if (Cancelled(options)) {
             result = {StreamResult::Failure::Cancelled, 0};
+            break;
+        }
+        if (writeFailed) {
             break;
         }
         Buffer& buffer = m_buffers[index];
@@ -126,40 +163,25 @@ StreamResult ChunkPipeline::Run(int source, std::uint64_t expectedSize, int dest
             result = {StreamResult::Failure::Cipher, 0};
             break;
         }
-        if (!WriteAll(destination, buffer.data.get(), static_cast<std::size_t>(outLength))) {
-            result = {StreamResult::Failure::Write, errno};
-            break;
-        }
         done += buffer.length;
-        writtenSinceWriteback += static_cast<std::uint64_t>(outLength);
-        empty.Push(index);
+        buffer.length = static_cast<std::size_t>(outLength);
+        encrypted.Push(index);
 
-        if (writtenSinceWriteback >= kWritebackInterval) {
-            sync_file_range(destination, static_cast<off_t>(writebackFrom),
-                            static_cast<off_t>(writtenSinceWriteback), SYNC_FILE_RANGE_WRITE);
-            writebackFrom += writtenSinceWriteback;
-            writtenSinceWriteback = 0;
-        }
         const auto now = std::chrono::steady_clock::now();
         if (options.progress && now - lastProgress >= kProgressInterval) {
             lastProgress = now;
             options.progress(done, expectedSize);
         }
     }
+    encrypted.Push(kEnd);
+    writer.join();
     empty.Close();
     reader.join();
 
-    if (result.failure == StreamResult::Failure::None) {
-        result = readResult;
-    }
-    if (result.failure != StreamResult::Failure::None) {
-        return result;
-    }
-
-    std::uint8_t last[EVP_MAX_BLOCK_LENGTH];
-    int lastLength = 0;
-    if (EVP_EncryptFinal_ex(cipher, last, &lastLength) != 1) {
-        return {StreamResult::Failure::Cipher, 0};
+    for (const StreamResult& stage : {result, writeResult, readResult}) {
+        if (stage.failure != StreamResult::Failure::None) {
+            return stage;
+        }
     }
     if (!WriteAll(destination, last, static_cast<std::size_t>(lastLength))) {
         return {StreamResult::Failure::Write, errno};
@@ -167,7 +189,7 @@ StreamResult ChunkPipeline::Run(int source, std::uint64_t expectedSize, int dest
     if (options.progress) {
         options.progress(done, expectedSize);
     }
-    return result;
+    return {};
 }
 
 } // namespace parcelock

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <utility>
 
 namespace parcelock {
 
-// Owns one POSIX file descriptor and closes it when it goes.
+// Owns one POSIX file descriptor and closes it when it goes. Header-only, so
+// the settings library can use it without the engine.
 class UniqueFd {
 public:
     UniqueFd() = default;
@@ -24,7 +27,17 @@ public:
     int get() const { return m_fd; }
     explicit operator bool() const { return m_fd >= 0; }
     int release() { return std::exchange(m_fd, -1); }
-    void reset(int fd = -1);
+    void reset(int fd = -1)
+    {
+        Close();
+        m_fd = fd;
+    }
+    // Closes now; false when the close reported an error, which is the last
+    // chance to see a failed write on some file systems.
+    bool Close()
+    {
+        return m_fd < 0 || ::close(std::exchange(m_fd, -1)) == 0;
+    }
 
 private:
     int m_fd = -1;

@@ -20,12 +20,12 @@ public:
         m_ready.notify_one();
     }
 
-    // Waits for an item; nothing once the queue is closed and drained.
+    // Waits for an item; nothing once the queue is closed.
     std::optional<T> Pop()
     {
         std::unique_lock lock(m_mutex);
         m_ready.wait(lock, [this] { return !m_items.empty() || m_closed; });
-        if (m_items.empty()) {
+        if (m_closed) {
             return std::nullopt;
         }
         T item = std::move(m_items.front());
@@ -33,6 +33,7 @@ public:
         return item;
     }
 
+    // Wakes every waiter; what is still queued is dropped.
     void Close()
     {
         {

@@ -103,6 +103,24 @@ std::vector<FailureCase> Cases()
              return std::string("Error reading source file. Not a regular file. Could not get "
                                 "size of source data.\n");
          }},
+        // Files in /proc claim a size of 0 and then give more: a source that
+        // changed while it was read.
+        {"SourceChangedSize",
+         [](const std::string& d, const TestCertificate& r) {
+             return Call{"/proc/self/status", d + "out", r.der, d};
+         },
+         [](const std::string&) {
+             return std::string("Error reading source file. The file changed size while it was "
+                                "read. Could not get the source data.\n");
+         }},
+        {"SourceReadFails",
+         [](const std::string& d, const TestCertificate& r) {
+             return Call{"/proc/self/mem", d + "out", r.der, d};
+         },
+         [](const std::string&) {
+             return std::string("Error reading source file. Input/output error. Could not get "
+                                "the source data.\n");
+         }},
         {"DestinationFolderMissing",
          [](const std::string& d, const TestCertificate& r) {
              WriteFile(d + "in", "x");

@@ -256,6 +256,25 @@ TEST_F(EncryptionRunTest, RunWithoutCertificateFailsAndRemovesTheTarget)
     EXPECT_EQ(std::count(mirror.begin(), mirror.end(), '\n'), 5); // the failure line holds one
 }
 
+TEST_F(EncryptionRunTest, TargetInAMissingFolderFailsNamingTheTarget)
+{
+    WriteFile(Path("s").toStdString(), "plain");
+    OpenWithCertificate();
+    const QString target = Path(QStringLiteral("nowhere/t.encrypt"));
+    Type(Path("s"), target);
+    ScriptedSeam seam;
+    seam.AnswerBox(IDOK);
+    seam.AnswerBox(IDOK);
+    dialog().OnOK();
+    ASSERT_EQ(seam.boxes().size(), 2u);
+    EXPECT_EQ(seam.boxes()[0].text,
+              QStringLiteral("Error: Failed to perform encryption. Error opening ciphertext file "
+                             "(destination file) %1. No such file or directory\n Conversion "
+                             "could not be completed.")
+                  .arg(target));
+    EXPECT_EQ(LogLines().size(), 4);
+}
+
 TEST_F(EncryptionRunTest, SourceAndTargetNamingOneFileAreRefused)
 {
     WriteFile(Path("data.encrypt").toStdString(), "plain");

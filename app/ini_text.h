@@ -1,0 +1,27 @@
+#pragma once
+// The text of a settings file: finding a key's value and setting one key while
+// every other byte stays as it was.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace parcelock::ini {
+
+// Blanks and tabs off both ends.
+std::string_view TrimBlanks(std::string_view text);
+bool HasLineBreakOrNul(std::string_view text);
+bool IsValidSectionName(std::string_view section);
+bool IsValidKeyName(std::string_view key);
+
+// The trimmed value of key in the first section of that name (names in any
+// letter case), or nothing.
+std::optional<std::string_view> FindValue(std::string_view content, std::string_view section,
+                                          std::string_view key);
+
+// content with the key set: its own line rewritten in place, a new line after
+// the section's last key, or a new section at the end.
+std::string WithValue(std::string_view content, std::string_view section, std::string_view key,
+                      std::string_view value);
+
+} // namespace parcelock::ini
