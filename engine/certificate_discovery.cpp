@@ -1,7 +1,5 @@
 #include <dirent.h>
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +8,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/open_for_reading.h"
 
 namespace parcelock {
 
@@ -60,12 +59,7 @@ UniqueFd FindRecipientCertificate(std::string& reason, const std::string& direct
         return {};
     }
 
-    UniqueFd fd(open(match.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat info {};
-    if (fd && fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        fd.reset();
-        errno = EISDIR;
-    }
+    UniqueFd fd = OpenForReading(match);
     if (!fd) {
         FormatSystemError(reason);
     }

@@ -16,6 +16,7 @@
 #include "engine/atomic_file.h"
 #include "engine/chunk_pipeline.h"
 #include "engine/envelope_format.h"
+#include "engine/open_for_reading.h"
 #include "engine/openssl_util.h"
 
 namespace parcelock {
@@ -30,18 +31,6 @@ std::string SystemText(int code)
     std::string text;
     FormatSystemError(text, code);
     return text;
-}
-
-// Opens a file for reading; a directory counts as a failure to open it.
-UniqueFd OpenForReading(const std::string& path)
-{
-    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat info {};
-    if (fd && fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        fd.reset();
-        errno = EISDIR;
-    }
-    return fd;
 }
 
 // Wipes the key material when it goes, on every path.
