@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "engine/open_for_reading.h"
+#include "engine/file_io.h"
 
 namespace parcelock {
 

@@ -9,6 +9,7 @@
 #include <new>
 #include <thread>
 
+#include "engine/file_io.h"
 #include "engine/work_queue.h"
 
 namespace parcelock {
@@ -19,22 +20,6 @@ constexpr std::size_t kEnd = std::numeric_limits<std::size_t>::max();
 // Start writeback this often so the final flush to disk has little left to do.
 constexpr std::uint64_t kWritebackInterval = std::uint64_t{16} << 20;
 constexpr auto kProgressInterval = std::chrono::milliseconds(250);
-
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t length)
-{
-    while (length > 0) {
-        const ssize_t n = write(fd, data, length);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        length -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 bool Cancelled(const EncryptOptions& options)
 {

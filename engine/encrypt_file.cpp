@@ -16,7 +16,7 @@
 #include "engine/atomic_file.h"
 #include "engine/chunk_pipeline.h"
 #include "engine/envelope_format.h"
-#include "engine/open_for_reading.h"
+#include "engine/file_io.h"
 #include "engine/openssl_util.h"
 
 namespace parcelock {
@@ -54,22 +54,6 @@ bool EncryptKeyForRecipient(OSSL_LIB_CTX* libraryContext, EVP_PKEY* publicKey,
         return false;
     }
     out.resize(length);
-    return true;
-}
-
-bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
     return true;
 }
 
@@ -211,7 +195,7 @@ int EncryptFileInLibraryContext(OSSL_LIB_CTX* libraryContext, const std::string&
     }
     const der::Bytes header = BuildEnvelopeHeader(recipient, encryptedKey, iv,
                                                   EncryptedContentLength(sourceSize));
-    if (!WriteAll(destination.fd(), header)) {
+    if (!WriteAll(destination.fd(), header.data(), header.size())) {
         message = WriteFailed(SystemText(errno));
         return 0;
     }

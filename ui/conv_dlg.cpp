@@ -96,31 +96,25 @@ void CConvDlg::CreateControls()
     const DialogUnits du(font());
     setFixedSize(du.ToPixels(417, 183));
 
-    QLabel* sourceLabel = CreateLabel(QStringLiteral("Kildefil (&flatfil):"), this);
-    sourceLabel->setGeometry(du.ToPixels(7, 5, 143, 8));
-
-    m_comboSource = CreatePathCombo(this);
-    SetControlId(m_comboSource, IDC_SOURCE);
-    m_comboSource->setGeometry(du.ToPixelsX(7), du.ToPixelsY(15), du.ToPixelsX(266),
-                               m_comboSource->sizeHint().height());
-    sourceLabel->setBuddy(m_comboSource);
-
-    m_btnBrowseSource = new QPushButton(this);
-    SetControlId(m_btnBrowseSource, IDC_BROWSE_SOURCE);
-    m_btnBrowseSource->setGeometry(du.ToPixels(277, 10, 17, 17));
-
-    QLabel* targetLabel = CreateLabel(QStringLiteral("Målfil (&kryptert fil):"), this);
-    targetLabel->setGeometry(du.ToPixels(8, 35, 143, 8));
-
-    m_comboTarget = CreatePathCombo(this);
-    SetControlId(m_comboTarget, IDC_TARGET);
-    m_comboTarget->setGeometry(du.ToPixelsX(7), du.ToPixelsY(44), du.ToPixelsX(266),
-                               m_comboTarget->sizeHint().height());
-    targetLabel->setBuddy(m_comboTarget);
-
-    m_btnBrowseTarget = new QPushButton(this);
-    SetControlId(m_btnBrowseTarget, IDC_BROWSE_TARGET);
-    m_btnBrowseTarget->setGeometry(du.ToPixels(277, 39, 17, 17));
+    // The two path rows: label, field and browse button.
+    const auto pathRow = [&](const QString& label, QRect labelPlace, int fieldY, int fieldId,
+                             int browseY, int browseId, QComboBox*& field,
+                             QPushButton*& browse) {
+        QLabel* caption = CreateLabel(label, this);
+        caption->setGeometry(labelPlace);
+        field = CreatePathCombo(this);
+        SetControlId(field, fieldId);
+        field->setGeometry(du.ToPixelsX(7), du.ToPixelsY(fieldY), du.ToPixelsX(266),
+                           field->sizeHint().height());
+        caption->setBuddy(field);
+        browse = new QPushButton(this);
+        SetControlId(browse, browseId);
+        browse->setGeometry(du.ToPixels(277, browseY, 17, 17));
+    };
+    pathRow(QStringLiteral("Kildefil (&flatfil):"), du.ToPixels(7, 5, 143, 8), 15, IDC_SOURCE, 10,
+            IDC_BROWSE_SOURCE, m_comboSource, m_btnBrowseSource);
+    pathRow(QStringLiteral("Målfil (&kryptert fil):"), du.ToPixels(8, 35, 143, 8), 44, IDC_TARGET,
+            39, IDC_BROWSE_TARGET, m_comboTarget, m_btnBrowseTarget);
 
     QLabel* logLabel = CreateLabel(QStringLiteral("Logg:"), this);
     logLabel->setGeometry(du.ToPixels(7, 71, 19, 8));
@@ -288,13 +282,8 @@ void CConvDlg::OnBrowseSource()
     request.kind = FileDialogKind::Open;
     request.title = LoadString(IDS_OPEN_SOURCE_TITLE);
     request.nameFilters = NameFiltersFromTable(LoadString(IDS_SOURCE_FILTER));
-    request.initialName = m_comboSource->currentText();
     request.fileMustExist = true;
-    const QString path = RunFileDialog(request, this);
-    if (path.isEmpty())
-        return;
-    PromoteRecentPath(m_comboSource, path);
-    m_strSourceFile = path;
+    BrowseInto(m_comboSource, request, m_strSourceFile);
 }
 
 void CConvDlg::OnBrowseTarget()
@@ -305,13 +294,18 @@ void CConvDlg::OnBrowseTarget()
     request.kind = FileDialogKind::Save;
     request.title = LoadString(IDS_SAVE_TARGET_TITLE);
     request.nameFilters = NameFiltersFromTable(LoadString(IDS_TARGET_FILTER));
-    request.initialName = m_comboTarget->currentText();
     request.confirmOverwrite = false;
+    BrowseInto(m_comboTarget, request, m_strTargetFile);
+}
+
+void CConvDlg::BrowseInto(QComboBox* combo, FileDialogRequest request, QString& member)
+{
+    request.initialName = combo->currentText();
     const QString path = RunFileDialog(request, this);
     if (path.isEmpty())
         return;
-    PromoteRecentPath(m_comboTarget, path);
-    m_strTargetFile = path;
+    PromoteRecentPath(combo, path);
+    member = path;
 }
 
 void CConvDlg::keyPressEvent(QKeyEvent* event)

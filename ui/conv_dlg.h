@@ -3,6 +3,7 @@
 // browsing, the target-name rule, the log list and the About box.
 
 #include "ui/dialog_base.h"
+#include "ui/ui_seam.h"
 
 #include <QString>
 
@@ -101,6 +102,9 @@ private:
     void LoadRecentPaths(QComboBox* combo, const char* keyPattern);
     void OnBrowseSource();
     void OnBrowseTarget();
+    // Shows a file dialog proposing the field's text; a chosen path goes on top
+    // of the field's list and into member.
+    void BrowseInto(QComboBox* combo, FileDialogRequest request, QString& member);
     // Writes a recent-file list to keyPrefix1 up to its length.
     void WriteRecentPaths(QComboBox* combo, const char* keyPrefix);
     // Puts the keyboard focus into a field with its text selected.

@@ -1,5 +1,8 @@
 #pragma once
+// The engine's plain file operations.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "engine/unique_fd.h"
@@ -9,5 +12,8 @@ namespace parcelock {
 // Opens a file for reading. A folder counts as a file that cannot be opened
 // (errno EISDIR), as it does where the engine's messages come from.
 UniqueFd OpenForReading(const std::string& path);
+
+// Writes all of data, retrying short writes; false with errno on failure.
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t length);
 
 } // namespace parcelock
