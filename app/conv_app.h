@@ -1,7 +1,7 @@
 #pragma once
 // The application object: fixes the settings file and runs the main window.
 
-#include "app/profile.h"
+#include "settings/profile.h"
 
 namespace parcelock {
 

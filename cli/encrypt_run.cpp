@@ -8,7 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/profile.h"
+#include "settings/profile.h"
+#include "settings/settings_keys.h"
 #include "cli/interrupt.h"
 #include "cli/progress_line.h"
 #include "engine/engine.h"
@@ -30,7 +31,7 @@ std::string CertificateFor(const CommandLine& commandLine)
     if (!commandLine.certificateFile.empty()) {
         return commandLine.certificateFile;
     }
-    return GetProfileString(ProfilePathBesideExecutable(), "System", "CertificateFile");
+    return GetProfileString(ProfilePathBesideExecutable(), kSettingsSection, kKeyCertificateFile);
 }
 
 // The current directory with a slash appended, where discovery looks.

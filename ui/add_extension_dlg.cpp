@@ -1,10 +1,10 @@
 #include "ui/add_extension_dlg.h"
 
-#include "app/profile.h"
+#include "settings/profile.h"
 #include "res/images.h"
 #include "ui/data_exchange.h"
 #include "ui/dialog_units.h"
-#include "ui/settings_keys.h"
+#include "settings/settings_keys.h"
 
 #include <QCheckBox>
 #include <QLabel>

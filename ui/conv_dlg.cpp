@@ -1,6 +1,6 @@
 #include "ui/conv_dlg.h"
 
-#include "app/profile.h"
+#include "settings/profile.h"
 #include "res/images.h"
 #include "ui/about_dlg.h"
 #include "ui/activity_log.h"
@@ -9,7 +9,7 @@
 #include "ui/dialog_units.h"
 #include "ui/log_list.h"
 #include "ui/resource_text.h"
-#include "ui/settings_keys.h"
+#include "settings/settings_keys.h"
 #include "ui/typing_limit.h"
 #include "ui/ui_seam.h"
 #include "ui/white_space.h"

@@ -2,14 +2,14 @@
 
 #include "ui/conv_dlg.h"
 
-#include "app/profile.h"
+#include "settings/profile.h"
 #include "ui/activity_log.h"
 #include "ui/log_list.h"
 #include "ui/background_encryption.h"
 #include "ui/elapsed_time.h"
 #include "ui/path_checks.h"
 #include "ui/resource_text.h"
-#include "ui/settings_keys.h"
+#include "settings/settings_keys.h"
 #include "ui/ui_seam.h"
 #include "ui/white_space.h"
 

@@ -2,10 +2,10 @@
 
 #include "ui/conv_dlg.h"
 
-#include "app/profile.h"
+#include "settings/profile.h"
 #include "ui/activity_log.h"
 #include "ui/resource_text.h"
-#include "ui/settings_keys.h"
+#include "settings/settings_keys.h"
 #include "ui/ui_seam.h"
 
 #include <QFile>

@@ -4,8 +4,8 @@
 
 #include <openssl/asn1.h>
 
-#include "engine/der.h"
-#include "engine/envelope_format.h"
+#include "der.h"
+#include "envelope_format.h"
 
 namespace parcelock::test {
 namespace {

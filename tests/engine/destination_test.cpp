@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "engine/atomic_file.h"
+#include "atomic_file.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace parcelock::test {

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "engine/der.h"
+#include "der.h"
 
 namespace parcelock::test {
 

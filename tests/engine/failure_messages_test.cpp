@@ -10,7 +10,7 @@
 #include <csignal>
 #include <functional>
 
-#include "engine/encrypt_file.h"
+#include "encrypt_file.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace parcelock::test {

@@ -6,7 +6,7 @@
 
 #include <openssl/evp.h>
 
-#include "engine/chunk_pipeline.h"
+#include "chunk_pipeline.h"
 #include "tests/support/test_support.h"
 
 namespace parcelock::test {

@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "engine/chunk_pipeline.h"
+#include "chunk_pipeline.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/envelope_layout.h"
 

@@ -2,7 +2,7 @@
 // Shared pieces of the window tests: a temporary folder with its own settings
 // file, a main dialog on it, and answering modal windows from inside their loop.
 
-#include "app/profile.h"
+#include "settings/profile.h"
 #include "ui/conv_dlg.h"
 
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "engine/chunk_pipeline.h"
+#include "chunk_pipeline.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <new>
 #include <thread>
 
-#include "engine/file_io.h"
-#include "engine/work_queue.h"
+#include "file_io.h"
+#include "work_queue.h"
 
 namespace parcelock {
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/profile.h"
-#include "tests/app/settings_test_util.h"
+#include "settings/profile.h"
+#include "tests/settings/settings_test_util.h"
 
 namespace parcelock {
 namespace {

@@ -1,7 +1,7 @@
-#include "app/profile.h"
+#include "settings/profile.h"
 
-#include "app/ini_text.h"
-#include "engine/unique_fd.h"
+#include "settings/ini_text.h"
+#include "base/unique_fd.h"
 
 #include <cerrno>
 #include <algorithm>

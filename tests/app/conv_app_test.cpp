@@ -1,6 +1,6 @@
 #include "app/conv_app.h"
 
-#include "ui_test_support.h"
+#include "tests/ui/ui_test_support.h"
 
 #include <QDir>
 #include <QPushButton>

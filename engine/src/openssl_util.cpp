@@ -1,4 +1,4 @@
-#include "engine/openssl_util.h"
+#include "openssl_util.h"
 
 #include <openssl/err.h>
 

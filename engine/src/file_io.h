@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace parcelock {
 

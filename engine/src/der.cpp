@@ -1,4 +1,4 @@
-#include "engine/der.h"
+#include "der.h"
 
 namespace parcelock::der {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace parcelock {
 

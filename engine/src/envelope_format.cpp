@@ -1,4 +1,4 @@
-#include "engine/envelope_format.h"
+#include "envelope_format.h"
 
 #include <array>
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/der.h"
+#include "der.h"
 
 namespace parcelock {
 

@@ -6,8 +6,7 @@
 
 namespace parcelock {
 
-// Owns one POSIX file descriptor and closes it when it goes. Header-only, so
-// the settings library can use it without the engine.
+// Owns one POSIX file descriptor and closes it when it goes.
 class UniqueFd {
 public:
     UniqueFd() = default;

@@ -1,4 +1,4 @@
-#include "engine/encrypt_file.h"
+#include "encrypt_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,11 +13,11 @@
 #include <cerrno>
 #include <vector>
 
-#include "engine/atomic_file.h"
-#include "engine/chunk_pipeline.h"
-#include "engine/envelope_format.h"
-#include "engine/file_io.h"
-#include "engine/openssl_util.h"
+#include "atomic_file.h"
+#include "chunk_pipeline.h"
+#include "envelope_format.h"
+#include "file_io.h"
+#include "openssl_util.h"
 
 namespace parcelock {
 

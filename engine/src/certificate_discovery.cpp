@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "engine/file_io.h"
+#include "file_io.h"
 
 namespace parcelock {
 
