@@ -35,6 +35,33 @@ int EncryptFileForRecipient(const std::string& sourcePath, const std::string& de
                             const std::string& discoveryDirectory,
                             const EncryptOptions& options = {});
 
+// What the window shows of the recipient certificate that a run would use now.
+enum class CertificateProblem {
+    None,        // usable: an RSA certificate was read
+    NotFound,    // discovery found no "*.cer" (or the named file does not exist)
+    Several,     // discovery found more than one "*.cer"
+    Unreadable,  // cannot be opened or read, or is not a certificate
+    NotRsa,      // a certificate whose key is not RSA
+};
+
+struct RecipientCertificateInfo {
+    std::string path;            // the file read: the one named, or the one discovery found
+    bool fromDiscovery = false;  // true when no file was named
+    std::string subject;         // the subject's common name, else its organisation
+    std::string issuer;          // the issuer's common name, else its organisation
+    std::int64_t notBefore = 0;  // validity, in seconds since the epoch (UTC)
+    std::int64_t notAfter = 0;
+    int certificatesInFile = 0;  // a PEM file may hold several; the first is used
+    CertificateProblem problem = CertificateProblem::None;
+};
+
+// Reads the recipient certificate exactly as EncryptFileForRecipient would
+// (same discovery, same reading, same checks). Returns 1 with info filled in;
+// 0 with info.problem set and message holding the text a run would give.
+int DescribeRecipientCertificate(const std::string& certificatePath,
+                                 const std::string& discoveryDirectory,
+                                 RecipientCertificateInfo& info, std::string& message);
+
 // Makes directory the current directory and opens the one "*.cer" entry there
 // (letter case ignored). Returns an invalid fd with the reason when there is
 // none, more than one, or it cannot be opened; reason is untouched otherwise.
