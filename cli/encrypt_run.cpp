@@ -10,7 +10,7 @@
 
 #include "settings/profile.h"
 #include "settings/settings_keys.h"
-#include "cli/interrupt.h"
+#include "base/stop_signals.h"
 #include "cli/progress_line.h"
 #include "engine/engine.h"
 
@@ -67,7 +67,7 @@ int RunEncryption(const CommandLine& commandLine)
         return kExitUsage;
     }
 
-    const InterruptRequest interrupt;
+    const StopSignals interrupt;
     EncryptOptions options;
     options.cancel = &interrupt.flag();
     std::unique_ptr<ProgressLine> progress;
