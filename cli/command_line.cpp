@@ -1,8 +1,111 @@
 #include "cli/command_line.h"
 
+#include <charconv>
+#include <map>
 #include <string_view>
 
 namespace parcelock::cli {
+
+namespace {
+
+// An option that takes a value, as "--name VALUE" or "--name=VALUE". Returns
+// false when argument is not this option; otherwise consumes the value and
+// sets error when it is missing, empty or given twice.
+bool TakeValue(std::string_view name, const char* missingError,
+               const std::vector<std::string>& arguments, std::size_t& i, bool& given,
+               std::string& value, std::string& error)
+{
+    const std::string& argument = arguments[i];
+    const std::string withEquals = std::string(name) + "=";
+    if (argument != name && argument.rfind(withEquals, 0) != 0) {
+        return false;
+    }
+    std::string taken;
+    if (argument == name) {
+        if (i + 1 == arguments.size()) {
+            error = missingError;
+            return true;
+        }
+        taken = arguments[++i];
+    } else {
+        taken = argument.substr(withEquals.size());
+    }
+    if (taken.empty()) {
+        error = missingError;
+    } else if (given) {
+        error = std::string(name) + " given more than once";
+    } else {
+        given = true;
+        value = std::move(taken);
+    }
+    return true;
+}
+
+bool ParseJobs(const std::string& text, unsigned& jobs)
+{
+    unsigned value = 0;
+    const char* end = text.data() + text.size();
+    const auto [rest, failure] = std::from_chars(text.data(), end, value);
+    if (failure != std::errc() || rest != end || value < 1 || value > kMaxJobs) {
+        return false;
+    }
+    jobs = value;
+    return true;
+}
+
+// Two sources that would write one output file are refused up front.
+bool CheckBatchNames(const std::vector<std::string>& sources, std::string& error)
+{
+    std::map<std::string, const std::string*> seen;
+    for (const std::string& source : sources) {
+        if (BaseName(source).empty()) {
+            error = "SOURCE " + source + " has no file name";
+            return false;
+        }
+        const auto [where, added] = seen.emplace(BatchOutputName(source), &source);
+        if (!added) {
+            error = "SOURCE " + *where->second + " and " + source + " would both write " +
+                    where->first;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CheckPaths(std::vector<std::string>& paths, CommandLine& commandLine, std::string& error)
+{
+    for (const std::string& path : paths) {
+        if (path.empty()) {
+            error = commandLine.isBatch() ? "SOURCE must not be empty"
+                                          : "SOURCE and TARGET must not be empty";
+            return false;
+        }
+    }
+    if (commandLine.isBatch()) {
+        if (paths.empty()) {
+            error = "at least one SOURCE is needed";
+            return false;
+        }
+        if (!CheckBatchNames(paths, error)) {
+            return false;
+        }
+        commandLine.sources = std::move(paths);
+        return true;
+    }
+    if (commandLine.jobs != 0) {
+        error = "--jobs needs --output-dir";
+        return false;
+    }
+    if (paths.size() != 2) {
+        error = paths.size() < 2 ? "SOURCE and TARGET are needed" : "too many arguments";
+        return false;
+    }
+    commandLine.source = paths[0];
+    commandLine.target = paths[1];
+    return true;
+}
+
+} // namespace
 
 bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& commandLine,
                       std::string& error)
@@ -11,6 +114,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
     error.clear();
     std::vector<std::string> paths;
     bool certificateGiven = false;
+    bool outputGiven = false;
+    bool jobsGiven = false;
     bool optionsEnded = false;
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -20,6 +125,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
             paths.push_back(argument);
             continue;
         }
+        std::string jobs;
         if (argument == "--") {
             optionsEnded = true;
         } else if (argument == "-h" || argument == "--help") {
@@ -28,62 +134,70 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
             return true;
         } else if (argument == "--force") {
             commandLine.force = true;
-        } else if (argument == "--cert" || argument.rfind("--cert=", 0) == 0) {
-            std::string file;
-            if (argument == "--cert") {
-                if (i + 1 == arguments.size()) {
-                    error = "--cert needs a certificate file";
-                    return false;
-                }
-                file = arguments[++i];
-            } else {
-                file = argument.substr(std::string_view("--cert=").size());
-            }
-            if (file.empty()) {
-                error = "--cert needs a certificate file";
+        } else if (TakeValue("--cert", "--cert needs a certificate file", arguments, i,
+                             certificateGiven, commandLine.certificateFile, error) ||
+                   TakeValue("--output-dir", "--output-dir needs a folder", arguments, i,
+                             outputGiven, commandLine.outputDirectory, error)) {
+            if (!error.empty()) {
                 return false;
             }
-            if (certificateGiven) {
-                error = "--cert given more than once";
+        } else if (TakeValue("--jobs", "--jobs needs a number", arguments, i, jobsGiven, jobs,
+                             error)) {
+            if (!error.empty()) {
                 return false;
             }
-            certificateGiven = true;
-            commandLine.certificateFile = file;
+            if (!ParseJobs(jobs, commandLine.jobs)) {
+                error = "--jobs needs a number from 1 to " + std::to_string(kMaxJobs);
+                return false;
+            }
         } else {
             error = "unknown option " + argument;
             return false;
         }
     }
+    return CheckPaths(paths, commandLine, error);
+}
 
-    if (paths.size() != 2) {
-        error = paths.size() < 2 ? "SOURCE and TARGET are needed" : "too many arguments";
-        return false;
+std::string BaseName(const std::string& source)
+{
+    const std::size_t end = source.find_last_not_of('/');
+    if (end == std::string::npos) {
+        return {};
     }
-    if (paths[0].empty() || paths[1].empty()) {
-        error = "SOURCE and TARGET must not be empty";
-        return false;
-    }
-    commandLine.source = paths[0];
-    commandLine.target = paths[1];
-    return true;
+    const std::size_t slash = source.rfind('/', end);
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    return source.substr(start, end + 1 - start);
+}
+
+std::string BatchOutputName(const std::string& source)
+{
+    return BaseName(source) + kBatchExtension;
 }
 
 const char* UsageText()
 {
     return "Usage: parcelock-encrypt [--cert FILE] [--force] SOURCE TARGET\n"
+           "       parcelock-encrypt [--cert FILE] [--force] [--jobs N] --output-dir DIR "
+           "SOURCE...\n"
            "\n"
            "Encrypts SOURCE for one recipient certificate and writes TARGET, a\n"
-           "DER-encoded PKCS #7 enveloped-data message (DES-EDE3-CBC).\n"
+           "DER-encoded PKCS #7 enveloped-data message (DES-EDE3-CBC). The second\n"
+           "form encrypts each SOURCE to DIR/<name of SOURCE>.encrypt, several at once;\n"
+           "a file that fails is named with its message and the others go on.\n"
            "\n"
-           "  --cert FILE  the recipient certificate (DER-encoded X.509). Without it:\n"
-           "               \"CertificateFile\" in section \"System\" of the\n"
-           "               Parcelock.INI beside this program, or else the single\n"
-           "               *.cer file of the current directory.\n"
-           "  --force      replace TARGET when it exists\n"
-           "  -h, --help   show this text\n"
+           "  --cert FILE       the recipient certificate (DER-encoded X.509). Without it:\n"
+           "                    \"CertificateFile\" in section \"System\" of the\n"
+           "                    Parcelock.INI beside this program, or else the single\n"
+           "                    *.cer file of the current directory.\n"
+           "  --force           replace a TARGET (or an output) that is a regular file;\n"
+           "                    without it an existing one is never replaced\n"
+           "  --output-dir DIR  the folder for the outputs of the second form\n"
+           "  --jobs N          encrypt up to N files at once (default: one per core)\n"
+           "  -h, --help        show this text\n"
            "\n"
-           "Exit status: 0 done, 1 encryption failed, 2 bad usage or TARGET exists,\n"
-           "128+N stopped by signal N (130 Ctrl+C, 143 SIGTERM).\n";
+           "Exit status: 0 done; 1 encryption failed (in the second form: any file);\n"
+           "2 bad usage, TARGET exists, or --force onto something not a regular file;\n"
+           "128+N stopped by signal N (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP).\n";
 }
 
 } // namespace parcelock::cli

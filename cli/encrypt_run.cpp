@@ -1,69 +1,23 @@
 #include "cli/encrypt_run.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <string>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include "settings/profile.h"
-#include "settings/settings_keys.h"
 #include "base/stop_signals.h"
 #include "cli/progress_line.h"
+#include "cli/run_support.h"
 #include "engine/engine.h"
 
 namespace parcelock::cli {
 
-namespace {
-
-void WriteError(const std::string& text)
-{
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
-}
-
-// The certificate named on the command line, else the one the settings beside
-// the program name; empty lets the engine look in the current directory.
-std::string CertificateFor(const CommandLine& commandLine)
-{
-    if (!commandLine.certificateFile.empty()) {
-        return commandLine.certificateFile;
-    }
-    return GetProfileString(ProfilePathBesideExecutable(), kSettingsSection, kKeyCertificateFile);
-}
-
-// The current directory with a slash appended, where discovery looks.
-std::string CurrentDirectory()
-{
-    std::string buffer(256, '\0');
-    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE) {
-            return "./";
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-    buffer.resize(buffer.find('\0'));
-    if (buffer.empty() || buffer.back() != '/') {
-        buffer += '/';
-    }
-    return buffer;
-}
-
-bool Exists(const std::string& path)
-{
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0;
-}
-
-} // namespace
-
 int RunEncryption(const CommandLine& commandLine)
 {
-    if (!commandLine.force && Exists(commandLine.target)) {
-        WriteError(std::string(kProgramName) + ": " + commandLine.target +
-                   " already exists; use --force to replace it\n");
+    const TargetCheck check = CheckTarget(commandLine.target, commandLine.force);
+    if (check != TargetCheck::Free) {
+        WriteError(std::string(kProgramName) + ": " +
+                   TargetRefusedText(commandLine.target, check));
         return kExitUsage;
     }
 
@@ -80,27 +34,16 @@ int RunEncryption(const CommandLine& commandLine)
 
     std::string message;
     const int encrypted =
-        EncryptFileForRecipient(commandLine.source, commandLine.target, CertificateFor(commandLine),
-                                message, CurrentDirectory(), options);
+        EncryptFileForRecipient(commandLine.source, commandLine.target,
+                                NamedCertificate(commandLine), message, CurrentDirectory(), options);
     if (progress) {
         progress->Clear();
     }
     if (encrypted == 1) {
         return kExitSuccess;
     }
-
-    if (message.empty()) {
-        message = "Encryption failed.";
-    }
-    if (message.back() != '\n') {
-        message += '\n';
-    }
-    WriteError(message);
-    const int signalNumber = interrupt.signalNumber();
-    if (signalNumber != 0 && message == kCancelledMessage) {
-        return 128 + signalNumber;
-    }
-    return kExitEncryptionFailed;
+    WriteError(AsLine(message));
+    return FailureStatus(interrupt.signalNumber());
 }
 
 } // namespace parcelock::cli

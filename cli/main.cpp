@@ -1,9 +1,10 @@
-// parcelock-encrypt: encrypts one file for one recipient certificate.
+// parcelock-encrypt: encrypts files for one recipient certificate.
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "cli/batch_run.h"
 #include "cli/command_line.h"
 #include "cli/encrypt_run.h"
 
@@ -22,5 +23,5 @@ int main(int argc, char** argv)
         std::fputs(UsageText(), stdout);
         return std::fflush(stdout) == 0 ? kExitSuccess : kExitEncryptionFailed;
     }
-    return RunEncryption(commandLine);
+    return commandLine.isBatch() ? RunBatch(commandLine) : RunEncryption(commandLine);
 }

@@ -1,9 +1,12 @@
 #include "cli/progress_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
 #include <unistd.h>
+
+#include <utility>
 
 namespace parcelock::cli {
 
@@ -32,9 +35,20 @@ std::string FormatProgressLine(std::uint64_t done, std::uint64_t total)
     return text;
 }
 
+std::string FormatBatchProgressLine(std::uint64_t filesDone, std::uint64_t filesTotal,
+                                    std::uint64_t done, std::uint64_t total)
+{
+    return FormatProgressLine(done, total) + "  " + std::to_string(std::min(filesDone, filesTotal)) +
+           "/" + std::to_string(filesTotal) + " files";
+}
+
 void ProgressLine::Show(std::uint64_t done, std::uint64_t total)
 {
-    std::string line = FormatProgressLine(done, total);
+    ShowText(FormatProgressLine(done, total));
+}
+
+void ProgressLine::ShowText(std::string line)
+{
     if (line == m_shown) {
         return;
     }
