@@ -40,6 +40,10 @@ TEST_P(ParseGood, GivesTheCommandLine)
     EXPECT_EQ(parsed.certificateFile, c.expected.certificateFile);
     EXPECT_EQ(parsed.source, c.expected.source);
     EXPECT_EQ(parsed.target, c.expected.target);
+    EXPECT_EQ(parsed.outputDirectory, c.expected.outputDirectory);
+    EXPECT_EQ(parsed.sources, c.expected.sources);
+    EXPECT_EQ(parsed.jobs, c.expected.jobs);
+    EXPECT_EQ(parsed.isBatch(), !c.expected.outputDirectory.empty());
 }
 
 CommandLine Run(const char* source, const char* target, bool force = false,
@@ -48,6 +52,18 @@ CommandLine Run(const char* source, const char* target, bool force = false,
     CommandLine commandLine;
     commandLine.source = source;
     commandLine.target = target;
+    commandLine.force = force;
+    commandLine.certificateFile = certificate;
+    return commandLine;
+}
+
+CommandLine Batch(const char* folder, std::vector<std::string> sources, unsigned jobs = 0,
+                  bool force = false, const char* certificate = "")
+{
+    CommandLine commandLine;
+    commandLine.outputDirectory = folder;
+    commandLine.sources = std::move(sources);
+    commandLine.jobs = jobs;
     commandLine.force = force;
     commandLine.certificateFile = certificate;
     return commandLine;
@@ -77,6 +93,14 @@ const GoodCase kGoodCases[] = {
     {"HelpShort", {"-h"}, Help()},
     {"HelpWinsOverMissingPaths", {"a", "-h"}, Help()},
     {"HelpWinsOverLaterError", {"--help", "--bogus"}, Help()},
+    {"BatchOneSource", {"--output-dir", "out", "a"}, Batch("out", {"a"})},
+    {"BatchManySources", {"--output-dir=out", "a", "b/c", "d/"}, Batch("out", {"a", "b/c", "d/"})},
+    {"BatchAllOptions", {"--jobs", "3", "--force", "--cert=r.cer", "x", "--output-dir", "o", "y"},
+     Batch("o", {"x", "y"}, 3, true, "r.cer")},
+    {"BatchJobsWithEquals", {"--jobs=1024", "--output-dir", "o", "x"}, Batch("o", {"x"}, 1024)},
+    {"BatchTwoPathsAreSources", {"--output-dir", "o", "in", "out"}, Batch("o", {"in", "out"})},
+    {"BatchNamesDifferInCase", {"--output-dir", "o", "a/X", "b/x"}, Batch("o", {"a/X", "b/x"})},
+    {"BatchHelp", {"--output-dir", "o", "--help"}, Help()},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParseGood, testing::ValuesIn(kGoodCases),
@@ -122,6 +146,26 @@ const BadCase kBadCases[] = {
     {"EmptySource", {"", "b"}, "SOURCE and TARGET must not be empty"},
     {"EmptyTarget", {"a", ""}, "SOURCE and TARGET must not be empty"},
     {"DashesAfterDoubleDashArePaths", {"--", "a", "b", "--force"}, "too many arguments"},
+    {"BatchWithoutSources", {"--output-dir", "o"}, "at least one SOURCE is needed"},
+    {"BatchFolderMissing", {"a", "--output-dir"}, "--output-dir needs a folder"},
+    {"BatchFolderEmpty", {"--output-dir=", "a"}, "--output-dir needs a folder"},
+    {"BatchFolderTwice", {"--output-dir=o", "--output-dir", "p", "a"},
+     "--output-dir given more than once"},
+    {"BatchEmptySource", {"--output-dir", "o", "a", ""}, "SOURCE must not be empty"},
+    {"BatchSourceWithoutName", {"--output-dir", "o", "/"}, "SOURCE / has no file name"},
+    {"BatchSameNameTwice", {"--output-dir", "o", "in/a.txt", "b", "other/a.txt/"},
+     "SOURCE in/a.txt and other/a.txt/ would both write a.txt.encrypt"},
+    {"BatchSamePathTwice", {"--output-dir", "o", "a", "a"}, "SOURCE a and a would both write a.encrypt"},
+    {"JobsWithoutBatch", {"--jobs", "2", "a", "b"}, "--jobs needs --output-dir"},
+    {"JobsZero", {"--jobs", "0", "--output-dir", "o", "a"}, "--jobs needs a number from 1 to 1024"},
+    {"JobsTooMany", {"--jobs=1025", "--output-dir", "o", "a"},
+     "--jobs needs a number from 1 to 1024"},
+    {"JobsNotANumber", {"--jobs", "2x", "--output-dir", "o", "a"},
+     "--jobs needs a number from 1 to 1024"},
+    {"JobsNegative", {"--jobs=-1", "--output-dir", "o", "a"},
+     "--jobs needs a number from 1 to 1024"},
+    {"JobsMissing", {"--output-dir", "o", "a", "--jobs"}, "--jobs needs a number"},
+    {"JobsTwice", {"--jobs=1", "--jobs=2", "--output-dir", "o", "a"}, "--jobs given more than once"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParseBad, testing::ValuesIn(kBadCases),
@@ -129,12 +173,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseBad, testing::ValuesIn(kBadCases),
                              return std::string(caseInfo.param.name);
                          });
 
+TEST(BatchOutputName, IsTheLastPartOfTheSourcePlusTheExtension)
+{
+    struct Case {
+        const char* source;
+        const char* baseName;
+    };
+    for (const Case& c : {Case{"a.txt", "a.txt"}, Case{"/data/in/a.txt", "a.txt"},
+                          Case{"dir/sub/", "sub"}, Case{"dir//", "dir"}, Case{"./x", "x"},
+                          Case{"..", ".."}, Case{"-", "-"}, Case{"/", ""}, Case{"///", ""},
+                          Case{"/l\xC3\xB8nn", "l\xC3\xB8nn"}}) {
+        EXPECT_EQ(BaseName(c.source), c.baseName) << c.source;
+        EXPECT_EQ(BatchOutputName(c.source), std::string(c.baseName) + ".encrypt") << c.source;
+    }
+}
+
 TEST(UsageText, NamesEveryOptionAndEndsInLineFeed)
 {
     const std::string usage = UsageText();
-    EXPECT_EQ(usage.rfind("Usage: parcelock-encrypt [--cert FILE] [--force] SOURCE TARGET\n", 0),
+    EXPECT_EQ(usage.rfind("Usage: parcelock-encrypt [--cert FILE] [--force] SOURCE TARGET\n"
+                          "       parcelock-encrypt [--cert FILE] [--force] [--jobs N] "
+                          "--output-dir DIR SOURCE...\n",
+                          0),
               0u);
-    for (const char* word : {"--cert FILE", "--force", "--help", "CertificateFile", "*.cer"}) {
+    for (const char* word : {"--cert FILE", "--force", "--help", "CertificateFile", "*.cer",
+                             "--jobs N", "--output-dir DIR", "128+N"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(usage.back(), '\n');
@@ -158,6 +221,28 @@ TEST(ProgressLine, ShowsPercentBarAndMebibytes)
                   " 50% [############............] 3072.0/6144.0 MiB"},
          }) {
         EXPECT_EQ(FormatProgressLine(c.done, c.total), c.text) << c.done << "/" << c.total;
+    }
+}
+
+TEST(ProgressLine, BatchLineAddsFilesDoneOfAll)
+{
+    constexpr std::uint64_t kMiB = 1024 * 1024;
+    struct Case {
+        std::uint64_t filesDone;
+        std::uint64_t files;
+        std::uint64_t done;
+        std::uint64_t total;
+        const char* text;
+    };
+    for (const Case& c : {
+             Case{0, 5, 0, 64 * kMiB, "  0% [........................]    0.0/64.0 MiB  0/5 files"},
+             Case{2, 5, 32 * kMiB, 64 * kMiB,
+                  " 50% [############............]   32.0/64.0 MiB  2/5 files"},
+             Case{3, 3, 0, 0, "100% [########################]    0.0/0.0 MiB  3/3 files"},
+             Case{7, 3, 9, 4, "100% [########################]    0.0/0.0 MiB  3/3 files"},
+         }) {
+        EXPECT_EQ(FormatBatchProgressLine(c.filesDone, c.files, c.done, c.total), c.text)
+            << c.filesDone << "/" << c.files;
     }
 }
 
