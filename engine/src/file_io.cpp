@@ -19,6 +19,11 @@ UniqueFd OpenForReading(const std::string& path)
     return fd;
 }
 
+bool RetryAfterInterrupt(const std::atomic<bool>* cancel)
+{
+    return errno == EINTR && (cancel == nullptr || !cancel->load());
+}
+
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t length)
 {
     while (length > 0) {

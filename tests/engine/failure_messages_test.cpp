@@ -168,7 +168,11 @@ TEST_F(EngineTest, CertificateThatIsNotDerIsRefusedWithTheDecodersReason)
         std::function<std::string()> certificateBytes;
     };
     const std::vector<Row> rows{
-        {"Pem", [] { return ReadFile(Recipient().pem); }},
+        {"PemWithTheBase64Broken", [] {
+             std::string pem = ReadFile(Recipient().pem);
+             pem[pem.find('\n') + 5] = '*';
+             return pem;
+         }},
         {"Empty", [] { return std::string(); }},
         {"Text", [] { return std::string("not a certificate at all"); }},
         // The decoder is offered the first 16834 bytes only: a valid certificate
