@@ -19,8 +19,10 @@ namespace parcelock {
 
 namespace {
 
-// The certificate is read with one read of at most this many bytes.
-constexpr std::size_t kCertificateRoom = 16834;
+// A certificate file is read whole, up to this size; a longer file is refused
+// without being read further. Real certificates stay far below it.
+constexpr std::size_t kCertificateLimit = std::size_t{1} << 20;
+constexpr std::size_t kReadPiece = std::size_t{64} << 10;
 
 std::string SystemText(int code)
 {
@@ -185,6 +187,30 @@ std::int64_t EpochSeconds(const ASN1_TIME* time)
     return static_cast<std::int64_t>(timegm(&parts));
 }
 
+// Reads until the end of the file, or until it is known to pass the limit: a
+// pipe may deliver the certificate in pieces. False with errno on failure
+// (EINTR when cancelled).
+bool ReadWhole(int fd, std::vector<std::uint8_t>& bytes, const std::atomic<bool>* cancel)
+{
+    bytes.clear();
+    while (bytes.size() <= kCertificateLimit) {
+        const std::size_t used = bytes.size();
+        bytes.resize(used + kReadPiece);
+        ssize_t n;
+        do {
+            n = read(fd, bytes.data() + used, kReadPiece);
+        } while (n < 0 && RetryAfterInterrupt(cancel));
+        if (n < 0) {
+            return false;
+        }
+        bytes.resize(used + static_cast<std::size_t>(n));
+        if (n == 0) {
+            break;
+        }
+    }
+    return true;
+}
+
 std::string CurrentDirectoryPath()
 {
     std::string path(4096, '\0');
@@ -239,12 +265,8 @@ CertificateProblem ReadCertificate(OSSL_LIB_CTX* libraryContext, CertificateFile
                                    RecipientCertificate& out, std::string& message,
                                    const std::atomic<bool>* cancel)
 {
-    std::vector<std::uint8_t> bytes(kCertificateRoom);
-    ssize_t length;
-    do {
-        length = read(file.file.get(), bytes.data(), bytes.size());
-    } while (length < 0 && RetryAfterInterrupt(cancel));
-    if (length < 0) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWhole(file.file.get(), bytes, cancel)) {
         if (errno == EINTR) {
             message = kCancelledMessage;
             return CertificateProblem::Unreadable;
@@ -254,7 +276,10 @@ CertificateProblem ReadCertificate(OSSL_LIB_CTX* libraryContext, CertificateFile
                   ". " + SystemText(errno) + "\n";
         return CertificateProblem::Unreadable;
     }
-    bytes.resize(static_cast<std::size_t>(length));
+    if (bytes.size() > kCertificateLimit) {
+        message = ImportFailed("The certificate file is longer than 1 MiB");
+        return CertificateProblem::Unreadable;
+    }
 
     std::string reason;
     if (!DecodeCertificate(libraryContext, bytes, out, reason)) {

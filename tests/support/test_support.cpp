@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -31,6 +32,29 @@ TempDir::~TempDir()
     std::error_code ignored;
     fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all(m_path, ignored);
+}
+
+HangGuard::HangGuard(std::string what, int seconds)
+    : m_watcher([this, what = std::move(what), seconds] {
+          std::unique_lock lock(m_mutex);
+          if (!m_done.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_finished; })) {
+              std::fprintf(stderr, "HANG: %s did not return; failing the test program\n",
+                           what.c_str());
+              std::fflush(stderr);
+              std::_Exit(1);
+          }
+      })
+{
+}
+
+HangGuard::~HangGuard()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_finished = true;
+    }
+    m_done.notify_all();
+    m_watcher.join();
 }
 
 std::string ReadFile(const std::string& path)

@@ -2,8 +2,11 @@
 // Shared helpers for the tests: temporary folders, files, shell commands and
 // test certificates made with the openssl command.
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,23 @@ public:
 
 private:
     fs::path m_path;
+};
+
+// Ends the whole test program with a failure when a test is still running
+// after a generous while: a call that hangs is then reported as a failure
+// instead of stalling the suite. It measures nothing.
+class HangGuard {
+public:
+    explicit HangGuard(std::string what, int seconds = 60);
+    ~HangGuard();
+    HangGuard(const HangGuard&) = delete;
+    HangGuard& operator=(const HangGuard&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_watcher;
 };
 
 std::string ReadFile(const std::string& path);
