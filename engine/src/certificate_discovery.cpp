@@ -32,7 +32,8 @@ struct DirCloser {
 } // namespace
 
 DiscoveryOutcome DiscoverCertificate(const std::string& directory, UniqueFd& file,
-                                     std::string& name, std::string& reason)
+                                     std::string& name, std::string& reason,
+                                     const std::atomic<bool>* cancel)
 {
     // The current directory stays changed: later relative paths resolve against it.
     if (!directory.empty()) {
@@ -62,7 +63,7 @@ DiscoveryOutcome DiscoverCertificate(const std::string& directory, UniqueFd& fil
     }
 
     name = match;
-    file = OpenForReading(match);
+    file = OpenForReading(match, cancel);
     if (!file) {
         FormatSystemError(reason);
         return DiscoveryOutcome::Unopenable;

@@ -1,6 +1,7 @@
 #pragma once
 // Finding the one "*.cer" of a folder, with what was found said apart.
 
+#include <atomic>
 #include <string>
 
 #include "base/unique_fd.h"
@@ -18,6 +19,7 @@ enum class DiscoveryOutcome {
 // (letter case ignored). name receives the entry's name whenever there was
 // exactly one; reason the text for every outcome but Found.
 DiscoveryOutcome DiscoverCertificate(const std::string& directory, UniqueFd& file,
-                                     std::string& name, std::string& reason);
+                                     std::string& name, std::string& reason,
+                                     const std::atomic<bool>* cancel = nullptr);
 
 } // namespace parcelock

@@ -5,6 +5,7 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -225,14 +226,19 @@ std::string CurrentDirectoryPath()
 
 CertificateProblem OpenCertificateFile(const std::string& certificatePath,
                                        const std::string& discoveryDirectory,
-                                       CertificateFile& out, std::string& message)
+                                       CertificateFile& out, std::string& message,
+                                       const std::atomic<bool>* cancel)
 {
     out.fromDiscovery = certificatePath.empty();
     if (!out.fromDiscovery) {
         out.path = certificatePath;
-        out.file = OpenForReading(certificatePath);
+        out.file = OpenForReading(certificatePath, cancel);
         if (!out.file) {
             const int error = errno;
+            if (error == EINTR) {
+                message = kCancelledMessage;
+                return CertificateProblem::Unreadable;
+            }
             message = "Error opening certificate file " + certificatePath + ". " +
                       SystemText(error) + "\n";
             return error == ENOENT ? CertificateProblem::NotFound : CertificateProblem::Unreadable;
@@ -242,13 +248,19 @@ CertificateProblem OpenCertificateFile(const std::string& certificatePath,
 
     std::string name;
     std::string reason;
-    const DiscoveryOutcome found = DiscoverCertificate(discoveryDirectory, out.file, name, reason);
+    const DiscoveryOutcome found =
+        DiscoverCertificate(discoveryDirectory, out.file, name, reason, cancel);
+    const int discoveryError = errno;
     if (!name.empty()) {
         const std::string directory = CurrentDirectoryPath();
         out.path = directory.empty() ? name : directory + (directory == "/" ? "" : "/") + name;
     }
     if (found == DiscoveryOutcome::Found) {
         return CertificateProblem::None;
+    }
+    if (found == DiscoveryOutcome::Unopenable && discoveryError == EINTR) {
+        message = kCancelledMessage;
+        return CertificateProblem::Unreadable;
     }
     message = "Error opening certificate file. " + reason + "\n";
     switch (found) {
@@ -265,6 +277,19 @@ CertificateProblem ReadCertificate(OSSL_LIB_CTX* libraryContext, CertificateFile
                                    RecipientCertificate& out, std::string& message,
                                    const std::atomic<bool>* cancel)
 {
+    // A device could give bytes for ever or wait for a terminal; a pipe (a
+    // shell's "<(cat r.cer)") ends when its writer does.
+    struct stat info {};
+    if (fstat(file.file.get(), &info) != 0) {
+        message = "Error reading certificate file " + (file.fromDiscovery ? "" : file.path) +
+                  ". " + SystemText(errno) + "\n";
+        return CertificateProblem::Unreadable;
+    }
+    if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) {
+        message = ImportFailed("Not a regular file");
+        return CertificateProblem::Unreadable;
+    }
+
     std::vector<std::uint8_t> bytes;
     if (!ReadWhole(file.file.get(), bytes, cancel)) {
         if (errno == EINTR) {

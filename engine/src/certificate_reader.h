@@ -31,13 +31,17 @@ struct RecipientCertificate {
 };
 
 // Opens the named certificate file or, when certificatePath is empty, the one
-// "*.cer" of discoveryDirectory. On failure message holds the run's message.
+// "*.cer" of discoveryDirectory. On failure message holds the run's message
+// (kCancelledMessage when cancel was set while the open waited).
 CertificateProblem OpenCertificateFile(const std::string& certificatePath,
                                        const std::string& discoveryDirectory,
-                                       CertificateFile& out, std::string& message);
+                                       CertificateFile& out, std::string& message,
+                                       const std::atomic<bool>* cancel);
 
-// Reads the opened file and decodes its certificate. On failure message holds
-// the run's message; kCancelledMessage when cancel was set while a read waited.
+// Reads the opened file and decodes its certificate. A regular file or a pipe
+// is read to its end (a pipe without a writer reads as empty); anything else,
+// a device above all, is refused unread. On failure message holds the run's
+// message; kCancelledMessage when cancel was set while a read waited.
 CertificateProblem ReadCertificate(OSSL_LIB_CTX* libraryContext, CertificateFile& file,
                                    RecipientCertificate& out, std::string& message,
                                    const std::atomic<bool>* cancel);

@@ -14,7 +14,7 @@ int DescribeRecipientCertificate(const std::string& certificatePath,
     ERR_clear_error();
 
     CertificateFile file;
-    info.problem = OpenCertificateFile(certificatePath, discoveryDirectory, file, message);
+    info.problem = OpenCertificateFile(certificatePath, discoveryDirectory, file, message, nullptr);
     info.path = file.path;
     info.fromDiscovery = file.fromDiscovery;
     if (info.problem != CertificateProblem::None) {

@@ -85,15 +85,19 @@ int EncryptFileInLibraryContext(OSSL_LIB_CTX* libraryContext, const std::string&
     message.clear();
     ERR_clear_error();
 
-    const UniqueFd source = OpenForReading(sourcePath);
+    const UniqueFd source = OpenForReading(sourcePath, options.cancel);
+    if (!source && errno == EINTR) {
+        message = kCancelledMessage;
+        return 0;
+    }
     if (!source) {
         message = "Error opening source file " + sourcePath + ". " + SystemText(errno) + "\n";
         return 0;
     }
 
     CertificateFile certificateFile;
-    if (OpenCertificateFile(certificatePath, discoveryDirectory, certificateFile, message) !=
-        CertificateProblem::None) {
+    if (OpenCertificateFile(certificatePath, discoveryDirectory, certificateFile, message,
+                            options.cancel) != CertificateProblem::None) {
         return 0;
     }
 
@@ -158,8 +162,8 @@ int EncryptFileInLibraryContext(OSSL_LIB_CTX* libraryContext, const std::string&
     }
     const der::Bytes header = BuildEnvelopeHeader(recipient, encryptedKey, iv,
                                                   EncryptedContentLength(sourceSize));
-    if (!WriteAll(destination.fd(), header.data(), header.size())) {
-        message = WriteFailed(SystemText(errno));
+    if (!WriteAll(destination.fd(), header.data(), header.size(), options.cancel)) {
+        message = errno == EINTR ? kCancelledMessage : WriteFailed(SystemText(errno));
         return 0;
     }
 
