@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "atomic_file.h"
+#include "certificate_reader.h"
 #include "chunk_pipeline.h"
 #include "envelope_format.h"
 #include "file_io.h"
@@ -22,9 +23,6 @@
 namespace parcelock {
 
 namespace {
-
-// The certificate is read with one read of at most this many bytes.
-constexpr std::size_t kCertificateRoom = 16834;
 
 std::string SystemText(int code)
 {
@@ -87,27 +85,20 @@ int EncryptFileInLibraryContext(OSSL_LIB_CTX* libraryContext, const std::string&
     message.clear();
     ERR_clear_error();
 
-    const UniqueFd source = OpenForReading(sourcePath);
+    const UniqueFd source = OpenForReading(sourcePath, options.cancel);
+    if (!source && errno == EINTR) {
+        message = kCancelledMessage;
+        return 0;
+    }
     if (!source) {
         message = "Error opening source file " + sourcePath + ". " + SystemText(errno) + "\n";
         return 0;
     }
 
-    UniqueFd certificateFile;
-    if (!certificatePath.empty()) {
-        certificateFile = OpenForReading(certificatePath);
-        if (!certificateFile) {
-            message = "Error opening certificate file " + certificatePath + ". " +
-                      SystemText(errno) + "\n";
-            return 0;
-        }
-    } else {
-        std::string reason;
-        certificateFile = FindRecipientCertificate(reason, discoveryDirectory);
-        if (!certificateFile) {
-            message = "Error opening certificate file. " + reason + "\n";
-            return 0;
-        }
+    CertificateFile certificateFile;
+    if (OpenCertificateFile(certificatePath, discoveryDirectory, certificateFile, message,
+                            options.cancel) != CertificateProblem::None) {
+        return 0;
     }
 
     const ossl::CipherPtr cipher(EVP_CIPHER_fetch(libraryContext, "DES-EDE3-CBC", nullptr));
@@ -118,33 +109,12 @@ int EncryptFileInLibraryContext(OSSL_LIB_CTX* libraryContext, const std::string&
         return 0;
     }
 
-    std::vector<std::uint8_t> certificateBytes(kCertificateRoom);
-    ssize_t certificateLength;
-    do {
-        certificateLength = read(certificateFile.get(), certificateBytes.data(), kCertificateRoom);
-    } while (certificateLength < 0 && errno == EINTR);
-    if (certificateLength < 0) {
-        message = "Error reading certificate file " + certificatePath + ". " + SystemText(errno) +
-                  "\n";
+    RecipientCertificate certificate;
+    if (ReadCertificate(libraryContext, certificateFile, certificate, message, options.cancel) !=
+        CertificateProblem::None) {
         return 0;
     }
-    certificateBytes.resize(static_cast<std::size_t>(certificateLength));
-    const unsigned char* cursor = certificateBytes.data();
-    ossl::X509Ptr certificate(X509_new_ex(libraryContext, nullptr));
-    X509* decoded = certificate ? certificate.get() : nullptr;
-    RecipientIdentity recipient;
-    if (!certificate || d2i_X509(&decoded, &cursor, certificateLength) == nullptr) {
-        // d2i frees the object it was given when decoding fails.
-        (void)certificate.release();
-        message = "Error in CertCreateCertificateContext. " + ossl::TakeErrorText() +
-                  ". Could not import certificate.\n";
-        return 0;
-    }
-    if (!ExtractRecipientIdentity(certificateBytes, recipient)) {
-        message = "Error in CertCreateCertificateContext. unsupported certificate encoding. Could "
-                  "not import certificate.\n";
-        return 0;
-    }
+    const RecipientIdentity& recipient = certificate.identity;
 
     struct stat sourceInfo {};
     if (fstat(source.get(), &sourceInfo) != 0) {
@@ -165,13 +135,10 @@ int EncryptFileInLibraryContext(OSSL_LIB_CTX* libraryContext, const std::string&
         return 0;
     }
 
-    EVP_PKEY* publicKey = X509_get0_pubkey(certificate.get());
-    if (publicKey == nullptr || EVP_PKEY_get_base_id(publicKey) != EVP_PKEY_RSA) {
-        ERR_clear_error();
-        message = "Error in CryptEncryptMessage. The certificate's public key is not an RSA key. "
-                  "Could not get size of the encrypted blob.\n";
+    if (CheckRecipientKey(certificate, message) != CertificateProblem::None) {
         return 0;
     }
+    EVP_PKEY* publicKey = X509_get0_pubkey(certificate.x509.get());
 
     ContentKey key;
     std::array<std::uint8_t, kDesEde3BlockSize> iv{};
@@ -195,8 +162,8 @@ int EncryptFileInLibraryContext(OSSL_LIB_CTX* libraryContext, const std::string&
     }
     const der::Bytes header = BuildEnvelopeHeader(recipient, encryptedKey, iv,
                                                   EncryptedContentLength(sourceSize));
-    if (!WriteAll(destination.fd(), header.data(), header.size())) {
-        message = WriteFailed(SystemText(errno));
+    if (!WriteAll(destination.fd(), header.data(), header.size(), options.cancel)) {
+        message = errno == EINTR ? kCancelledMessage : WriteFailed(SystemText(errno));
         return 0;
     }
 

@@ -47,8 +47,9 @@ enum class CertificateProblem {
 struct RecipientCertificateInfo {
     std::string path;            // the file read: the one named, or the one discovery found
     bool fromDiscovery = false;  // true when no file was named
-    std::string subject;         // the subject's common name, else its organisation
-    std::string issuer;          // the issuer's common name, else its organisation
+    // The common name, else the organisation, else the whole name (RFC 2253), UTF-8.
+    std::string subject;
+    std::string issuer;
     std::int64_t notBefore = 0;  // validity, in seconds since the epoch (UTC)
     std::int64_t notAfter = 0;
     int certificatesInFile = 0;  // a PEM file may hold several; the first is used
@@ -56,8 +57,10 @@ struct RecipientCertificateInfo {
 };
 
 // Reads the recipient certificate exactly as EncryptFileForRecipient would
-// (same discovery, same reading, same checks). Returns 1 with info filled in;
-// 0 with info.problem set and message holding the text a run would give.
+// (same discovery, same reading, same checks; discovery makes the folder the
+// current directory, as a run does). Returns 1 with info filled in; 0 with
+// info.problem set and message holding the text a run would give. A certificate
+// that is not RSA is still described (subject, issuer, dates, count).
 int DescribeRecipientCertificate(const std::string& certificatePath,
                                  const std::string& discoveryDirectory,
                                  RecipientCertificateInfo& info, std::string& message);
