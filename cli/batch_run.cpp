@@ -220,12 +220,14 @@ int RunBatch(const CommandLine& commandLine)
     const StopSignals interrupt;
     Batch batch;
     batch.discoveryDirectory = CurrentDirectory();
+    ResolvedCertificate certificate;
     std::string message;
     if (!ResolveCertificate(NamedCertificate(commandLine), batch.discoveryDirectory,
-                            batch.certificate, message)) {
+                            interrupt.flag(), certificate, message)) {
         WriteError(message);
         return FailureStatus(interrupt.signalNumber());
     }
+    batch.certificate = certificate.path;
 
     batch.files = ListFiles(commandLine);
     batch.force = commandLine.force;

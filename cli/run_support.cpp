@@ -1,11 +1,11 @@
 #include "cli/run_support.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
+#include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,79 +17,59 @@ namespace parcelock::cli {
 
 namespace {
 
-// The path of an open file, from the kernel's view of the descriptor.
-std::string PathOfDescriptor(int fd)
+std::string SystemText(int code)
 {
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    std::string path(PATH_MAX, '\0');
-    const ssize_t length = ::readlink(link.c_str(), path.data(), path.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) {
-        return {};
-    }
-    path.resize(static_cast<std::size_t>(length));
-    return path;
+    std::string text;
+    FormatSystemError(text, code);
+    return text;
 }
 
-// A private scratch folder, removed with its files when it goes.
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                              "/parcelock-check.XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            m_path = pattern;
-        }
-    }
-    ~ScratchFolder()
-    {
-        if (!m_path.empty()) {
-            ::unlink(file("empty").c_str());
-            ::unlink(file("empty.encrypt").c_str());
-            ::rmdir(m_path.c_str());
-        }
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    bool ok() const { return !m_path.empty(); }
-    std::string file(const char* name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
-
-// Reads and checks the certificate exactly as a run does, by encrypting an
-// empty file in a scratch folder. False only when the certificate is at
-// fault; a scratch folder that cannot be made leaves the check to each run.
-bool CheckCertificate(const std::string& path, const std::string& discoveryDirectory,
-                      std::string& message)
+bool WriteAll(int fd, const char* data, std::size_t length)
 {
-    const ScratchFolder scratch;
-    if (!scratch.ok()) {
-        return true;
+    while (length > 0) {
+        const ssize_t put = ::write(fd, data, length);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            return false;
+        }
+        data += put;
+        length -= static_cast<std::size_t>(put);
     }
-    const int empty = ::open(scratch.file("empty").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                             0600);
-    if (empty < 0 || ::close(empty) != 0) {
-        return true;
+    return true;
+}
+
+constexpr std::size_t kCertificateLimit = std::size_t{1} << 20;
+
+// Copies what fd gives until its end into an anonymous in-memory file, at
+// most one byte over the certificate limit so an overlong one still fails as
+// such. False with errno on failure; EINTR only once stop is set.
+bool CopyToMemory(int fd, const std::atomic<bool>& stop, UniqueFd& copy)
+{
+    copy.reset(::memfd_create("certificate", MFD_CLOEXEC));
+    if (!copy) {
+        return false;
     }
-    std::string result;
-    if (EncryptFileForRecipient(scratch.file("empty"), scratch.file("empty.encrypt"), path,
-                                result, discoveryDirectory) == 1) {
-        return true;
-    }
-    // Only the certificate's own failures count; the scratch files' do not.
-    for (const char* scratchFault :
-         {"Error opening source file", "Error reading source file", "Error opening ciphertext",
-          "Error writing data"}) {
-        if (result.rfind(scratchFault, 0) == 0) {
+    std::vector<char> buffer(64 * 1024);
+    std::size_t total = 0;
+    while (total <= kCertificateLimit) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR && !stop.load()) {
+            continue;
+        }
+        if (got < 0) {
+            return false;
+        }
+        if (got == 0) {
             return true;
         }
+        if (!WriteAll(copy.get(), buffer.data(), static_cast<std::size_t>(got))) {
+            return false;
+        }
+        total += static_cast<std::size_t>(got);
     }
-    message = AsLine(result);
-    return false;
+    return true;
 }
 
 } // namespace
@@ -136,20 +116,48 @@ std::string NamedCertificate(const CommandLine& commandLine)
 }
 
 bool ResolveCertificate(const std::string& named, const std::string& discoveryDirectory,
-                        std::string& path, std::string& message)
+                        const std::atomic<bool>& stop, ResolvedCertificate& out,
+                        std::string& message)
 {
-    path = named;
-    if (path.empty()) {
+    out = ResolvedCertificate{};
+    // Open the certificate the way a run does, without waiting for a writer,
+    // to see whether it is a pipe.
+    UniqueFd file;
+    if (named.empty()) {
         std::string reason;
-        const UniqueFd found = FindRecipientCertificate(reason, discoveryDirectory);
-        if (!found) {
+        file = FindRecipientCertificate(reason, discoveryDirectory);
+        if (!file) {
             message = "Error opening certificate file. " + reason + "\n";
             return false;
         }
-        // Without the path each run discovers again, in the same folder.
-        path = PathOfDescriptor(found.get());
+    } else {
+        file.reset(::open(named.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     }
-    return CheckCertificate(path, discoveryDirectory, message);
+    struct stat status {};
+    if (file && ::fstat(file.get(), &status) == 0 && S_ISFIFO(status.st_mode)) {
+        // A pipe gives its bytes once; every file of the batch needs them.
+        const int flags = ::fcntl(file.get(), F_GETFL);
+        if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+            !CopyToMemory(file.get(), stop, out.copy)) {
+            message = errno == EINTR ? std::string(kCancelledMessage)
+                                     : "Error reading certificate file " + named + ". " +
+                                           SystemText(errno) + "\n";
+            return false;
+        }
+        out.path = "/proc/self/fd/" + std::to_string(out.copy.get());
+    } else {
+        out.path = named;
+    }
+
+    RecipientCertificateInfo info;
+    if (DescribeRecipientCertificate(out.path, discoveryDirectory, info, message) != 1) {
+        message = AsLine(message);
+        return false;
+    }
+    if (out.path.empty()) {
+        out.path = info.path; // what discovery found, for every file
+    }
+    return true;
 }
 
 TargetCheck CheckTarget(const std::string& target, bool force)

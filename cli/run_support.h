@@ -3,7 +3,10 @@
 // understood: where the certificate comes from, what a target may be, and
 // how messages reach stderr.
 
+#include <atomic>
 #include <string>
+
+#include "base/unique_fd.h"
 
 #include "cli/command_line.h"
 
@@ -21,11 +24,19 @@ std::string CurrentDirectory();
 // the program name; empty means discovery in the current directory.
 std::string NamedCertificate(const CommandLine& commandLine);
 
-// Settles the one certificate a batch uses, before any work: discovery runs
-// once (its result kept as a path), and the certificate is read and checked
-// the way each run will. On false, message is the one line a run would print.
+// The one certificate every file of a batch uses.
+struct ResolvedCertificate {
+    std::string path;
+    UniqueFd copy; // a pipe's bytes, read once, that path names while it is open
+};
+
+// Settles the batch's certificate before any work: discovery runs once (its
+// result kept as a path), a pipe is read once into memory, and the
+// certificate is read and checked the way each run will. On false, message
+// is the one line a run would print (the cancel message when stop was set).
 bool ResolveCertificate(const std::string& named, const std::string& discoveryDirectory,
-                        std::string& path, std::string& message);
+                        const std::atomic<bool>& stop, ResolvedCertificate& out,
+                        std::string& message);
 
 enum class TargetCheck { Free, Taken, NotRegular };
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/base/process_watch.h"
 #include "tests/support/test_support.h"
 
 extern char** environ;
@@ -23,6 +24,7 @@ struct ProcessResult {
     int status = -1; // exit status, or 128 + the signal that ended it
     std::string out;
     std::string err;
+    bool hung = false; // did not end within the hang bound and was killed
 };
 
 inline int StatusOf(int waitStatus)
@@ -102,14 +104,28 @@ public:
                info.si_pid == 0;
     }
     void Signal(int signalNumber) const { ::kill(m_pid, signalNumber); }
+    pid_t pid() const { return m_pid; }
 
+    // Waits for the end, at most the hang bound; a child still running then is
+    // killed and reported as hung, so a hang fails the test instead of stalling it.
     ProcessResult Wait()
     {
         int waitStatus = 0;
-        while (::waitpid(m_pid, &waitStatus, 0) < 0 && errno == EINTR) {
+        const bool ended = WaitUntil([&] {
+            pid_t got;
+            while ((got = ::waitpid(m_pid, &waitStatus, WNOHANG)) < 0 && errno == EINTR) {
+            }
+            return got != 0;
+        });
+        if (!ended) {
+            ::kill(m_pid, SIGKILL);
+            while (::waitpid(m_pid, &waitStatus, 0) < 0 && errno == EINTR) {
+            }
         }
         m_pid = -1;
-        return {StatusOf(waitStatus), ReadFile(m_outPath), ReadFile(m_errPath)};
+        ProcessResult result{StatusOf(waitStatus), ReadFile(m_outPath), ReadFile(m_errPath)};
+        result.hung = !ended;
+        return result;
     }
 
 private:

@@ -18,72 +18,13 @@
 
 #include "engine/engine.h"
 #include "tests/cli/cli_process.h"
+#include "tests/cli/encrypt_program.h"
 #include "tests/support/test_support.h"
 
 namespace parcelock {
 namespace {
 
-namespace fs = std::filesystem;
-using test::ChildProcess;
-using test::ListFolder;
-using test::ProcessResult;
-using test::ReadFile;
-using test::RunProgram;
-using test::TempDir;
-using test::TestCertificate;
-using test::WriteFile;
-
-using Names = std::vector<std::string>;
-
-std::string SystemText(int code)
-{
-    std::string reason;
-    FormatSystemError(reason, code);
-    return reason;
-}
-
-// The program copied into a folder of its own, so that no Parcelock.INI left
-// beside the build's programs can change what it does.
-std::string InstallProgram(const fs::path& folder)
-{
-    fs::create_directories(folder);
-    const fs::path copy = folder / "parcelock-encrypt";
-    fs::copy_file(PARCELOCK_ENCRYPT_PROGRAM, copy, fs::copy_options::overwrite_existing);
-    return copy.string();
-}
-
-class EncryptProgram : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_shared = std::make_unique<TempDir>();
-        s_program = InstallProgram(s_shared->path() / "bin");
-        fs::create_directories(s_shared->path() / "keys");
-        s_recipient = test::MakeCertificate(s_shared->path() / "keys", "recipient");
-    }
-    static void TearDownTestSuite() { s_shared.reset(); }
-
-    // A folder for this test's files, with no certificate in it.
-    std::string Folder(const std::string& name) const
-    {
-        const fs::path folder = m_work.path() / name;
-        fs::create_directories(folder);
-        return folder.string();
-    }
-
-    static void ExpectDecryptsTo(const std::string& encrypted, const std::string& plain,
-                                 const TestCertificate& recipient)
-    {
-        const test::Decrypted decrypted = test::DecryptWithOpenSsl(encrypted, recipient);
-        ASSERT_TRUE(decrypted.ok) << decrypted.error;
-        EXPECT_TRUE(decrypted.bytes == plain) << "decrypted bytes differ from the source";
-    }
-
-    static inline std::unique_ptr<TempDir> s_shared;
-    static inline std::string s_program;
-    static inline TestCertificate s_recipient;
-    TempDir m_work;
-};
+using namespace test;
 
 TEST_F(EncryptProgram, EncryptsQuietlyForTheGivenCertificate)
 {
@@ -308,14 +249,12 @@ TEST_P(EncryptProgramSignal, StopsCleanlyMidRun)
                        {"--force", "--cert", s_recipient.der, in + "/source.bin",
                         out + "/target.encrypt"},
                        in);
-    // Interrupt once the run has begun writing: its temporary file is there.
-    while (child.Running() && ListFolder(out).size() == before.size()) {
-        ::usleep(1000);
-    }
-    ASSERT_TRUE(child.Running()) << "the run ended before it could be interrupted";
+    // Interrupt once the run has written its first mebibyte.
+    ASSERT_TRUE(WaitUntilWritten(child, kMebibyte)) << "the run ended before it could be interrupted";
     child.Signal(c.signalNumber);
     const ProcessResult run = child.Wait();
 
+    EXPECT_FALSE(run.hung);
     EXPECT_EQ(run.status, 128 + c.signalNumber) << run.err;
     EXPECT_EQ(run.err, kCancelledMessage);
     EXPECT_EQ(run.out, "");
