@@ -354,5 +354,45 @@ TEST_F(EncryptProgram, DrawsProgressOnATerminalAndWipesIt)
     EXPECT_EQ(screen.find('\n'), std::string::npos);
 }
 
+TEST_F(EncryptProgram, BatchDrawsFilesAndBytesOnATerminal)
+{
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    const std::string folder = Folder("run");
+    fs::create_directory(folder + "/out");
+    WriteFile(folder + "/a.bin", test::PatternBytes(std::size_t{3} << 20, 1));
+    WriteFile(folder + "/b.bin", test::PatternBytes(std::size_t{1} << 20, 2));
+    WriteFile(folder + "/c.bin", "");
+
+    ChildProcess child(s_program,
+                       {"--jobs", "2", "--cert", s_recipient.der, "--output-dir", "out", "a.bin",
+                        "missing.bin", "b.bin", "c.bin"},
+                       folder, terminal.slavePath());
+    std::string screen;
+    while (child.Running()) {
+        terminal.ReadSome(screen);
+    }
+    while (terminal.ReadSome(screen)) {
+    }
+    const ProcessResult run = child.Wait();
+    EXPECT_EQ(run.status, 1);
+
+    EXPECT_NE(screen.find("\r  0% [........................]    0.0/4.0 MiB  0/4 files"),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("\r100% [########################]    4.0/4.0 MiB  4/4 files"),
+              std::string::npos)
+        << screen;
+    // The failure is on a line of its own, the progress line wiped before it.
+    const std::string failure = "missing.bin: Error opening source file missing.bin. ";
+    const std::size_t at = screen.find(failure);
+    ASSERT_NE(at, std::string::npos) << screen;
+    EXPECT_EQ(screen[at - 1], '\r') << screen;
+    EXPECT_EQ(screen.back(), '\r');
+    const std::size_t lastStart = screen.rfind('\r', screen.size() - 2);
+    ASSERT_NE(lastStart, std::string::npos);
+    EXPECT_EQ(screen.find_first_not_of(' ', lastStart + 1), screen.size() - 1) << screen;
+}
+
 } // namespace
 } // namespace parcelock
