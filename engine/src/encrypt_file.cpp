@@ -68,6 +68,20 @@ std::string OpenDestinationFailed(const std::string& path, const std::string& re
 {
     return "Error opening ciphertext file (destination file) " + path + ". " + reason + "\n";
 }
+// Why the destination could not be created or given its name.
+std::string DestinationFailed(AtomicFile::Outcome outcome, const std::string& path, int error)
+{
+    switch (outcome) {
+    case AtomicFile::Outcome::Exists:
+        return kDestinationExistsMessage;
+    case AtomicFile::Outcome::Directory:
+        return OpenDestinationFailed(path, SystemText(EISDIR));
+    case AtomicFile::Outcome::NotRegular:
+        return OpenDestinationFailed(path, "Not a regular file");
+    default:
+        return OpenDestinationFailed(path, SystemText(error));
+    }
+}
 std::string WriteFailed(const std::string& reason)
 {
     return "Error writing data to file. " + reason +
@@ -155,9 +169,10 @@ int EncryptFileInLibraryContext(OSSL_LIB_CTX* libraryContext, const std::string&
         return 0;
     }
 
-    AtomicFile destination(destinationPath);
-    if (!destination.Create()) {
-        message = OpenDestinationFailed(destinationPath, SystemText(errno));
+    AtomicFile destination(destinationPath, options.replaceExisting);
+    if (const AtomicFile::Outcome created = destination.Create();
+        created != AtomicFile::Outcome::Done) {
+        message = DestinationFailed(created, destinationPath, errno);
         return 0;
     }
     const der::Bytes header = BuildEnvelopeHeader(recipient, encryptedKey, iv,
@@ -197,8 +212,9 @@ int EncryptFileInLibraryContext(OSSL_LIB_CTX* libraryContext, const std::string&
         message = kCancelledMessage;
         return 0;
     }
-    if (!destination.Commit()) {
-        message = OpenDestinationFailed(destinationPath, SystemText(errno));
+    if (const AtomicFile::Outcome committed = destination.Commit();
+        committed != AtomicFile::Outcome::Done) {
+        message = DestinationFailed(committed, destinationPath, errno);
         return 0;
     }
     return 1;

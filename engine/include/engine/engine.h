@@ -21,15 +21,26 @@ struct EncryptOptions {
     // When this becomes true the call stops at the next chunk, leaves the
     // destination as it was and reports kCancelledMessage.
     const std::atomic<bool>* cancel = nullptr;
+    // With false an existing destination is never replaced: one there at the
+    // start, or one that takes the name while the run works, ends the run
+    // with kDestinationExistsMessage and that file untouched.
+    bool replaceExisting = true;
 };
 
 inline constexpr const char* kCancelledMessage = "Encryption cancelled.\n";
+// The failure message (result 0) when replaceExisting is false and the
+// destination's name is taken; compare with it as with kCancelledMessage.
+inline constexpr const char* kDestinationExistsMessage =
+    "The destination file exists and was not replaced.\n";
 
 // Encrypts the whole of sourcePath for the certificate in certificatePath (or,
 // when that is empty, the single "*.cer" file of discoveryDirectory) and
 // replaces destinationPath with the message, atomically. Source and destination
-// may name one file. Returns 1 on success with message empty; 0 on failure with
-// message holding the one failure text, and the destination untouched.
+// may name one file. A destination that exists and is not a regular file (a
+// folder, a device, a FIFO) is refused before any work. Returns 1 on success
+// with message empty; 0 on failure with message holding the one failure text,
+// and the destination untouched. After a crash or a kill at any moment the
+// destination's folder holds what it held before, or the complete new file.
 int EncryptFileForRecipient(const std::string& sourcePath, const std::string& destinationPath,
                             const std::string& certificatePath, std::string& message,
                             const std::string& discoveryDirectory,
