@@ -111,14 +111,21 @@ bool EncryptOne(Batch& batch, const BatchFile& file, std::uint64_t& credited,
     }
     EncryptOptions options;
     options.cancel = batch.cancel;
+    options.replaceExisting = batch.force;
     options.progress = [&batch, &credited](std::uint64_t done, std::uint64_t) {
         if (done > credited) {
             batch.report->Advance(done - credited);
             credited = done;
         }
     };
-    return EncryptFileForRecipient(file.source, file.target, batch.certificate, message,
-                                   batch.discoveryDirectory, options) == 1;
+    if (EncryptFileForRecipient(file.source, file.target, batch.certificate, message,
+                                batch.discoveryDirectory, options) == 1) {
+        return true;
+    }
+    if (message == kDestinationExistsMessage) {
+        message = TargetRefusedText(file.target, TargetCheck::Taken);
+    }
+    return false;
 }
 
 // One worker: takes the next file not started until none is left or the

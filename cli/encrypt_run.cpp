@@ -24,6 +24,7 @@ int RunEncryption(const CommandLine& commandLine)
     const StopSignals interrupt;
     EncryptOptions options;
     options.cancel = &interrupt.flag();
+    options.replaceExisting = commandLine.force;
     std::unique_ptr<ProgressLine> progress;
     if (::isatty(STDERR_FILENO)) {
         progress = std::make_unique<ProgressLine>(STDERR_FILENO);
@@ -41,6 +42,12 @@ int RunEncryption(const CommandLine& commandLine)
     }
     if (encrypted == 1) {
         return kExitSuccess;
+    }
+    if (message == kDestinationExistsMessage) {
+        // The name was taken while the run worked: as if it had been there at the start.
+        WriteError(std::string(kProgramName) + ": " +
+                   TargetRefusedText(commandLine.target, TargetCheck::Taken));
+        return kExitUsage;
     }
     WriteError(AsLine(message));
     return FailureStatus(interrupt.signalNumber());
