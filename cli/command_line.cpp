@@ -196,7 +196,8 @@ const char* UsageText()
            "  -h, --help        show this text\n"
            "\n"
            "Exit status: 0 done; 1 encryption failed (in the second form: any file);\n"
-           "2 bad usage, TARGET exists, or --force onto something not a regular file;\n"
+           "2 bad usage, TARGET exists, --force onto something not a regular file,\n"
+           "or DIR is not a folder;\n"
            "128+N stopped by signal N (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP).\n";
 }
 

@@ -128,6 +128,27 @@ TEST_F(BatchProgram, AFailedFileIsNamedAndTheOthersAreDone)
     ExpectOutputOf("taken.bin", s_recipient);
 }
 
+// An output name taken while the batch works is kept; only that file fails.
+TEST_F(BatchProgram, OutputCreatedMidRunIsKept)
+{
+    const std::string big = Source("big.bin", std::size_t{48} << 20, 6);
+    const std::string small = Source("small.bin", 1000, 7);
+    ChildProcess child(s_program,
+                       {"--jobs", "2", "--cert", s_recipient.der, "--output-dir", m_out, big, small},
+                       m_in);
+    ASSERT_TRUE(WaitUntilWritten(child, kMebibyte)) << "the batch ended before the race";
+    const std::string taken = m_out + "/big.bin.encrypt";
+    WriteFile(taken, "arrived meanwhile");
+    const ProcessResult run = child.Wait();
+
+    ASSERT_FALSE(run.hung);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, big + ": " + taken + " already exists; use --force to replace it\n");
+    EXPECT_EQ(ListFolder(m_out), (Names{"big.bin.encrypt", "small.bin.encrypt"}));
+    EXPECT_TRUE(ReadFile(taken) == "arrived meanwhile") << "the file that arrived was replaced";
+    ExpectOutputOf("small.bin", s_recipient);
+}
+
 // A certificate that cannot be used fails the batch once, before any file.
 TEST_F(BatchProgram, ABadCertificateFailsTheWholeBatchOnce)
 {

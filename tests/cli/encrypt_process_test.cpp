@@ -334,9 +334,10 @@ TEST_F(EncryptProgram, DrawsProgressOnATerminalAndWipesIt)
     ChildProcess child(s_program, {"--cert", s_recipient.der, "source.bin", "target.encrypt"},
                        folder, terminal.slavePath());
     std::string screen;
-    while (child.Running()) {
+    WaitUntil([&] {
         terminal.ReadSome(screen);
-    }
+        return !child.Running();
+    });
     while (terminal.ReadSome(screen)) {
     }
     const ProcessResult run = child.Wait();
@@ -369,9 +370,10 @@ TEST_F(EncryptProgram, BatchDrawsFilesAndBytesOnATerminal)
                         "missing.bin", "b.bin", "c.bin"},
                        folder, terminal.slavePath());
     std::string screen;
-    while (child.Running()) {
+    WaitUntil([&] {
         terminal.ReadSome(screen);
-    }
+        return !child.Running();
+    });
     while (terminal.ReadSome(screen)) {
     }
     const ProcessResult run = child.Wait();
