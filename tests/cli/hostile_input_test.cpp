@@ -269,41 +269,60 @@ TEST_F(EncryptProgram, ReadsALargeCertificateWhole)
 }
 
 // The certificate through a pipe (as a shell's <(...) gives it), delivered in
-// two pieces: the second only once the run waits for it.
+// two pieces: the second only once the run waits for it. A batch reads the
+// pipe once and uses it for every file.
 TEST_F(EncryptProgram, ReadsACertificateFromAPipeInPieces)
 {
     const std::string certificate = ReadFile(s_recipient.der);
-    const std::string folder = Folder("run");
-    const std::string plain = test::PatternBytes(5000, 8);
-    WriteFile(folder + "/source.bin", plain);
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments; // after --cert PIPE
+        Names outputs;
+    };
+    for (const Case& c :
+         {Case{"one file", {"a.bin", "a.encrypt"}, {"a.encrypt"}},
+          Case{"batch", {"--jobs", "2", "--output-dir", "out", "a.bin", "b.bin"},
+               {"a.bin.encrypt", "b.bin.encrypt"}}}) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = Folder(c.name);
+        fs::create_directory(folder + "/out");
+        const std::string plain = test::PatternBytes(5000, 8);
+        WriteFile(folder + "/a.bin", plain);
+        WriteFile(folder + "/b.bin", plain);
 
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    UniqueFd readEnd(ends[0]); // inherited by the child under the same number
-    UniqueFd writeEnd(ends[1]);
-    ASSERT_EQ(::fcntl(writeEnd.get(), F_SETFD, FD_CLOEXEC), 0);
-    const std::string path = "/dev/fd/" + std::to_string(readEnd.get());
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        UniqueFd readEnd(ends[0]); // inherited by the child under the same number
+        UniqueFd writeEnd(ends[1]);
+        ASSERT_EQ(::fcntl(writeEnd.get(), F_SETFD, FD_CLOEXEC), 0);
+        std::vector<std::string> arguments{"--cert", "/dev/fd/" + std::to_string(readEnd.get())};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
 
-    ChildProcess child(s_program, {"--cert", path, "source.bin", "target.encrypt"}, folder);
-    readEnd.reset();
-    const std::size_t half = certificate.size() / 2;
-    ASSERT_EQ(::write(writeEnd.get(), certificate.data(), half), static_cast<ssize_t>(half));
-    ASSERT_TRUE(WaitUntil([&] { return !child.Running() || InSystemCall(child.pid(), SYS_read); }));
-    // A run that stopped reading must fail the test, not end it by SIGPIPE.
-    struct sigaction ignore {};
-    struct sigaction former {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGPIPE, &ignore, &former);
-    const std::size_t rest = certificate.size() - half;
-    (void)!::write(writeEnd.get(), certificate.data() + half, rest);
-    ::sigaction(SIGPIPE, &former, nullptr);
-    writeEnd.reset();
-    const ProcessResult run = child.Wait();
+        ChildProcess child(s_program, arguments, folder);
+        readEnd.reset();
+        const std::size_t half = certificate.size() / 2;
+        ASSERT_EQ(::write(writeEnd.get(), certificate.data(), half), static_cast<ssize_t>(half));
+        ASSERT_TRUE(
+            WaitUntil([&] { return !child.Running() || InSystemCall(child.pid(), SYS_read); }));
+        // A run that stopped reading must fail the test, not end it by SIGPIPE.
+        struct sigaction ignore {};
+        struct sigaction former {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGPIPE, &ignore, &former);
+        const std::size_t rest = certificate.size() - half;
+        (void)!::write(writeEnd.get(), certificate.data() + half, rest);
+        ::sigaction(SIGPIPE, &former, nullptr);
+        writeEnd.reset();
+        const ProcessResult run = child.Wait();
 
-    ASSERT_FALSE(run.hung);
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-    ExpectDecryptsTo(folder + "/target.encrypt", plain, s_recipient);
+        ASSERT_FALSE(run.hung);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        const std::string outputs = c.outputs.size() == 1 ? folder : folder + "/out";
+        for (const std::string& output : c.outputs) {
+            ExpectDecryptsTo(outputs + "/" + output, plain, s_recipient);
+        }
+    }
 }
 
 // SIGKILL at several moments of a run: afterwards the target's folder is as it
