@@ -10,6 +10,7 @@
 
 #include "settings/profile.h"
 #include "settings/settings_keys.h"
+#include "settings/settings_location.h"
 #include "base/stop_signals.h"
 #include "cli/progress_line.h"
 #include "engine/engine.h"
@@ -24,14 +25,16 @@ void WriteError(const std::string& text)
     std::fflush(stderr);
 }
 
-// The certificate named on the command line, else the one the settings beside
-// the program name; empty lets the engine look in the current directory.
+// The certificate named on the command line, else the one the settings name
+// (found as the window finds them); empty lets the engine look in the current
+// directory.
 std::string CertificateFor(const CommandLine& commandLine)
 {
     if (!commandLine.certificateFile.empty()) {
         return commandLine.certificateFile;
     }
-    return GetProfileString(ProfilePathBesideExecutable(), kSettingsSection, kKeyCertificateFile);
+    return ProfileAt(LocateSettingsOfThisProgram()).GetProfileString(kSettingsSection,
+                                                                     kKeyCertificateFile);
 }
 
 // The current directory with a slash appended, where discovery looks.

@@ -129,10 +129,11 @@ void CConvDlg::OnOK()
 
 void CConvDlg::WriteRecentPaths(QComboBox* combo, const char* keyPrefix)
 {
-    for (int n = 1; n <= kMaxRecentPaths && n <= combo->count(); ++n) {
-        m_profile.WriteProfileString(kSettingsSection, RecentPathKey(keyPrefix, n),
-                                     combo->itemText(n - 1).toStdString());
-    }
+    // A path that cannot be stored is left out without moving the others off their keys.
+    std::vector<std::string> paths;
+    for (int n = 0; n < kMaxRecentPaths && n < combo->count(); ++n)
+        paths.push_back(combo->itemText(n).toStdString());
+    m_profile.WriteProfileList(kSettingsSection, keyPrefix, paths);
 }
 
 void CConvDlg::GotoDlgCtrl(QComboBox* combo)

@@ -186,5 +186,32 @@ TEST_F(RecentPathsTest, PromoteRecentPathShowsPathEvenWhenEntryZeroWasCurrent)
     EXPECT_EQ(dlg.SourceCombo()->currentIndex(), 0);
 }
 
+// A run writes both lists before it looks at the files; a path that cannot be
+// stored (a line break in it) is left out, and the others keep their order.
+TEST_F(RecentPathsTest, RunLeavesOutAPathThatCannotBeStored)
+{
+    WriteSettings(QStringLiteral("DontShowAddExtension=1\n"
+                                 "InFile1=/data/a.txt\nInFile2=/data/b.txt\n"
+                                 "OutFile1=/data/a.encrypt\n"));
+    OpenDialog();
+    dialog().SourceCombo()->setEditText(QStringLiteral("/data/new\nCertificateFile=/evil.cer"));
+    dialog().TargetCombo()->setEditText(QStringLiteral("/data/none/out.encrypt"));
+    ScriptedSeam seam;
+    seam.AnswerBox(IDOK); // the source does not exist
+    dialog().OnOK();
+    ASSERT_EQ(seam.boxes().size(), 1u);
+
+    const struct {
+        const char* key;
+        const char* value;
+    } expected[] = {
+        {"InFile1", "/data/a.txt"},   {"InFile2", "/data/b.txt"},
+        {"InFile3", ""},              {"OutFile1", "/data/none/out.encrypt"},
+        {"OutFile2", "/data/a.encrypt"}, {"CertificateFile", "MISSING"},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(profile().GetProfileString("System", e.key, "MISSING"), e.value) << e.key;
+}
+
 } // namespace
 } // namespace parcelock::test
