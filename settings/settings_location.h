@@ -7,8 +7,9 @@
 // them per user: the settings in $XDG_CONFIG_HOME/parcelock (default
 // ~/.config/parcelock), the log mirror in $XDG_STATE_HOME/parcelock (default
 // ~/.local/state/parcelock); those folders are made, mode 0700, when first
-// needed. A "Parcelock.INI" beside such a program, and /etc/parcelock/
-// Parcelock.INI, then give defaults for keys the user's file does not hold.
+// needed. A "Parcelock.INI" beside such a program then gives defaults for
+// keys the user's file does not hold, and after it, in either case,
+// /etc/parcelock/Parcelock.INI. Only the user's file is ever written.
 
 #include <functional>
 #include <string>
