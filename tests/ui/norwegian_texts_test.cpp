@@ -8,9 +8,11 @@
 #include "ui/ui_seam.h"
 
 #include <QAbstractButton>
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -136,7 +138,10 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         QFile existing(Path("gammel.encrypt"));
         ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
-        existing.write("x");
+        existing.write(QByteArray(2560, 'x'));
+        existing.flush();
+        ASSERT_TRUE(existing.setFileTime(QDateTime(QDate(2025, 2, 3), QTime(14, 5)),
+                                         QFileDevice::FileModificationTime));
         existing.close();
         ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("arkiv")));
     }
@@ -167,9 +172,26 @@ struct FileDialogTexts {
     QStringList toolTips;
     QStringList columns;
     QString folderType; // the Type column of a subfolder
+    QString fileSize;   // the Size and Date Modified columns of a file, as shown
+    QString fileDate;
 };
 
-FileDialogTexts ReadTexts(QFileDialog& dialog, const QString& folderPath)
+// What the dialog's views show in a column for a path, once the model's gatherer
+// thread has described the file.
+QString Shown(QFileDialog& dialog, QFileSystemModel& model, const QString& path, int column)
+{
+    const auto read = [&] {
+        const QModelIndex source = model.index(path, column);
+        const QModelIndex shown =
+            dialog.proxyModel() != nullptr ? dialog.proxyModel()->mapFromSource(source) : source;
+        return shown.model() != nullptr ? shown.model()->data(shown).toString() : QString();
+    };
+    if (!QTest::qWaitFor([&] { return !read().isEmpty(); }))
+        ADD_FAILURE() << "the file model never described " << path.toStdString();
+    return read();
+}
+
+FileDialogTexts ReadTexts(QFileDialog& dialog, const QString& folderPath, const QString& filePath)
 {
     FileDialogTexts texts;
     if (auto* box = dialog.findChild<QDialogButtonBox*>()) {
@@ -191,13 +213,9 @@ FileDialogTexts ReadTexts(QFileDialog& dialog, const QString& folderPath)
     if (auto* model = dialog.findChild<QFileSystemModel*>()) {
         for (int column = 0; column < model->columnCount(); ++column)
             texts.columns << model->headerData(column, Qt::Horizontal).toString();
-        // The type is filled in by the model's gatherer thread; rows move as it sorts.
-        const auto folderType = [&] {
-            return model->data(model->index(folderPath, 2)).toString();
-        };
-        if (!QTest::qWaitFor([&] { return !folderType().isEmpty(); }))
-            ADD_FAILURE() << "the file model never described the subfolder";
-        texts.folderType = folderType();
+        texts.folderType = Shown(dialog, *model, folderPath, 2);
+        texts.fileSize = Shown(dialog, *model, filePath, 1);
+        texts.fileDate = Shown(dialog, *model, filePath, 3);
     }
     return texts;
 }
@@ -218,7 +236,7 @@ TEST_F(NorwegianFileDialogTest, LabelsButtonsColumnsAndToolTipsSpeakBokmal)
         WhenOpen answer([&](QWidget* window) {
             auto* dialog = qobject_cast<QFileDialog*>(window);
             ASSERT_NE(dialog, nullptr);
-            texts = ReadTexts(*dialog, Path("arkiv"));
+            texts = ReadTexts(*dialog, Path("arkiv"), Path("gammel.encrypt"));
             dialog->reject();
         });
         EXPECT_EQ(RunFileDialog(Request(c.kind, "ny.encrypt"), nullptr), QString());
@@ -235,6 +253,9 @@ TEST_F(NorwegianFileDialogTest, LabelsButtonsColumnsAndToolTipsSpeakBokmal)
         EXPECT_EQ(texts.columns, (QStringList{Text("Navn"), Text("Størrelse"), Text("Type"),
                                               Text("Dato endret")}));
         EXPECT_EQ(texts.folderType, Text("Mappe"));
+        // Sizes and dates in Norwegian too, whatever the system's locale.
+        EXPECT_EQ(texts.fileSize, Text("2,50 KiB"));
+        EXPECT_EQ(texts.fileDate, Text("03.02.2025 14:05"));
     }
 }
 
@@ -406,7 +427,7 @@ TEST_F(NorwegianFileDialogTest, EveryQtTextTheDialogsShowHasABokmalTranslation)
             ASSERT_NE(dialog, nullptr);
             if (auto* detail = dialog->findChild<QToolButton*>(QStringLiteral("detailModeButton")))
                 detail->click();
-            ReadTexts(*dialog, Path("arkiv"));
+            ReadTexts(*dialog, Path("arkiv"), Path("gammel.encrypt"));
             if (auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"))) {
                 WhenOpen closeMenu([](QWidget* popup) { popup->close(); }, WhenOpen::Popup);
                 emit list->customContextMenuRequested(QPoint(1, 1));
