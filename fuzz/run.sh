@@ -13,14 +13,12 @@ if [ "$seconds" = 0 ]; then
   exit 0
 fi
 cxx=$(command -v clang++-14 || command -v clang++ || true)
-cc=$(command -v clang-14 || command -v clang || true)
-if [ -z "$cxx" ] || [ -z "$cc" ]; then
+if [ -z "$cxx" ]; then
   echo "fuzz: no clang found, fuzzing skipped"
   exit 0
 fi
 
-cmake -S . -B "$build_dir" -G Ninja -DPARCELOCK_FUZZ=ON \
-  -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
+cmake -S . -B "$build_dir" -G Ninja -DPARCELOCK_FUZZ=ON -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
 cmake --build "$build_dir"
 
 failed=()
@@ -28,9 +26,11 @@ for target in certificate_fuzzer ini_text_fuzzer; do
   corpus="$build_dir/fuzz/corpus/$target"
   findings="$build_dir/fuzz/findings/$target"
   mkdir -p "$corpus" "$findings"
+  options=(-max_total_time="$seconds" -timeout=10 -print_final_stats=1 -artifact_prefix="$findings/")
+  dictionary="fuzz/${target%_fuzzer}.dict"
+  [ -f "$dictionary" ] && options+=(-dict="$dictionary")
   echo "fuzz: $target for ${seconds} s"
-  if ! "$build_dir/bin/$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-       -artifact_prefix="$findings/" "$corpus" "$build_dir/fuzz/seeds/${target%_fuzzer}" \
+  if ! "$build_dir/bin/$target" "${options[@]}" "$corpus" "$build_dir/fuzz/seeds/${target%_fuzzer}" \
        > "$build_dir/fuzz/$target.log" 2>&1; then
     failed+=("$target")
     tail -n 40 "$build_dir/fuzz/$target.log"
