@@ -113,7 +113,11 @@ TEST(NorwegianMessageBoxTest, AltWithTheBokmalMnemonicAnswersTheQuestion)
             auto* box = qobject_cast<QMessageBox*>(window);
             ASSERT_NE(box, nullptr);
             box->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+            if (!QTest::qWaitForWindowActive(box)) {
+                ADD_FAILURE() << "the box never became the active window";
+                box->button(QMessageBox::No)->click();
+                return;
+            }
             QTest::keyClick(box, c.key, Qt::AltModifier);
             // A mnemonic presses its button at once and clicks it a moment later.
             for (QAbstractButton* button : box->buttons())
