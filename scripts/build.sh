@@ -4,7 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libssl-dev libgtest-dev
-                qt6-base-dev qt6-svg-dev libgl-dev fonts-dejavu-core)
+                qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools libgl-dev
+                fonts-dejavu-core)
 bash scripts/install-deps.sh "${BUILD_PACKAGES[@]}"
 
 build_dir=${PARCELOCK_BUILD_DIR:-build}

@@ -1,5 +1,6 @@
 #include "ui/ui_seam.h"
 
+#include "res/file_dialog_details.h"
 #include "ui/resource_text.h"
 
 #include <QApplication>
@@ -90,6 +91,7 @@ QString ShowRealFileDialog(const FileDialogRequest& request, QWidget* parent)
     if (!request.confirmOverwrite)
         options |= QFileDialog::DontConfirmOverwrite;
     dialog.setOptions(options);
+    ShowFileDetailsInDefaultLocale(dialog);
     if (request.kind == FileDialogKind::Open) {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile
