@@ -52,6 +52,18 @@ std::string HomeFolder()
 
 } // namespace
 
+bool IsSystemProgramFolder(const std::string& folder)
+{
+    // Root may write anywhere; an installed program still keeps its settings
+    // per user rather than in the package manager's folders.
+    for (const char* system : {"/usr", "/bin", "/sbin"}) {
+        const std::string prefix(system);
+        if (folder == prefix || folder.rfind(prefix + "/", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
 SettingsLocation LocateSettings(const std::string& programFolder, const SettingsEnvironment& env)
 {
     // The program's settings path keeps today's form, "<folder>/Parcelock.INI",
@@ -86,7 +98,7 @@ SettingsEnvironment CurrentSettingsEnvironment()
     env.xdgConfigHome = Variable("XDG_CONFIG_HOME");
     env.xdgStateHome = Variable("XDG_STATE_HOME");
     env.isWritable = [](const std::string& folder) {
-        return ::access(folder.c_str(), W_OK) == 0;
+        return !IsSystemProgramFolder(folder) && ::access(folder.c_str(), W_OK) == 0;
     };
     return env;
 }

@@ -44,8 +44,12 @@ struct SettingsLocation {
 // HOME or XDG variable), the files stay beside the program.
 SettingsLocation LocateSettings(const std::string& programFolder, const SettingsEnvironment& env);
 
+// True for the folders the package manager installs programs into (/usr and
+// below, /bin, /sbin): never "beside the program", even for root.
+bool IsSystemProgramFolder(const std::string& folder);
+
 // The process's environment: HOME (else the password database), the XDG
-// variables, the real root, and access(2).
+// variables, the real root, and access(2) outside the system's program folders.
 SettingsEnvironment CurrentSettingsEnvironment();
 
 // The location for the running executable in the current environment.

@@ -283,6 +283,16 @@ TEST(CurrentEnvironment, TakesTheVariables)
     EXPECT_FALSE(env.isWritable((dir / "missing")));
 }
 
+// Root may write /usr/bin, yet an installed program must not keep settings there.
+TEST(CurrentEnvironment, SystemProgramFoldersAreNeverBesideTheProgram)
+{
+    const SettingsEnvironment env = CurrentSettingsEnvironment();
+    for (const char* folder : {"/usr/bin", "/usr/local/bin", "/usr", "/bin", "/sbin"})
+        EXPECT_FALSE(env.isWritable(folder)) << folder;
+    for (const char* folder : {"/usrlocal", "/opt/bin"})
+        EXPECT_FALSE(IsSystemProgramFolder(folder)) << folder;
+}
+
 TEST(CurrentEnvironment, WithoutHomeTakesThePasswordDatabase)
 {
     const ScopedVariable home("HOME", nullptr);
