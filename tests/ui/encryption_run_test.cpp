@@ -269,6 +269,55 @@ TEST_F(EncryptionRunTest, RunWithoutCertificateFailsAndKeepsTheOlderTarget)
     EXPECT_EQ(std::count(mirror.begin(), mirror.end(), '\n'), 5); // the failure line holds one
 }
 
+// The target is the name as typed: '*' and '?' are characters of it.
+TEST_F(EncryptionRunTest, TargetNameIsTakenLiterally)
+{
+    const struct {
+        const char* name;
+        const char* typed;          // the target field
+        const char* literalExists;  // a file of exactly that name, or null
+        std::vector<int> answers;
+        bool asked;                 // the replace question, naming the literal path
+        bool written;               // the literal name holds the message afterwards
+    } cases[] = {
+        {"StarBesideAMatch", "*.encrypt", nullptr, {IDOK}, false, true},
+        {"QuestionMarkBesideAMatch", "?????s.encrypt", nullptr, {IDOK}, false, true},
+        {"StarThatExistsDeclined", "*.encrypt", "*.encrypt", {IDNO}, true, false},
+        {"StarThatExistsReplaced", "*.encrypt", "*.encrypt", {IDYES, IDOK}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        ClearFolder();
+        WriteFile(Path("s").toStdString(), "plain data");
+        WriteFile(Path("exists.encrypt").toStdString(), "other file");
+        if (c.literalExists != nullptr)
+            WriteFile(Path(c.literalExists).toStdString(), "literal file");
+        OpenWithCertificate();
+        const QString target = Path(QString::fromUtf8(c.typed));
+        Type(Path("s"), target);
+
+        ScriptedSeam seam;
+        for (int answer : c.answers)
+            seam.AnswerBox(answer);
+        dialog().OnOK();
+
+        ASSERT_EQ(seam.boxes().size(), c.answers.size());
+        const QString question = LoadString(IDS_TARGET_EXISTS).replace(
+            QStringLiteral("%s"), QDir::cleanPath(target));
+        EXPECT_EQ(seam.boxes()[0].text == question, c.asked) << seam.boxes()[0].text.toStdString();
+        EXPECT_EQ(ReadFile(Path("exists.encrypt").toStdString()), "other file");
+        if (c.written) {
+            const Decrypted back = DecryptWithOpenSsl(target.toStdString(), *s_recipient);
+            ASSERT_TRUE(back.ok) << back.error;
+            EXPECT_EQ(back.bytes, "plain data");
+        } else {
+            EXPECT_EQ(ReadFile(target.toStdString()), "literal file");
+        }
+    }
+}
+
 TEST_F(EncryptionRunTest, TargetInAMissingFolderFailsNamingTheTarget)
 {
     WriteFile(Path("s").toStdString(), "plain");
