@@ -113,9 +113,7 @@ void CConvDlg::OnOK()
          NativePath(m_strStartDirectory), &m_cancelRun},
         message, [this](std::uint64_t done, std::uint64_t total) { ShowProgress(done, total); });
     SetRunning(false);
-    // A window about to close shows no more boxes.
-    const bool closing = m_closeRequested;
-    if (!closing && focusBefore)
+    if (focusBefore)
         focusBefore->setFocus(Qt::OtherFocusReason);
 
     QString summary;
@@ -141,7 +139,7 @@ void CConvDlg::OnOK()
             QLatin1String(kFailurePrefix) + QString::fromStdString(message) + kFailureSuffix;
         m_log->LogMessage(failure);
         ++errors;
-        if (!closing)
+        if (!m_closeRequested) // a window about to close shows no more boxes
             AfxMessageBox(failure, MB_OK);
         // The time the failure box stood open counts.
         const std::uint32_t elapsed = TickCount() - startTick;
@@ -153,7 +151,8 @@ void CConvDlg::OnOK()
     m_log->LogMessage(summary);
     QApplication::restoreOverrideCursor();
     m_log->EndRunLog();
-    if (closing) {
+    // Also when a stop signal came while the failure box stood open.
+    if (m_closeRequested) {
         reject();
         return;
     }

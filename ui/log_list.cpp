@@ -139,9 +139,8 @@ QString LogList::selectedText() const
 
 void LogList::copySelection()
 {
-    const QString text = selectedText();
     if (!selectedItems().isEmpty())
-        QApplication::clipboard()->setText(text);
+        QApplication::clipboard()->setText(selectedText());
 }
 
 void LogList::keyPressEvent(QKeyEvent* event)

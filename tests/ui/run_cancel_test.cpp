@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -296,29 +297,68 @@ TEST_F(RunCancelTest, StopSignalOutsideARunClosesTheWindowWithoutAQuestion)
     EXPECT_EQ(dialog().LogListBox()->count(), 0);
 }
 
-TEST_F(RunCancelTest, StopSignalWhileAQuestionIsOpenClosesItAndStartsNoRun)
+// A stop signal while a real box stands open closes that box, shows no other
+// and closes the window.
+TEST_F(RunCancelTest, StopSignalWhileABoxIsOpenClosesItAndShowsNoOther)
 {
-    WriteFile(Work("plain.dat"), "plain");
-    WriteFile(Work("out.encrypt"), "older target");
-    OpenWithCertificate();
-    Type(Work("plain.dat"), Work("out.encrypt"));
-    const StopSignals stopSignals;
-    dialog().WatchStopSignals(stopSignals);
+    const struct {
+        const char* name;
+        bool olderTarget;
+        std::string certificate;
+        QString box;  // the start of the box open when the signal comes
+        int logLines; // after the run
+    } cases[] = {
+        {"ReplaceQuestion", true, s_recipient->der, QStringLiteral("'"), 0},
+        {"FailureBox", false, "/no/such/recipient.cer",
+         QStringLiteral("Error: Failed to perform encryption."), 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        fs::remove(Work("out.encrypt"));
+        WriteFile(Work("plain.dat"), "plain");
+        if (c.olderTarget)
+            WriteFile(Work("out.encrypt"), "older target");
+        OpenWithCertificate(c.certificate);
+        Type(Work("plain.dat"), Work("out.encrypt"));
+        const StopSignals stopSignals;
+        dialog().WatchStopSignals(stopSignals);
 
-    // The real replace question, on screen when the signal comes.
-    QString asked;
-    WhenOpen signal([&](QWidget* window) {
-        if (auto* box = qobject_cast<QMessageBox*>(window))
-            asked = box->text();
-        raise(SIGTERM);
-    });
-    dialog().OnOK();
-    EXPECT_TRUE(signal.ran());
-    EXPECT_TRUE(asked.contains(QStringLiteral("Filen finnes allerede")));
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(dialog().isVisible());
-    EXPECT_EQ(dialog().LogListBox()->count(), 0);
-    EXPECT_EQ(ReadFile(Work("out.encrypt")), "older target");
+        // The first box gets the signal; any later one is noted and closed.
+        QStringList shown;
+        QPointer<QMessageBox> first; // null again once that box is gone
+        bool signalled = false;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || box == first)
+                return;
+            shown << box->text();
+            if (!signalled) {
+                first = box;
+                signalled = true;
+                raise(SIGTERM);
+            } else {
+                box->close();
+            }
+        });
+        watch.start();
+        dialog().OnOK();
+        QCoreApplication::processEvents();
+        watch.stop();
+
+        ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
+        EXPECT_TRUE(shown[0].startsWith(c.box)) << shown[0].toStdString();
+        EXPECT_FALSE(dialog().isVisible());
+        EXPECT_EQ(dialog().LogListBox()->count(), c.logLines);
+        if (c.olderTarget) {
+            EXPECT_EQ(ReadFile(Work("out.encrypt")), "older target");
+        } else {
+            EXPECT_FALSE(fs::exists(Work("out.encrypt")));
+        }
+    }
 }
 
 // The control that had the focus before a run has it again afterwards.
