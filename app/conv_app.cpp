@@ -1,5 +1,6 @@
 #include "app/conv_app.h"
 
+#include "base/stop_signals.h"
 #include "settings/private_folder.h"
 #include "settings/settings_location.h"
 #include "ui/conv_dlg.h"
@@ -22,7 +23,10 @@ bool CConvApp::InitInstance()
         MakePrivateFolders(location.logFolder);
     }
 
+    // Logout, Ctrl+C in the starting terminal or a kill close the window cleanly.
+    const StopSignals stopSignals;
     CConvDlg dialog(m_profile, QString::fromStdString(location.logFolder));
+    dialog.WatchStopSignals(stopSignals);
     dialog.exec(); // the result is of no interest
     return false;
 }

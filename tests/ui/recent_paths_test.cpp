@@ -162,7 +162,7 @@ TEST_F(RecentPathsTest, BrowseDialogsAskWithTitlesFiltersAndFlags)
     EXPECT_EQ(open.title, QStringLiteral("Åpne kildefil (flatfil)"));
     EXPECT_EQ(open.nameFilters,
               (QStringList{"Datafiler (*.dat,*.flt,*.txt) (*.dat *.flt *.txt)",
-                           "Alle filer (*.*) (*.*)"}));
+                           "Alle filer (*.*) (*)"}));
     EXPECT_TRUE(open.fileMustExist);
     EXPECT_EQ(open.defaultSuffix, QString());
 
@@ -170,7 +170,7 @@ TEST_F(RecentPathsTest, BrowseDialogsAskWithTitlesFiltersAndFlags)
     EXPECT_EQ(save.kind, FileDialogKind::Save);
     EXPECT_EQ(save.title, QStringLiteral("Lagre målfil (.encrypt)"));
     EXPECT_EQ(save.nameFilters,
-              (QStringList{"Krypterte filer (*.encrypt) (*.encrypt)", "Alle filer (*.*) (*.*)"}));
+              (QStringList{"Krypterte filer (*.encrypt) (*.encrypt)", "Alle filer (*.*) (*)"}));
     EXPECT_FALSE(save.confirmOverwrite);
     EXPECT_EQ(save.defaultSuffix, QString());
 }
