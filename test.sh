@@ -3,7 +3,7 @@
 # included), builds everything, runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
-bash scripts/install-deps.sh openssl libnss3-tools \
+bash scripts/install-deps.sh openssl libnss3-tools xvfb xdotool \
   dpkg-dev desktop-file-utils appstream lintian
 werror=OFF
 [ -n "${CI:-}" ] && werror=ON
