@@ -39,8 +39,10 @@ if ! id "$USER_NAME" >/dev/null 2>&1; then
 fi
 home=$(getent passwd "$USER_NAME" | cut -d: -f6)
 rm -rf "$home/.config/parcelock" "$home/.local/state/parcelock"
+mkdir -m 0700 "$work/runtime"
 as_user() {
-  (cd "$work" && runuser -u "$USER_NAME" -- env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 "$@")
+  (cd "$work" && runuser -u "$USER_NAME" -- env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 \
+     XDG_RUNTIME_DIR="$work/runtime" "$@")
 }
 
 # A recipient and a source; the certificate is the only .cer in the user's start folder.
