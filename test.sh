@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing (the decryptors the tests check against included), builds, runs every test.
+# Installs what is missing (the decryptors the tests check against and the package checkers
+# included), builds everything, runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
-bash scripts/install-deps.sh openssl libnss3-tools clang-14 libclang-rt-14-dev
+bash scripts/install-deps.sh openssl libnss3-tools clang-14 libclang-rt-14-dev xvfb xdotool \
+  dpkg-dev desktop-file-utils appstream lintian
 werror=OFF
 [ -n "${CI:-}" ] && werror=ON
-bash scripts/build.sh -DPARCELOCK_WERROR=$werror
+bash scripts/build.sh -DPARCELOCK_BUILD_TESTS=ON -DPARCELOCK_WERROR=$werror
 # A short bounded run of each fuzz target, in a build of its own (build-fuzz/);
 # its verdict counts once the tests have run.
 fuzz_status=0
