@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "certificate_discovery.h"
 #include "engine/engine.h"
 #include "file_io.h"
 
@@ -30,7 +31,9 @@ struct DirCloser {
 
 } // namespace
 
-UniqueFd FindRecipientCertificate(std::string& reason, const std::string& directory)
+DiscoveryOutcome DiscoverCertificate(const std::string& directory, UniqueFd& file,
+                                     std::string& name, std::string& reason,
+                                     const std::atomic<bool>* cancel)
 {
     // The current directory stays changed: later relative paths resolve against it.
     if (!directory.empty()) {
@@ -40,7 +43,7 @@ UniqueFd FindRecipientCertificate(std::string& reason, const std::string& direct
     std::unique_ptr<DIR, DirCloser> dir(opendir("."));
     if (!dir) {
         reason = kNoCertificate;
-        return {};
+        return DiscoveryOutcome::None;
     }
     std::string match;
     int matches = 0;
@@ -50,20 +53,33 @@ UniqueFd FindRecipientCertificate(std::string& reason, const std::string& direct
         }
         if (++matches == 2) {
             reason = kMultipleCertificates;
-            return {};
+            return DiscoveryOutcome::Several;
         }
         match = entry->d_name;
     }
     if (matches == 0) {
         reason = kNoCertificate;
-        return {};
+        return DiscoveryOutcome::None;
     }
 
-    UniqueFd fd = OpenForReading(match);
-    if (!fd) {
+    name = match;
+    file = OpenForReading(match, cancel);
+    if (!file) {
         FormatSystemError(reason);
+        return DiscoveryOutcome::Unopenable;
     }
-    return fd;
+    return DiscoveryOutcome::Found;
+}
+
+UniqueFd FindRecipientCertificate(std::string& reason, const std::string& directory)
+{
+    UniqueFd file;
+    std::string name;
+    std::string text;
+    if (DiscoverCertificate(directory, file, name, text) != DiscoveryOutcome::Found) {
+        reason = text;
+    }
+    return file;
 }
 
 } // namespace parcelock

@@ -14,17 +14,16 @@
 #include <vector>
 
 #include "atomic_file.h"
+#include "certificate_reader.h"
 #include "chunk_pipeline.h"
 #include "envelope_format.h"
+#include "exception_guard.h"
 #include "file_io.h"
 #include "openssl_util.h"
 
 namespace parcelock {
 
 namespace {
-
-// The certificate is read with one read of at most this many bytes.
-constexpr std::size_t kCertificateRoom = 16834;
 
 std::string SystemText(int code)
 {
@@ -70,6 +69,20 @@ std::string OpenDestinationFailed(const std::string& path, const std::string& re
 {
     return "Error opening ciphertext file (destination file) " + path + ". " + reason + "\n";
 }
+// Why the destination could not be created or given its name.
+std::string DestinationFailed(AtomicFile::Outcome outcome, const std::string& path, int error)
+{
+    switch (outcome) {
+    case AtomicFile::Outcome::Exists:
+        return kDestinationExistsMessage;
+    case AtomicFile::Outcome::Directory:
+        return OpenDestinationFailed(path, SystemText(EISDIR));
+    case AtomicFile::Outcome::NotRegular:
+        return OpenDestinationFailed(path, "Not a regular file");
+    default:
+        return OpenDestinationFailed(path, SystemText(error));
+    }
+}
 std::string WriteFailed(const std::string& reason)
 {
     return "Error writing data to file. " + reason +
@@ -78,7 +91,7 @@ std::string WriteFailed(const std::string& reason)
 
 } // namespace
 
-int EncryptFileInLibraryContext(OSSL_LIB_CTX* libraryContext, const std::string& sourcePath,
+static int EncryptFileUnguarded(OSSL_LIB_CTX* libraryContext, const std::string& sourcePath,
                                 const std::string& destinationPath,
                                 const std::string& certificatePath, std::string& message,
                                 const std::string& discoveryDirectory,
@@ -87,27 +100,20 @@ int EncryptFileInLibraryContext(OSSL_LIB_CTX* libraryContext, const std::string&
     message.clear();
     ERR_clear_error();
 
-    const UniqueFd source = OpenForReading(sourcePath);
+    const UniqueFd source = OpenForReading(sourcePath, options.cancel);
+    if (!source && errno == EINTR) {
+        message = kCancelledMessage;
+        return 0;
+    }
     if (!source) {
         message = "Error opening source file " + sourcePath + ". " + SystemText(errno) + "\n";
         return 0;
     }
 
-    UniqueFd certificateFile;
-    if (!certificatePath.empty()) {
-        certificateFile = OpenForReading(certificatePath);
-        if (!certificateFile) {
-            message = "Error opening certificate file " + certificatePath + ". " +
-                      SystemText(errno) + "\n";
-            return 0;
-        }
-    } else {
-        std::string reason;
-        certificateFile = FindRecipientCertificate(reason, discoveryDirectory);
-        if (!certificateFile) {
-            message = "Error opening certificate file. " + reason + "\n";
-            return 0;
-        }
+    CertificateFile certificateFile;
+    if (OpenCertificateFile(certificatePath, discoveryDirectory, certificateFile, message,
+                            options.cancel) != CertificateProblem::None) {
+        return 0;
     }
 
     const ossl::CipherPtr cipher(EVP_CIPHER_fetch(libraryContext, "DES-EDE3-CBC", nullptr));
@@ -118,33 +124,12 @@ int EncryptFileInLibraryContext(OSSL_LIB_CTX* libraryContext, const std::string&
         return 0;
     }
 
-    std::vector<std::uint8_t> certificateBytes(kCertificateRoom);
-    ssize_t certificateLength;
-    do {
-        certificateLength = read(certificateFile.get(), certificateBytes.data(), kCertificateRoom);
-    } while (certificateLength < 0 && errno == EINTR);
-    if (certificateLength < 0) {
-        message = "Error reading certificate file " + certificatePath + ". " + SystemText(errno) +
-                  "\n";
+    RecipientCertificate certificate;
+    if (ReadCertificate(libraryContext, certificateFile, certificate, message, options.cancel) !=
+        CertificateProblem::None) {
         return 0;
     }
-    certificateBytes.resize(static_cast<std::size_t>(certificateLength));
-    const unsigned char* cursor = certificateBytes.data();
-    ossl::X509Ptr certificate(X509_new_ex(libraryContext, nullptr));
-    X509* decoded = certificate ? certificate.get() : nullptr;
-    RecipientIdentity recipient;
-    if (!certificate || d2i_X509(&decoded, &cursor, certificateLength) == nullptr) {
-        // d2i frees the object it was given when decoding fails.
-        (void)certificate.release();
-        message = "Error in CertCreateCertificateContext. " + ossl::TakeErrorText() +
-                  ". Could not import certificate.\n";
-        return 0;
-    }
-    if (!ExtractRecipientIdentity(certificateBytes, recipient)) {
-        message = "Error in CertCreateCertificateContext. unsupported certificate encoding. Could "
-                  "not import certificate.\n";
-        return 0;
-    }
+    const RecipientIdentity& recipient = certificate.identity;
 
     struct stat sourceInfo {};
     if (fstat(source.get(), &sourceInfo) != 0) {
@@ -165,13 +150,10 @@ int EncryptFileInLibraryContext(OSSL_LIB_CTX* libraryContext, const std::string&
         return 0;
     }
 
-    EVP_PKEY* publicKey = X509_get0_pubkey(certificate.get());
-    if (publicKey == nullptr || EVP_PKEY_get_base_id(publicKey) != EVP_PKEY_RSA) {
-        ERR_clear_error();
-        message = "Error in CryptEncryptMessage. The certificate's public key is not an RSA key. "
-                  "Could not get size of the encrypted blob.\n";
+    if (CheckRecipientKey(certificate, message) != CertificateProblem::None) {
         return 0;
     }
+    EVP_PKEY* publicKey = X509_get0_pubkey(certificate.x509.get());
 
     ContentKey key;
     std::array<std::uint8_t, kDesEde3BlockSize> iv{};
@@ -188,15 +170,17 @@ int EncryptFileInLibraryContext(OSSL_LIB_CTX* libraryContext, const std::string&
         return 0;
     }
 
-    AtomicFile destination(destinationPath);
-    if (!destination.Create()) {
-        message = OpenDestinationFailed(destinationPath, SystemText(errno));
+    AtomicFile destination(destinationPath, options.replaceExisting);
+    if (const AtomicFile::Outcome created = destination.Create();
+        created != AtomicFile::Outcome::Done) {
+        message = DestinationFailed(created, destinationPath, errno);
         return 0;
     }
+    fault_seam::Reach(fault_seam::afterDestinationCreated);
     const der::Bytes header = BuildEnvelopeHeader(recipient, encryptedKey, iv,
                                                   EncryptedContentLength(sourceSize));
-    if (!WriteAll(destination.fd(), header.data(), header.size())) {
-        message = WriteFailed(SystemText(errno));
+    if (!WriteAll(destination.fd(), header.data(), header.size(), options.cancel)) {
+        message = errno == EINTR ? kCancelledMessage : WriteFailed(SystemText(errno));
         return 0;
     }
 
@@ -230,11 +214,24 @@ int EncryptFileInLibraryContext(OSSL_LIB_CTX* libraryContext, const std::string&
         message = kCancelledMessage;
         return 0;
     }
-    if (!destination.Commit()) {
-        message = OpenDestinationFailed(destinationPath, SystemText(errno));
+    if (const AtomicFile::Outcome committed = destination.Commit();
+        committed != AtomicFile::Outcome::Done) {
+        message = DestinationFailed(committed, destinationPath, errno);
         return 0;
     }
     return 1;
+}
+
+int EncryptFileInLibraryContext(OSSL_LIB_CTX* libraryContext, const std::string& sourcePath,
+                                const std::string& destinationPath,
+                                const std::string& certificatePath, std::string& message,
+                                const std::string& discoveryDirectory,
+                                const EncryptOptions& options)
+{
+    return GuardExceptions(message, [&] {
+        return EncryptFileUnguarded(libraryContext, sourcePath, destinationPath, certificatePath,
+                                    message, discoveryDirectory, options);
+    });
 }
 
 int EncryptFileForRecipient(const std::string& sourcePath, const std::string& destinationPath,

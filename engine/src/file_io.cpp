@@ -8,23 +8,54 @@
 
 namespace parcelock {
 
-UniqueFd OpenForReading(const std::string& path)
+namespace {
+
+// Closes fd and keeps errno as the failure that led here.
+UniqueFd Fail(UniqueFd& fd, int error)
 {
-    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    fd.reset();
+    errno = error;
+    return {};
+}
+
+} // namespace
+
+UniqueFd OpenForReading(const std::string& path, const std::atomic<bool>* cancel)
+{
+    int raw;
+    do {
+        raw = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    } while (raw < 0 && RetryAfterInterrupt(cancel));
+    UniqueFd fd(raw);
+    if (!fd) {
+        return fd;
+    }
     struct stat info {};
-    if (fd && fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        fd.reset();
-        errno = EISDIR;
+    if (fstat(fd.get(), &info) != 0) {
+        return Fail(fd, errno);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return Fail(fd, EISDIR);
+    }
+    const int flags = fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return Fail(fd, errno);
     }
     return fd;
 }
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t length)
+bool RetryAfterInterrupt(const std::atomic<bool>* cancel)
+{
+    return errno == EINTR && (cancel == nullptr || !cancel->load());
+}
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t length,
+              const std::atomic<bool>* cancel)
 {
     while (length > 0) {
         const ssize_t n = write(fd, data, length);
         if (n < 0) {
-            if (errno == EINTR) {
+            if (RetryAfterInterrupt(cancel)) {
                 continue;
             }
             return false;

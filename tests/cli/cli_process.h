@@ -102,6 +102,21 @@ public:
                info.si_pid == 0;
     }
     void Signal(int signalNumber) const { ::kill(m_pid, signalNumber); }
+    // True while the child holds a file of folder open, named or not: an
+    // unnamed temporary shows in /proc as "FOLDER/#INODE (deleted)".
+    bool HoldsFileIn(const std::string& folder) const
+    {
+        std::error_code error;
+        const std::string prefix = fs::canonical(folder, error).string() + "/";
+        for (const auto& entry :
+             fs::directory_iterator("/proc/" + std::to_string(m_pid) + "/fd", error)) {
+            const fs::path target = fs::read_symlink(entry.path(), error);
+            if (!error && target.string().rfind(prefix, 0) == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
 
     ProcessResult Wait()
     {

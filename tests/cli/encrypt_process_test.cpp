@@ -308,8 +308,8 @@ TEST_P(EncryptProgramSignal, StopsCleanlyMidRun)
                        {"--force", "--cert", s_recipient.der, in + "/source.bin",
                         out + "/target.encrypt"},
                        in);
-    // Interrupt once the run has begun writing: its temporary file is there.
-    while (child.Running() && ListFolder(out).size() == before.size()) {
+    // Interrupt once the run has begun writing: it holds its temporary file open.
+    while (child.Running() && !child.HoldsFileIn(out)) {
         ::usleep(1000);
     }
     ASSERT_TRUE(child.Running()) << "the run ended before it could be interrupted";

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <functional>
 
 #include "atomic_file.h"
 #include "tests/engine/engine_fixture.h"
@@ -93,23 +99,286 @@ TEST_F(EngineTest, ProgressEndsWithTheWholeSize)
     }
 }
 
-TEST(AtomicFileTest, UncommittedTemporaryIsRemoved)
+struct RefusedDestination {
+    const char* name;
+    // Makes what stands at the destination; false when this machine cannot.
+    std::function<bool(const std::string& target)> make;
+    bool replace;
+    std::function<std::string(const std::string& target)> expected;
+};
+
+std::string OpenFailed(const std::string& target, const std::string& reason)
 {
-    TempDir dir;
-    {
-        AtomicFile file(dir / "target");
-        ASSERT_TRUE(file.Create());
-        EXPECT_EQ(ListFolder(dir.path()).size(), 1u);
-        EXPECT_EQ(fs::path(file.temporaryPath()).parent_path(), dir.path());
-    }
-    EXPECT_TRUE(ListFolder(dir.path()).empty());
+    return "Error opening ciphertext file (destination file) " + target + ". " + reason + "\n";
 }
 
-TEST(AtomicFileTest, LongNamesStillGetATemporary)
+// The kind and bytes of what stands at a path, without following a link.
+std::string Describe(const std::string& path)
 {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) {
+        return "absent";
+    }
+    if (S_ISREG(info.st_mode)) {
+        return "file:" + ReadFile(path);
+    }
+    return "kind:" + std::to_string(info.st_mode & S_IFMT) + ":" +
+           std::to_string(static_cast<unsigned long long>(info.st_rdev));
+}
+
+TEST_F(EngineTest, RefusedDestinationsFailBeforeAnyWork)
+{
+    const std::vector<RefusedDestination> rows{
+        {"Fifo", [](const std::string& t) { return mkfifo(t.c_str(), 0600) == 0; }, true,
+         [](const std::string& t) { return OpenFailed(t, "Not a regular file"); }},
+        // Only root may make a device; as root the engine must not replace it.
+        {"CharacterDevice",
+         [](const std::string& t) {
+             return geteuid() == 0 && mknod(t.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+         },
+         true, [](const std::string& t) { return OpenFailed(t, "Not a regular file"); }},
+        {"Folder", [](const std::string& t) { return fs::create_directory(t); }, true,
+         [](const std::string& t) { return OpenFailed(t, "Is a directory"); }},
+        {"LinkToFolder",
+         [](const std::string& t) {
+             fs::create_directory(t + ".d");
+             fs::create_symlink(t + ".d", t);
+             return true;
+         },
+         true, [](const std::string& t) { return OpenFailed(t, "Is a directory"); }},
+        {"FileWithoutReplacing",
+         [](const std::string& t) {
+             WriteFile(t, "someone's file");
+             return true;
+         },
+         false, [](const std::string&) { return std::string(kDestinationExistsMessage); }},
+        {"DanglingLinkWithoutReplacing",
+         [](const std::string& t) {
+             fs::create_symlink(t + ".gone", t);
+             return true;
+         },
+         false, [](const std::string&) { return std::string(kDestinationExistsMessage); }},
+    };
+    for (const RefusedDestination& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string target = dir / "out";
+        WriteFile(dir / "in", PatternBytes(100000));
+        if (!row.make(target)) {
+            std::printf("[  SKIPPED ] %s: cannot be made here (needs root)\n", row.name);
+            continue;
+        }
+        const auto before = ListFolder(dir.path());
+        const std::string standing = Describe(target);
+
+        int progressCalls = 0;
+        EncryptOptions options;
+        options.replaceExisting = row.replace;
+        options.progress = [&](std::uint64_t, std::uint64_t) { ++progressCalls; };
+        std::string message;
+        EXPECT_EQ(EncryptFileForRecipient(dir / "in", target, Recipient().der, message, "",
+                                          options),
+                  0);
+        EXPECT_EQ(message, row.expected(target));
+        EXPECT_EQ(progressCalls, 0) << "the source was encrypted before the refusal";
+        EXPECT_EQ(Describe(target), standing);
+        EXPECT_EQ(ListFolder(dir.path()), before);
+    }
+}
+
+TEST_F(EngineTest, NameTakenWhileTheRunWorks)
+{
+    struct Row {
+        const char* name;
+        bool replace;
+        int result;
+    };
+    for (const Row& row : {Row{"KeptWithoutReplacing", false, 0}, Row{"Replaced", true, 1}}) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string target = dir / "out";
+        WriteFile(dir / "in", PatternBytes(3 << 20));
+        EncryptOptions options;
+        options.replaceExisting = row.replace;
+        options.progress = [&](std::uint64_t, std::uint64_t) {
+            if (!fs::exists(target)) {
+                WriteFile(target, "appeared meanwhile");
+            }
+        };
+        std::string message;
+        EXPECT_EQ(EncryptFileForRecipient(dir / "in", target, Recipient().der, message, "",
+                                          options),
+                  row.result);
+        EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"in", "out"}));
+        if (row.result == 0) {
+            EXPECT_EQ(message, kDestinationExistsMessage);
+            EXPECT_EQ(ReadFile(target), "appeared meanwhile");
+        } else {
+            EXPECT_EQ(message, "");
+            const Decrypted back = DecryptWithOpenSsl(target, Recipient());
+            ASSERT_TRUE(back.ok) << back.error;
+            EXPECT_TRUE(back.bytes == ReadFile(dir / "in"));
+        }
+    }
+}
+
+TEST_F(EngineTest, NothingOfTheRunIsVisibleInTheFolderBeforeItEnds)
+{
+    WriteFile(m_dir / "in", PatternBytes(2 << 20));
+    std::vector<std::vector<std::string>> seen;
+    EncryptOptions options;
+    options.progress = [&](std::uint64_t, std::uint64_t) {
+        seen.push_back(ListFolder(m_dir.path()));
+    };
+    std::string message;
+    ASSERT_EQ(Encrypt(m_dir / "in", m_dir / "out", message, options), 1) << message;
+    ASSERT_FALSE(seen.empty());
+    for (const auto& names : seen) {
+        EXPECT_EQ(names, std::vector<std::string>{"in"});
+    }
+}
+
+// Each behaviour of the temporary file, with the unnamed file and with the
+// named fallback that file systems without O_TMPFILE get.
+class AtomicFileTest : public ::testing::TestWithParam<AtomicFile::Temporary> {
+protected:
+    bool Unnamed(const AtomicFile& file) const
+    {
+        return GetParam() == AtomicFile::Temporary::Unnamed && file.unnamed();
+    }
+    // Writes text into the temporary and gives it the name.
+    AtomicFile::Outcome Finish(AtomicFile& file, const std::string& text)
+    {
+        EXPECT_EQ(write(file.fd(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        EXPECT_TRUE(file.Sync());
+        return file.Commit();
+    }
+    TempDir m_dir;
+};
+
+TEST_P(AtomicFileTest, TemporaryIsInvisibleOrHiddenAndGoesUnlessCommitted)
+{
+    {
+        AtomicFile file(m_dir / "target", true, GetParam());
+        ASSERT_EQ(file.Create(), AtomicFile::Outcome::Done);
+        if (Unnamed(file)) {
+            EXPECT_TRUE(ListFolder(m_dir.path()).empty());
+            EXPECT_EQ(file.temporaryPath(), "");
+        } else {
+            EXPECT_FALSE(file.unnamed());
+            const auto names = ListFolder(m_dir.path());
+            ASSERT_EQ(names.size(), 1u);
+            EXPECT_EQ(names[0].rfind(".target.", 0), 0u) << names[0];
+            EXPECT_EQ(fs::path(file.temporaryPath()).parent_path(), m_dir.path());
+        }
+    }
+    EXPECT_TRUE(ListFolder(m_dir.path()).empty());
+}
+
+TEST_P(AtomicFileTest, CommitOutcomes)
+{
+    struct Row {
+        const char* name;
+        bool replace;
+        const char* before;     // the target's bytes before Create; null: none
+        const char* meanwhile;  // written under the name after Create; null: nothing
+        AtomicFile::Outcome created;
+        AtomicFile::Outcome committed;
+        const char* after;      // the target's bytes at the end
+    };
+    using O = AtomicFile::Outcome;
+    const std::vector<Row> rows{
+        {"NewName", true, nullptr, nullptr, O::Done, O::Done, "new"},
+        {"NewNameWithoutReplacing", false, nullptr, nullptr, O::Done, O::Done, "new"},
+        {"Replaces", true, "old", nullptr, O::Done, O::Done, "new"},
+        {"ReplacesWhatAppeared", true, nullptr, "other", O::Done, O::Done, "new"},
+        {"ExistingIsKept", false, "old", nullptr, O::Exists, O::Done, "old"},
+        {"WhatAppearedIsKept", false, nullptr, "other", O::Done, O::Exists, "other"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string target = dir / "target";
+        if (row.before != nullptr) {
+            WriteFile(target, row.before);
+        }
+        {
+            AtomicFile file(target, row.replace, GetParam());
+            ASSERT_EQ(file.Create(), row.created);
+            if (row.created == O::Done) {
+                if (row.meanwhile != nullptr) {
+                    WriteFile(target, row.meanwhile);
+                }
+                EXPECT_EQ(Finish(file, "new"), row.committed);
+            }
+        }
+        EXPECT_EQ(ReadFile(target), row.after);
+        EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"target"});
+    }
+}
+
+TEST_P(AtomicFileTest, WhatStandsAtTheNameIsCheckedFirst)
+{
+    struct Row {
+        const char* name;
+        std::function<void(const std::string& target)> make;
+        bool replace;
+        AtomicFile::Outcome created;
+    };
+    using O = AtomicFile::Outcome;
+    const std::vector<Row> rows{
+        {"Folder", [](const std::string& t) { fs::create_directory(t); }, true, O::Directory},
+        {"LinkToFolder",
+         [](const std::string& t) {
+             fs::create_directory(t + ".d");
+             fs::create_symlink(t + ".d", t);
+         },
+         true, O::Directory},
+        {"Fifo", [](const std::string& t) { mkfifo(t.c_str(), 0600); }, true, O::NotRegular},
+        {"DanglingLinkKeptWithoutReplacing",
+         [](const std::string& t) { fs::create_symlink(t + ".gone", t); }, false, O::Exists},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        row.make(dir / "target");
+        const auto before = ListFolder(dir.path());
+        {
+            AtomicFile file(dir / "target", row.replace, GetParam());
+            EXPECT_EQ(file.Create(), row.created);
+        }
+        EXPECT_EQ(ListFolder(dir.path()), before);
+    }
+}
+
+TEST_P(AtomicFileTest, LongNamesStillGetATemporary)
+{
+    const std::string target = m_dir / std::string(255, 'n');
+    {
+        AtomicFile file(target, true, GetParam());
+        ASSERT_EQ(file.Create(), AtomicFile::Outcome::Done);
+        WriteFile(target, "old");
+        EXPECT_EQ(Finish(file, "new"), AtomicFile::Outcome::Done);
+    }
+    EXPECT_EQ(ReadFile(target), "new");
+    EXPECT_EQ(ListFolder(m_dir.path()).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, AtomicFileTest,
+                         ::testing::Values(AtomicFile::Temporary::Unnamed,
+                                           AtomicFile::Temporary::Named),
+                         [](const ::testing::TestParamInfo<AtomicFile::Temporary>& param) {
+                             return param.param == AtomicFile::Temporary::Unnamed ? "Unnamed"
+                                                                                  : "Named";
+                         });
+
+TEST(AtomicFileUnnamedTest, UnnamedFileIsUsedWhereTheFileSystemHasIt)
+{
+    // The test folders live on a file system with O_TMPFILE (ext4, tmpfs, xfs, btrfs).
     TempDir dir;
-    AtomicFile file(dir / std::string(255, 'n'));
-    EXPECT_TRUE(file.Create());
+    AtomicFile file(dir / "target", true);
+    ASSERT_EQ(file.Create(), AtomicFile::Outcome::Done);
+    EXPECT_TRUE(file.unnamed());
 }
 
 } // namespace

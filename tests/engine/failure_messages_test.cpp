@@ -161,24 +161,20 @@ TEST_F(EngineTest, FailureMessages)
     }
 }
 
-TEST_F(EngineTest, CertificateThatIsNotDerIsRefusedWithTheDecodersReason)
+TEST_F(EngineTest, CertificateThatDoesNotDecodeIsRefusedWithTheDecodersReason)
 {
     struct Row {
         const char* name;
         std::function<std::string()> certificateBytes;
     };
     const std::vector<Row> rows{
-        {"Pem", [] { return ReadFile(Recipient().pem); }},
+        {"PemWithTheBase64Broken", [] {
+             std::string pem = ReadFile(Recipient().pem);
+             pem[pem.find('\n') + 5] = '*';
+             return pem;
+         }},
         {"Empty", [] { return std::string(); }},
         {"Text", [] { return std::string("not a certificate at all"); }},
-        // The decoder is offered the first 16834 bytes only: a valid certificate
-        // longer than that does not fit.
-        {"LongerThanTheRoom", [this] {
-             const TestCertificate big =
-                 MakeCertificate(m_dir.path(), "big", KeyKind::Rsa, "/CN=Big",
-                                 "-addext nsComment=" + std::string(17000, 'A'));
-             return ReadFile(big.der);
-         }},
     };
     WriteFile(m_dir / "in", "x");
     for (const Row& row : rows) {

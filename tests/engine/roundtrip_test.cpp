@@ -35,6 +35,30 @@ ByteVector IssuerOf(const std::string& derCertificate)
     return bytes;
 }
 
+ByteVector SerialOf(const std::string& derCertificate)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(derCertificate.data());
+    X509* cert = d2i_X509(nullptr, &p, static_cast<long>(derCertificate.size()));
+    unsigned char* out = nullptr;
+    const int n = i2d_ASN1_INTEGER(X509_get0_serialNumber(cert), &out);
+    ByteVector bytes(out, out + n);
+    OPENSSL_free(out);
+    X509_free(cert);
+    return bytes;
+}
+
+std::string WithCrLf(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') {
+            out += '\r';
+        }
+        out += c;
+    }
+    return out;
+}
+
 ByteVector DecryptKey(const ByteVector& encryptedKey, const std::string& keyPem)
 {
     FILE* file = std::fopen(keyPem.c_str(), "r");
@@ -154,6 +178,45 @@ TEST_F(EngineTest, NonAsciiMultiValuedIssuerIsCopiedByteForByte)
     EXPECT_EQ(viaNss.bytes, "bytes for an authority");
     const Decrypted viaOpenSsl = DecryptWithOpenSsl(m_dir / "out", cert);
     ASSERT_TRUE(viaOpenSsl.ok) << viaOpenSsl.error;
+}
+
+TEST_F(EngineTest, PemCertificatesWorkAsTheirDer)
+{
+    const TestCertificate nordic = MakeCertificate(
+        m_dir.path(), "nordic", KeyKind::Rsa, "/C=NO/O=Blåbær Økonomi AS+OU=Ærlig avdeling/CN=Test");
+    const TestCertificate other = MakeCertificate(m_dir.path(), "other", KeyKind::Rsa, "/CN=Other");
+    const std::string pem = ReadFile(nordic.pem);
+    struct Row {
+        const char* name;
+        std::string certificateBytes;
+    };
+    const std::vector<Row> rows{
+        {"Der", ReadFile(nordic.der)},
+        {"Pem", pem},
+        {"PemAfterText", "Certificate:\n    Subject: C=NO, CN=Test\n" + pem},
+        {"PemWithCrLf", WithCrLf(pem)},
+        {"FirstOfTwoPem", pem + ReadFile(other.pem)},
+    };
+    WriteFile(m_dir / "in", "bytes for a PEM recipient");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WriteFile(m_dir / "recipient.crt", row.certificateBytes);
+        std::string message;
+        ASSERT_EQ(EncryptFileForRecipient(m_dir / "in", m_dir / "out", m_dir / "recipient.crt",
+                                          message, ""),
+                  1)
+            << message;
+
+        // The recipient is named with the bytes of the certificate's own DER.
+        const EnvelopeFields fields = ParseEnvelope(ReadFile(m_dir / "out"));
+        ASSERT_TRUE(fields.parsed);
+        EXPECT_EQ(fields.issuer, IssuerOf(ReadFile(nordic.der)));
+        EXPECT_EQ(fields.serialNumber, SerialOf(ReadFile(nordic.der)));
+        const Decrypted back = DecryptWithOpenSsl(m_dir / "out", nordic);
+        ASSERT_TRUE(back.ok) << back.error;
+        EXPECT_EQ(back.bytes, "bytes for a PEM recipient");
+        EXPECT_FALSE(DecryptWithOpenSsl(m_dir / "out", other).ok);
+    }
 }
 
 TEST_F(EngineTest, WrongRecipientCannotDecrypt)

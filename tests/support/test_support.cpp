@@ -1,13 +1,18 @@
 #include "tests/support/test_support.h"
 
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -27,6 +32,29 @@ TempDir::~TempDir()
     std::error_code ignored;
     fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all(m_path, ignored);
+}
+
+HangGuard::HangGuard(std::string what, int seconds)
+    : m_watcher([this, what = std::move(what), seconds] {
+          std::unique_lock lock(m_mutex);
+          if (!m_done.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_finished; })) {
+              std::fprintf(stderr, "HANG: %s did not return; failing the test program\n",
+                           what.c_str());
+              std::fflush(stderr);
+              std::_Exit(1);
+          }
+      })
+{
+}
+
+HangGuard::~HangGuard()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_finished = true;
+    }
+    m_done.notify_all();
+    m_watcher.join();
 }
 
 std::string ReadFile(const std::string& path)
@@ -125,6 +153,80 @@ TestCertificate MakeCertificate(const fs::path& folder, const std::string& stem,
     MustRun("openssl x509 -in " + ShellQuote(cert.pem) + " -outform DER -out " +
             ShellQuote(cert.der));
     return cert;
+}
+
+namespace {
+
+struct X509Free {
+    void operator()(X509* p) const { X509_free(p); }
+};
+struct PkeyFree {
+    void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
+};
+struct FileClose {
+    void operator()(FILE* p) const { std::fclose(p); }
+};
+
+void Check(bool ok, const char* what)
+{
+    if (!ok) {
+        throw std::runtime_error(std::string("making a test certificate failed at ") + what);
+    }
+}
+
+} // namespace
+
+TestCertificate MakeCertificateValidBetween(const fs::path& folder, const std::string& stem,
+                                            std::int64_t notBefore, std::int64_t notAfter,
+                                            const std::vector<std::string>& subject,
+                                            KeyKind kind)
+{
+    const std::unique_ptr<EVP_PKEY, PkeyFree> key(
+        kind == KeyKind::Rsa ? EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", std::size_t{2048})
+                             : EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
+    Check(key != nullptr, "key");
+    const std::unique_ptr<X509, X509Free> cert(X509_new());
+    Check(cert != nullptr && X509_set_version(cert.get(), X509_VERSION_3) == 1, "version");
+    Check(ASN1_INTEGER_set_int64(X509_get_serialNumber(cert.get()), notBefore ^ 0x5EED) == 1,
+          "serial");
+    X509_NAME* name = X509_get_subject_name(cert.get());
+    for (const std::string& part : subject) {
+        const auto equals = part.find('=');
+        Check(equals != std::string::npos, "subject");
+        const std::string value = part.substr(equals + 1);
+        Check(X509_NAME_add_entry_by_txt(name, part.substr(0, equals).c_str(), MBSTRING_UTF8,
+                                         reinterpret_cast<const unsigned char*>(value.c_str()),
+                                         -1, -1, 0) == 1,
+              "subject");
+    }
+    Check(X509_set_issuer_name(cert.get(), name) == 1, "issuer");
+    Check(ASN1_TIME_set(X509_getm_notBefore(cert.get()), static_cast<time_t>(notBefore)) != nullptr,
+          "notBefore");
+    Check(ASN1_TIME_set(X509_getm_notAfter(cert.get()), static_cast<time_t>(notAfter)) != nullptr,
+          "notAfter");
+    Check(X509_set_pubkey(cert.get(), key.get()) == 1, "public key");
+    Check(X509_sign(cert.get(), key.get(), EVP_sha256()) > 0, "signature");
+
+    TestCertificate out;
+    out.der = (folder / (stem + ".cer")).string();
+    out.pem = (folder / (stem + ".pem")).string();
+    out.key = (folder / (stem + ".key")).string();
+    unsigned char* der = nullptr;
+    const int length = i2d_X509(cert.get(), &der);
+    Check(length > 0, "DER");
+    WriteFile(out.der, std::string(reinterpret_cast<const char*>(der), static_cast<std::size_t>(length)));
+    OPENSSL_free(der);
+    {
+        const std::unique_ptr<FILE, FileClose> pem(std::fopen(out.pem.c_str(), "w"));
+        Check(pem && PEM_write_X509(pem.get(), cert.get()) == 1, "PEM");
+    }
+    {
+        const std::unique_ptr<FILE, FileClose> keyFile(std::fopen(out.key.c_str(), "w"));
+        Check(keyFile && PEM_write_PrivateKey(keyFile.get(), key.get(), nullptr, nullptr, 0,
+                                              nullptr, nullptr) == 1,
+              "key file");
+    }
+    return out;
 }
 
 Decrypted DecryptWithOpenSsl(const std::string& encryptedPath, const TestCertificate& recipient)

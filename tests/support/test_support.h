@@ -2,8 +2,11 @@
 // Shared helpers for the tests: temporary folders, files, shell commands and
 // test certificates made with the openssl command.
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,23 @@ public:
 
 private:
     fs::path m_path;
+};
+
+// Ends the whole test program with a failure when a test is still running
+// after a generous while: a call that hangs is then reported as a failure
+// instead of stalling the suite. It measures nothing.
+class HangGuard {
+public:
+    explicit HangGuard(std::string what, int seconds = 60);
+    ~HangGuard();
+    HangGuard(const HangGuard&) = delete;
+    HangGuard& operator=(const HangGuard&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_watcher;
 };
 
 std::string ReadFile(const std::string& path);
@@ -56,6 +76,15 @@ TestCertificate MakeCertificate(const fs::path& folder, const std::string& stem,
                                 KeyKind kind = KeyKind::Rsa,
                                 const std::string& subject = "/CN=Parcelock Test",
                                 const std::string& extraOptions = "");
+
+// Makes a self-signed certificate valid from notBefore to notAfter
+// (seconds since the epoch, UTC), which openssl's command cannot choose.
+// subject is a list of "KEY=value" parts, e.g. {"O=Bank", "CN=Kari"}.
+TestCertificate MakeCertificateValidBetween(const fs::path& folder, const std::string& stem,
+                                            std::int64_t notBefore, std::int64_t notAfter,
+                                            const std::vector<std::string>& subject = {
+                                                "CN=Parcelock Test"},
+                                            KeyKind kind = KeyKind::Rsa);
 
 // Decrypts an encrypted file with `openssl cms` for the recipient; empty
 // optional-like result: ok false and the command's output in error.

@@ -1,0 +1,343 @@
+#include "certificate_reader.h"
+
+#include <openssl/asn1.h>
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+
+#include "certificate_discovery.h"
+#include "exception_guard.h"
+#include "file_io.h"
+
+namespace parcelock {
+
+namespace {
+
+// A certificate file is read whole, up to this size; a longer file is refused
+// without being read further. Real certificates stay far below it.
+constexpr std::size_t kCertificateLimit = std::size_t{1} << 20;
+constexpr std::size_t kReadPiece = std::size_t{64} << 10;
+
+std::string SystemText(int code)
+{
+    std::string text;
+    FormatSystemError(text, code);
+    return text;
+}
+
+std::string ImportFailed(const std::string& reason)
+{
+    return "Error in CertCreateCertificateContext. " + reason + ". Could not import certificate.\n";
+}
+
+struct BioDeleter {
+    void operator()(BIO* bio) const { BIO_free(bio); }
+};
+
+struct OpenSslFree {
+    void operator()(void* p) const { OPENSSL_free(p); }
+};
+
+// Decodes the DER certificate at the start of bytes; what follows it is ignored.
+bool DecodeDer(OSSL_LIB_CTX* libraryContext, std::span<const std::uint8_t> bytes,
+               RecipientCertificate& out, std::string& reason)
+{
+    ossl::X509Ptr certificate(X509_new_ex(libraryContext, nullptr));
+    if (!certificate) {
+        reason = ossl::TakeErrorText();
+        return false;
+    }
+    const unsigned char* cursor = bytes.data();
+    X509* decoded = certificate.get();
+    if (d2i_X509(&decoded, &cursor, static_cast<long>(bytes.size())) == nullptr) {
+        // d2i frees the object it was given when decoding fails.
+        (void)certificate.release();
+        reason = ossl::TakeErrorText();
+        return false;
+    }
+    // The bytes d2i consumed are the certificate's own encoding: the recipient
+    // fields are copied from them, never from a re-encoding.
+    const auto consumed = static_cast<std::size_t>(cursor - bytes.data());
+    out.encoding.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(consumed));
+    if (!ExtractRecipientIdentity(out.encoding, out.identity)) {
+        reason = "unsupported certificate encoding";
+        return false;
+    }
+    out.x509 = std::move(certificate);
+    return true;
+}
+
+bool IsCertificateLabel(const char* name)
+{
+    return std::strcmp(name, PEM_STRING_X509) == 0 || std::strcmp(name, PEM_STRING_X509_OLD) == 0;
+}
+
+// Decodes the first certificate of a PEM text and counts the certificates in it.
+bool DecodePem(OSSL_LIB_CTX* libraryContext, std::span<const std::uint8_t> bytes,
+               RecipientCertificate& out, std::string& reason)
+{
+    const std::unique_ptr<BIO, BioDeleter> bio(
+        BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
+    if (!bio) {
+        reason = ossl::TakeErrorText();
+        return false;
+    }
+    der::Bytes first;
+    int count = 0;
+    while (true) {
+        char* rawName = nullptr;
+        char* rawHeader = nullptr;
+        unsigned char* rawData = nullptr;
+        long length = 0;
+        if (PEM_read_bio(bio.get(), &rawName, &rawHeader, &rawData, &length) != 1) {
+            break;
+        }
+        const std::unique_ptr<char, OpenSslFree> name(rawName);
+        const std::unique_ptr<char, OpenSslFree> header(rawHeader);
+        const std::unique_ptr<unsigned char, OpenSslFree> data(rawData);
+        if (!IsCertificateLabel(name.get())) {
+            continue;
+        }
+        if (++count == 1) {
+            first.assign(data.get(), data.get() + length);
+        }
+    }
+    if (count == 0) {
+        reason = ossl::TakeErrorText();
+        return false;
+    }
+    // The end of the text reads as an error; it is not one.
+    ERR_clear_error();
+    out.certificatesInFile = count;
+    return DecodeDer(libraryContext, first, out, reason);
+}
+
+bool LooksLikePem(std::span<const std::uint8_t> bytes)
+{
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return text.find("-----BEGIN ") != std::string_view::npos;
+}
+
+// DER when the bytes start as one (a sequence); else PEM when there is a PEM
+// block; anything else goes to the DER decoder for its reason.
+bool DecodeCertificate(OSSL_LIB_CTX* libraryContext, std::span<const std::uint8_t> bytes,
+                       RecipientCertificate& out, std::string& reason)
+{
+    const bool der = !bytes.empty() && bytes.front() == der::kSequence;
+    if (!der && LooksLikePem(bytes)) {
+        return DecodePem(libraryContext, bytes, out, reason);
+    }
+    out.certificatesInFile = 1;
+    return DecodeDer(libraryContext, bytes, out, reason);
+}
+
+// The entry's text of the first attribute of this kind, as UTF-8.
+std::string NameEntryText(const X509_NAME* name, int nid)
+{
+    const int index = X509_NAME_get_index_by_NID(name, nid, -1);
+    if (index < 0) {
+        return {};
+    }
+    const ASN1_STRING* value = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, index));
+    unsigned char* utf8 = nullptr;
+    const int length = ASN1_STRING_to_UTF8(&utf8, value);
+    if (length < 0) {
+        ERR_clear_error();
+        return {};
+    }
+    const std::unique_ptr<unsigned char, OpenSslFree> owner(utf8);
+    return std::string(reinterpret_cast<const char*>(utf8), static_cast<std::size_t>(length));
+}
+
+// The common name, else the organisation, else the whole name on one line.
+std::string NameForDisplay(const X509_NAME* name)
+{
+    if (name == nullptr) {
+        return {};
+    }
+    for (const int nid : {NID_commonName, NID_organizationName}) {
+        std::string text = NameEntryText(name, nid);
+        if (!text.empty()) {
+            return text;
+        }
+    }
+    const std::unique_ptr<BIO, BioDeleter> bio(BIO_new(BIO_s_mem()));
+    if (!bio || X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0) {
+        ERR_clear_error();
+        return {};
+    }
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(bio.get(), &data);
+    return length > 0 ? std::string(data, static_cast<std::size_t>(length)) : std::string();
+}
+
+std::int64_t EpochSeconds(const ASN1_TIME* time)
+{
+    std::tm parts{};
+    if (time == nullptr || ASN1_TIME_to_tm(time, &parts) != 1) {
+        ERR_clear_error();
+        return 0;
+    }
+    return static_cast<std::int64_t>(timegm(&parts));
+}
+
+// Reads until the end of the file, or until it is known to pass the limit: a
+// pipe may deliver the certificate in pieces. False with errno on failure
+// (EINTR when cancelled).
+bool ReadWhole(int fd, std::vector<std::uint8_t>& bytes, const std::atomic<bool>* cancel)
+{
+    bytes.clear();
+    while (bytes.size() <= kCertificateLimit) {
+        const std::size_t used = bytes.size();
+        bytes.resize(used + kReadPiece);
+        ssize_t n;
+        do {
+            n = read(fd, bytes.data() + used, kReadPiece);
+        } while (n < 0 && RetryAfterInterrupt(cancel));
+        if (n < 0) {
+            return false;
+        }
+        bytes.resize(used + static_cast<std::size_t>(n));
+        if (n == 0) {
+            break;
+        }
+    }
+    return true;
+}
+
+std::string CurrentDirectoryPath()
+{
+    std::string path(4096, '\0');
+    if (getcwd(path.data(), path.size()) == nullptr) {
+        return {};
+    }
+    path.resize(std::strlen(path.c_str()));
+    return path;
+}
+
+} // namespace
+
+CertificateProblem OpenCertificateFile(const std::string& certificatePath,
+                                       const std::string& discoveryDirectory,
+                                       CertificateFile& out, std::string& message,
+                                       const std::atomic<bool>* cancel)
+{
+    out.fromDiscovery = certificatePath.empty();
+    if (!out.fromDiscovery) {
+        out.path = certificatePath;
+        out.file = OpenForReading(certificatePath, cancel);
+        if (!out.file) {
+            const int error = errno;
+            if (error == EINTR) {
+                message = kCancelledMessage;
+                return CertificateProblem::Unreadable;
+            }
+            message = "Error opening certificate file " + certificatePath + ". " +
+                      SystemText(error) + "\n";
+            return error == ENOENT ? CertificateProblem::NotFound : CertificateProblem::Unreadable;
+        }
+        return CertificateProblem::None;
+    }
+
+    std::string name;
+    std::string reason;
+    const DiscoveryOutcome found =
+        DiscoverCertificate(discoveryDirectory, out.file, name, reason, cancel);
+    const int discoveryError = errno;
+    if (!name.empty()) {
+        const std::string directory = CurrentDirectoryPath();
+        out.path = directory.empty() ? name : directory + (directory == "/" ? "" : "/") + name;
+    }
+    if (found == DiscoveryOutcome::Found) {
+        return CertificateProblem::None;
+    }
+    if (found == DiscoveryOutcome::Unopenable && discoveryError == EINTR) {
+        message = kCancelledMessage;
+        return CertificateProblem::Unreadable;
+    }
+    message = "Error opening certificate file. " + reason + "\n";
+    switch (found) {
+    case DiscoveryOutcome::Several:
+        return CertificateProblem::Several;
+    case DiscoveryOutcome::Unopenable:
+        return CertificateProblem::Unreadable;
+    default:
+        return CertificateProblem::NotFound;
+    }
+}
+
+CertificateProblem ReadCertificate(OSSL_LIB_CTX* libraryContext, CertificateFile& file,
+                                   RecipientCertificate& out, std::string& message,
+                                   const std::atomic<bool>* cancel)
+{
+    // A device could give bytes for ever or wait for a terminal; a pipe (a
+    // shell's "<(cat r.cer)") ends when its writer does.
+    struct stat info {};
+    if (fstat(file.file.get(), &info) != 0) {
+        message = "Error reading certificate file " + (file.fromDiscovery ? "" : file.path) +
+                  ". " + SystemText(errno) + "\n";
+        return CertificateProblem::Unreadable;
+    }
+    if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) {
+        message = ImportFailed("Not a regular file");
+        return CertificateProblem::Unreadable;
+    }
+
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWhole(file.file.get(), bytes, cancel)) {
+        if (errno == EINTR) {
+            message = kCancelledMessage;
+            return CertificateProblem::Unreadable;
+        }
+        // A discovered file's read failure names no file, as the run always has.
+        message = "Error reading certificate file " + (file.fromDiscovery ? "" : file.path) +
+                  ". " + SystemText(errno) + "\n";
+        return CertificateProblem::Unreadable;
+    }
+    if (bytes.size() > kCertificateLimit) {
+        message = ImportFailed("The certificate file is longer than 1 MiB");
+        return CertificateProblem::Unreadable;
+    }
+
+    fault_seam::Reach(fault_seam::afterCertificateRead);
+
+    std::string reason;
+    if (!DecodeCertificate(libraryContext, bytes, out, reason)) {
+        message = ImportFailed(reason);
+        return CertificateProblem::Unreadable;
+    }
+    return CertificateProblem::None;
+}
+
+CertificateProblem CheckRecipientKey(const RecipientCertificate& certificate,
+                                     std::string& message)
+{
+    EVP_PKEY* publicKey = X509_get0_pubkey(certificate.x509.get());
+    if (publicKey == nullptr || EVP_PKEY_get_base_id(publicKey) != EVP_PKEY_RSA) {
+        ERR_clear_error();
+        message = "Error in CryptEncryptMessage. The certificate's public key is not an RSA key. "
+                  "Could not get size of the encrypted blob.\n";
+        return CertificateProblem::NotRsa;
+    }
+    return CertificateProblem::None;
+}
+
+void DescribeCertificate(const RecipientCertificate& certificate, RecipientCertificateInfo& info)
+{
+    X509* x509 = certificate.x509.get();
+    info.subject = NameForDisplay(X509_get_subject_name(x509));
+    info.issuer = NameForDisplay(X509_get_issuer_name(x509));
+    info.notBefore = EpochSeconds(X509_get0_notBefore(x509));
+    info.notAfter = EpochSeconds(X509_get0_notAfter(x509));
+    info.certificatesInFile = certificate.certificatesInFile;
+}
+
+} // namespace parcelock

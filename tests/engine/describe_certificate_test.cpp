@@ -1,0 +1,281 @@
+// The recipient description the window shows, and that it always agrees with
+// what a run does with the same certificate.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "tests/engine/engine_fixture.h"
+
+namespace parcelock::test {
+namespace {
+
+constexpr std::int64_t k2001 = 978307200;
+constexpr std::int64_t k2002 = 1009843200;
+constexpr std::int64_t k2020 = 1577836800;
+constexpr std::int64_t k2040 = 2208988800;
+constexpr std::int64_t k2090 = 3786912000;
+constexpr std::int64_t k2100 = 4102444800;
+
+// Certificates with chosen names and dates, made once for the suite.
+struct Certificates {
+    TempDir dir;
+    TestCertificate current =
+        MakeCertificateValidBetween(dir.path(), "current", k2020, k2040,
+                                    {"C=NO", "O=Sparebanken Øst", "CN=Kari Nordmann"});
+    TestCertificate second =
+        MakeCertificateValidBetween(dir.path(), "second", k2020, k2040, {"CN=Second"});
+    TestCertificate expired =
+        MakeCertificateValidBetween(dir.path(), "expired", k2001, k2002, {"CN=Expired"});
+    TestCertificate future =
+        MakeCertificateValidBetween(dir.path(), "future", k2090, k2100, {"CN=Future"});
+    TestCertificate organisationOnly =
+        MakeCertificateValidBetween(dir.path(), "org", k2020, k2040, {"C=NO", "O=Blåbær AS"});
+    TestCertificate ec = MakeCertificateValidBetween(dir.path(), "ec", k2020, k2040,
+                                                     {"O=Kurve", "CN=Elliptic"}, KeyKind::Ec);
+
+    const TestCertificate* BySubject(const std::string& subject) const
+    {
+        for (const auto& [name, cert] :
+             {std::pair{"Kari Nordmann", &current}, std::pair{"Second", &second},
+              std::pair{"Expired", &expired}, std::pair{"Future", &future},
+              std::pair{"Blåbær AS", &organisationOnly}}) {
+            if (subject == name) {
+                return cert;
+            }
+        }
+        return &current;
+    }
+};
+
+struct Where {
+    std::string certificate; // named file, or empty for discovery
+    std::string directory;   // discovery folder
+};
+
+struct Expected {
+    CertificateProblem problem;
+    std::string message;     // exact, or a prefix and suffix when ends with "..."
+    std::string subject;
+    std::string issuer;
+    std::int64_t notBefore = 0;
+    std::int64_t notAfter = 0;
+    int count = 0;
+};
+
+struct Row {
+    const char* name;
+    std::function<Where(const std::string& d, const Certificates& c)> setUp;
+    std::function<Expected(const std::string& d)> expected;
+    // The file the description should name; empty when none.
+    std::function<std::string(const std::string& d, const Certificates& c)> path;
+};
+
+const std::string kImportPrefix = "Error in CertCreateCertificateContext. ";
+const std::string kImportSuffix = ". Could not import certificate.\n";
+
+Expected Usable(const std::string& subject, const std::string& issuer, std::int64_t from,
+                std::int64_t to, int count = 1)
+{
+    return {CertificateProblem::None, "", subject, issuer, from, to, count};
+}
+
+Expected Problem(CertificateProblem problem, std::string message)
+{
+    return {problem, std::move(message), "", "", 0, 0, 0};
+}
+
+std::vector<Row> Rows()
+{
+    return {
+        {"Der",
+         [](const std::string& d, const Certificates& c) { return Where{c.current.der, d}; },
+         [](const std::string&) { return Usable("Kari Nordmann", "Kari Nordmann", k2020, k2040); },
+         [](const std::string&, const Certificates& c) { return c.current.der; }},
+        {"Pem",
+         [](const std::string& d, const Certificates& c) { return Where{c.current.pem, d}; },
+         [](const std::string&) { return Usable("Kari Nordmann", "Kari Nordmann", k2020, k2040); },
+         [](const std::string&, const Certificates& c) { return c.current.pem; }},
+        {"PemWithTwoCertificatesTakesTheFirst",
+         [](const std::string& d, const Certificates& c) {
+             WriteFile(d + "two.pem", "leading text\n" + ReadFile(c.second.pem) +
+                                          ReadFile(c.current.pem));
+             return Where{d + "two.pem", d};
+         },
+         [](const std::string&) { return Usable("Second", "Second", k2020, k2040, 2); },
+         [](const std::string& d, const Certificates&) { return d + "two.pem"; }},
+        {"ExpiredIsStillUsable",
+         [](const std::string& d, const Certificates& c) { return Where{c.expired.der, d}; },
+         [](const std::string&) { return Usable("Expired", "Expired", k2001, k2002); },
+         [](const std::string&, const Certificates& c) { return c.expired.der; }},
+        {"NotYetValidIsStillUsable",
+         [](const std::string& d, const Certificates& c) { return Where{c.future.der, d}; },
+         [](const std::string&) { return Usable("Future", "Future", k2090, k2100); },
+         [](const std::string&, const Certificates& c) { return c.future.der; }},
+        {"OrganisationWhenNoCommonName",
+         [](const std::string& d, const Certificates& c) {
+             return Where{c.organisationOnly.der, d};
+         },
+         [](const std::string&) { return Usable("Blåbær AS", "Blåbær AS", k2020, k2040); },
+         [](const std::string&, const Certificates& c) { return c.organisationOnly.der; }},
+        {"DiscoveredInTheFolder",
+         [](const std::string& d, const Certificates& c) {
+             fs::copy_file(c.current.pem, d + "Bank.CER");
+             return Where{"", d};
+         },
+         [](const std::string&) { return Usable("Kari Nordmann", "Kari Nordmann", k2020, k2040); },
+         [](const std::string& d, const Certificates&) { return d + "Bank.CER"; }},
+        {"NoneFound", [](const std::string& d, const Certificates&) { return Where{"", d}; },
+         [](const std::string&) {
+             return Problem(CertificateProblem::NotFound,
+                            "Error opening certificate file. No certificate found in working "
+                            "directory.\n");
+         },
+         [](const std::string&, const Certificates&) { return std::string(); }},
+        {"SeveralFound",
+         [](const std::string& d, const Certificates& c) {
+             fs::copy_file(c.current.der, d + "a.cer");
+             fs::copy_file(c.second.der, d + "b.cer");
+             return Where{"", d};
+         },
+         [](const std::string&) {
+             return Problem(CertificateProblem::Several,
+                            "Error opening certificate file. Multiple certificates found in "
+                            "working directory.\n");
+         },
+         [](const std::string&, const Certificates&) { return std::string(); }},
+        {"NamedFileMissing",
+         [](const std::string& d, const Certificates&) { return Where{d + "gone.cer", d}; },
+         [](const std::string& d) {
+             return Problem(CertificateProblem::NotFound,
+                            "Error opening certificate file " + d +
+                                "gone.cer. No such file or directory\n");
+         },
+         [](const std::string& d, const Certificates&) { return d + "gone.cer"; }},
+        {"NamedFolder",
+         [](const std::string& d, const Certificates&) {
+             fs::create_directory(d + "dir.cer");
+             return Where{d + "dir.cer", d};
+         },
+         [](const std::string& d) {
+             return Problem(CertificateProblem::Unreadable,
+                            "Error opening certificate file " + d + "dir.cer. Is a directory\n");
+         },
+         [](const std::string& d, const Certificates&) { return d + "dir.cer"; }},
+        {"ReadFails",
+         [](const std::string& d, const Certificates&) { return Where{"/proc/self/mem", d}; },
+         [](const std::string&) {
+             return Problem(CertificateProblem::Unreadable,
+                            "Error reading certificate file /proc/self/mem. Input/output error\n");
+         },
+         [](const std::string&, const Certificates&) { return std::string("/proc/self/mem"); }},
+        {"Garbage",
+         [](const std::string& d, const Certificates&) {
+             WriteFile(d + "junk.cer", PatternBytes(3000));
+             return Where{d + "junk.cer", d};
+         },
+         [](const std::string&) {
+             return Problem(CertificateProblem::Unreadable, kImportPrefix + "...");
+         },
+         [](const std::string& d, const Certificates&) { return d + "junk.cer"; }},
+        {"PemWithoutACertificate",
+         [](const std::string& d, const Certificates& c) {
+             WriteFile(d + "key.pem", ReadFile(c.current.key));
+             return Where{d + "key.pem", d};
+         },
+         [](const std::string&) {
+             return Problem(CertificateProblem::Unreadable, kImportPrefix + "...");
+         },
+         [](const std::string& d, const Certificates&) { return d + "key.pem"; }},
+        {"EcKey", [](const std::string& d, const Certificates& c) { return Where{c.ec.der, d}; },
+         [](const std::string&) {
+             Expected e = Problem(CertificateProblem::NotRsa,
+                                  "Error in CryptEncryptMessage. The certificate's public key is "
+                                  "not an RSA key. Could not get size of the encrypted blob.\n");
+             e.subject = "Elliptic";
+             e.issuer = "Elliptic";
+             e.notBefore = k2020;
+             e.notAfter = k2040;
+             e.count = 1;
+             return e;
+         },
+         [](const std::string&, const Certificates& c) { return c.ec.der; }},
+    };
+}
+
+class DescribeCertificateTest : public EngineTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        EngineTest::SetUpTestSuite();
+        if (!s_certificates) {
+            s_certificates = std::make_unique<Certificates>();
+        }
+    }
+    static std::unique_ptr<Certificates> s_certificates;
+};
+std::unique_ptr<Certificates> DescribeCertificateTest::s_certificates;
+
+void ExpectMessage(const std::string& actual, const std::string& expected)
+{
+    const std::string ellipsis = "...";
+    if (expected.size() >= ellipsis.size() &&
+        expected.compare(expected.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0) {
+        const std::string prefix = expected.substr(0, expected.size() - ellipsis.size());
+        ASSERT_GT(actual.size(), prefix.size() + kImportSuffix.size()) << actual;
+        EXPECT_EQ(actual.substr(0, prefix.size()), prefix);
+        EXPECT_EQ(actual.substr(actual.size() - kImportSuffix.size()), kImportSuffix);
+    } else {
+        EXPECT_EQ(actual, expected);
+    }
+}
+
+TEST_F(DescribeCertificateTest, EachStateAndTheRunAgrees)
+{
+    const Certificates& c = *s_certificates;
+    for (const Row& row : Rows()) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string d = fs::canonical(dir.path()).string() + "/";
+        const Where where = row.setUp(d, c);
+        const Expected expected = row.expected(d);
+
+        RecipientCertificateInfo info;
+        info.subject = "stale";
+        std::string message = "stale";
+        const int described =
+            DescribeRecipientCertificate(where.certificate, where.directory, info, message);
+        EXPECT_EQ(described, expected.problem == CertificateProblem::None ? 1 : 0);
+        EXPECT_EQ(info.problem, expected.problem);
+        ExpectMessage(message, expected.message);
+        EXPECT_EQ(info.path, row.path(d, c));
+        EXPECT_EQ(info.fromDiscovery, where.certificate.empty());
+        EXPECT_EQ(info.subject, expected.subject);
+        EXPECT_EQ(info.issuer, expected.issuer);
+        EXPECT_EQ(info.notBefore, expected.notBefore);
+        EXPECT_EQ(info.notAfter, expected.notAfter);
+        EXPECT_EQ(info.certificatesInFile, expected.count);
+
+        // A run with the same certificate succeeds exactly when the description
+        // does, and fails with the same message.
+        const fs::path source = m_dir.path() / "in";
+        WriteFile(source.string(), "plain");
+        std::string runMessage;
+        const int ran = EncryptFileForRecipient(source.string(), (m_dir.path() / "out").string(),
+                                                where.certificate, runMessage, where.directory);
+        EXPECT_EQ(ran, described);
+        EXPECT_EQ(runMessage, message);
+        if (ran == 1) {
+            // Encrypted for the certificate described: the first one of a PEM file.
+            const Decrypted back =
+                DecryptWithOpenSsl((m_dir.path() / "out").string(), *c.BySubject(info.subject));
+            ASSERT_TRUE(back.ok) << back.error;
+            EXPECT_EQ(back.bytes, "plain");
+        }
+        fs::remove(m_dir.path() / "out");
+    }
+}
+
+} // namespace
+} // namespace parcelock::test

@@ -1,0 +1,229 @@
+// Inputs that are not plain files: FIFOs and devices never make a run wait
+// for ever, and a signal can always end a read that waits on a pipe.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <functional>
+#include <thread>
+
+#include "tests/engine/engine_fixture.h"
+
+namespace parcelock::test {
+namespace {
+
+const std::string kImportPrefix = "Error in CertCreateCertificateContext. ";
+const std::string kImportSuffix = ". Could not import certificate.\n";
+const std::string kSourceNotRegular =
+    "Error reading source file. Not a regular file. Could not get size of source data.\n";
+const std::string kCertificateNotRegular =
+    kImportPrefix + "Not a regular file" + kImportSuffix;
+
+void MakeFifo(const std::string& path)
+{
+    if (mkfifo(path.c_str(), 0600) != 0) {
+        throw std::runtime_error("mkfifo failed");
+    }
+}
+
+// A FIFO with a writer that never writes: a read from it waits.
+UniqueFd IdleWriter(const std::string& fifo)
+{
+    return UniqueFd(open(fifo.c_str(), O_RDWR | O_CLOEXEC));
+}
+
+struct Call {
+    std::string source;
+    std::string certificate;
+    std::string directory;
+    std::vector<UniqueFd> held; // kept open during the call
+};
+
+struct Row {
+    const char* name;
+    std::function<Call(const std::string& d, const TestCertificate& r)> setUp;
+    std::string expected; // exact, or ending in "..." for the decoder's reason
+};
+
+std::vector<Row> Rows()
+{
+    const auto certificateOnly = [](const std::string& d, const std::string& cert,
+                                    const std::string& dir) {
+        WriteFile(d + "in", "plain");
+        return Call{d + "in", cert, dir, {}};
+    };
+    return {
+        {"FifoSourceWithoutWriter",
+         [](const std::string& d, const TestCertificate& r) {
+             MakeFifo(d + "in");
+             return Call{d + "in", r.der, d, {}};
+         },
+         kSourceNotRegular},
+        {"FifoSourceWithIdleWriter",
+         [](const std::string& d, const TestCertificate& r) {
+             MakeFifo(d + "in");
+             Call call{d + "in", r.der, d, {}};
+             call.held.push_back(IdleWriter(d + "in"));
+             return call;
+         },
+         kSourceNotRegular},
+        {"DeviceSource",
+         [](const std::string& d, const TestCertificate& r) {
+             return Call{"/dev/zero", r.der, d, {}};
+         },
+         kSourceNotRegular},
+        {"FifoCertificateWithoutWriterReadsAsEmpty",
+         [=](const std::string& d, const TestCertificate&) {
+             MakeFifo(d + "r.cer");
+             return certificateOnly(d, d + "r.cer", d);
+         },
+         kImportPrefix + "..."},
+        {"DiscoveredFifoCertificateReadsAsEmpty",
+         [=](const std::string& d, const TestCertificate&) {
+             MakeFifo(d + "x.cer");
+             return certificateOnly(d, "", d);
+         },
+         kImportPrefix + "..."},
+        {"DeviceCertificateThatIsEmpty",
+         [=](const std::string& d, const TestCertificate&) {
+             return certificateOnly(d, "/dev/null", d);
+         },
+         kCertificateNotRegular},
+        {"DeviceCertificateWithoutEnd",
+         [=](const std::string& d, const TestCertificate&) {
+             return certificateOnly(d, "/dev/zero", d);
+         },
+         kCertificateNotRegular},
+    };
+}
+
+void ExpectMessage(const std::string& actual, const std::string& expected)
+{
+    if (expected.size() > 3 && expected.compare(expected.size() - 3, 3, "...") == 0) {
+        const std::string prefix = expected.substr(0, expected.size() - 3);
+        ASSERT_GT(actual.size(), prefix.size() + kImportSuffix.size()) << actual;
+        EXPECT_EQ(actual.substr(0, prefix.size()), prefix);
+        EXPECT_EQ(actual.substr(actual.size() - kImportSuffix.size()), kImportSuffix);
+    } else {
+        EXPECT_EQ(actual, expected);
+    }
+}
+
+TEST_F(EngineTest, FifosAndDevicesAsInputsFailAtOnce)
+{
+    for (Row& row : Rows()) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string d = dir.path().string() + "/";
+        Call call = row.setUp(d, Recipient());
+        const auto before = ListFolder(dir.path());
+
+        const HangGuard guard(row.name);
+        std::string message;
+        EXPECT_EQ(EncryptFileForRecipient(call.source, d + "out", call.certificate, message,
+                                          call.directory),
+                  0);
+        ExpectMessage(message, row.expected);
+        EXPECT_EQ(ListFolder(dir.path()), before);
+    }
+}
+
+TEST_F(EngineTest, DescriptionOfAFifoOrDeviceCertificateDoesNotWait)
+{
+    struct DescribeRow {
+        const char* name;
+        std::function<std::string(const std::string& d)> certificate;
+        std::string expected;
+    };
+    const std::vector<DescribeRow> rows{
+        {"Fifo",
+         [](const std::string& d) {
+             MakeFifo(d + "r.cer");
+             return d + "r.cer";
+         },
+         kImportPrefix + "..."},
+        {"Device", [](const std::string&) { return std::string("/dev/zero"); },
+         kCertificateNotRegular},
+    };
+    for (const DescribeRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string d = dir.path().string() + "/";
+        const HangGuard guard(row.name);
+        RecipientCertificateInfo info;
+        std::string message;
+        EXPECT_EQ(DescribeRecipientCertificate(row.certificate(d), d, info, message), 0);
+        EXPECT_EQ(info.problem, CertificateProblem::Unreadable);
+        ExpectMessage(message, row.expected);
+    }
+}
+
+extern "C" void NoteSignal(int) {}
+
+// Installs a handler for SIGUSR1 that does not restart interrupted calls, as
+// the programs' stop signals do, and puts the former one back.
+class NonRestartingSignal {
+public:
+    NonRestartingSignal()
+    {
+        struct sigaction action {};
+        action.sa_handler = NoteSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        sigaction(SIGUSR1, &action, &m_saved);
+    }
+    ~NonRestartingSignal() { sigaction(SIGUSR1, &m_saved, nullptr); }
+
+private:
+    struct sigaction m_saved {};
+};
+
+TEST_F(EngineTest, SignalEndsAReadWaitingOnACertificatePipe)
+{
+    struct SignalRow {
+        const char* name;
+        bool discovered;
+    };
+    const NonRestartingSignal handler;
+    for (const SignalRow& row : {SignalRow{"Named", false}, SignalRow{"Discovered", true}}) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string d = dir.path().string() + "/";
+        WriteFile(d + "in", "plain");
+        MakeFifo(d + "r.cer");
+        const UniqueFd writer = IdleWriter(d + "r.cer");
+        ASSERT_TRUE(writer);
+
+        const HangGuard guard(row.name);
+        std::atomic<bool> cancel{false};
+        std::atomic<bool> done{false};
+        EncryptOptions options;
+        options.cancel = &cancel;
+        std::string message;
+        int result = -1;
+        std::thread run([&] {
+            result = EncryptFileForRecipient(d + "in", d + "out", row.discovered ? "" : d + "r.cer",
+                                             message, d, options);
+            done = true;
+        });
+        // The run waits for certificate bytes that never come; a cancel and a
+        // signal must end that wait. The signal is repeated in case it lands
+        // before the read starts.
+        cancel = true;
+        while (!done) {
+            pthread_kill(run.native_handle(), SIGUSR1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        run.join();
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(message, kCancelledMessage);
+        EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"in", "r.cer"}));
+    }
+}
+
+} // namespace
+} // namespace parcelock::test
