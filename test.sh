@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
-# Installs what is missing (the decryptors the tests check against included), builds, runs every test.
+# Installs what is missing (the decryptors the tests check against and the package checkers
+# included), builds everything, runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
-bash scripts/install-deps.sh openssl libnss3-tools
+bash scripts/install-deps.sh openssl libnss3-tools clang-14 libclang-rt-14-dev xvfb xdotool \
+  dpkg-dev desktop-file-utils appstream lintian
 werror=OFF
 [ -n "${CI:-}" ] && werror=ON
-bash scripts/build.sh -DPARCELOCK_WERROR=$werror
-cd "${PARCELOCK_BUILD_DIR:-build}"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 "$@"
+bash scripts/build.sh -DPARCELOCK_BUILD_TESTS=ON -DPARCELOCK_WERROR=$werror
+# A short bounded run of each fuzz target, in a build of its own (build-fuzz/);
+# its verdict counts once the tests have run.
+fuzz_status=0
+bash fuzz/run.sh || fuzz_status=$?
+(cd "${PARCELOCK_BUILD_DIR:-build}" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 "$@")
+if [ "$fuzz_status" -ne 0 ]; then
+  echo "test.sh: a fuzz target found a failing input (see the fuzz output above)"
+  exit "$fuzz_status"
+fi

@@ -1,5 +1,8 @@
 #include "app/conv_app.h"
 
+#include "base/stop_signals.h"
+#include "settings/private_folder.h"
+#include "settings/settings_location.h"
 #include "ui/conv_dlg.h"
 
 #include <QString>
@@ -10,10 +13,20 @@ CConvApp::CConvApp() : m_profile(std::string{}) {}
 
 bool CConvApp::InitInstance()
 {
-    // Found through the running executable, whatever the current directory.
-    m_profile = Profile(ProfilePathBesideExecutable());
+    // Found through the running executable, whatever the current directory:
+    // beside it when its folder is writable, else in the user's own folders.
+    const SettingsLocation location = LocateSettingsOfThisProgram();
+    m_profile = ProfileAt(location);
+    if (location.perUser) {
+        // The window writes its log mirror there from its first run on; a
+        // failure shows then, as for any log folder that cannot be written.
+        MakePrivateFolders(location.logFolder);
+    }
 
-    CConvDlg dialog(m_profile, QString::fromStdString(ExecutableDirectory()));
+    // Logout, Ctrl+C in the starting terminal or a kill close the window cleanly.
+    const StopSignals stopSignals;
+    CConvDlg dialog(m_profile, QString::fromStdString(location.logFolder));
+    dialog.WatchStopSignals(stopSignals);
     dialog.exec(); // the result is of no interest
     return false;
 }

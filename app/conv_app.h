@@ -9,7 +9,8 @@ class CConvApp {
 public:
     CConvApp();
 
-    // Makes "Parcelock.INI" in the executable's folder the settings file, then
+    // Fixes the settings file and the log folder (settings/settings_location.h:
+    // beside the executable when its folder is writable, else per user), then
     // shows the main window modally until it closes. Always returns false: the
     // program ends when the window has closed.
     bool InitInstance();

@@ -1,11 +1,9 @@
 // Parcelock 2025: encrypts a file for the holder of one recipient certificate.
 
 #include "app/conv_app.h"
+#include "res/norwegian_texts.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 int main(int argc, char* argv[])
 {
@@ -13,11 +11,8 @@ int main(int argc, char* argv[])
     int toolkitArgc = argc > 0 ? 1 : 0;
     QApplication application(toolkitArgc, argv);
 
-    // The standard buttons of message and file dialogs in the user's language.
-    QTranslator toolkitTexts;
-    if (toolkitTexts.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&toolkitTexts);
+    // The program speaks Bokmål, whatever the system's language.
+    parcelock::InstallNorwegianTexts(application);
 
     parcelock::CConvApp app;
     app.InitInstance();

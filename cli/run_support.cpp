@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "settings/profile.h"
 #include "settings/settings_keys.h"
+#include "settings/settings_location.h"
 
 namespace parcelock::cli {
 
@@ -112,7 +113,8 @@ std::string NamedCertificate(const CommandLine& commandLine)
     if (!commandLine.certificateFile.empty()) {
         return commandLine.certificateFile;
     }
-    return GetProfileString(ProfilePathBesideExecutable(), kSettingsSection, kKeyCertificateFile);
+    return ProfileAt(LocateSettingsOfThisProgram()).GetProfileString(kSettingsSection,
+                                                                     kKeyCertificateFile);
 }
 
 bool ResolveCertificate(const std::string& named, const std::string& discoveryDirectory,

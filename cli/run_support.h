@@ -20,8 +20,9 @@ std::string AsLine(std::string text);
 // The current directory with a slash appended, where discovery looks.
 std::string CurrentDirectory();
 
-// The certificate named on the command line, else the one the settings beside
-// the program name; empty means discovery in the current directory.
+// The certificate named on the command line, else the one the settings name
+// (found as the window finds them); empty means discovery in the current
+// directory.
 std::string NamedCertificate(const CommandLine& commandLine);
 
 // The one certificate every file of a batch uses.

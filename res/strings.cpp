@@ -7,7 +7,7 @@
 namespace parcelock {
 namespace {
 
-constexpr std::array<std::pair<unsigned, std::string_view>, 22> kStrings{{
+constexpr std::array<std::pair<unsigned, std::string_view>, 26> kStrings{{
     {IDS_OLE_INIT_FAILED,
      "OLE initialization failed.  Make sure that the OLE libraries are the correct version."},
     {IDS_ABOUTBOX, "&Om Parcelock 2025..."},
@@ -37,6 +37,10 @@ constexpr std::array<std::pair<unsigned, std::string_view>, 22> kStrings{{
     {IDS_SAME_FILE,
      "'%s'\nKildefilen og målfilen er samme fil. Velg et annet navn på målfilen, så kildefilen "
      "ikke blir overskrevet."},
+    {IDS_RUN_CANCELLED, "Krypteringen ble avbrutt av brukeren."},
+    {IDS_CLOSE_DURING_RUN, "En kryptering pågår. Vil du avbryte den og avslutte?"},
+    {IDS_COPY, "&Kopier"},
+    {IDS_CANCEL_RUN, "&Avbryt"},
     {IDS_APP_TITLE, "Parcelock 2025"},
     {IDS_TOO_MANY_CHARS, "Enter no more than %1 characters."},
 }};

@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (or $PARCELOCK_BUILD_DIR). Extra arguments go to cmake.
+# $PARCELOCK_TARGETS, when set, names the targets to build instead of all of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libssl-dev libgtest-dev
-                qt6-base-dev qt6-svg-dev libgl-dev fonts-dejavu-core)
+BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libssl-dev
+                qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools libgl-dev fonts-dejavu-core)
+# GoogleTest only for a build with the tests (the default).
+case " $* " in
+  *" -DPARCELOCK_BUILD_TESTS=OFF "*) ;;
+  *) BUILD_PACKAGES+=(libgtest-dev) ;;
+esac
 bash scripts/install-deps.sh "${BUILD_PACKAGES[@]}"
 
 build_dir=${PARCELOCK_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja "$@" >/dev/null
-cmake --build "$build_dir"
+targets=()
+for target in ${PARCELOCK_TARGETS:-}; do
+  targets+=(--target "$target")
+done
+cmake --build "$build_dir" "${targets[@]}"

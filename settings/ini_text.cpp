@@ -47,11 +47,12 @@ std::vector<Line> SplitLines(std::string_view content)
         const std::size_t lf = content.find('\n', begin);
         Line line;
         line.begin = begin;
-        if (lf == std::string_view::npos) {
-            line.textEnd = line.end = content.size();
-        } else {
-            line.end = lf + 1;
-            line.textEnd = (lf > begin && content[lf - 1] == '\r') ? lf - 1 : lf;
+        line.end = (lf == std::string_view::npos) ? content.size() : lf + 1;
+        line.textEnd = (lf == std::string_view::npos) ? content.size() : lf;
+        // CR LF ends a line, and so does a CR left alone at the end of a line
+        // or of the file: no CR there belongs to the text.
+        while (line.textEnd > begin && content[line.textEnd - 1] == '\r') {
+            --line.textEnd;
         }
         lines.push_back(line);
         begin = line.end;
@@ -70,6 +71,39 @@ std::string_view LineEndingOf(std::string_view content)
         return "\r\n";
     }
     return "\n";
+}
+
+// A value reads without one pair of double quotes around it, so a value that
+// starts and ends with a quote, or that has blanks at either end (which the
+// reader trims), is stored inside an extra pair.
+bool IsQuoted(std::string_view value)
+{
+    return value.size() >= 2 && value.front() == '"' && value.back() == '"';
+}
+
+bool NeedsQuotes(std::string_view value)
+{
+    return IsQuoted(value) || (!value.empty() && (IsBlank(value.front()) || IsBlank(value.back())));
+}
+
+std::string_view Unquoted(std::string_view value)
+{
+    return IsQuoted(value) ? value.substr(1, value.size() - 2) : value;
+}
+
+void AppendStored(std::string& out, std::string_view value)
+{
+    if (NeedsQuotes(value)) {
+        out.append(1, '"').append(value).append(1, '"');
+    } else {
+        out.append(value);
+    }
+}
+
+// True when the line that ends at lineEnd has its LF.
+bool EndsWithLineFeed(std::string_view content, std::size_t lineEnd)
+{
+    return lineEnd > 0 && content[lineEnd - 1] == '\n';
 }
 
 enum class LineKind { Other, Section, Key };
@@ -119,7 +153,7 @@ struct Location {
     bool keyFound = false;
     std::size_t keyLine = 0;     // the key's line, when found
     std::size_t valueBegin = 0;  // file offset of the key's value, when found
-    std::string_view value;      // the key's value, trimmed, when found
+    std::string_view value;      // the key's value, trimmed and unquoted, when found
     std::size_t insertAfter = 0; // the section's last key line, or its header
 };
 
@@ -147,7 +181,7 @@ Location Locate(std::string_view content, const std::vector<Line>& lines,
                 where.keyFound = true;
                 where.keyLine = i;
                 where.valueBegin = line.begin + parsed.valueOffset;
-                where.value = parsed.value;
+                where.value = Unquoted(parsed.value);
                 break;
             }
         }
@@ -185,19 +219,22 @@ std::string WithValue(std::string_view content, std::string_view section, std::s
     std::string result;
     result.reserve(content.size() + section.size() + key.size() + value.size() + 8);
     if (where.keyFound) {
-        // Keep the key as spelt and everything up to the value; drop the old
-        // value and its trailing blanks; keep the line's own terminator.
+        // Keep the key as spelt and everything up to the value (the blanks
+        // after "=" included); drop the old value and its trailing blanks;
+        // keep the line's own terminator.
         result.append(content.substr(0, where.valueBegin));
-        result.append(value);
+        AppendStored(result, value);
         result.append(content.substr(lines[where.keyLine].textEnd));
         return result;
     }
     std::string newLine;
-    newLine.append(key).append("=").append(value).append(eol);
+    newLine.append(key).append("=");
+    AppendStored(newLine, value);
+    newLine.append(eol);
     if (where.sectionFound) {
         const Line& after = lines[where.insertAfter];
         result.append(content.substr(0, after.end));
-        if (after.end == after.textEnd) {
+        if (!EndsWithLineFeed(content, after.end)) {
             result.append(eol); // the last line had no terminator
         }
         result.append(newLine);

@@ -14,13 +14,17 @@ bool HasLineBreakOrNul(std::string_view text);
 bool IsValidSectionName(std::string_view section);
 bool IsValidKeyName(std::string_view key);
 
-// The trimmed value of key in the first section of that name (names in any
-// letter case), or nothing.
+// The value of key in the first section of that name (names in any letter
+// case), or nothing. The value is trimmed of blanks, and when it then starts
+// and ends with a double quote, the two quotes are dropped. CRs at the end of
+// a line are part of its line ending, never of the value.
 std::optional<std::string_view> FindValue(std::string_view content, std::string_view section,
                                           std::string_view key);
 
 // content with the key set: its own line rewritten in place, a new line after
-// the section's last key, or a new section at the end.
+// the section's last key, or a new section at the end. A value that would not
+// read back as given (blanks at either end, or a quote at both ends) is stored
+// inside a pair of double quotes. value must hold no line break or NUL.
 std::string WithValue(std::string_view content, std::string_view section, std::string_view key,
                       std::string_view value);
 

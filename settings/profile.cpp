@@ -1,6 +1,7 @@
 #include "settings/profile.h"
 
 #include "settings/ini_text.h"
+#include "settings/private_folder.h"
 #include "base/unique_fd.h"
 
 #include <cerrno>
@@ -26,7 +27,9 @@ using ini::IsValidKeyName;
 using ini::IsValidSectionName;
 using ini::TrimBlanks;
 using ini::WithValue;
-bool ReadAll(int fd, std::string& content)
+// Reads to the end of the file; false on an error or when it holds more than
+// limit bytes (a file that grew since it was looked at).
+bool ReadAll(int fd, std::string& content, std::int64_t limit)
 {
     content.clear();
     char buffer[8192];
@@ -42,6 +45,9 @@ bool ReadAll(int fd, std::string& content)
             return true;
         }
         content.append(buffer, static_cast<std::size_t>(got));
+        if (static_cast<std::int64_t>(content.size()) > limit) {
+            return false;
+        }
     }
 }
 
@@ -60,15 +66,27 @@ bool WriteAll(int fd, std::string_view data)
     return true;
 }
 
+// True when status is that of a file the settings may be read from.
+bool IsSettingsSized(const struct stat& status)
+{
+    return S_ISREG(status.st_mode) && status.st_size <= kMaxProfileBytes;
+}
+
 std::optional<std::string> ReadFile(const std::string& path)
 {
-    // Non-blocking, so that a pipe put in the file's place cannot hang a read.
+    // Looked at before it is opened, so that no device is opened at all, and
+    // again through the open file in case it was swapped in between.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !IsSettingsSized(status)) {
+        return std::nullopt;
+    }
+    // Non-blocking, so that a pipe put in the file's place cannot hang the open.
     UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!file) {
+    if (!file || ::fstat(file.get(), &status) != 0 || !IsSettingsSized(status)) {
         return std::nullopt;
     }
     std::string content;
-    if (!ReadAll(file.get(), content)) {
+    if (!ReadAll(file.get(), content, kMaxProfileBytes)) {
         return std::nullopt;
     }
     return content;
@@ -121,44 +139,67 @@ PathParts SplitPath(const std::string& path)
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// The settings file opened for a change, with its folder locked. The lock sits
-// on the folder because a change replaces the file itself: a lock on the old
-// file would guard nothing once the new one is renamed into place.
-struct LockedFile {
-    UniqueFd folderLock;
-    UniqueFd file;
-    struct stat status {};
-    bool created = false;
-};
-
-// Where the folder cannot be locked (an unreadable folder; file systems that
-// lock only files opened for writing), the change goes ahead unlocked: the
-// rename still keeps the file whole, only a simultaneous change of another
-// key may then be lost.
-void LockFolder(const std::string& folder, UniqueFd& lock)
+// Keeps other writers of the settings file at path out while it lives. The
+// lock sits on a file of its own, ".<name>.lock" beside the settings file,
+// made when first needed and kept: a change replaces the settings file by
+// renaming a new one into place, so a lock on the old file would guard
+// nothing; and unlike the folder, the lock file can be opened even where the
+// folder may be written but not read (mode 0733).
+UniqueFd LockAgainstOtherWriters(const PathParts& parts)
 {
-    lock = UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::string lockPath = parts.folder + "/." + parts.name + ".lock";
+    const int flags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+    UniqueFd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | flags, 0666));
+    if (!lock) {
+        // Another user's lock file, which this one may only read.
+        lock = UniqueFd(::open(lockPath.c_str(), O_RDONLY | flags));
+    }
+    if (!lock) {
+        // No lock file can be made here (a read-only folder): the folder
+        // itself, where it can be opened.
+        lock = UniqueFd(::open(parts.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+    // Without any lock the change still goes ahead: the rename keeps the file
+    // whole, only a simultaneous change of another key may then be lost.
     while (lock && ::flock(lock.get(), LOCK_EX) != 0) {
         if (errno != EINTR) {
             lock.reset();
         }
     }
+    return lock;
 }
 
-bool OpenLocked(const std::string& path, LockedFile& locked)
+// The settings file opened for a change.
+struct OpenedFile {
+    UniqueFd file;
+    struct stat status {};
+    bool created = false;
+};
+
+bool OpenForChange(const std::string& path, OpenedFile& opened)
 {
-    LockFolder(SplitPath(path).folder, locked.folderLock);
     // Opened for writing although it is only read: a file the user may not
     // write is not replaced behind its back.
-    locked.file = UniqueFd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
-    if (!locked.file && errno == ENOENT) {
+    const int flags = O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    opened.file = UniqueFd(::open(path.c_str(), flags));
+    if (!opened.file && errno == ENOENT) {
         // Created here so that a new file gets the usual mode (0666 less the umask).
-        locked.file = UniqueFd(
-            ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
-        locked.created = static_cast<bool>(locked.file);
+        opened.file = UniqueFd(::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666));
+        opened.created = static_cast<bool>(opened.file);
     }
-    return locked.file && ::fstat(locked.file.get(), &locked.status) == 0 &&
-           S_ISREG(locked.status.st_mode);
+    return opened.file && ::fstat(opened.file.get(), &opened.status) == 0 &&
+           IsSettingsSized(opened.status);
+}
+
+// False when something other than a settings-sized regular file stands at
+// path; a missing file is fine, it will be made.
+bool MayBecomeSettingsFile(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return errno == ENOENT;
+    }
+    return IsSettingsSized(status);
 }
 
 void SyncDirectory(const std::string& directory)
@@ -199,12 +240,10 @@ bool ReplaceFile(const std::string& path, std::string_view content, const struct
     return true;
 }
 
-} // namespace
-
-int GetProfileInt(const std::string& file, const std::string& section, const std::string& key,
-                  int defaultValue)
+// A value's leading decimal digits, with an optional sign, saturated to the
+// range of int; the default for a missing or empty value.
+int IntOf(const std::optional<std::string>& value, int defaultValue)
 {
-    const std::optional<std::string> value = ReadValue(file, section, key);
     if (!value || value->empty()) {
         return defaultValue;
     }
@@ -229,6 +268,27 @@ int GetProfileInt(const std::string& file, const std::string& section, const std
         return INT_MAX;
     }
     return static_cast<int>(signedValue);
+}
+
+// The value of the key in the first of files that holds it.
+std::optional<std::string> ReadValueFromFirst(const std::vector<std::string>& files,
+                                              const std::string& section, const std::string& key)
+{
+    for (const std::string& file : files) {
+        std::optional<std::string> value = ReadValue(file, section, key);
+        if (value) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int GetProfileInt(const std::string& file, const std::string& section, const std::string& key,
+                  int defaultValue)
+{
+    return IntOf(ReadValue(file, section, key), defaultValue);
 }
 
 std::string GetProfileString(const std::string& file, const std::string& section,
@@ -256,26 +316,41 @@ bool WriteProfileString(const std::string& file, const std::string& section,
     }
 
     const std::string path = ResolvedPath(file);
-    LockedFile locked;
-    const bool opened = OpenLocked(path, locked);
+    // Refused before any lock file is made beside it (a link to a device
+    // must not leave one in /dev).
+    if (!MayBecomeSettingsFile(path)) {
+        return false;
+    }
+    const UniqueFd lock = LockAgainstOtherWriters(SplitPath(path));
+    OpenedFile opened;
     std::string content;
-    if (!opened || !ReadAll(locked.file.get(), content)) {
-        if (locked.created) {
-            ::unlink(path.c_str());
+    std::string updated;
+    bool ok = OpenForChange(path, opened) && ReadAll(opened.file.get(), content, kMaxProfileBytes);
+    if (ok) {
+        updated = WithValue(content, sectionName, keyName, value);
+        ok = static_cast<std::int64_t>(updated.size()) <= kMaxProfileBytes;
+    }
+    ok = ok && (updated == content || ReplaceFile(path, updated, opened.status));
+    if (!ok && opened.created) {
+        ::unlink(path.c_str()); // still ours: the lock keeps other writers out
+    }
+    return ok;
+}
+
+bool WriteProfileList(const std::string& file, const std::string& section,
+                      const std::string& keyPrefix, const std::vector<std::string>& values)
+{
+    bool ok = true;
+    std::size_t number = 0;
+    for (const std::string& value : values) {
+        if (!HasLineBreakOrNul(value)) {
+            ok = WriteProfileString(file, section, keyPrefix + std::to_string(++number), value) && ok;
         }
-        return false;
     }
-    const std::string updated = WithValue(content, sectionName, keyName, value);
-    if (updated == content) {
-        return true;
+    while (number < values.size()) {
+        ok = WriteProfileString(file, section, keyPrefix + std::to_string(++number), {}) && ok;
     }
-    if (!ReplaceFile(path, updated, locked.status)) {
-        if (locked.created) {
-            ::unlink(path.c_str()); // still ours: the folder is locked
-        }
-        return false;
-    }
-    return true;
+    return ok;
 }
 
 std::string DirectoryOfExecutablePath(const std::string& executablePath)
@@ -306,6 +381,56 @@ std::string ExecutableDirectory()
 std::string ProfilePathBesideExecutable()
 {
     return ExecutableDirectory() + "/Parcelock.INI";
+}
+
+std::vector<std::string> Profile::ReadOrder() const
+{
+    std::vector<std::string> files;
+    files.reserve(1 + m_defaultFiles.size());
+    files.push_back(m_path);
+    files.insert(files.end(), m_defaultFiles.begin(), m_defaultFiles.end());
+    return files;
+}
+
+void Profile::PrepareFolder() const
+{
+    if (m_folder == Folder::MakePrivate) {
+        // A failure shows in the write that follows.
+        MakePrivateFolders(SplitPath(m_path).folder);
+    }
+}
+
+int Profile::GetProfileInt(const std::string& section, const std::string& key,
+                           int defaultValue) const
+{
+    return IntOf(ReadValueFromFirst(ReadOrder(), section, key), defaultValue);
+}
+
+std::string Profile::GetProfileString(const std::string& section, const std::string& key,
+                                      const std::string& defaultValue) const
+{
+    std::optional<std::string> value = ReadValueFromFirst(ReadOrder(), section, key);
+    return value ? std::move(*value) : defaultValue;
+}
+
+bool Profile::WriteProfileInt(const std::string& section, const std::string& key, int value) const
+{
+    PrepareFolder();
+    return parcelock::WriteProfileInt(m_path, section, key, value);
+}
+
+bool Profile::WriteProfileString(const std::string& section, const std::string& key,
+                                 const std::string& value) const
+{
+    PrepareFolder();
+    return parcelock::WriteProfileString(m_path, section, key, value);
+}
+
+bool Profile::WriteProfileList(const std::string& section, const std::string& keyPrefix,
+                               const std::vector<std::string>& values) const
+{
+    PrepareFolder();
+    return parcelock::WriteProfileList(m_path, section, keyPrefix, values);
 }
 
 } // namespace parcelock

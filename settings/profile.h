@@ -1,14 +1,27 @@
 #pragma once
 // Settings in a private-profile (INI) file: sections of key=value lines.
 // Section and key names match in any letter case; a missing file, section or
-// key reads as the default. Every operation opens, reads or writes, and closes
-// the file. Text is UTF-8. Standard library only, so the command-line tool can
-// use it too.
+// key reads as the default. A value reads without one pair of double quotes
+// around it. Every operation opens, reads or writes, and closes the file.
+// Text is UTF-8. Standard library only, so the command-line tool can use it too.
+//
+// Bounds: a settings file is read only when it is a regular file (a symbolic
+// link to one is followed) of at most kMaxProfileBytes; anything else (a
+// device, a pipe, a folder, a larger file) reads as a missing file, and a
+// write to it is refused and leaves it untouched. A write that would make the
+// file larger than the bound is refused too.
+//
+// Writers serialise on ".<name>.lock" beside the settings file, made when
+// first needed and then kept.
 
+#include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace parcelock {
+
+inline constexpr std::int64_t kMaxProfileBytes = std::int64_t{1} << 20;
 
 int GetProfileInt(const std::string& file, const std::string& section, const std::string& key,
                   int defaultValue);
@@ -19,6 +32,13 @@ bool WriteProfileInt(const std::string& file, const std::string& section, const 
                      int value);
 bool WriteProfileString(const std::string& file, const std::string& section,
                         const std::string& key, const std::string& value);
+// A list under numbered keys: keyPrefix1 for values[0], and so on. A value
+// that cannot be stored (a line break or NUL in it) is left out and the ones
+// after it move up a number, so every key holds one of the values; the keys
+// freed at the end, up to keyPrefix<values.size()>, are emptied. True when
+// every key was written.
+bool WriteProfileList(const std::string& file, const std::string& section,
+                      const std::string& keyPrefix, const std::vector<std::string>& values);
 
 // The folder part of an executable's path: the text before its last '/'. When
 // that '/' is the first character the result is empty (the root), so the
@@ -29,34 +49,46 @@ std::string ExecutableDirectory();
 // "Parcelock.INI" in the executable's folder.
 std::string ProfilePathBesideExecutable();
 
-// The four operations bound to one settings file.
+// The settings operations bound to one user's settings file, with read-only
+// files of defaults behind it.
+//
+// Reads take a key from the user's file; a key that file does not hold (the
+// file missing, unreadable or without the key) comes from the first default
+// file that holds it, else the caller's default. A key present with an empty
+// value counts as present. Writes go to the user's file only, never to a
+// default file. With Folder::MakePrivate, a write first makes the user file's
+// folder, and any missing folder above it, with mode 0700.
 class Profile {
 public:
-    explicit Profile(std::string path) : m_path(std::move(path)) {}
+    enum class Folder { Existing, MakePrivate };
 
+    explicit Profile(std::string path, std::vector<std::string> defaultFiles = {},
+                     Folder folder = Folder::Existing)
+        : m_path(std::move(path)), m_defaultFiles(std::move(defaultFiles)), m_folder(folder)
+    {
+    }
+
+    // The user's settings file: where writes go.
     const std::string& path() const { return m_path; }
+    const std::vector<std::string>& defaultFiles() const { return m_defaultFiles; }
 
-    int GetProfileInt(const std::string& section, const std::string& key, int defaultValue) const
-    {
-        return parcelock::GetProfileInt(m_path, section, key, defaultValue);
-    }
+    int GetProfileInt(const std::string& section, const std::string& key, int defaultValue) const;
     std::string GetProfileString(const std::string& section, const std::string& key,
-                                 const std::string& defaultValue = {}) const
-    {
-        return parcelock::GetProfileString(m_path, section, key, defaultValue);
-    }
-    bool WriteProfileInt(const std::string& section, const std::string& key, int value) const
-    {
-        return parcelock::WriteProfileInt(m_path, section, key, value);
-    }
+                                 const std::string& defaultValue = {}) const;
+    bool WriteProfileInt(const std::string& section, const std::string& key, int value) const;
     bool WriteProfileString(const std::string& section, const std::string& key,
-                            const std::string& value) const
-    {
-        return parcelock::WriteProfileString(m_path, section, key, value);
-    }
+                            const std::string& value) const;
+    bool WriteProfileList(const std::string& section, const std::string& keyPrefix,
+                          const std::vector<std::string>& values) const;
 
 private:
+    // The files a read looks in, the user's first.
+    std::vector<std::string> ReadOrder() const;
+    void PrepareFolder() const;
+
     std::string m_path;
+    std::vector<std::string> m_defaultFiles;
+    Folder m_folder = Folder::Existing;
 };
 
 } // namespace parcelock

@@ -11,7 +11,7 @@ namespace parcelock {
 std::string FormatLogStamp(const std::tm& localTime)
 {
     char buffer[32];
-    const std::size_t n = std::strftime(buffer, sizeof buffer, "[%I:%M:%S] ", &localTime);
+    const std::size_t n = std::strftime(buffer, sizeof buffer, "[%H:%M:%S] ", &localTime);
     return std::string(buffer, n);
 }
 
@@ -48,12 +48,12 @@ void ActivityLog::LogMessage(const QString& text, bool stamped)
     if (n == kListCapacity) {
         delete m_list->takeItem(0);
         delete m_list->takeItem(0);
-        m_list->insertItem(0, LoadString(IDS_LOG_FULL_1));
-        m_list->insertItem(1, LoadString(IDS_LOG_FULL_2));
+        m_list->insertEntry(0, LoadString(IDS_LOG_FULL_1));
+        m_list->insertEntry(1, LoadString(IDS_LOG_FULL_2));
     } else if (n > kListCapacity) {
         delete m_list->takeItem(2); // the oldest log line below the banner
     }
-    m_list->addItem(QString::fromStdString(line));
+    m_list->addEntry(QString::fromStdString(line));
     m_list->scrollToBottom();
 
     if (m_bLogFileOpen) {
@@ -70,7 +70,8 @@ void ActivityLog::LogMessage(const QString& text, bool stamped)
 void ActivityLog::EndRunLog()
 {
     if (m_list->count() > 0) {
-        m_list->setCurrentRow(m_list->count() - 1);
+        // The caret only: the line is not selected.
+        m_list->setCurrentRow(m_list->count() - 1, QItemSelectionModel::NoUpdate);
         m_list->scrollToItem(m_list->item(m_list->count() - 1));
     }
     if (m_bLogFileOpen) {

@@ -14,7 +14,7 @@ namespace parcelock {
 
 class LogList;
 
-// "[hh:mm:ss] " on the 12-hour clock, without AM/PM.
+// "[hh:mm:ss] " on the 24-hour clock.
 std::string FormatLogStamp(const std::tm& localTime);
 
 class ActivityLog {

@@ -9,7 +9,7 @@
 
 namespace parcelock {
 
-int EncryptInBackground(const EncryptionRequest& request, std::string& message,
+RunOutcome EncryptInBackground(const EncryptionRequest& request, std::string& message,
                         const std::function<void(std::uint64_t, std::uint64_t)>& progress)
 {
     QEventLoop loop;
@@ -17,6 +17,7 @@ int EncryptInBackground(const EncryptionRequest& request, std::string& message,
     std::string workerMessage;
     std::thread worker([&] {
         EncryptOptions options;
+        options.cancel = request.cancel;
         if (progress) {
             options.progress = [&loop, &progress](std::uint64_t done, std::uint64_t total) {
                 QMetaObject::invokeMethod(
@@ -32,7 +33,9 @@ int EncryptInBackground(const EncryptionRequest& request, std::string& message,
     loop.exec();
     worker.join();
     message = workerMessage;
-    return result;
+    if (result == 1)
+        return RunOutcome::Encrypted;
+    return workerMessage == kCancelledMessage ? RunOutcome::Cancelled : RunOutcome::Failed;
 }
 
 } // namespace parcelock

@@ -2,6 +2,7 @@
 // Runs the engine on a worker thread while the calling (user-interface) thread
 // keeps handling its events, so the window repaints during a long run.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -13,11 +14,19 @@ struct EncryptionRequest {
     std::string destination;
     std::string certificate;
     std::string discoveryDirectory;
+    // Set from the calling thread to stop the run at the engine's next chunk.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
-// The engine's result flag; message holds its failure text. progress, when
-// set, is called on the calling thread with bytes done and the total.
-int EncryptInBackground(const EncryptionRequest& request, std::string& message,
+enum class RunOutcome {
+    Failed,    // message holds the engine's failure text
+    Encrypted, // the destination holds the message
+    Cancelled, // stopped on request; the destination is as it was
+};
+
+// progress, when set, is called on the calling thread with bytes done and the
+// total.
+RunOutcome EncryptInBackground(const EncryptionRequest& request, std::string& message,
                         const std::function<void(std::uint64_t, std::uint64_t)>& progress);
 
 } // namespace parcelock

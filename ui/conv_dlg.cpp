@@ -85,7 +85,7 @@ CConvDlg::CConvDlg(Profile& profile, QString appDirectory, QWidget* parent)
     connect(m_btnBrowseTarget, &QPushButton::clicked, this, &CConvDlg::OnBrowseTarget);
     connect(m_btnSaveLog, &QPushButton::clicked, this, &CConvDlg::OnSaveLog);
     connect(m_btnRun, &QPushButton::clicked, this, &CConvDlg::OnOK);
-    connect(m_btnExit, &QPushButton::clicked, this, &CConvDlg::reject);
+    connect(m_btnExit, &QPushButton::clicked, this, &CConvDlg::OnExit);
 }
 
 CConvDlg::~CConvDlg() = default;
@@ -248,24 +248,6 @@ void CConvDlg::ApplyTargetExtension(bool allowNotice)
         CDlgAddExtension notice(m_profile, this);
         notice.exec();
     }
-}
-
-void CConvDlg::OnCancel() {}
-
-void CConvDlg::reject()
-{
-    if (m_bRunning)
-        return; // the run ends first
-    DialogBase::reject();
-}
-
-void CConvDlg::closeEvent(QCloseEvent* event)
-{
-    if (m_bRunning) {
-        event->ignore();
-        return;
-    }
-    DialogBase::closeEvent(event);
 }
 
 void CConvDlg::OnAbout()

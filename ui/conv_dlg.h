@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 class QCloseEvent;
@@ -16,12 +17,14 @@ class QContextMenuEvent;
 class QEvent;
 class QKeyEvent;
 class QPushButton;
+class QSocketNotifier;
 
 namespace parcelock {
 
 class ActivityLog;
 class LogList;
 class Profile;
+class StopSignals;
 
 class CConvDlg : public DialogBase {
     Q_OBJECT
@@ -56,8 +59,15 @@ public:
     QPushButton* SaveLogButton() const { return m_btnSaveLog; }
     QProgressBar* RunProgress() const { return m_progressRun; }
     ActivityLog& Log() const { return *m_log; }
-    // True while the engine works; the window then takes no input.
+    // True while the engine works; the window then takes no input but the
+    // cancel command, and its log stays readable.
     bool IsRunning() const { return m_bRunning; }
+    // True from a cancel request until the next run starts.
+    bool CancelRequested() const { return m_cancelRun.load(); }
+
+    // SIGINT, SIGTERM and SIGHUP close the window: at once outside a run, when
+    // the run has stopped during one. `stopSignals` outlives the window.
+    void WatchStopSignals(const StopSignals& stopSignals);
 
     // Puts `path` at the top of a recent-file list: drops the first entry equal to
     // it in any letter case, keeps at most 10 entries, and shows it in the field.
@@ -71,8 +81,13 @@ public:
     virtual void OnOK();
     // "Lagre logg...": copies the mirror file of the latest run.
     void OnSaveLog();
-    // The Esc key: does nothing, Esc never closes the window.
+    // The Esc key: cancels a run; otherwise nothing, Esc never closes the window.
     virtual void OnCancel();
+    // "Avslutt" closes the window; during a run the button reads "Avbryt" and
+    // cancels the run.
+    void OnExit();
+    // Stops the run at the engine's next chunk; nothing outside a run.
+    void CancelRun();
 
     // Shows the About box modally.
     void OnAbout();
@@ -112,6 +127,11 @@ private:
     // Locks the window's input for the time the engine works, and shows progress.
     void SetRunning(bool running);
     void ShowProgress(std::uint64_t done, std::uint64_t total);
+    // Cancels the run and closes the window once it has stopped.
+    void CloseAfterRun();
+    void OnStopSignal();
+    // Closes the boxes and dialogs open above the window, as their close box would.
+    void CloseModalWindows();
 
     Profile& m_profile;
     QString m_strAppDirectory;
@@ -128,6 +148,11 @@ private:
 
     std::unique_ptr<ActivityLog> m_log;
     bool m_bRunning = false;
+    std::atomic<bool> m_cancelRun{false}; // read by the engine's thread
+    bool m_closeRequested = false; // by the user during a run, or by a signal
+    bool m_askingToClose = false;
+    QString m_strExitText; // the exit button's text outside a run
+    QSocketNotifier* m_stopNotifier = nullptr;
 };
 
 } // namespace parcelock

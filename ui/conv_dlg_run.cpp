@@ -18,9 +18,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPointer>
 #include <QPushButton>
-
-#include <unistd.h>
 
 namespace parcelock {
 namespace {
@@ -44,14 +43,18 @@ const char kFailureSuffix[] = " Conversion could not be completed.";
 
 void CConvDlg::OnOK()
 {
-    if (m_bRunning)
+    if (m_bRunning || m_closeRequested)
         return;
+    // Whatever way the run ends, the focus goes back where it was.
+    const QPointer<QWidget> focusBefore = focusWidget();
     if (!UpdateData(true))
         return;
     m_strSourceFile = TrimWhiteSpace(m_strSourceFile);
     m_strTargetFile = TrimWhiteSpace(m_strTargetFile);
 
     ApplyTargetExtension(true);
+    if (m_closeRequested)
+        return;
     m_strTargetFile = TrimWhiteSpace(m_comboTarget->lineEdit()->text());
 
     if (m_strSourceFile.isEmpty()) {
@@ -81,12 +84,15 @@ void CConvDlg::OnOK()
         GotoDlgCtrl(m_comboSource);
         return;
     }
-    if (const auto existing = FindFirstMatch(NativePath(m_strTargetFile))) {
+    // The engine writes the name as typed, wildcards and all: ask about that file.
+    if (const auto existing = FindLiteralPath(NativePath(m_strTargetFile))) {
         const QString fullPath = QFile::decodeName(existing->c_str());
         if (AfxMessageBox(Fill(IDS_TARGET_EXISTS, fullPath.toUtf8().constData()), MB_YESNO) ==
             IDNO)
             return;
     }
+    if (m_closeRequested)
+        return;
 
     m_log->BeginRunLog();
     m_log->LogMessage(LoadString(IDS_RUN_STARTED));
@@ -97,42 +103,71 @@ void CConvDlg::OnOK()
     m_log->LogMessage(LoadString(IDS_ENCRYPTING));
 
     // The engine reads the user's source and replaces the target only with a
-    // complete message, so plain bytes never stand under the target's name.
+    // complete message, so plain bytes never stand under the target's name, and
+    // a failed or cancelled run leaves the target as it was.
     std::string message;
+    m_cancelRun.store(false);
     SetRunning(true);
-    const int encrypted = EncryptInBackground(
+    const RunOutcome outcome = EncryptInBackground(
         {NativePath(m_strSourceFile), NativePath(m_strTargetFile), NativePath(m_strCertificateFile),
-         NativePath(m_strStartDirectory)},
+         NativePath(m_strStartDirectory), &m_cancelRun},
         message, [this](std::uint64_t done, std::uint64_t total) { ShowProgress(done, total); });
     SetRunning(false);
+    if (focusBefore)
+        focusBefore->setFocus(Qt::OtherFocusReason);
 
     QString summary;
-    if (encrypted == 1) {
+    QString summaryBox;
+    switch (outcome) {
+    case RunOutcome::Encrypted: {
         const std::uint32_t elapsed = TickCount() - startTick;
         summary = Fill(IDS_RUN_DONE, FormatElapsedTime(elapsed).c_str());
-    } else {
-        unlink(NativePath(m_strTargetFile).c_str());
+        summaryBox = summary;
+        break;
+    }
+    case RunOutcome::Cancelled: {
+        // Counted and timed as a failure; the box says why the run stopped.
+        summaryBox = LoadString(IDS_RUN_CANCELLED);
+        m_log->LogMessage(summaryBox);
+        ++errors;
+        const std::uint32_t elapsed = TickCount() - startTick;
+        summary = Fill(IDS_RUN_ABORTED, errors, FormatElapsedTime(elapsed).c_str());
+        break;
+    }
+    case RunOutcome::Failed: {
         const QString failure =
             QLatin1String(kFailurePrefix) + QString::fromStdString(message) + kFailureSuffix;
         m_log->LogMessage(failure);
         ++errors;
-        AfxMessageBox(failure, MB_OK);
+        if (!m_closeRequested) // a window about to close shows no more boxes
+            AfxMessageBox(failure, MB_OK);
         // The time the failure box stood open counts.
         const std::uint32_t elapsed = TickCount() - startTick;
         summary = Fill(IDS_RUN_ABORTED, errors, FormatElapsedTime(elapsed).c_str());
+        summaryBox = summary;
+        break;
+    }
     }
     m_log->LogMessage(summary);
     QApplication::restoreOverrideCursor();
     m_log->EndRunLog();
-    AfxMessageBox(summary, MB_ICONINFORMATION);
+    // Also when a stop signal came while the failure box stood open.
+    if (m_closeRequested) {
+        reject();
+        return;
+    }
+    AfxMessageBox(summaryBox, MB_ICONINFORMATION);
+    if (focusBefore)
+        focusBefore->setFocus(Qt::OtherFocusReason);
 }
 
 void CConvDlg::WriteRecentPaths(QComboBox* combo, const char* keyPrefix)
 {
-    for (int n = 1; n <= kMaxRecentPaths && n <= combo->count(); ++n) {
-        m_profile.WriteProfileString(kSettingsSection, RecentPathKey(keyPrefix, n),
-                                     combo->itemText(n - 1).toStdString());
-    }
+    // A path that cannot be stored is left out without moving the others off their keys.
+    std::vector<std::string> paths;
+    for (int n = 0; n < kMaxRecentPaths && n < combo->count(); ++n)
+        paths.push_back(combo->itemText(n).toStdString());
+    m_profile.WriteProfileList(kSettingsSection, keyPrefix, paths);
 }
 
 void CConvDlg::GotoDlgCtrl(QComboBox* combo)
@@ -145,11 +180,18 @@ void CConvDlg::GotoDlgCtrl(QComboBox* combo)
 void CConvDlg::SetRunning(bool running)
 {
     m_bRunning = running;
+    // The log stays readable, and the exit button becomes the cancel button.
     const QList<QWidget*> controls{m_comboSource,     m_comboTarget, m_btnBrowseSource,
-                                   m_btnBrowseTarget, m_listLog,     m_btnSaveLog,
-                                   m_btnRun,          m_btnExit};
+                                   m_btnBrowseTarget, m_btnSaveLog,  m_btnRun};
     for (QWidget* control : controls) {
         control->setEnabled(!running);
+    }
+    if (running) {
+        m_strExitText = m_btnExit->text();
+        m_btnExit->setText(LoadString(IDS_CANCEL_RUN));
+        m_btnExit->setFocus(Qt::OtherFocusReason);
+    } else {
+        m_btnExit->setText(m_strExitText);
     }
     m_progressRun->setValue(0);
     m_progressRun->setVisible(running);

@@ -51,6 +51,15 @@ std::optional<std::string> FindFirstMatch(const std::string& path)
     return (folder / *std::min_element(matches.begin(), matches.end())).string();
 }
 
+std::optional<std::string> FindLiteralPath(const std::string& path)
+{
+    struct stat info {};
+    if (path.empty() || lstat(path.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return Absolute(path).string();
+}
+
 bool NameSameFile(const std::string& a, const std::string& b)
 {
     if (strcasecmp(Absolute(a).c_str(), Absolute(b).c_str()) == 0) {

@@ -11,6 +11,11 @@ namespace parcelock {
 // file system spells it. Nothing when nothing matches.
 std::optional<std::string> FindFirstMatch(const std::string& path);
 
+// The absolute path of what stands under exactly this name (a file, a folder, a
+// link, even a dangling one), '*' and '?' taken literally. Nothing when the
+// name is free.
+std::optional<std::string> FindLiteralPath(const std::string& path);
+
 // Whether two paths name one file: the same absolute path in any letter case,
 // or one existing file reached through a link or another spelling.
 bool NameSameFile(const std::string& a, const std::string& b);

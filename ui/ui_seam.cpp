@@ -1,5 +1,6 @@
 #include "ui/ui_seam.h"
 
+#include "res/file_dialog_details.h"
 #include "ui/resource_text.h"
 
 #include <QApplication>
@@ -90,6 +91,7 @@ QString ShowRealFileDialog(const FileDialogRequest& request, QWidget* parent)
     if (!request.confirmOverwrite)
         options |= QFileDialog::DontConfirmOverwrite;
     dialog.setOptions(options);
+    ShowFileDetailsInDefaultLocale(dialog);
     if (request.kind == FileDialogKind::Open) {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile
@@ -155,9 +157,13 @@ QStringList NameFiltersFromTable(QStringView table)
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         if (parts[i].isEmpty())
             break;
-        QString patterns = parts[i + 1].toString();
-        patterns.replace(u';', u' ');
-        filters << parts[i].toString() + QStringLiteral(" (") + patterns + u')';
+        QStringList patterns = parts[i + 1].toString().split(u';', Qt::SkipEmptyParts);
+        // In the table "*.*" means every file; here files often have no extension.
+        for (QString& pattern : patterns) {
+            if (pattern == QLatin1String("*.*"))
+                pattern = QStringLiteral("*");
+        }
+        filters << parts[i].toString() + QStringLiteral(" (") + patterns.join(u' ') + u')';
     }
     return filters;
 }

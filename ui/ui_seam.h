@@ -80,7 +80,8 @@ QString RunFileDialog(const FileDialogRequest& request, QWidget* parent);
 
 // "Name|patterns|Name|patterns||" (patterns separated by ';') to Qt name filters
 // whose visible names are exactly the given names, with the file dialog's
-// HideNameFilterDetails option.
+// HideNameFilterDetails option. The pattern "*.*" becomes "*", so that files
+// without an extension are listed too.
 QStringList NameFiltersFromTable(QStringView table);
 
 } // namespace parcelock

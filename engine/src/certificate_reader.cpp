@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "certificate_discovery.h"
+#include "exception_guard.h"
 #include "file_io.h"
 
 namespace parcelock {
@@ -305,6 +306,8 @@ CertificateProblem ReadCertificate(OSSL_LIB_CTX* libraryContext, CertificateFile
         message = ImportFailed("The certificate file is longer than 1 MiB");
         return CertificateProblem::Unreadable;
     }
+
+    fault_seam::Reach(fault_seam::afterCertificateRead);
 
     std::string reason;
     if (!DecodeCertificate(libraryContext, bytes, out, reason)) {

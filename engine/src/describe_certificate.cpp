@@ -1,18 +1,16 @@
 #include <openssl/err.h>
 
 #include "certificate_reader.h"
+#include "exception_guard.h"
 #include "engine/engine.h"
 
 namespace parcelock {
 
-int DescribeRecipientCertificate(const std::string& certificatePath,
-                                 const std::string& discoveryDirectory,
-                                 RecipientCertificateInfo& info, std::string& message)
-{
-    info = {};
-    message.clear();
-    ERR_clear_error();
+namespace {
 
+int Describe(const std::string& certificatePath, const std::string& discoveryDirectory,
+             RecipientCertificateInfo& info, std::string& message)
+{
     CertificateFile file;
     info.problem = OpenCertificateFile(certificatePath, discoveryDirectory, file, message, nullptr);
     info.path = file.path;
@@ -29,6 +27,23 @@ int DescribeRecipientCertificate(const std::string& certificatePath,
     DescribeCertificate(certificate, info);
     info.problem = CheckRecipientKey(certificate, message);
     return info.problem == CertificateProblem::None ? 1 : 0;
+}
+
+} // namespace
+
+int DescribeRecipientCertificate(const std::string& certificatePath,
+                                 const std::string& discoveryDirectory,
+                                 RecipientCertificateInfo& info, std::string& message)
+{
+    info = {};
+    message.clear();
+    ERR_clear_error();
+    const int described = GuardExceptions(
+        message, [&] { return Describe(certificatePath, discoveryDirectory, info, message); });
+    if (described == 0 && info.problem == CertificateProblem::None) {
+        info.problem = CertificateProblem::Unreadable; // it threw
+    }
+    return described;
 }
 
 } // namespace parcelock

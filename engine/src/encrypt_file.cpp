@@ -17,6 +17,7 @@
 #include "certificate_reader.h"
 #include "chunk_pipeline.h"
 #include "envelope_format.h"
+#include "exception_guard.h"
 #include "file_io.h"
 #include "openssl_util.h"
 
@@ -90,7 +91,7 @@ std::string WriteFailed(const std::string& reason)
 
 } // namespace
 
-int EncryptFileInLibraryContext(OSSL_LIB_CTX* libraryContext, const std::string& sourcePath,
+static int EncryptFileUnguarded(OSSL_LIB_CTX* libraryContext, const std::string& sourcePath,
                                 const std::string& destinationPath,
                                 const std::string& certificatePath, std::string& message,
                                 const std::string& discoveryDirectory,
@@ -175,6 +176,7 @@ int EncryptFileInLibraryContext(OSSL_LIB_CTX* libraryContext, const std::string&
         message = DestinationFailed(created, destinationPath, errno);
         return 0;
     }
+    fault_seam::Reach(fault_seam::afterDestinationCreated);
     const der::Bytes header = BuildEnvelopeHeader(recipient, encryptedKey, iv,
                                                   EncryptedContentLength(sourceSize));
     if (!WriteAll(destination.fd(), header.data(), header.size(), options.cancel)) {
@@ -218,6 +220,18 @@ int EncryptFileInLibraryContext(OSSL_LIB_CTX* libraryContext, const std::string&
         return 0;
     }
     return 1;
+}
+
+int EncryptFileInLibraryContext(OSSL_LIB_CTX* libraryContext, const std::string& sourcePath,
+                                const std::string& destinationPath,
+                                const std::string& certificatePath, std::string& message,
+                                const std::string& discoveryDirectory,
+                                const EncryptOptions& options)
+{
+    return GuardExceptions(message, [&] {
+        return EncryptFileUnguarded(libraryContext, sourcePath, destinationPath, certificatePath,
+                                    message, discoveryDirectory, options);
+    });
 }
 
 int EncryptFileForRecipient(const std::string& sourcePath, const std::string& destinationPath,

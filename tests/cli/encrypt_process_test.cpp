@@ -250,7 +250,8 @@ TEST_P(EncryptProgramSignal, StopsCleanlyMidRun)
                         out + "/target.encrypt"},
                        in);
     // Interrupt once the run has written its first mebibyte.
-    ASSERT_TRUE(WaitUntilWritten(child, kMebibyte)) << "the run ended before it could be interrupted";
+    ASSERT_TRUE(WaitUntilWritten(child, kMebibyte))
+        << "the run ended before it could be interrupted";
     child.Signal(c.signalNumber);
     const ProcessResult run = child.Wait();
 

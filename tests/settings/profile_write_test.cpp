@@ -22,6 +22,8 @@
 namespace parcelock {
 namespace {
 
+using test::BecomeUnprivileged;
+using test::FileAndLock;
 using test::ListFolder;
 using test::ReadIfPresent;
 using test::RunInChild;
@@ -56,8 +58,7 @@ TEST_P(WriteString, ChangesOneLineOnly)
     ASSERT_TRUE(WriteProfileString(ini, c.section, c.key, c.value));
     EXPECT_EQ(ReadIfPresent(ini), c.after);
     EXPECT_EQ(GetProfileString(ini, c.section, c.key, "DEFAULT"), c.value);
-    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"Parcelock.INI"})
-        << "temporary file left";
+    EXPECT_EQ(ListFolder(dir.path()), FileAndLock("Parcelock.INI")) << "temporary file left";
 }
 
 const WriteCase kWriteCases[] = {
@@ -86,9 +87,28 @@ const WriteCase kWriteCases[] = {
     {"NewKeyGoesToFirstSection", "[System]\nA=1\n[System]\nB=2\n", "System", "Key", "v",
      "[System]\nA=1\nKey=v\n[System]\nB=2\n"},
     {"EmptyValue", "[System]\nKey=old\n", "System", "Key", "", "[System]\nKey=\n"},
-    {"Utf8AndQuotesStoredAsGiven", std::nullopt, "System", "SaveLogAs",
-     "\"/hjem/l\xC3\xB8nn \xC3\x86.txt\"",
-     "[System]\nSaveLogAs=\"/hjem/l\xC3\xB8nn \xC3\x86.txt\"\n"},
+    {"Utf8StoredAsGiven", std::nullopt, "System", "SaveLogAs", "/hjem/l\xC3\xB8nn \xC3\x86.txt",
+     "[System]\nSaveLogAs=/hjem/l\xC3\xB8nn \xC3\x86.txt\n"},
+    // A value that would lose its quotes or blanks when read goes in an extra pair.
+    {"QuotedValueGetsExtraPair", std::nullopt, "System", "SaveLogAs", "\"/hjem/l\xC3\xB8nn.txt\"",
+     "[System]\nSaveLogAs=\"\"/hjem/l\xC3\xB8nn.txt\"\"\n"},
+    {"EmptyQuotesGetExtraPair", std::nullopt, "System", "Key", "\"\"", "[System]\nKey=\"\"\"\"\n"},
+    {"LeadingBlanksQuoted", "[System]\nKey = old\n", "System", "Key", "  lead",
+     "[System]\nKey = \"  lead\"\n"},
+    {"TrailingTabQuoted", std::nullopt, "System", "Key", "tail\t", "[System]\nKey=\"tail\t\"\n"},
+    {"QuoteAtOneEndStoredBare", std::nullopt, "System", "Key", "\"open", "[System]\nKey=\"open\n"},
+    {"LoneQuoteStoredBare", std::nullopt, "System", "Key", "\"", "[System]\nKey=\"\n"},
+    {"InnerQuotesStoredBare", std::nullopt, "System", "Key", "a \"b\" c",
+     "[System]\nKey=a \"b\" c\n"},
+    {"ReplacesQuotedValue", "[System]\nKey=\"/old path\"\n", "System", "Key", "/new",
+     "[System]\nKey=/new\n"},
+    // A CR left alone at the end stays where it was, outside the value.
+    {"ReplacesBeforeLoneCrAtEnd", "[System]\nKey=old\r", "System", "Key", "new",
+     "[System]\nKey=new\r"},
+    {"NewKeyAfterLoneCrAtEnd", "[System]\nA=1\r", "System", "Key", "v",
+     "[System]\nA=1\r\nKey=v\n"},
+    {"NewSectionAfterLoneCrAtEnd", "[Other]\nA=1\r", "System", "Key", "v",
+     "[Other]\nA=1\r\n[System]\nKey=v\n"},
     {"KeepsUtf8Mark", "\xEF\xBB\xBF[System]\nKey=old\n", "System", "Key", "new",
      "\xEF\xBB\xBF[System]\nKey=new\n"},
 };
@@ -182,19 +202,9 @@ TEST(WriteThroughLink, ReplacesTheTargetAndKeepsTheLink)
     ASSERT_EQ(::lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(ReadIfPresent(real), "[System]\nA=2\n");
-}
-
-// Drops to an unprivileged user when running as root, so that folder
-// permissions bind the child as they bind any user.
-bool BecomeUnprivileged()
-{
-    if (::geteuid() != 0) {
-        return true;
-    }
-    const passwd* nobody = ::getpwnam("nobody");
-    const uid_t uid = nobody ? nobody->pw_uid : 65534;
-    const gid_t gid = nobody ? nobody->pw_gid : 65534;
-    return ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0;
+    // The lock belongs with the file that is replaced.
+    EXPECT_EQ(ListFolder(dir.path()),
+              (std::vector<std::string>{".real.ini.lock", "Parcelock.INI", "real.ini"}));
 }
 
 TEST(WriteFails, ReadOnlyFolderLeavesFileUnchanged)
@@ -254,7 +264,9 @@ TEST(WriteFails, FailedWriteOfNewFileLeavesNoFileBehind)
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadIfPresent(ini), before);
-    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"Parcelock.INI"});
+    EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{".Fresh.INI.lock",
+                                                                ".Parcelock.INI.lock",
+                                                                "Parcelock.INI"}));
 }
 
 } // namespace

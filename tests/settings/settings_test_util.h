@@ -6,7 +6,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +42,27 @@ inline int RunInChild(const std::function<int()>& body)
         return -1;
     }
     return WEXITSTATUS(status);
+}
+
+// Drops to an unprivileged user ("nobody") when running as root, so that
+// folder permissions bind the process as they bind any user. Meant for a
+// forked child; a process that is not root stays as it is.
+inline bool BecomeUnprivileged()
+{
+    if (::geteuid() != 0) {
+        return true;
+    }
+    const passwd* nobody = ::getpwnam("nobody");
+    const uid_t uid = nobody ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody ? nobody->pw_gid : 65534;
+    return ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0;
+}
+
+// The names a write leaves in a settings file's folder: the file and its
+// lock file, which is kept.
+inline std::vector<std::string> FileAndLock(const std::string& name)
+{
+    return {"." + name + ".lock", name};
 }
 
 } // namespace parcelock::test

@@ -27,15 +27,15 @@ std::tm At(int hour, int minute, int second)
     return t;
 }
 
-TEST(LogStampTest, TwelveHourClockWithoutMarker)
+TEST(LogStampTest, TwentyFourHourClock)
 {
     const struct {
         std::tm time;
         const char* stamp;
     } cases[] = {
-        {At(0, 30, 0), "[12:30:00] "},  {At(9, 0, 0), "[09:00:00] "},
-        {At(12, 0, 0), "[12:00:00] "},  {At(13, 5, 9), "[01:05:09] "},
-        {At(23, 59, 59), "[11:59:59] "},
+        {At(0, 30, 0), "[00:30:00] "},  {At(9, 0, 0), "[09:00:00] "},
+        {At(12, 0, 0), "[12:00:00] "},  {At(13, 5, 9), "[13:05:09] "},
+        {At(17, 51, 56), "[17:51:56] "}, {At(23, 59, 59), "[23:59:59] "},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatLogStamp(c.time), c.stamp);
@@ -75,12 +75,15 @@ TEST_F(ActivityLogTest, StampedAndUnstampedLines)
     m_log.LogMessage(QStringLiteral("two\nlines"));
     m_log.EndRunLog();
 
-    EXPECT_EQ(Entries(), (QStringList{QStringLiteral("[01:05:09] Kryptering startet."),
-                                      QStringLiteral("[01:05:09] "), QStringLiteral("bare"),
-                                      QStringLiteral("[01:05:09] two\nlines")}));
-    EXPECT_EQ(Mirror(), "[01:05:09] Kryptering startet.\r\n[01:05:09] \r\nbare\r\n"
-                        "[01:05:09] two\r\nlines\r\n");
+    // The list shows each entry on one line; the mirror keeps the text as logged.
+    EXPECT_EQ(Entries(), (QStringList{QStringLiteral("[13:05:09] Kryptering startet."),
+                                      QStringLiteral("[13:05:09] "), QStringLiteral("bare"),
+                                      QStringLiteral("[13:05:09] two lines")}));
+    EXPECT_EQ(m_list.fullText(3), QStringLiteral("[13:05:09] two\nlines"));
+    EXPECT_EQ(Mirror(), "[13:05:09] Kryptering startet.\r\n[13:05:09] \r\nbare\r\n"
+                        "[13:05:09] two\r\nlines\r\n");
     EXPECT_EQ(m_list.currentRow(), 3);
+    EXPECT_TRUE(m_list.selectedItems().isEmpty()); // the caret selects nothing
     EXPECT_FALSE(m_log.logFileOpen());
 }
 
@@ -119,15 +122,15 @@ TEST_F(ActivityLogTest, MirrorKeepsEveryLineOfTheLatestRunOnly)
     std::string expected;
     for (int i = 1; i <= 3000; ++i) {
         m_log.LogMessage(QStringLiteral("line %1").arg(i));
-        expected += "[01:05:09] line " + std::to_string(i) + "\r\n";
+        expected += "[13:05:09] line " + std::to_string(i) + "\r\n";
     }
     m_log.EndRunLog();
 
     EXPECT_EQ(Mirror(), expected);
     ASSERT_EQ(m_list.count(), 1025);
     EXPECT_EQ(m_list.item(0)->text(), LoadString(IDS_LOG_FULL_1));
-    EXPECT_EQ(m_list.item(2)->text(), QStringLiteral("[01:05:09] line 1978"));
-    EXPECT_EQ(m_list.item(1024)->text(), QStringLiteral("[01:05:09] line 3000"));
+    EXPECT_EQ(m_list.item(2)->text(), QStringLiteral("[13:05:09] line 1978"));
+    EXPECT_EQ(m_list.item(1024)->text(), QStringLiteral("[13:05:09] line 3000"));
 }
 
 TEST_F(ActivityLogTest, LeftoverMirrorIsDeletedAtStart)

@@ -11,10 +11,13 @@
 #include "ui/resource_text.h"
 #include "ui/ui_seam.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -24,7 +27,7 @@
 namespace parcelock::test {
 namespace {
 
-const QString kStamp = QStringLiteral(R"(\[(0[1-9]|1[0-2]):[0-5]\d:[0-5]\d\] )");
+const QString kStamp = QStringLiteral(R"(\[([01]\d|2[0-3]):[0-5]\d:[0-5]\d\] )");
 const QString kElapsed = QStringLiteral(R"(\d+\.\d\d sek)");
 
 QStringList Entries(const QListWidget* list)
@@ -216,7 +219,7 @@ TEST_F(EncryptionRunTest, NoSourceFocusesTheSourceAndExtendsTheTargetFirst)
                 dialog().SourceCombo()->lineEdit()->hasFocus());
 }
 
-TEST_F(EncryptionRunTest, RunWithoutCertificateFailsAndRemovesTheTarget)
+TEST_F(EncryptionRunTest, RunWithoutCertificateFailsAndKeepsTheOlderTarget)
 {
     // Discovery looks in the directory current when the window opened: an empty one.
     TempDir empty;
@@ -244,16 +247,75 @@ TEST_F(EncryptionRunTest, RunWithoutCertificateFailsAndRemovesTheTarget)
     EXPECT_TRUE(summary.match(seam.boxes()[2].text).hasMatch()) << seam.boxes()[2].text.toStdString();
     EXPECT_EQ(seam.boxes()[2].icon, QMessageBox::Information);
 
+    // The failure entry shows on one line; the list keeps its whole text.
     const QStringList lines = LogLines();
     ASSERT_EQ(lines.size(), 4);
-    EXPECT_TRUE(lines[2].endsWith(failure));
+    EXPECT_TRUE(lines[2].endsWith(LogList::OneLine(failure))) << lines[2].toStdString();
+    EXPECT_FALSE(lines[2].contains(u'\n'));
+    EXPECT_TRUE(dialog().LogListBox()->fullText(2).endsWith(failure));
     EXPECT_TRUE(lines[3].endsWith(seam.boxes()[2].text));
-    EXPECT_FALSE(QFile::exists(Path("t.encrypt")));
+    EXPECT_EQ(ReadFile(Path("t.encrypt").toStdString()), "older");
     EXPECT_EQ(ReadFile(Path("s").toStdString()), "plain");
+
+    // The failure entry copies as it is shown.
+    LogList* list = dialog().LogListBox();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(2)).center());
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), lines[2]);
 
     // The mirror file holds the same four lines.
     const std::string mirror = ReadFile(Path("~log.tmp").toStdString());
     EXPECT_EQ(std::count(mirror.begin(), mirror.end(), '\n'), 5); // the failure line holds one
+}
+
+// The target is the name as typed: '*' and '?' are characters of it.
+TEST_F(EncryptionRunTest, TargetNameIsTakenLiterally)
+{
+    const struct {
+        const char* name;
+        const char* typed;          // the target field
+        const char* literalExists;  // a file of exactly that name, or null
+        std::vector<int> answers;
+        bool asked;                 // the replace question, naming the literal path
+        bool written;               // the literal name holds the message afterwards
+    } cases[] = {
+        {"StarBesideAMatch", "*.encrypt", nullptr, {IDOK}, false, true},
+        {"QuestionMarkBesideAMatch", "?????s.encrypt", nullptr, {IDOK}, false, true},
+        {"StarThatExistsDeclined", "*.encrypt", "*.encrypt", {IDNO}, true, false},
+        {"StarThatExistsReplaced", "*.encrypt", "*.encrypt", {IDYES, IDOK}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        ClearFolder();
+        WriteFile(Path("s").toStdString(), "plain data");
+        WriteFile(Path("exists.encrypt").toStdString(), "other file");
+        if (c.literalExists != nullptr)
+            WriteFile(Path(c.literalExists).toStdString(), "literal file");
+        OpenWithCertificate();
+        const QString target = Path(QString::fromUtf8(c.typed));
+        Type(Path("s"), target);
+
+        ScriptedSeam seam;
+        for (int answer : c.answers)
+            seam.AnswerBox(answer);
+        dialog().OnOK();
+
+        ASSERT_EQ(seam.boxes().size(), c.answers.size());
+        const QString question = LoadString(IDS_TARGET_EXISTS).replace(
+            QStringLiteral("%s"), QDir::cleanPath(target));
+        EXPECT_EQ(seam.boxes()[0].text == question, c.asked) << seam.boxes()[0].text.toStdString();
+        EXPECT_EQ(ReadFile(Path("exists.encrypt").toStdString()), "other file");
+        if (c.written) {
+            const Decrypted back = DecryptWithOpenSsl(target.toStdString(), *s_recipient);
+            ASSERT_TRUE(back.ok) << back.error;
+            EXPECT_EQ(back.bytes, "plain data");
+        } else {
+            EXPECT_EQ(ReadFile(target.toStdString()), "literal file");
+        }
+    }
 }
 
 TEST_F(EncryptionRunTest, TargetInAMissingFolderFailsNamingTheTarget)
@@ -331,10 +393,13 @@ TEST_F(EncryptionRunTest, WindowStaysAliveAndShowsProgressDuringALongRun)
         dialog().installEventFilter(&counter);
         dialog().update();
         maxProgress = std::max(maxProgress, dialog().RunProgress()->value());
+        // Everything but the log and the cancel button waits for the run.
+        for (int id : {1010, 1011, 1001, 1003, 1016, 1})
+            inputLocked = inputLocked && !dialog().GetDlgItem(id)->isEnabled();
+        const auto* exit = qobject_cast<QPushButton*>(dialog().GetDlgItem(1006));
         inputLocked = inputLocked && dialog().RunProgress()->isVisible() &&
-                      !dialog().SourceCombo()->isEnabled() && !dialog().GetDlgItem(1)->isEnabled();
-        dialog().close();                     // ignored while the run works
-        QTest::keyClick(&dialog(), Qt::Key_Escape);
+                      dialog().LogListBox()->isEnabled() && exit->isEnabled() &&
+                      exit->text() == QStringLiteral("&Avbryt");
     });
     probe.start();
 
@@ -350,6 +415,8 @@ TEST_F(EncryptionRunTest, WindowStaysAliveAndShowsProgressDuringALongRun)
     EXPECT_TRUE(dialog().isVisible());
     EXPECT_FALSE(dialog().RunProgress()->isVisible());
     EXPECT_TRUE(dialog().SourceCombo()->isEnabled());
+    EXPECT_EQ(qobject_cast<QPushButton*>(dialog().GetDlgItem(1006))->text(),
+              QStringLiteral("&Avslutt"));
     ASSERT_EQ(seam.boxes().size(), 1u);
     EXPECT_TRUE(seam.boxes()[0].text.startsWith(QStringLiteral("Kryptering avsluttet")));
 }

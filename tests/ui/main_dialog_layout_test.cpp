@@ -174,23 +174,26 @@ TEST_F(MainDialogLayoutTest, DividerAndPicturesFillTheirPlaces)
     }
 }
 
-TEST_F(MainDialogLayoutTest, LogListHasNoSelectionAndAThousandPixelExtent)
+TEST_F(MainDialogLayoutTest, LogListSelectsForCopyingAndReachesItsWidestLine)
 {
     CConvDlg& dlg = OpenDialog();
     auto* list = qobject_cast<LogList*>(dlg.GetDlgItem(1015));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list, dlg.LogListBox());
-    EXPECT_EQ(list->selectionMode(), QAbstractItemView::NoSelection);
+    EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
     EXPECT_EQ(list->horizontalExtent(), 1000);
     EXPECT_EQ(list->horizontalScrollBar()->maximum(), 1000 - list->viewport()->width());
     EXPECT_TRUE(list->focusPolicy() & Qt::TabFocus);
     EXPECT_GT(list->tabStopDistance(), 0);
 
-    // The extent holds with lines wider than it and with more lines than fit.
+    // Lines wider than the extent widen it; more lines than fit scroll.
+    const QString wide(300, u'w');
     for (int i = 0; i < 40; ++i)
-        list->addItem(QString(300, u'w'));
+        list->addEntry(wide);
     QCoreApplication::processEvents();
-    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 1000 - list->viewport()->width());
+    const int reach = list->horizontalScrollBar()->maximum() + list->viewport()->width();
+    EXPECT_GE(reach, list->fontMetrics().horizontalAdvance(wide));
+    EXPECT_GT(reach, 1000);
     EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
 }
 

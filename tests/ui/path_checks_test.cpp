@@ -56,6 +56,32 @@ TEST_F(PathChecksTest, FirstMatch)
     }
 }
 
+TEST_F(PathChecksTest, LiteralPathTakesWildcardsAsCharacters)
+{
+    WriteFile(m_dir / "*.txt", "x");
+    fs::create_symlink(Full("gone"), Full("dangling"));
+    struct Case {
+        std::string path;
+        std::optional<std::string> found;
+    };
+    const std::vector<Case> cases{
+        {"Report.TXT", Full("Report.TXT")},
+        {"./folder/../b.dat", Full("b.dat")},
+        {"folder", Full("folder")},
+        {"dangling", Full("dangling")},  // a link counts, wherever it points
+        {"*.txt", Full("*.txt")},         // the file named so, not Report.TXT
+        {"*.dat", std::nullopt},          // a.dat and b.dat do not count
+        {"?.dat", std::nullopt},
+        {"report.txt", std::nullopt},     // letter case counts
+        {"missing", std::nullopt},
+        {"", std::nullopt},
+        {Full("nowhere/x"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FindLiteralPath(c.path), c.found) << c.path;
+    }
+}
+
 TEST_F(PathChecksTest, SameFile)
 {
     fs::create_symlink(Full("b.dat"), Full("link.dat"));

@@ -162,7 +162,7 @@ TEST_F(RecentPathsTest, BrowseDialogsAskWithTitlesFiltersAndFlags)
     EXPECT_EQ(open.title, QStringLiteral("Åpne kildefil (flatfil)"));
     EXPECT_EQ(open.nameFilters,
               (QStringList{"Datafiler (*.dat,*.flt,*.txt) (*.dat *.flt *.txt)",
-                           "Alle filer (*.*) (*.*)"}));
+                           "Alle filer (*.*) (*)"}));
     EXPECT_TRUE(open.fileMustExist);
     EXPECT_EQ(open.defaultSuffix, QString());
 
@@ -170,7 +170,7 @@ TEST_F(RecentPathsTest, BrowseDialogsAskWithTitlesFiltersAndFlags)
     EXPECT_EQ(save.kind, FileDialogKind::Save);
     EXPECT_EQ(save.title, QStringLiteral("Lagre målfil (.encrypt)"));
     EXPECT_EQ(save.nameFilters,
-              (QStringList{"Krypterte filer (*.encrypt) (*.encrypt)", "Alle filer (*.*) (*.*)"}));
+              (QStringList{"Krypterte filer (*.encrypt) (*.encrypt)", "Alle filer (*.*) (*)"}));
     EXPECT_FALSE(save.confirmOverwrite);
     EXPECT_EQ(save.defaultSuffix, QString());
 }
@@ -184,6 +184,33 @@ TEST_F(RecentPathsTest, PromoteRecentPathShowsPathEvenWhenEntryZeroWasCurrent)
     EXPECT_EQ(Entries(dlg.SourceCombo()), QStringList{"/DATA/A.TXT"});
     EXPECT_EQ(dlg.SourceCombo()->currentText(), QStringLiteral("/DATA/A.TXT"));
     EXPECT_EQ(dlg.SourceCombo()->currentIndex(), 0);
+}
+
+// A run writes both lists before it looks at the files; a path that cannot be
+// stored (a line break in it) is left out, and the others keep their order.
+TEST_F(RecentPathsTest, RunLeavesOutAPathThatCannotBeStored)
+{
+    WriteSettings(QStringLiteral("DontShowAddExtension=1\n"
+                                 "InFile1=/data/a.txt\nInFile2=/data/b.txt\n"
+                                 "OutFile1=/data/a.encrypt\n"));
+    OpenDialog();
+    dialog().SourceCombo()->setEditText(QStringLiteral("/data/new\nCertificateFile=/evil.cer"));
+    dialog().TargetCombo()->setEditText(QStringLiteral("/data/none/out.encrypt"));
+    ScriptedSeam seam;
+    seam.AnswerBox(IDOK); // the source does not exist
+    dialog().OnOK();
+    ASSERT_EQ(seam.boxes().size(), 1u);
+
+    const struct {
+        const char* key;
+        const char* value;
+    } expected[] = {
+        {"InFile1", "/data/a.txt"},   {"InFile2", "/data/b.txt"},
+        {"InFile3", ""},              {"OutFile1", "/data/none/out.encrypt"},
+        {"OutFile2", "/data/a.encrypt"}, {"CertificateFile", "MISSING"},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(profile().GetProfileString("System", e.key, "MISSING"), e.value) << e.key;
 }
 
 } // namespace

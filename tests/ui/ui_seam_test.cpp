@@ -12,6 +12,7 @@
 #include <QFileSystemModel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 
 namespace parcelock::test {
 namespace {
@@ -71,8 +72,10 @@ TEST(MessageBoxTest, StringNumberLoadsItsText)
 TEST(NameFilterTest, TableBecomesQtFiltersAndStopsAtTheEmptyName)
 {
     EXPECT_EQ(NameFiltersFromTable(LoadString(IDS_LOG_FILTER)),
-              (QStringList{"Tekstfiler (*.txt) (*.txt)", "Alle filer (*.*) (*.*)"}));
+              (QStringList{"Tekstfiler (*.txt) (*.txt)", "Alle filer (*.*) (*)"}));
     EXPECT_EQ(NameFiltersFromTable(u"A|*.a||B|*.b||"), QStringList{"A (*.a)"});
+    // "*.*" lists every file; other patterns stay as they are.
+    EXPECT_EQ(NameFiltersFromTable(u"X|*.x;*.*;a*.*||"), QStringList{"X (*.x * a*.*)"});
     EXPECT_EQ(NameFiltersFromTable(u""), QStringList{});
 }
 
@@ -124,6 +127,69 @@ TEST(FileDialogTest, OpenDialogShowsExactFilterNamesAndReturnsTheChosenPath)
     EXPECT_EQ(filters.visible,
               (QStringList{"Datafiler (*.dat,*.flt,*.txt)", "Alle filer (*.*)"}));
     EXPECT_EQ(filters.patterns, (QStringList{"*.dat", "*.flt", "*.txt"}));
+}
+
+// The names the dialog lists in its folder under each of its filters.
+TEST(FileDialogTest, AllFilesListsFilesWithoutAnExtensionInEachDialog)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList names{QStringLiteral("flatfile"), QStringLiteral("data.dat"),
+                            QStringLiteral("notes.txt"), QStringLiteral("out.encrypt")};
+    for (const QString& name : names)
+        QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
+
+    const struct {
+        unsigned table;
+        FileDialogKind kind;
+        QStringList firstFilterLists;
+    } cases[] = {
+        {IDS_SOURCE_FILTER, FileDialogKind::Open, {"data.dat", "notes.txt"}},
+        {IDS_TARGET_FILTER, FileDialogKind::Save, {"out.encrypt"}},
+        {IDS_LOG_FILTER, FileDialogKind::Save, {"notes.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        FileDialogRequest request;
+        request.kind = c.kind;
+        request.nameFilters = NameFiltersFromTable(LoadString(c.table));
+        request.initialName = dir.filePath(QStringLiteral("x"));
+        ASSERT_EQ(request.nameFilters.size(), 2);
+
+        QList<QStringList> listed; // per filter
+        WhenOpen answer([&](QWidget* window) {
+            auto* dialog = qobject_cast<QFileDialog*>(window);
+            ASSERT_NE(dialog, nullptr);
+            auto* model = dialog->findChild<QFileSystemModel*>();
+            ASSERT_NE(model, nullptr);
+            const auto listing = [&] {
+                const QModelIndex folder = model->index(dir.path());
+                QStringList shown;
+                for (int row = 0; row < model->rowCount(folder); ++row) {
+                    const QModelIndex index = model->index(row, 0, folder);
+                    if (model->flags(index) & Qt::ItemIsEnabled)
+                        shown << model->fileName(index);
+                }
+                shown.sort();
+                return shown;
+            };
+            const qsizetype expected[] = {c.firstFilterLists.size(), names.size()};
+            for (int i = 0; i < 2; ++i) {
+                dialog->selectNameFilter(request.nameFilters[i]);
+                // The model reads the folder in the background.
+                (void)QTest::qWaitFor([&] { return listing().size() >= expected[i]; });
+                listed << listing();
+            }
+            dialog->reject();
+        });
+        RunFileDialog(request, nullptr);
+        ASSERT_TRUE(answer.ran());
+        ASSERT_EQ(listed.size(), 2);
+        EXPECT_EQ(listed[0], c.firstFilterLists);
+        QStringList all = names;
+        all.sort();
+        EXPECT_EQ(listed[1], all) << "Alle filer";
+    }
 }
 
 TEST(FileDialogTest, SaveDialogAsksNoReplaceQuestionAndCancelGivesEmpty)

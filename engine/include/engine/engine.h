@@ -41,6 +41,9 @@ inline constexpr const char* kDestinationExistsMessage =
 // with message empty; 0 on failure with message holding the one failure text,
 // and the destination untouched. After a crash or a kill at any moment the
 // destination's folder holds what it held before, or the complete new file.
+// Never throws: running out of memory becomes the memory message ("Error.
+// ... Could not allocate memory ..."), any other exception the encryption
+// failure message with the exception's text.
 int EncryptFileForRecipient(const std::string& sourcePath, const std::string& destinationPath,
                             const std::string& certificatePath, std::string& message,
                             const std::string& discoveryDirectory,

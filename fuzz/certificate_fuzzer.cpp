@@ -1,0 +1,107 @@
+// The certificate path of an encryption run, fed arbitrary bytes: decoding, the
+// recipient's identity and the message header. Whatever the engine accepts as a
+// certificate must come out as a CMS enveloped-data message addressed to exactly
+// that certificate.
+
+#include <openssl/cms.h>
+#include <openssl/err.h>
+#include <openssl/objects.h>
+#include <openssl/x509.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "envelope_format.h"
+#include "fuzz_check.h"
+#include "openssl_util.h"
+
+namespace {
+
+using parcelock::der::Bytes;
+
+struct CmsFree {
+    void operator()(CMS_ContentInfo* cms) const { CMS_ContentInfo_free(cms); }
+};
+using CmsPtr = std::unique_ptr<CMS_ContentInfo, CmsFree>;
+
+// The length of the RSA-encrypted content key: the modulus size for RSA keys,
+// so the header's lengths are the real ones.
+std::size_t EncryptedKeyLength(X509* certificate)
+{
+    EVP_PKEY* key = X509_get0_pubkey(certificate);
+    const int size = key != nullptr ? EVP_PKEY_get_size(key) : 0;
+    ERR_clear_error();
+    return size > 0 && size <= 2048 ? static_cast<std::size_t>(size) : 256;
+}
+
+// The message as the engine writes it: header, then the encrypted content.
+Bytes BuildMessage(const parcelock::RecipientIdentity& recipient, std::size_t keyLength,
+                   std::uint64_t plainLength)
+{
+    const Bytes encryptedKey(keyLength, 0xA5);
+    const std::array<std::uint8_t, parcelock::kDesEde3BlockSize> iv{1, 2, 3, 4, 5, 6, 7, 8};
+    const std::uint64_t contentLength = parcelock::EncryptedContentLength(plainLength);
+    Bytes message = parcelock::BuildEnvelopeHeader(recipient, encryptedKey, iv, contentLength);
+    message.resize(message.size() + contentLength, 0x5A);
+    return message;
+}
+
+void CheckMessageNamesRecipient(const Bytes& message, X509* certificate,
+                                std::uint64_t contentLength)
+{
+    const unsigned char* cursor = message.data();
+    const CmsPtr cms(d2i_CMS_ContentInfo(nullptr, &cursor, static_cast<long>(message.size())));
+    FUZZ_REQUIRE(cms != nullptr);
+    FUZZ_REQUIRE(cursor == message.data() + message.size());
+    FUZZ_REQUIRE(OBJ_obj2nid(CMS_get0_type(cms.get())) == NID_pkcs7_enveloped);
+
+    STACK_OF(CMS_RecipientInfo)* recipients = CMS_get0_RecipientInfos(cms.get());
+    FUZZ_REQUIRE(recipients != nullptr && sk_CMS_RecipientInfo_num(recipients) == 1);
+    CMS_RecipientInfo* info = sk_CMS_RecipientInfo_value(recipients, 0);
+    FUZZ_REQUIRE(CMS_RecipientInfo_type(info) == CMS_RECIPINFO_TRANS);
+    // Issuer and serial number name this certificate.
+    FUZZ_REQUIRE(CMS_RecipientInfo_ktri_cert_cmp(info, certificate) == 0);
+
+    // The key is encrypted with the certificate's own key algorithm.
+    X509_ALGOR* keyAlgorithm = nullptr;
+    FUZZ_REQUIRE(CMS_RecipientInfo_ktri_get0_algs(info, nullptr, nullptr, &keyAlgorithm) == 1);
+    X509_ALGOR* certificateAlgorithm = nullptr;
+    FUZZ_REQUIRE(X509_PUBKEY_get0_param(nullptr, nullptr, nullptr, &certificateAlgorithm,
+                                        X509_get_X509_PUBKEY(certificate)) == 1);
+    FUZZ_REQUIRE(X509_ALGOR_cmp(keyAlgorithm, certificateAlgorithm) == 0);
+
+    ASN1_OCTET_STRING** content = CMS_get0_content(cms.get());
+    FUZZ_REQUIRE(content != nullptr && *content != nullptr);
+    FUZZ_REQUIRE(static_cast<std::uint64_t>(ASN1_STRING_length(*content)) == contentLength);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    // Decoded as the engine decodes the certificate file's bytes.
+    const unsigned char* cursor = data;
+    const parcelock::ossl::X509Ptr certificate(
+        d2i_X509(nullptr, &cursor, static_cast<long>(size)));
+    if (!certificate) {
+        ERR_clear_error();
+        return 0;
+    }
+    parcelock::RecipientIdentity recipient;
+    if (!parcelock::ExtractRecipientIdentity(std::span<const std::uint8_t>(data, size),
+                                             recipient)) {
+        return 0;
+    }
+
+    // A few content lengths around the padding's block boundary.
+    const std::uint64_t plainLength = size % 17;
+    const Bytes message = BuildMessage(recipient, EncryptedKeyLength(certificate.get()), plainLength);
+    CheckMessageNamesRecipient(message, certificate.get(),
+                               parcelock::EncryptedContentLength(plainLength));
+    ERR_clear_error();
+    return 0;
+}

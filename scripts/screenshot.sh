@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Makes docs/screenshot.png: the window after a finished run, under Xvfb with openbox, in a
+# temporary home with a throw-away recipient certificate, driven by the keyboard (xdotool).
+# Usage: scripts/screenshot.sh [PROGRAM] [OUTPUT]   (default build/bin/parcelock, docs/screenshot.png)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh xvfb openbox xdotool imagemagick openssl
+program=$(realpath "${1:-build/bin/parcelock}")
+output=${2:-docs/screenshot.png}
+
+work=$(mktemp -d /tmp/parcelock-demo.XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>"$work/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")"
+openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+
+# The user's files: a recipient certificate (the only .cer of the start folder) and a data file.
+documents="$work/Dokumenter"
+mkdir -p "$documents" "$work/home" "$work/runtime"
+chmod 0700 "$work/runtime"
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/recipient.pem" \
+  -subj "/CN=Mottaker" -days 2 2>/dev/null
+openssl x509 -in "$work/recipient.pem" -outform DER -out "$documents/mottaker.cer"
+head -c 20000000 /dev/urandom >"$documents/kunder.dat"
+
+(cd "$documents" && HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" exec "$program") &
+pids+=($!)
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Parcelock 2025$' | head -n 1)
+xdotool windowactivate --sync "$window"
+xdotool key --delay 50 alt+f type --delay 5 "$documents/kunder.dat"
+xdotool key --delay 50 alt+k type --delay 5 "$documents/kunder.dat.encrypt"
+xdotool key --delay 50 alt+u
+# The run ends with a message box over the window; close it, keep the window.
+for _ in $(seq 300); do
+  [ "$(xdotool search --onlyvisible --name '.' 2>/dev/null | wc -l)" -gt 1 ] \
+    && [ -s "$documents/kunder.dat.encrypt" ] && break
+  sleep 0.1
+done
+sleep 1
+xdotool key Return
+sleep 1
+xdotool windowactivate --sync "$window"
+sleep 0.5
+mkdir -p "$(dirname "$output")"
+import -window "$window" -frame "$output"
+echo "wrote $output"

@@ -1,0 +1,47 @@
+#include "settings/private_folder.h"
+
+#include <cerrno>
+#include <cstddef>
+
+#include <sys/stat.h>
+
+namespace parcelock {
+namespace {
+
+bool IsFolder(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Makes one folder whose parent exists; one made by someone else meanwhile
+// counts as made.
+bool MakeOne(const std::string& path)
+{
+    if (::mkdir(path.c_str(), 0700) == 0) {
+        // The umask may have taken bits away (or a umask of 0 none): exactly 0700.
+        return ::chmod(path.c_str(), 0700) == 0;
+    }
+    return errno == EEXIST && IsFolder(path);
+}
+
+} // namespace
+
+bool MakePrivateFolders(const std::string& folder)
+{
+    if (folder.empty() || IsFolder(folder)) {
+        return !folder.empty();
+    }
+    // Each prefix that ends before a '/' (and the whole path), from the top down.
+    for (std::size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
+        const std::string prefix = folder.substr(0, slash);
+        if (!prefix.empty() && prefix.back() != '/' && !IsFolder(prefix) && !MakeOne(prefix)) {
+            return false;
+        }
+        if (slash == std::string::npos) {
+            return IsFolder(folder);
+        }
+    }
+}
+
+} // namespace parcelock

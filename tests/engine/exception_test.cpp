@@ -1,0 +1,105 @@
+// What the standard library throws inside a run becomes the run's one message,
+// and the unwinding leaves nothing behind.
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <stdexcept>
+#include <system_error>
+
+#include "exception_guard.h"
+#include "tests/engine/engine_fixture.h"
+
+namespace parcelock::test {
+namespace {
+
+struct ThrowRow {
+    const char* name;
+    void (*fault)();
+    std::string expected;
+};
+
+const std::string kNoMemory =
+    "Error. Cannot allocate memory. Could not allocate memory for the source data.\n";
+
+std::vector<ThrowRow> Rows()
+{
+    return {
+        {"NoMemory", [] { throw std::bad_alloc(); }, kNoMemory},
+        // What std::thread throws when no thread can be made.
+        {"NoThread",
+         [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); },
+         "Error in CryptEncryptMessage. Resource temporarily unavailable. Could not encrypt the "
+         "data.\n"},
+        {"OtherStandard", [] { throw std::length_error("vector too long"); },
+         "Error in CryptEncryptMessage. vector too long. Could not encrypt the data.\n"},
+        {"NotStandard", [] { throw 42; },
+         "Error in CryptEncryptMessage. Unknown error. Could not encrypt the data.\n"},
+    };
+}
+
+// Sets one of the engine's fault points for the length of a test.
+class FaultAt {
+public:
+    FaultAt(void (*&point)(), void (*fault)()) : m_point(point) { m_point = fault; }
+    ~FaultAt() { m_point = nullptr; }
+    FaultAt(const FaultAt&) = delete;
+    FaultAt& operator=(const FaultAt&) = delete;
+
+private:
+    void (*&m_point)();
+};
+
+TEST_F(EngineTest, ExceptionsBecomeTheRunsMessageAndLeaveNothing)
+{
+    struct Point {
+        const char* name;
+        void (*&point)();
+    };
+    for (const Point& point : {Point{"CertificateRead", fault_seam::afterCertificateRead},
+                               Point{"DestinationCreated", fault_seam::afterDestinationCreated}}) {
+        for (const ThrowRow& row : Rows()) {
+            SCOPED_TRACE(std::string(point.name) + "/" + row.name);
+            TempDir dir;
+            WriteFile(dir / "in", PatternBytes(5000));
+            WriteFile(dir / "out", "former bytes");
+            const auto before = ListFolder(dir.path());
+
+            std::string message;
+            int result;
+            {
+                const FaultAt fault(point.point, row.fault);
+                result = EncryptFileForRecipient(dir / "in", dir / "out", Recipient().der,
+                                                 message, "");
+            }
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(message, row.expected);
+            EXPECT_EQ(ReadFile(dir / "out"), "former bytes");
+            EXPECT_EQ(ListFolder(dir.path()), before);
+        }
+    }
+    // With the fault points cleared the same run works.
+    WriteFile(m_dir / "in", "after");
+    std::string message;
+    EXPECT_EQ(Encrypt(m_dir / "in", m_dir / "out", message), 1) << message;
+}
+
+TEST_F(EngineTest, ExceptionsWhileDescribingBecomeTheMessage)
+{
+    for (const ThrowRow& row : Rows()) {
+        SCOPED_TRACE(row.name);
+        RecipientCertificateInfo info;
+        std::string message;
+        int result;
+        {
+            const FaultAt fault(fault_seam::afterCertificateRead, row.fault);
+            result = DescribeRecipientCertificate(Recipient().der, "", info, message);
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(info.problem, CertificateProblem::Unreadable);
+        EXPECT_EQ(message, row.expected);
+    }
+}
+
+} // namespace
+} // namespace parcelock::test

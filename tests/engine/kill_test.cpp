@@ -1,0 +1,165 @@
+// A run killed at any moment leaves the destination's folder as it was, or
+// with the complete new file: never a temporary, never a partial file.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "tests/engine/engine_fixture.h"
+
+extern char** environ;
+
+namespace parcelock::test {
+namespace {
+
+// The helper process, its output read line by line.
+class RunProcess {
+public:
+    RunProcess(const std::string& source, const std::string& destination,
+               const std::string& certificate)
+    {
+        int out[2];
+        if (pipe(out) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addclose(&actions, out[1]);
+        std::string program = ENGINE_RUN_HELPER;
+        std::vector<std::string> words{program, source, destination, certificate};
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        const int spawned =
+            posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        if (spawned != 0) {
+            close(out[0]);
+            throw std::runtime_error("cannot start " + program);
+        }
+        m_output = fdopen(out[0], "r");
+    }
+    ~RunProcess()
+    {
+        Kill();
+        if (m_output != nullptr) {
+            std::fclose(m_output);
+        }
+    }
+
+    // The next line, without its break; empty at the end of the output.
+    std::string NextLine()
+    {
+        char buffer[512];
+        if (std::fgets(buffer, sizeof buffer, m_output) == nullptr) {
+            return {};
+        }
+        std::string line(buffer);
+        if (!line.empty() && line.back() == '\n') {
+            line.pop_back();
+        }
+        return line;
+    }
+
+    void Kill()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            int status = 0;
+            waitpid(m_pid, &status, 0);
+            m_pid = -1;
+        }
+    }
+
+private:
+    pid_t m_pid = -1;
+    FILE* m_output = nullptr;
+};
+
+struct KillRow {
+    const char* name;
+    std::uint64_t sourceSize;
+    bool formerTarget;
+    // True at the line after which the process is killed.
+    std::function<bool(const std::string& line)> moment;
+};
+
+bool StartsWith(const std::string& line, const std::string& prefix)
+{
+    return line.rfind(prefix, 0) == 0;
+}
+
+// "progress DONE TOTAL" with DONE == TOTAL: the last report before the file is named.
+bool Finished(const std::string& line)
+{
+    unsigned long long done = 0;
+    unsigned long long total = 0;
+    return std::sscanf(line.c_str(), "progress %llu %llu", &done, &total) == 2 && done == total;
+}
+
+TEST_F(EngineTest, KilledRunLeavesTheFolderAsItWasOrComplete)
+{
+    constexpr std::uint64_t kLarge = std::uint64_t{256} << 20; // far from done at the first report
+    constexpr std::uint64_t kSmall = std::uint64_t{1} << 20;
+    const std::vector<KillRow> rows{
+        {"AtStart", kLarge, false, [](const std::string& l) { return l == "start"; }},
+        {"AtStartOverAFormerTarget", kLarge, true,
+         [](const std::string& l) { return l == "start"; }},
+        {"MidRun", kLarge, false, [](const std::string& l) { return StartsWith(l, "progress"); }},
+        {"MidRunOverAFormerTarget", kLarge, true,
+         [](const std::string& l) { return StartsWith(l, "progress"); }},
+        {"JustBeforeNaming", kSmall, false, Finished},
+        {"JustBeforeNamingOverAFormerTarget", kSmall, true, Finished},
+    };
+    for (const KillRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string source = dir / "in";
+        const std::string target = dir / "out";
+        if (row.sourceSize == kSmall) {
+            WriteFile(source, PatternBytes(kSmall));
+        } else {
+            WriteFile(source, "sparse");
+            fs::resize_file(source, row.sourceSize);
+        }
+        if (row.formerTarget) {
+            WriteFile(target, "former bytes");
+        }
+        const auto before = ListFolder(dir.path());
+
+        const HangGuard guard(row.name, 300);
+        {
+            RunProcess run(source, target, Recipient().der);
+            std::string line;
+            do {
+                line = run.NextLine();
+            } while (!line.empty() && !row.moment(line));
+            ASSERT_FALSE(line.empty()) << "the run ended before the moment to kill it";
+            run.Kill();
+        }
+
+        const auto after = ListFolder(dir.path());
+        if (after == before && (!row.formerTarget || ReadFile(target) == "former bytes")) {
+            continue; // killed before the new file was named
+        }
+        // Otherwise the kill came after naming: the target must be complete.
+        EXPECT_EQ(after, (std::vector<std::string>{"in", "out"}));
+        const Decrypted back = DecryptWithOpenSsl(target, Recipient());
+        ASSERT_TRUE(back.ok) << back.error;
+        EXPECT_EQ(back.bytes.size(), row.sourceSize);
+    }
+}
+
+} // namespace
+} // namespace parcelock::test

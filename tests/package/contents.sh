@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The package holds what an installed Parcelock needs, in the places the desktop looks.
+source "$(dirname "$0")/common.sh"
+need_tool dpkg-deb "dpkg"
+deb=$(package_file "$1")
+unpack_package "$deb"
+
+listing=$(dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./||')
+expected=(
+  usr/bin/parcelock
+  usr/bin/parcelock-encrypt
+  usr/share/applications/parcelock.desktop
+  usr/share/metainfo/no.parcelock.Parcelock.metainfo.xml
+  usr/share/icons/hicolor/scalable/apps/parcelock.svg
+  usr/share/man/man1/parcelock.1.gz
+  usr/share/man/man1/parcelock-encrypt.1.gz
+  usr/share/doc/parcelock/copyright
+  usr/share/doc/parcelock/changelog.gz
+)
+for edge in 16 32 48 64 128 256; do
+  expected+=("usr/share/icons/hicolor/${edge}x${edge}/apps/parcelock.png")
+done
+for path in "${expected[@]}"; do
+  grep -qx "$path" <<<"$listing" || fail "$path is not in the package"
+done
+
+# Everything lives under /usr: nothing for the admin's /etc or /opt.
+outside=$(grep -v '^usr/' <<<"$listing" | grep -v '^$' || true)
+[ -z "$outside" ] || fail "files outside /usr: $outside"
+
+for program in parcelock parcelock-encrypt; do
+  [ -x "$UNPACKED/usr/bin/$program" ] || fail "$program is not executable"
+  if command -v readelf >/dev/null; then
+    ! readelf -S "$UNPACKED/usr/bin/$program" | grep -q '\.symtab' || fail "$program is not stripped"
+  fi
+done
+
+# Each PNG is the size its folder promises, and the icon is not blank (a blank one
+# compresses to well under a hundred bytes).
+for edge in 16 32 48 64 128 256; do
+  png="$UNPACKED/usr/share/icons/hicolor/${edge}x${edge}/apps/parcelock.png"
+  [ "$(png_size "$png")" = "${edge}x${edge}" ] || fail "$png is $(png_size "$png"), not ${edge}x${edge}"
+  [ "$(stat -c %s "$png")" -gt 200 ] || fail "$png looks empty"
+done
+
+# Manual pages: gzip'ed without errors, and they format without warnings.
+for page in parcelock parcelock-encrypt; do
+  gz="$UNPACKED/usr/share/man/man1/$page.1.gz"
+  gzip -t "$gz" || fail "$gz is not a valid gzip file"
+  zcat "$gz" | grep -q "^\.TH $(tr a-z A-Z <<<"$page") 1" || fail "$page.1 has no title line for $page"
+  if command -v man >/dev/null; then
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$gz" 2>&1 >/dev/null || true)
+    [ -z "$warnings" ] || fail "$page.1: $warnings"
+  fi
+done
+# The command line's page lists every exit status.
+page_text=$(zcat "$UNPACKED/usr/share/man/man1/parcelock-encrypt.1.gz")
+for status in '.B 0' '.B 1' '.B 2' '.BR 128 + N'; do
+  grep -qxF "$status" <<<"$page_text" || fail "parcelock-encrypt.1 does not list exit status '$status'"
+done
+
+# The dependencies came from the programs' shared libraries, plus what is loaded at run time.
+depends=$(dpkg-deb -f "$deb" Depends)
+for package in libqt6widgets6 libqt6svg6 libssl3 fonts-dejavu-core qt6-qpa-plugins; do
+  grep -q "\b$package\b" <<<"$depends" || fail "Depends lacks $package: $depends"
+done
+[ "$(dpkg-deb -f "$deb" Section)" = utils ] || fail "section is not utils"
+echo "package contents are complete"
