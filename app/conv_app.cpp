@@ -6,6 +6,22 @@
 
 namespace parcelock {
 
+QString SourceFromArguments(const QStringList& arguments)
+{
+    bool options = true;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (options && argument == QLatin1String("--")) {
+            options = false;
+            continue;
+        }
+        if (options && argument.startsWith(u'-'))
+            continue;
+        return argument;
+    }
+    return {};
+}
+
 CConvApp::CConvApp() : m_profile(std::string{}) {}
 
 bool CConvApp::InitInstance()
@@ -14,6 +30,7 @@ bool CConvApp::InitInstance()
     m_profile = Profile(ProfilePathBesideExecutable());
 
     CConvDlg dialog(m_profile, QString::fromStdString(ExecutableDirectory()));
+    dialog.OpenWithSource(m_strSourceToOpen);
     dialog.exec(); // the result is of no interest
     return false;
 }

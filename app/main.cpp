@@ -9,9 +9,8 @@
 
 int main(int argc, char* argv[])
 {
-    // Arguments are ignored: the toolkit sees the program's name alone.
-    int toolkitArgc = argc > 0 ? 1 : 0;
-    QApplication application(toolkitArgc, argv);
+    // The toolkit takes its own options out of the arguments first.
+    QApplication application(argc, argv);
 
     // The standard buttons of message and file dialogs in the user's language.
     QTranslator toolkitTexts;
@@ -20,6 +19,7 @@ int main(int argc, char* argv[])
         QApplication::installTranslator(&toolkitTexts);
 
     parcelock::CConvApp app;
+    app.SetSourceToOpen(parcelock::SourceFromArguments(QApplication::arguments()));
     app.InitInstance();
     return 0;
 }

@@ -11,6 +11,10 @@
 
 class QCloseEvent;
 class QComboBox;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QMenu;
 class QProgressBar;
 class QContextMenuEvent;
 class QEvent;
@@ -22,6 +26,7 @@ namespace parcelock {
 class ActivityLog;
 class LogList;
 class Profile;
+class RecipientLine;
 
 class CConvDlg : public DialogBase {
     Q_OBJECT
@@ -55,6 +60,7 @@ public:
     LogList* LogListBox() const { return m_listLog; }
     QPushButton* SaveLogButton() const { return m_btnSaveLog; }
     QProgressBar* RunProgress() const { return m_progressRun; }
+    RecipientLine* RecipientLineWidget() const { return m_recipientLine; }
     ActivityLog& Log() const { return *m_log; }
     // True while the engine works; the window then takes no input.
     bool IsRunning() const { return m_bRunning; }
@@ -77,6 +83,21 @@ public:
     // Shows the About box modally.
     void OnAbout();
 
+    // Reads the recipient certificate as a run would and shows it in the line.
+    void UpdateRecipientLine();
+    // Lets the user pick a certificate file; the choice is stored as
+    // "CertificateFile" and used by the next run.
+    void OnChooseRecipient();
+    // Forgets the chosen file: runs take the start folder's ".cer" again.
+    void OnUseStartFolderCertificate();
+    // Before a run: when the certificate's dates do not cover today, asks whether
+    // to encrypt anyway. false: the user said no.
+    bool ConfirmRecipientDates();
+
+    // Opens the window with `path` as the source and proposes the target for it.
+    // Call before the window is shown.
+    void OpenWithSource(const QString& path);
+
     QString m_strSourceFile;
     QString m_strTargetFile;
     QString m_strCertificateFile; // "CertificateFile" as read at construction
@@ -93,6 +114,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 public slots:
     void reject() override;
@@ -112,6 +137,18 @@ private:
     // Locks the window's input for the time the engine works, and shows progress.
     void SetRunning(bool running);
     void ShowProgress(std::uint64_t done, std::uint64_t total);
+    // The recipient items of the window's context menu.
+    void AddRecipientActions(QMenu& menu);
+    // Fills the fields from OpenWithSource, once the window is initialised.
+    void ApplyOpenWith();
+    // Lets files be dropped on the window and on both fields.
+    void AcceptFileDrops();
+    // Which field a file dropped on `over` goes to; nullptr: none takes it now.
+    QComboBox* DropField(QWidget* over) const;
+    // Accepts a drag of one file over a field; anything else shows "no drop".
+    void AnswerFileDrag(QDropEvent& event, QWidget* over) const;
+    // Puts a dropped file into its field, as if chosen by browsing.
+    void DropFile(QDropEvent& event, QWidget* over);
 
     Profile& m_profile;
     QString m_strAppDirectory;
@@ -125,9 +162,12 @@ private:
     QPushButton* m_btnRun = nullptr;
     QPushButton* m_btnExit = nullptr;
     QProgressBar* m_progressRun = nullptr;
+    RecipientLine* m_recipientLine = nullptr;
 
     std::unique_ptr<ActivityLog> m_log;
     bool m_bRunning = false;
+    QString m_strDatesQuestion; // asked before a run; empty when the dates are right
+    QString m_strOpenWith;      // the source given on the command line
 };
 
 } // namespace parcelock
