@@ -120,8 +120,8 @@ bool CConvDlg::eventFilter(QObject* watched, QEvent* event)
 void CConvDlg::OpenWithSource(const QString& path)
 {
     // A relative name is taken from the folder the program was started in.
-    m_strOpenWith = path.isEmpty() ? QString()
-                                   : QDir::cleanPath(QDir(m_strStartDirectory).absoluteFilePath(path));
+    const QDir start(m_strStartDirectory);
+    m_strOpenWith = path.isEmpty() ? QString() : QDir::cleanPath(start.absoluteFilePath(path));
 }
 
 void CConvDlg::ApplyOpenWith()

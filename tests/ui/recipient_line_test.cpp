@@ -29,6 +29,8 @@ namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 const QString kIssuedUntil = QStringLiteral(", utstedt av Test CA, gyldig til 31.12.2040");
+const QString kKariFromSettings = "Til: Kari Nordmann — fra innstillingene" + kIssuedUntil;
+const QString kKariFromStartFolder = "Til: Kari Nordmann — fra startmappen" + kIssuedUntil;
 
 // The certificates of every test, made once.
 struct Certificates {
@@ -129,15 +131,15 @@ TEST_F(RecipientLineTest, LineNamesTheRecipientOrWhyThereIsNone)
     const Certificates& c = *s_certs;
     const std::string missing = c.folder / "missing.cer";
     const std::vector<Case> cases{
-        {"ValidDer", c.valid.der, {}, "Til: Kari Nordmann — fra innstillingene" + kIssuedUntil, false,
+        {"ValidDer", c.valid.der, {}, kKariFromSettings, false,
          c.valid.der},
-        {"ValidPem", c.valid.pem, {}, "Til: Kari Nordmann — fra innstillingene" + kIssuedUntil, false,
+        {"ValidPem", c.valid.pem, {}, kKariFromSettings, false,
          c.valid.pem},
         {"SeveralInOnePem", c.twoInOnePem, {},
          "Til: Kari Nordmann — fra innstillingene (første av 2 sertifikater i filen)" +
              kIssuedUntil,
          false, c.twoInOnePem},
-        {"OneInStartFolder", {}, {"kari.CER"}, "Til: Kari Nordmann — fra startmappen" + kIssuedUntil,
+        {"OneInStartFolder", {}, {"kari.CER"}, kKariFromStartFolder,
          false, "kari.CER"},
         {"Expired", c.expired.der, {},
          "Utløpt: Gammelt Firma AS — fra innstillingene, utstedt av Gammel CA, gyldig til "
@@ -294,7 +296,7 @@ TEST_F(ChooseRecipientTest, EveryWayOpensTheDialogAndTheChoiceIsStoredAndShown)
 
         EXPECT_EQ(profile().GetProfileString("System", "CertificateFile"), s_certs->valid.pem);
         EXPECT_EQ(dialog().m_strCertificateFile, Q(s_certs->valid.pem));
-        ExpectLine("Til: Kari Nordmann — fra innstillingene" + kIssuedUntil, false, s_certs->valid.pem);
+        ExpectLine(kKariFromSettings, false, s_certs->valid.pem);
     }
 }
 
@@ -331,7 +333,7 @@ TEST_F(ChooseRecipientTest, StartFolderItemForgetsTheChoiceOnlyWhenThereIsOne)
     EXPECT_TRUE(PickFromContextMenu(QStringLiteral("Bruk sertifikatet i startmappen")));
     EXPECT_EQ(profile().GetProfileString("System", "CertificateFile", "absent"), "");
     EXPECT_TRUE(dialog().m_strCertificateFile.isEmpty());
-    ExpectLine("Til: Kari Nordmann — fra startmappen" + kIssuedUntil, false, StartFolderFile("kari.cer"));
+    ExpectLine(kKariFromStartFolder, false, StartFolderFile("kari.cer"));
 }
 
 TEST_F(ChooseRecipientTest, TheNextRunEncryptsForTheChosenCertificate)
@@ -370,7 +372,7 @@ TEST_F(RecipientLineTest, LineFollowsTheFolderBeforeEachRun)
     ScriptedSeam seam;
     seam.AnswerBox(IDOK);
     dialog().OnOK();
-    ExpectLine("Til: Kari Nordmann — fra startmappen" + kIssuedUntil, false, StartFolderFile("kari.cer"));
+    ExpectLine(kKariFromStartFolder, false, StartFolderFile("kari.cer"));
 }
 
 TEST_F(RecipientLineTest, RunAsksFirstWhenTheDatesAreWrong)

@@ -62,7 +62,8 @@ TEST(RecipientTextTest, EachStateHasItsLineColourAndQuestion)
         {"FromStartFolder", 1, Usable(true), midway,
          "Til: " + kari + " — fra startmappen" + issuedUntil, true, RecipientDates::Valid, {}},
         {"FirstOfSeveralInAPemFile", 1, Usable(false, 3), midway,
-         "Til: " + kari + " — fra innstillingene (første av 3 sertifikater i filen)" + issuedUntil,
+         "Til: " + kari + " — fra innstillingene (første av 3 sertifikater i filen)" +
+             issuedUntil,
          true, RecipientDates::Valid, {}},
         {"LastSecondStillValid", 1, Usable(false), kUntil,
          "Til: " + kari + " — fra innstillingene" + issuedUntil, true, RecipientDates::Valid, {}},
