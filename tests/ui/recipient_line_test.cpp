@@ -359,20 +359,33 @@ TEST_F(ChooseRecipientTest, TheNextRunEncryptsForTheChosenCertificate)
     EXPECT_EQ(back.bytes, "for Kari");
 }
 
-TEST_F(RecipientLineTest, LineFollowsTheFolderBeforeEachRun)
+TEST_F(RecipientLineTest, LineFollowsTheFolderBeforeARunAndOnComingBack)
 {
-    OpenDialog();
-    EXPECT_TRUE(Line().IsWarning());
-    // A certificate put into the start folder while the window is open.
-    PutInStartFolder(s_certs->valid.der, "kari.cer");
-    const std::string source = StartFolderFile("data.txt");
-    WriteFile(source, "plain");
-    dialog().SourceCombo()->setEditText(Q(source));
-    dialog().TargetCombo()->setEditText(Q(source + ".encrypt"));
-    ScriptedSeam seam;
-    seam.AnswerBox(IDOK);
-    dialog().OnOK();
-    ExpectLine(kKariFromStartFolder, false, StartFolderFile("kari.cer"));
+    enum class Then { Run, ComeBack };
+    for (const Then then : {Then::Run, Then::ComeBack}) {
+        SCOPED_TRACE(then == Then::Run ? "run" : "come back");
+        TearDown();
+        SetUp();
+        OpenDialog();
+        EXPECT_TRUE(Line().IsWarning());
+        // A certificate put into the start folder while the window is open.
+        PutInStartFolder(s_certs->valid.der, "kari.cer");
+        EXPECT_TRUE(Line().IsWarning()) << "read again without a reason";
+        if (then == Then::Run) {
+            const std::string source = StartFolderFile("data.txt");
+            WriteFile(source, "plain");
+            dialog().SourceCombo()->setEditText(Q(source));
+            dialog().TargetCombo()->setEditText(Q(source + ".encrypt"));
+            ScriptedSeam seam;
+            seam.AnswerBox(IDOK);
+            dialog().OnOK();
+        } else {
+            ASSERT_TRUE(dialog().isActiveWindow());
+            QEvent activated(QEvent::ActivationChange);
+            QCoreApplication::sendEvent(&dialog(), &activated);
+        }
+        ExpectLine(kKariFromStartFolder, false, StartFolderFile("kari.cer"));
+    }
 }
 
 TEST_F(RecipientLineTest, RunAsksFirstWhenTheDatesAreWrong)
