@@ -9,6 +9,22 @@
 
 namespace parcelock {
 
+QString SourceFromArguments(const QStringList& arguments)
+{
+    bool options = true;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (options && argument == QLatin1String("--")) {
+            options = false;
+            continue;
+        }
+        if (options && argument.startsWith(u'-'))
+            continue;
+        return argument;
+    }
+    return {};
+}
+
 CConvApp::CConvApp() : m_profile(std::string{}) {}
 
 bool CConvApp::InitInstance()
@@ -27,6 +43,7 @@ bool CConvApp::InitInstance()
     const StopSignals stopSignals;
     CConvDlg dialog(m_profile, QString::fromStdString(location.logFolder));
     dialog.WatchStopSignals(stopSignals);
+    dialog.OpenWithSource(m_strSourceToOpen);
     dialog.exec(); // the result is of no interest
     return false;
 }

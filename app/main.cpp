@@ -7,14 +7,14 @@
 
 int main(int argc, char* argv[])
 {
-    // Arguments are ignored: the toolkit sees the program's name alone.
-    int toolkitArgc = argc > 0 ? 1 : 0;
-    QApplication application(toolkitArgc, argv);
+    // The toolkit takes its own options out of the arguments first.
+    QApplication application(argc, argv);
 
     // The program speaks Bokmål, whatever the system's language.
     parcelock::InstallNorwegianTexts(application);
 
     parcelock::CConvApp app;
+    app.SetSourceToOpen(parcelock::SourceFromArguments(QApplication::arguments()));
     app.InitInstance();
     return 0;
 }

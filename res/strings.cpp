@@ -7,7 +7,7 @@
 namespace parcelock {
 namespace {
 
-constexpr std::array<std::pair<unsigned, std::string_view>, 26> kStrings{{
+constexpr std::array<std::pair<unsigned, std::string_view>, 48> kStrings{{
     {IDS_OLE_INIT_FAILED,
      "OLE initialization failed.  Make sure that the OLE libraries are the correct version."},
     {IDS_ABOUTBOX, "&Om Parcelock 2025..."},
@@ -41,6 +41,32 @@ constexpr std::array<std::pair<unsigned, std::string_view>, 26> kStrings{{
     {IDS_CLOSE_DURING_RUN, "En kryptering pågår. Vil du avbryte den og avslutte?"},
     {IDS_COPY, "&Kopier"},
     {IDS_CANCEL_RUN, "&Avbryt"},
+    {IDS_CHOOSE_RECIPIENT, "Velg &mottaker..."},
+    {IDS_USE_START_FOLDER_CERTIFICATE, "Bruk sertifikatet i startmappen"},
+    {IDS_CHOOSE_RECIPIENT_TITLE, "Velg mottakerens sertifikat"},
+    {IDS_CERTIFICATE_FILTER,
+     "Sertifikater (*.cer *.crt *.pem *.der)|*.cer;*.crt;*.pem;*.der|Alle filer (*.*)|*||"},
+    {IDS_RECIPIENT, "Til: %s — %s, utstedt av %s, gyldig til %s"},
+    {IDS_RECIPIENT_EXPIRED, "Utløpt: %s — %s, utstedt av %s, gyldig til %s"},
+    {IDS_RECIPIENT_NOT_YET_VALID, "Ikke gyldig ennå: %s — %s, utstedt av %s, gyldig fra %s"},
+    {IDS_FROM_SETTINGS, "fra innstillingene"},
+    {IDS_FROM_START_FOLDER, "fra startmappen"},
+    {IDS_FIRST_OF_SEVERAL, "første av %d sertifikater i filen"},
+    {IDS_NO_CERTIFICATE_IN_START_FOLDER, "Fant ingen .cer-fil i startmappen"},
+    {IDS_SEVERAL_CERTIFICATES_IN_START_FOLDER, "Flere .cer-filer i startmappen: velg én"},
+    {IDS_CERTIFICATE_FILE_MISSING, "Finner ikke sertifikatfilen"},
+    {IDS_CERTIFICATE_UNREADABLE, "Uleselig sertifikat"},
+    {IDS_CERTIFICATE_NOT_RSA, "Ikke et RSA-sertifikat"},
+    {IDS_CERTIFICATE_FILE_TIP, "Fil: %s"},
+    {IDS_ASK_EXPIRED,
+     "Sertifikatet er utløpt: %s (utstedt av %s) var gyldig til %s.\nVil du kryptere likevel?"},
+    {IDS_ASK_NOT_YET_VALID,
+     "Sertifikatet er ikke gyldig ennå: %s (utstedt av %s) er gyldig fra %s.\nVil du kryptere "
+     "likevel?"},
+    {IDS_BROWSE_SOURCE_TIP, "Bla etter kildefil"},
+    {IDS_BROWSE_TARGET_TIP, "Bla etter målfil"},
+    {IDS_ABOUT_F1, "F1 åpner dette vinduet."},
+    {IDS_NO_NAME, "(uten navn)"},
     {IDS_APP_TITLE, "Parcelock 2025"},
     {IDS_TOO_MANY_CHARS, "Enter no more than %1 characters."},
 }};

@@ -49,6 +49,11 @@ CAboutDlg::CAboutDlg(QWidget* parent) : DialogBase(parent, kWindowFlags)
     SetControlId(m_labelCopyright, IDC_COPYRIGHT);
     m_labelCopyright->setGeometry(du.ToPixels(71, 46, 175, 8));
 
+    // The key that opens the box, for a window menu that cannot hold the item.
+    QLabel* key = CreateText(this);
+    key->setText(LoadString(IDS_ABOUT_F1));
+    key->setGeometry(du.ToPixels(71, 60, 175, 8));
+
     CreatePicture(IDB_BANNER, {du.ToPixelsX(70), du.ToPixelsY(97)}, this);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);

@@ -62,6 +62,16 @@ void CDlgAddExtension::DoDataExchange(DataExchange& dx)
     dx.Check(m_checkDontShowAgain, m_bDontShowAgain);
 }
 
+bool CDlgAddExtension::OnInitDialog()
+{
+    DialogBase::OnInitDialog();
+    // The style draws a focus frame only once the keyboard has moved the focus in
+    // this window, which an opening focus is not. The notice opens from the
+    // keyboard and waits for it, so its check box shows the focus from the start.
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    return true;
+}
+
 void CDlgAddExtension::OnOK()
 {
     if (!UpdateData(true))

@@ -31,6 +31,7 @@ public:
 
 protected:
     void DoDataExchange(DataExchange& dx) override;
+    bool OnInitDialog() override;
 
 private:
     Profile& m_profile;

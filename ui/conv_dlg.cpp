@@ -8,6 +8,7 @@
 #include "ui/data_exchange.h"
 #include "ui/dialog_units.h"
 #include "ui/log_list.h"
+#include "ui/recipient_line.h"
 #include "ui/resource_text.h"
 #include "settings/settings_keys.h"
 #include "ui/typing_limit.h"
@@ -86,6 +87,9 @@ CConvDlg::CConvDlg(Profile& profile, QString appDirectory, QWidget* parent)
     connect(m_btnSaveLog, &QPushButton::clicked, this, &CConvDlg::OnSaveLog);
     connect(m_btnRun, &QPushButton::clicked, this, &CConvDlg::OnOK);
     connect(m_btnExit, &QPushButton::clicked, this, &CConvDlg::OnExit);
+    connect(m_recipientLine, &RecipientLine::chooseRequested, this,
+            &CConvDlg::OnChooseRecipient);
+    AcceptFileDrops();
 }
 
 CConvDlg::~CConvDlg() = default;
@@ -133,6 +137,12 @@ void CConvDlg::CreateControls()
     m_progressRun->setTextVisible(true);
     m_progressRun->setGeometry(du.ToPixels(84, 165, 210, 12));
     m_progressRun->hide();
+    // The recipient stands in the same place while no run is going on, as high as
+    // "Lagre logg..." and ending where the log list ends.
+    m_recipientLine = new RecipientLine(this);
+    m_recipientLine->setGeometry(QRect(QPoint(du.ToPixelsX(84), m_btnSaveLog->y()),
+                                       QPoint(m_listLog->geometry().right(),
+                                              m_btnSaveLog->geometry().bottom())));
 
     auto* divider = new QFrame(this);
     SetControlId(divider, IDC_DIVIDER);
@@ -176,6 +186,8 @@ bool CConvDlg::OnInitDialog()
     SetButtonIcon(m_btnBrowseTarget, IDI_BROWSE, 16);
     SetButtonIcon(m_btnRun, IDI_RUN, 32);
     SetButtonIcon(m_btnExit, IDI_QUIT, 32);
+    m_btnBrowseSource->setToolTip(LoadString(IDS_BROWSE_SOURCE_TIP));
+    m_btnBrowseTarget->setToolTip(LoadString(IDS_BROWSE_TARGET_TIP));
 
     LoadRecentPaths(m_comboSource, kKeyRecentSourcePrefix);
     LoadRecentPaths(m_comboTarget, kKeyRecentTargetPrefix);
@@ -183,6 +195,9 @@ bool CConvDlg::OnInitDialog()
     const DialogUnits du(font());
     m_listLog->setHorizontalExtent(1000);
     m_listLog->setTabStopDistance(du.ToPixelsX(100 / du.baseX()));
+
+    ApplyOpenWith();
+    UpdateRecipientLine();
     return true;
 }
 
@@ -310,6 +325,8 @@ void CConvDlg::contextMenuEvent(QContextMenuEvent* event)
         return;
     }
     QMenu menu(this);
+    AddRecipientActions(menu);
+    menu.addSeparator();
     const QAction* about = menu.addAction(aboutText);
     event->accept();
     if (menu.exec(event->globalPos()) == about)
@@ -322,6 +339,10 @@ void CConvDlg::changeEvent(QEvent* event)
         setWindowState(windowState() & ~Qt::WindowMaximized);
         return;
     }
+    // Back in the window, the user may have put a certificate in place meanwhile.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_bRunning &&
+        m_recipientLine != nullptr && isVisible())
+        UpdateRecipientLine();
     DialogBase::changeEvent(event);
 }
 

@@ -12,6 +12,10 @@
 
 class QCloseEvent;
 class QComboBox;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QMenu;
 class QProgressBar;
 class QContextMenuEvent;
 class QEvent;
@@ -25,6 +29,7 @@ class ActivityLog;
 class LogList;
 class Profile;
 class StopSignals;
+class RecipientLine;
 
 class CConvDlg : public DialogBase {
     Q_OBJECT
@@ -58,6 +63,7 @@ public:
     LogList* LogListBox() const { return m_listLog; }
     QPushButton* SaveLogButton() const { return m_btnSaveLog; }
     QProgressBar* RunProgress() const { return m_progressRun; }
+    RecipientLine* RecipientLineWidget() const { return m_recipientLine; }
     ActivityLog& Log() const { return *m_log; }
     // True while the engine works; the window then takes no input but the
     // cancel command, and its log stays readable.
@@ -92,6 +98,21 @@ public:
     // Shows the About box modally.
     void OnAbout();
 
+    // Reads the recipient certificate as a run would and shows it in the line.
+    void UpdateRecipientLine();
+    // Lets the user pick a certificate file; the choice is stored as
+    // "CertificateFile" and used by the next run.
+    void OnChooseRecipient();
+    // Forgets the chosen file: runs take the start folder's ".cer" again.
+    void OnUseStartFolderCertificate();
+    // Before a run: when the certificate's dates do not cover today, asks whether
+    // to encrypt anyway. false: the user said no.
+    bool ConfirmRecipientDates();
+
+    // Opens the window with `path` as the source and proposes the target for it.
+    // Call before the window is shown.
+    void OpenWithSource(const QString& path);
+
     QString m_strSourceFile;
     QString m_strTargetFile;
     QString m_strCertificateFile; // "CertificateFile" as read at construction
@@ -108,6 +129,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 public slots:
     void reject() override;
@@ -132,6 +157,18 @@ private:
     void OnStopSignal();
     // Closes the boxes and dialogs open above the window, as their close box would.
     void CloseModalWindows();
+    // The recipient items of the window's context menu.
+    void AddRecipientActions(QMenu& menu);
+    // Fills the fields from OpenWithSource, once the window is initialised.
+    void ApplyOpenWith();
+    // Lets files be dropped on the window and on both fields.
+    void AcceptFileDrops();
+    // Which field a file dropped on `over` goes to; nullptr: none takes it now.
+    QComboBox* DropField(QWidget* over) const;
+    // Accepts a drag of one file over a field; anything else shows "no drop".
+    void AnswerFileDrag(QDropEvent& event, QWidget* over) const;
+    // Puts a dropped file into its field, as if chosen by browsing.
+    void DropFile(QDropEvent& event, QWidget* over);
 
     Profile& m_profile;
     QString m_strAppDirectory;
@@ -145,6 +182,7 @@ private:
     QPushButton* m_btnRun = nullptr;
     QPushButton* m_btnExit = nullptr;
     QProgressBar* m_progressRun = nullptr;
+    RecipientLine* m_recipientLine = nullptr;
 
     std::unique_ptr<ActivityLog> m_log;
     bool m_bRunning = false;
@@ -153,6 +191,8 @@ private:
     bool m_askingToClose = false;
     QString m_strExitText; // the exit button's text outside a run
     QSocketNotifier* m_stopNotifier = nullptr;
+    QString m_strDatesQuestion; // asked before a run; empty when the dates are right
+    QString m_strOpenWith;      // the source given on the command line
 };
 
 } // namespace parcelock

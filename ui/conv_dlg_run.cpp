@@ -8,6 +8,7 @@
 #include "ui/background_encryption.h"
 #include "ui/elapsed_time.h"
 #include "ui/path_checks.h"
+#include "ui/recipient_line.h"
 #include "ui/resource_text.h"
 #include "settings/settings_keys.h"
 #include "ui/ui_seam.h"
@@ -51,6 +52,7 @@ void CConvDlg::OnOK()
         return;
     m_strSourceFile = TrimWhiteSpace(m_strSourceFile);
     m_strTargetFile = TrimWhiteSpace(m_strTargetFile);
+    UpdateRecipientLine();
 
     ApplyTargetExtension(true);
     if (m_closeRequested)
@@ -91,7 +93,7 @@ void CConvDlg::OnOK()
             IDNO)
             return;
     }
-    if (m_closeRequested)
+    if (m_closeRequested || !ConfirmRecipientDates())
         return;
 
     m_log->BeginRunLog();
@@ -195,6 +197,7 @@ void CConvDlg::SetRunning(bool running)
     }
     m_progressRun->setValue(0);
     m_progressRun->setVisible(running);
+    m_recipientLine->setVisible(!running);
 }
 
 void CConvDlg::ShowProgress(std::uint64_t done, std::uint64_t total)

@@ -105,8 +105,11 @@ QString ShowRealFileDialog(const FileDialogRequest& request, QWidget* parent)
         dialog.setDefaultSuffix(request.defaultSuffix);
     if (!request.initialName.isEmpty()) {
         const QFileInfo proposed(request.initialName);
-        // A folder that does not exist would leave the dialog on an empty view.
-        if (proposed.isAbsolute() && !proposed.dir().exists())
+        // A folder that does not exist would leave the dialog on an empty view; a
+        // folder proposed is opened, with no name to choose yet.
+        if (proposed.isDir())
+            dialog.setDirectory(proposed.absoluteFilePath());
+        else if (proposed.isAbsolute() && !proposed.dir().exists())
             dialog.selectFile(proposed.fileName());
         else
             dialog.selectFile(request.initialName);

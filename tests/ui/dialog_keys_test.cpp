@@ -144,10 +144,11 @@ TEST_F(DialogKeysTest, ContextMenuHoldsTheAboutItemAndOpensTheBox)
         [](QWidget* popup) {
             auto* contextMenu = qobject_cast<QMenu*>(popup);
             ASSERT_NE(contextMenu, nullptr);
+            // The About item comes last, after the window's other items.
             const QList<QAction*> actions = contextMenu->actions();
-            ASSERT_EQ(actions.size(), 1);
-            EXPECT_EQ(actions[0]->text(), QStringLiteral("&Om Parcelock 2025..."));
-            contextMenu->setActiveAction(actions[0]);
+            ASSERT_FALSE(actions.isEmpty());
+            EXPECT_EQ(actions.back()->text(), QStringLiteral("&Om Parcelock 2025..."));
+            contextMenu->setActiveAction(actions.back());
             QTest::keyClick(contextMenu, Qt::Key_Return);
         },
         WhenOpen::Popup);

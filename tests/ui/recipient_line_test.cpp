@@ -1,0 +1,494 @@
+// The recipient line of the main window, read through the engine: each state of
+// the certificate, choosing and forgetting a file, and the question a run asks
+// when the certificate's dates do not cover today.
+
+#include "dated_certificate.h"
+#include "scripted_seam.h"
+#include "ui_test_support.h"
+
+#include "tests/support/test_support.h"
+#include "ui/log_list.h"
+#include "ui/recipient_line.h"
+
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <vector>
+
+namespace parcelock::test {
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+const QString kIssuedUntil = QStringLiteral(", utstedt av Test CA, gyldig til 31.12.2040");
+const QString kKariFromSettings = "Til: Kari Nordmann — fra innstillingene" + kIssuedUntil;
+const QString kKariFromStartFolder = "Til: Kari Nordmann — fra startmappen" + kIssuedUntil;
+
+// The certificates of every test, made once.
+struct Certificates {
+    TempDir folder;
+    TestCertificate valid = MakeDatedCertificate(folder.path(), "valid", "/CN=Kari Nordmann",
+                                                 "Test CA", NoonUtc(2020, 1, 2),
+                                                 NoonUtc(2040, 12, 31));
+    TestCertificate expired =
+        MakeDatedCertificate(folder.path(), "expired", "/O=Gammelt Firma AS", "Gammel CA",
+                             NoonUtc(2019, 1, 2), NoonUtc(2021, 6, 30));
+    TestCertificate future = MakeDatedCertificate(folder.path(), "future", "/CN=Per Hansen",
+                                                  "Ny CA", NoonUtc(2098, 1, 2),
+                                                  NoonUtc(2099, 12, 31));
+    TestCertificate ec = MakeCertificate(folder.path(), "ec", KeyKind::Ec, "/CN=Elliptisk");
+    std::string twoInOnePem = folder / "two.pem";
+    std::string garbage = folder / "garbage.cer";
+
+    Certificates()
+    {
+        WriteFile(twoInOnePem, ReadFile(valid.pem) + ReadFile(expired.pem));
+        WriteFile(garbage, "this is no certificate");
+    }
+};
+
+class RecipientLineTest : public DialogTest {
+protected:
+    static void SetUpTestSuite() { s_certs = new Certificates; }
+    static void TearDownTestSuite() { delete s_certs; }
+
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        m_savedDirectory = QDir::currentPath();
+        // Discovery looks in the folder that is current when the window opens.
+        m_start = std::make_unique<TempDir>();
+        ASSERT_TRUE(QDir::setCurrent(Q(m_start->path().string())));
+        QFile::remove(IniPath()); // a case of a table starts without settings
+        QFile::remove(dir().filePath(QStringLiteral("~log.tmp")));
+    }
+    void TearDown() override
+    {
+        DialogTest::TearDown();
+        QDir::setCurrent(m_savedDirectory);
+        m_start.reset();
+    }
+
+    // Copies a certificate into the start folder under `name`.
+    void PutInStartFolder(const std::string& from, const std::string& name) const
+    {
+        WriteFile(*m_start / name, ReadFile(from));
+    }
+    std::string StartFolderFile(const std::string& name) const { return *m_start / name; }
+
+    void OpenWithSetting(const std::string& certificate)
+    {
+        WriteSettings(QStringLiteral("CertificateFile=%1\nDontShowAddExtension=1\n")
+                          .arg(Q(certificate)));
+        OpenDialog();
+    }
+
+    RecipientLine& Line() { return *dialog().RecipientLineWidget(); }
+
+    // The line's text, colour and tooltip agree with each other.
+    void ExpectLine(const QString& text, bool warning, const std::string& file)
+    {
+        EXPECT_EQ(Line().Text(), text);
+        EXPECT_EQ(Line().IsWarning(), warning);
+        const QColor colour = Line().Label()->palette().color(QPalette::WindowText);
+        if (warning) {
+            EXPECT_EQ(colour, RecipientLine::WarningColor());
+        } else {
+            EXPECT_NE(colour, RecipientLine::WarningColor());
+        }
+        const QString tip = Line().Label()->toolTip();
+        EXPECT_TRUE(tip.startsWith(text + u'\n') || tip == text) << tip.toStdString();
+        if (!file.empty()) {
+            EXPECT_TRUE(tip.contains(QStringLiteral("Fil: ") + Q(file))) << tip.toStdString();
+        }
+    }
+
+    static Certificates* s_certs;
+    std::unique_ptr<TempDir> m_start;
+    QString m_savedDirectory;
+};
+
+Certificates* RecipientLineTest::s_certs = nullptr;
+
+TEST_F(RecipientLineTest, LineNamesTheRecipientOrWhyThereIsNone)
+{
+    struct Case {
+        const char* name;
+        std::string setting;                 // empty: the start folder's ".cer"
+        std::vector<std::string> startFiles; // copies of the valid certificate
+        QString text;
+        bool warning;
+        std::string file; // named in the tooltip; empty: none
+    };
+    const Certificates& c = *s_certs;
+    const std::string missing = c.folder / "missing.cer";
+    const std::vector<Case> cases{
+        {"ValidDer", c.valid.der, {}, kKariFromSettings, false,
+         c.valid.der},
+        {"ValidPem", c.valid.pem, {}, kKariFromSettings, false,
+         c.valid.pem},
+        {"SeveralInOnePem", c.twoInOnePem, {},
+         "Til: Kari Nordmann — fra innstillingene (første av 2 sertifikater i filen)" +
+             kIssuedUntil,
+         false, c.twoInOnePem},
+        {"OneInStartFolder", {}, {"kari.CER"}, kKariFromStartFolder,
+         false, "kari.CER"},
+        {"Expired", c.expired.der, {},
+         "Utløpt: Gammelt Firma AS — fra innstillingene, utstedt av Gammel CA, gyldig til "
+         "30.06.2021",
+         true, c.expired.der},
+        {"NotYetValid", c.future.pem, {},
+         "Ikke gyldig ennå: Per Hansen — fra innstillingene, utstedt av Ny CA, gyldig fra "
+         "02.01.2098",
+         true, c.future.pem},
+        {"NoneInStartFolder", {}, {}, "Fant ingen .cer-fil i startmappen", true,
+         {}},
+        {"SeveralInStartFolder", {}, {"a.cer", "b.cer"},
+         "Flere .cer-filer i startmappen: velg én", true, {}},
+        {"NamedFileMissing", missing, {},
+         "Finner ikke sertifikatfilen — fra innstillingene", true, {}},
+        {"Ec", c.ec.der, {}, "Ikke et RSA-sertifikat — fra innstillingene",
+         true, c.ec.der},
+        {"Unreadable", c.garbage, {},
+         "Uleselig sertifikat — fra innstillingene", true, c.garbage},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TearDown();
+        SetUp();
+        for (const std::string& name : k.startFiles)
+            PutInStartFolder(c.valid.der, name);
+        OpenWithSetting(k.setting);
+        const std::string file =
+            k.startFiles.size() == 1 ? StartFolderFile(k.file) : k.file;
+        ExpectLine(k.text, k.warning, file);
+    }
+}
+
+TEST_F(RecipientLineTest, LongTextIsShortenedInTheMiddleToFitItsPlace)
+{
+    OpenWithSetting(s_certs->twoInOnePem);
+    const QLabel* label = Line().Label();
+    const QString shown = Line().ShownText();
+    ASSERT_GT(label->fontMetrics().horizontalAdvance(Line().Text()), label->contentsRect().width())
+        << "the case needs a text too long for its place";
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
+    const qsizetype dots = shown.indexOf(QChar(0x2026));
+    ASSERT_GT(dots, 0) << shown.toStdString();
+    EXPECT_TRUE(Line().Text().startsWith(shown.left(dots)));
+    EXPECT_TRUE(Line().Text().endsWith(shown.mid(dots + 1)));
+    // Both ends stay: who it is, and the last day.
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Til: Kari")));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("31.12.2040")));
+    // The line stays inside the free space right of "Lagre logg...", left of the divider.
+    const QRect line = Line().geometry();
+    EXPECT_GT(line.left(), dialog().SaveLogButton()->geometry().right());
+    EXPECT_LE(line.right(), dialog().LogListBox()->geometry().right());
+}
+
+TEST_F(RecipientLineTest, ChooseButtonSitsBetweenSaveLogAndRunInTabOrder)
+{
+    OpenDialog();
+    QPushButton* choose = Line().ChooseButton();
+    EXPECT_EQ(choose->text(), QStringLiteral("Velg &mottaker..."));
+    QWidget* w = dialog().SaveLogButton();
+    std::vector<QWidget*> next;
+    while (next.size() < 2) {
+        w = w->nextInFocusChain();
+        if (w->focusPolicy() & Qt::TabFocus)
+            next.push_back(w);
+    }
+    EXPECT_EQ(next[0], choose);
+    EXPECT_EQ(next[1], dialog().GetDlgItem(1));
+}
+
+// Opens the chooser one of the ways the window offers it.
+enum class Way { Button, Line, Menu };
+
+class ChooseRecipientTest : public RecipientLineTest {
+protected:
+    void Choose(Way way)
+    {
+        switch (way) {
+        case Way::Button:
+            QTest::mouseClick(Line().ChooseButton(), Qt::LeftButton);
+            break;
+        case Way::Line:
+            QTest::mouseClick(Line().Label(), Qt::LeftButton);
+            break;
+        case Way::Menu:
+            PickFromContextMenu(QStringLiteral("Velg &mottaker..."));
+            break;
+        }
+    }
+
+    // Opens the window's context menu and picks the item with `text`; returns
+    // whether the item could be picked.
+    bool PickFromContextMenu(const QString& text)
+    {
+        bool picked = false;
+        WhenOpen menu(
+            [&](QWidget* popup) {
+                auto* contextMenu = qobject_cast<QMenu*>(popup);
+                ASSERT_NE(contextMenu, nullptr);
+                QAction* found = nullptr;
+                for (QAction* action : contextMenu->actions())
+                    if (action->text() == text)
+                        found = action;
+                if (found == nullptr || !found->isEnabled()) {
+                    contextMenu->close();
+                    return;
+                }
+                picked = true;
+                contextMenu->setActiveAction(found);
+                QTest::keyClick(contextMenu, Qt::Key_Return);
+            },
+            WhenOpen::Popup);
+        const QPoint at(5, dialog().height() - 5);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, dialog().mapToGlobal(at));
+        QCoreApplication::sendEvent(&dialog(), &event);
+        EXPECT_TRUE(menu.ran());
+        return picked;
+    }
+};
+
+// The name a filter shows, and its patterns (in its last parentheses).
+std::pair<QString, QString> SplitFilter(const QString& filter)
+{
+    const qsizetype open = filter.lastIndexOf(u'(');
+    return {filter.left(open).trimmed(), filter.mid(open + 1).chopped(1)};
+}
+
+TEST_F(ChooseRecipientTest, EveryWayOpensTheDialogAndTheChoiceIsStoredAndShown)
+{
+    for (const Way way : {Way::Button, Way::Line, Way::Menu}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        TearDown();
+        SetUp();
+        OpenDialog();
+        ExpectLine("Fant ingen .cer-fil i startmappen", true, {});
+
+        ScriptedSeam seam;
+        seam.AnswerFileDialog(Q(s_certs->valid.pem));
+        Choose(way);
+
+        ASSERT_EQ(seam.fileDialogs().size(), 1u);
+        const FileDialogRequest& asked = seam.fileDialogs()[0];
+        EXPECT_EQ(asked.kind, FileDialogKind::Open);
+        EXPECT_TRUE(asked.fileMustExist);
+        EXPECT_EQ(asked.title, QStringLiteral("Velg mottakerens sertifikat"));
+        ASSERT_EQ(asked.nameFilters.size(), 2);
+        EXPECT_EQ(SplitFilter(asked.nameFilters[0]),
+                  std::make_pair(QStringLiteral("Sertifikater (*.cer *.crt *.pem *.der)"),
+                                 QStringLiteral("*.cer *.crt *.pem *.der")));
+        EXPECT_EQ(SplitFilter(asked.nameFilters[1]),
+                  std::make_pair(QStringLiteral("Alle filer (*.*)"), QStringLiteral("*")));
+        // With nothing chosen yet the dialog starts in the folder discovery searches.
+        EXPECT_EQ(asked.initialName, dialog().m_strStartDirectory);
+
+        EXPECT_EQ(profile().GetProfileString("System", "CertificateFile"), s_certs->valid.pem);
+        EXPECT_EQ(dialog().m_strCertificateFile, Q(s_certs->valid.pem));
+        ExpectLine(kKariFromSettings, false, s_certs->valid.pem);
+    }
+}
+
+TEST_F(ChooseRecipientTest, CancellingChangesNothing)
+{
+    OpenWithSetting(s_certs->expired.der);
+    const QByteArray settingsBefore = SettingsBytes();
+    const QString lineBefore = Line().Text();
+    ScriptedSeam seam;
+    seam.AnswerFileDialog(QString());
+    Choose(Way::Button);
+    ASSERT_EQ(seam.fileDialogs().size(), 1u);
+    EXPECT_EQ(seam.fileDialogs()[0].initialName, Q(s_certs->expired.der));
+    EXPECT_EQ(SettingsBytes(), settingsBefore);
+    EXPECT_EQ(dialog().m_strCertificateFile, Q(s_certs->expired.der));
+    EXPECT_EQ(Line().Text(), lineBefore);
+}
+
+TEST_F(ChooseRecipientTest, StartFolderItemForgetsTheChoiceOnlyWhenThereIsOne)
+{
+    PutInStartFolder(s_certs->valid.der, "kari.cer");
+    OpenDialog();
+    EXPECT_FALSE(PickFromContextMenu(QStringLiteral("Bruk sertifikatet i startmappen")))
+        << "offered with nothing to forget";
+
+    {
+        ScriptedSeam seam;
+        seam.AnswerFileDialog(Q(s_certs->expired.pem));
+        Choose(Way::Menu);
+    }
+    EXPECT_TRUE(Line().IsWarning());
+    EXPECT_EQ(profile().GetProfileString("System", "CertificateFile"), s_certs->expired.pem);
+
+    EXPECT_TRUE(PickFromContextMenu(QStringLiteral("Bruk sertifikatet i startmappen")));
+    EXPECT_EQ(profile().GetProfileString("System", "CertificateFile", "absent"), "");
+    EXPECT_TRUE(dialog().m_strCertificateFile.isEmpty());
+    ExpectLine(kKariFromStartFolder, false, StartFolderFile("kari.cer"));
+}
+
+TEST_F(ChooseRecipientTest, TheNextRunEncryptsForTheChosenCertificate)
+{
+    OpenDialog();
+    {
+        ScriptedSeam seam;
+        seam.AnswerFileDialog(Q(s_certs->valid.der));
+        Choose(Way::Button);
+    }
+    const std::string source = StartFolderFile("data.txt");
+    WriteFile(source, "for Kari");
+    dialog().SourceCombo()->setEditText(Q(source));
+    dialog().TargetCombo()->setEditText(Q(source + ".encrypt"));
+    ScriptedSeam seam;
+    seam.AnswerBox(IDOK);
+    dialog().OnOK();
+    ASSERT_EQ(seam.boxes().size(), 1u);
+    EXPECT_TRUE(seam.boxes()[0].text.startsWith(QStringLiteral("Kryptering avsluttet")))
+        << seam.boxes()[0].text.toStdString();
+    const Decrypted back = DecryptWithOpenSsl(source + ".encrypt", s_certs->valid);
+    ASSERT_TRUE(back.ok) << back.error;
+    EXPECT_EQ(back.bytes, "for Kari");
+}
+
+TEST_F(RecipientLineTest, LineFollowsTheFolderBeforeARunAndOnComingBack)
+{
+    enum class Then { Run, ComeBack };
+    for (const Then then : {Then::Run, Then::ComeBack}) {
+        SCOPED_TRACE(then == Then::Run ? "run" : "come back");
+        TearDown();
+        SetUp();
+        OpenDialog();
+        EXPECT_TRUE(Line().IsWarning());
+        // A certificate put into the start folder while the window is open.
+        PutInStartFolder(s_certs->valid.der, "kari.cer");
+        EXPECT_TRUE(Line().IsWarning()) << "read again without a reason";
+        if (then == Then::Run) {
+            const std::string source = StartFolderFile("data.txt");
+            WriteFile(source, "plain");
+            dialog().SourceCombo()->setEditText(Q(source));
+            dialog().TargetCombo()->setEditText(Q(source + ".encrypt"));
+            ScriptedSeam seam;
+            seam.AnswerBox(IDOK);
+            dialog().OnOK();
+        } else {
+            ASSERT_TRUE(dialog().isActiveWindow());
+            QEvent activated(QEvent::ActivationChange);
+            QCoreApplication::sendEvent(&dialog(), &activated);
+        }
+        ExpectLine(kKariFromStartFolder, false, StartFolderFile("kari.cer"));
+    }
+}
+
+TEST_F(RecipientLineTest, RunAsksFirstWhenTheDatesAreWrong)
+{
+    struct Case {
+        const char* name;
+        const TestCertificate* certificate;
+        bool targetExists;
+        std::vector<int> answers;
+        QStringList boxes; // beginnings of the boxes' texts
+        bool encrypted;
+    };
+    const Certificates& c = *s_certs;
+    const QString expired = QStringLiteral(
+        "Sertifikatet er utløpt: Gammelt Firma AS (utstedt av Gammel CA) var gyldig til "
+        "30.06.2021.\nVil du kryptere likevel?");
+    const QString future = QStringLiteral(
+        "Sertifikatet er ikke gyldig ennå: Per Hansen (utstedt av Ny CA) er gyldig fra "
+        "02.01.2098.\nVil du kryptere likevel?");
+    const std::vector<Case> cases{
+        {"ExpiredNo", &c.expired, false, {IDNO}, {expired}, false},
+        {"ExpiredYes", &c.expired, false, {IDYES, IDOK}, {expired, "Kryptering avsluttet"}, true},
+        {"NotYetValidNo", &c.future, false, {IDNO}, {future}, false},
+        {"NotYetValidYes", &c.future, false, {IDYES, IDOK}, {future, "Kryptering avsluttet"},
+         true},
+        // Replacing comes first; a no to it asks nothing more.
+        {"ReplaceNo", &c.expired, true, {IDNO}, {"'"}, false},
+        {"ReplaceYesThenNo", &c.expired, true, {IDYES, IDNO}, {"'", expired}, false},
+        {"Valid", &c.valid, false, {IDOK}, {"Kryptering avsluttet"}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TearDown();
+        SetUp();
+        const std::string source = StartFolderFile("data.txt");
+        const std::string target = source + ".encrypt";
+        WriteFile(source, "plain data");
+        if (k.targetExists)
+            WriteFile(target, "older target");
+        OpenWithSetting(k.certificate->der);
+        dialog().SourceCombo()->setEditText(Q(source));
+        dialog().TargetCombo()->setEditText(Q(target));
+
+        ScriptedSeam seam;
+        for (const int answer : k.answers)
+            seam.AnswerBox(answer);
+        dialog().OnOK();
+
+        ASSERT_EQ(seam.boxes().size(), static_cast<std::size_t>(k.boxes.size()));
+        for (qsizetype i = 0; i < k.boxes.size(); ++i) {
+            const MessageBoxRequest& box = seam.boxes()[static_cast<std::size_t>(i)];
+            EXPECT_TRUE(box.text.startsWith(k.boxes[i])) << box.text.toStdString();
+            if (box.text == expired || box.text == future) {
+                EXPECT_EQ(box.style & MB_BUTTONMASK, static_cast<unsigned>(MB_YESNO));
+            }
+        }
+        if (k.encrypted) {
+            const Decrypted back = DecryptWithOpenSsl(target, *k.certificate);
+            ASSERT_TRUE(back.ok) << back.error;
+            EXPECT_EQ(back.bytes, "plain data");
+            EXPECT_GT(dialog().LogListBox()->count(), 0);
+        } else {
+            // Stopped before the run's log began.
+            EXPECT_EQ(dialog().LogListBox()->count(), 0);
+            EXPECT_FALSE(QFile::exists(dir().filePath(QStringLiteral("~log.tmp"))));
+            EXPECT_EQ(QFile::exists(Q(target)), k.targetExists);
+            if (k.targetExists) {
+                EXPECT_EQ(ReadFile(target), "older target");
+            }
+        }
+    }
+}
+
+TEST_F(RecipientLineTest, ProgressTakesTheLinesPlaceDuringARun)
+{
+    const std::string source = StartFolderFile("big");
+    WriteFile(source, PatternBytes(std::size_t{24} << 20));
+    OpenWithSetting(s_certs->valid.der);
+    EXPECT_TRUE(Line().isVisible());
+    dialog().SourceCombo()->setEditText(Q(source));
+    dialog().TargetCombo()->setEditText(Q(source));
+
+    bool sawRunning = false;
+    bool lineHidden = true;
+    QTimer probe;
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!dialog().IsRunning())
+            return;
+        sawRunning = true;
+        lineHidden = lineHidden && !Line().isVisible() && dialog().RunProgress()->isVisible();
+    });
+    probe.start();
+    ScriptedSeam seam;
+    seam.AnswerBox(IDOK);
+    dialog().OnOK();
+    probe.stop();
+
+    ASSERT_TRUE(sawRunning) << "the run ended before the probe looked";
+    EXPECT_TRUE(lineHidden);
+    EXPECT_TRUE(Line().isVisible());
+    EXPECT_FALSE(dialog().RunProgress()->isVisible());
+}
+
+} // namespace
+} // namespace parcelock::test

@@ -1,0 +1,154 @@
+// The words the window finds for each state of the recipient certificate.
+
+#include "ui_test_support.h"
+
+#include "dated_certificate.h"
+#include "ui/recipient_text.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace parcelock::test {
+namespace {
+
+const std::int64_t kFrom = NoonUtc(2025, 1, 2);
+const std::int64_t kUntil = NoonUtc(2026, 12, 31);
+
+RecipientCertificateInfo Usable(bool fromDiscovery, int certificatesInFile = 1)
+{
+    RecipientCertificateInfo info;
+    info.path = fromDiscovery ? "/start/kari.cer" : "/home/kari/mottaker.pem";
+    info.fromDiscovery = fromDiscovery;
+    info.subject = "Kari Nordmann";
+    info.issuer = "Test CA";
+    info.notBefore = kFrom;
+    info.notAfter = kUntil;
+    info.certificatesInFile = certificatesInFile;
+    return info;
+}
+
+RecipientCertificateInfo Problem(CertificateProblem problem, bool fromDiscovery,
+                                 std::string path = {})
+{
+    RecipientCertificateInfo info;
+    info.problem = problem;
+    info.fromDiscovery = fromDiscovery;
+    info.path = std::move(path);
+    return info;
+}
+
+struct Case {
+    const char* name;
+    int described;
+    RecipientCertificateInfo info;
+    std::int64_t now;
+    QString text;
+    bool usable;
+    RecipientDates dates;
+    QString question; // empty: none
+};
+
+TEST(RecipientTextTest, EachStateHasItsLineColourAndQuestion)
+{
+    const std::int64_t midway = NoonUtc(2026, 6, 1);
+    RecipientCertificateInfo unnamed = Usable(false);
+    unnamed.subject.clear();
+    const QString kari = QStringLiteral("Kari Nordmann");
+    const QString issuedUntil = QStringLiteral(", utstedt av Test CA, gyldig til 31.12.2026");
+    const std::vector<Case> cases{
+        {"FromSettings", 1, Usable(false), midway,
+         "Til: " + kari + " — fra innstillingene" + issuedUntil, true, RecipientDates::Valid, {}},
+        {"FromStartFolder", 1, Usable(true), midway,
+         "Til: " + kari + " — fra startmappen" + issuedUntil, true, RecipientDates::Valid, {}},
+        {"FirstOfSeveralInAPemFile", 1, Usable(false, 3), midway,
+         "Til: " + kari + " — fra innstillingene (første av 3 sertifikater i filen)" +
+             issuedUntil,
+         true, RecipientDates::Valid, {}},
+        {"LastSecondStillValid", 1, Usable(false), kUntil,
+         "Til: " + kari + " — fra innstillingene" + issuedUntil, true, RecipientDates::Valid, {}},
+        {"FirstSecondValid", 1, Usable(false), kFrom,
+         "Til: " + kari + " — fra innstillingene" + issuedUntil, true, RecipientDates::Valid, {}},
+        {"Expired", 1, Usable(false), kUntil + 1,
+         "Utløpt: " + kari + " — fra innstillingene" + issuedUntil, true,
+         RecipientDates::Expired,
+         "Sertifikatet er utløpt: Kari Nordmann (utstedt av Test CA) var gyldig til "
+         "31.12.2026.\nVil du kryptere likevel?"},
+        {"NotYetValid", 1, Usable(true), kFrom - 1,
+         "Ikke gyldig ennå: Kari Nordmann — fra startmappen, utstedt av Test CA, gyldig fra "
+         "02.01.2025",
+         true, RecipientDates::NotYetValid,
+         "Sertifikatet er ikke gyldig ennå: Kari Nordmann (utstedt av Test CA) er gyldig fra "
+         "02.01.2025.\nVil du kryptere likevel?"},
+        {"NoName", 1, unnamed, midway, "Til: (uten navn) — fra innstillingene" + issuedUntil,
+         true, RecipientDates::Valid, {}},
+        {"NoneInStartFolder", 0, Problem(CertificateProblem::NotFound, true), midway,
+         "Fant ingen .cer-fil i startmappen", false, RecipientDates::Valid, {}},
+        {"NamedFileMissing", 0, Problem(CertificateProblem::NotFound, false, "/gone.cer"), midway,
+         "Finner ikke sertifikatfilen — fra innstillingene", false,
+         RecipientDates::Valid, {}},
+        {"SeveralInStartFolder", 0, Problem(CertificateProblem::Several, true), midway,
+         "Flere .cer-filer i startmappen: velg én", false, RecipientDates::Valid, {}},
+        {"Unreadable", 0, Problem(CertificateProblem::Unreadable, true, "/start/x.cer"), midway,
+         "Uleselig sertifikat — fra startmappen", false,
+         RecipientDates::Valid, {}},
+        {"NotRsa", 0, Problem(CertificateProblem::NotRsa, false, "/ec.pem"), midway,
+         "Ikke et RSA-sertifikat — fra innstillingene", false,
+         RecipientDates::Valid, {}},
+        // A failure without a problem named is still a failure.
+        {"FailedWithoutProblem", 0, Problem(CertificateProblem::None, false, "/odd.cer"), midway,
+         "Uleselig sertifikat — fra innstillingene", false,
+         RecipientDates::Valid, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RecipientView view =
+            ViewRecipient(c.described, c.info, QStringLiteral("Engine says why.\n"), c.now);
+        EXPECT_EQ(view.text, c.text);
+        EXPECT_EQ(view.usable, c.usable);
+        EXPECT_EQ(view.dates, c.dates);
+        EXPECT_EQ(view.question, c.question);
+        EXPECT_EQ(view.warning(), !c.usable || c.dates != RecipientDates::Valid);
+    }
+}
+
+TEST(RecipientTextTest, TooltipHoldsTheWholeLineTheFileAndWhyARunWouldFail)
+{
+    const QString why = QStringLiteral("Error opening certificate file. Not an RSA key.\n");
+    struct TipCase {
+        const char* name;
+        int described;
+        RecipientCertificateInfo info;
+        QStringList lines; // after the line itself
+    };
+    const std::vector<TipCase> cases{
+        {"Usable", 1, Usable(false), {"Fil: /home/kari/mottaker.pem"}},
+        {"Unusable", 0, Problem(CertificateProblem::NotRsa, false, "/ec.pem"),
+         {"Fil: /ec.pem", "Error opening certificate file. Not an RSA key."}},
+        {"NoFile", 0, Problem(CertificateProblem::NotFound, true),
+         {"Error opening certificate file. Not an RSA key."}},
+    };
+    for (const TipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RecipientView view = ViewRecipient(c.described, c.info, why, NoonUtc(2026, 6, 1));
+        EXPECT_EQ(view.toolTip, (QStringList{view.text} + c.lines).join(u'\n'));
+    }
+}
+
+TEST(RecipientTextTest, DaysAreLocalDaysWithTwoDigitDayAndMonth)
+{
+    struct DayCase {
+        std::int64_t moment;
+        QString day;
+    };
+    const DayCase cases[] = {
+        {NoonUtc(2026, 1, 5), "05.01.2026"},
+        {NoonUtc(2030, 12, 31), "31.12.2030"},
+        {NoonUtc(2024, 2, 29), "29.02.2024"},
+    };
+    for (const DayCase& c : cases)
+        EXPECT_EQ(FormatCertificateDay(c.moment), c.day);
+}
+
+} // namespace
+} // namespace parcelock::test

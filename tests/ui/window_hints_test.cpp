@@ -1,0 +1,97 @@
+// What tells the user what a control does or where the keyboard is: tooltips,
+// the focus frame of the extension notice, the About box's hint.
+
+#include "ui_test_support.h"
+
+#include "ui/about_dlg.h"
+#include "ui/add_extension_dlg.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <QWindow>
+
+namespace parcelock::test {
+namespace {
+
+using WindowHintsTest = DialogTest;
+
+TEST_F(WindowHintsTest, IconOnlyBrowseButtonsSayWhatTheyBrowseFor)
+{
+    OpenDialog();
+    const struct {
+        int id;
+        QString tip;
+    } buttons[] = {{1001, "Bla etter kildefil"}, {1003, "Bla etter målfil"}};
+    for (const auto& button : buttons) {
+        auto* control = Control<QPushButton>(button.id);
+        ASSERT_NE(control, nullptr);
+        EXPECT_TRUE(control->text().isEmpty()) << button.id;
+        EXPECT_EQ(control->toolTip(), button.tip) << button.id;
+    }
+}
+
+TEST_F(WindowHintsTest, NoticeShowsTheFocusOnItsCheckBoxFromTheStart)
+{
+    OpenDialog();
+    dialog().TargetCombo()->setEditText(QStringLiteral("/data/report"));
+    bool keyboardFocusShown = false;
+    QImage withFocus;
+    QImage withoutFocus;
+    WhenOpen notice([&](QWidget* window) {
+        auto* dlg = qobject_cast<CDlgAddExtension*>(window);
+        ASSERT_NE(dlg, nullptr);
+        auto* box = qobject_cast<QCheckBox*>(dlg->GetDlgItem(1062));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(dlg->focusWidget(), box);
+        // The offscreen platform leaves a new modal window inactive: activate it
+        // as a window manager would, for the box to have the focus for real.
+        dlg->windowHandle()->requestActivate();
+        ASSERT_TRUE(QTest::qWaitFor([dlg] { return QApplication::activeWindow() == dlg; }));
+        // What the style is told when it draws the box.
+        QStyleOptionButton option;
+        option.initFrom(box);
+        keyboardFocusShown = (option.state & QStyle::State_HasFocus) &&
+                             (option.state & QStyle::State_KeyboardFocusChange);
+        // And what it draws: the box looks different once the focus has left it.
+        withFocus = box->grab().toImage();
+        dlg->GetDlgItem(1)->setFocus(Qt::OtherFocusReason);
+        withoutFocus = box->grab().toImage();
+        QTest::keyClick(dlg, Qt::Key_Escape);
+    });
+    dialog().ApplyTargetExtension(true);
+    ASSERT_TRUE(notice.ran());
+    EXPECT_TRUE(keyboardFocusShown);
+    EXPECT_NE(withFocus, withoutFocus);
+}
+
+TEST_F(WindowHintsTest, AboutBoxSaysThatF1OpensIt)
+{
+    OpenDialog();
+    QString hint;
+    QRect hintPlace;
+    QSize boxSize;
+    WhenOpen about([&](QWidget* window) {
+        auto* dlg = qobject_cast<CAboutDlg*>(window);
+        ASSERT_NE(dlg, nullptr);
+        for (const QLabel* label : dlg->findChildren<QLabel*>())
+            if (label->text().contains(QStringLiteral("F1"))) {
+                hint = label->text();
+                hintPlace = label->geometry();
+            }
+        boxSize = dlg->size();
+        QTest::keyClick(dlg, Qt::Key_Escape);
+    });
+    QTest::keyClick(&dialog(), Qt::Key_F1);
+    ASSERT_TRUE(about.ran());
+    EXPECT_EQ(hint, QStringLiteral("F1 åpner dette vinduet."));
+    EXPECT_TRUE(QRect(QPoint(0, 0), boxSize).contains(hintPlace));
+}
+
+} // namespace
+} // namespace parcelock::test

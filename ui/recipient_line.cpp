@@ -1,0 +1,83 @@
+#include "ui/recipient_line.h"
+
+#include "ui/resource_text.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+
+namespace parcelock {
+
+RecipientLine::RecipientLine(QWidget* parent) : QWidget(parent)
+{
+    m_label = new QLabel(this);
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_label->setCursor(Qt::PointingHandCursor);
+    // The label is elided by hand: its own size hint must not widen the line.
+    m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_label->setMinimumWidth(1);
+    m_label->installEventFilter(this);
+
+    m_btnChoose = new QPushButton(LoadString(IDS_CHOOSE_RECIPIENT), this);
+    connect(m_btnChoose, &QPushButton::clicked, this, &RecipientLine::chooseRequested);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_label, 1);
+    row->addWidget(m_btnChoose, 0);
+}
+
+QColor RecipientLine::WarningColor()
+{
+    return QColor(Qt::darkRed);
+}
+
+void RecipientLine::SetText(const QString& text, const QString& toolTip, bool warning)
+{
+    m_text = text;
+    m_warning = warning;
+    m_label->setToolTip(toolTip);
+    m_btnChoose->setToolTip(toolTip);
+    QPalette palette; // roles left unset follow the window
+    if (warning)
+        palette.setColor(QPalette::WindowText, WarningColor());
+    m_label->setPalette(palette);
+    ShowFitted();
+}
+
+QString RecipientLine::ShownText() const
+{
+    return m_label->text();
+}
+
+void RecipientLine::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    ShowFitted();
+}
+
+bool RecipientLine::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_label) {
+        if (event->type() == QEvent::Resize)
+            ShowFitted();
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+            m_label->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+            emit chooseRequested();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RecipientLine::ShowFitted()
+{
+    const int room = m_label->contentsRect().width();
+    m_label->setText(m_label->fontMetrics().elidedText(m_text, Qt::ElideMiddle, room));
+}
+
+} // namespace parcelock

@@ -1,0 +1,132 @@
+#include "ui/recipient_text.h"
+
+#include "ui/resource_text.h"
+
+#include <QDateTime>
+#include <QFile>
+
+namespace parcelock {
+namespace {
+
+// A string-table text filled in with printf rules; texts with fewer "%s" ignore
+// the arguments left over.
+QString Fill(unsigned id, const QString& a, const QString& b = {}, const QString& c = {},
+             const QString& d = {})
+{
+    return QString::asprintf(LoadString(id).toUtf8().constData(), a.toUtf8().constData(),
+                             b.toUtf8().constData(), c.toUtf8().constData(),
+                             d.toUtf8().constData());
+}
+
+QString NameOrPlaceholder(const std::string& name)
+{
+    return name.empty() ? LoadString(IDS_NO_NAME) : QString::fromStdString(name);
+}
+
+QString Origin(const RecipientCertificateInfo& info)
+{
+    return LoadString(info.fromDiscovery ? IDS_FROM_START_FOLDER : IDS_FROM_SETTINGS);
+}
+
+RecipientDates DatesAt(const RecipientCertificateInfo& info, std::int64_t now)
+{
+    if (now > info.notAfter)
+        return RecipientDates::Expired;
+    if (now < info.notBefore)
+        return RecipientDates::NotYetValid;
+    return RecipientDates::Valid;
+}
+
+// The line when a run could not use the certificate at all.
+QString ProblemText(const RecipientCertificateInfo& info)
+{
+    switch (info.problem) {
+    case CertificateProblem::NotFound:
+        // Discovery names its folder in the text; a named file gets its origin.
+        return info.fromDiscovery ? LoadString(IDS_NO_CERTIFICATE_IN_START_FOLDER)
+                                  : LoadString(IDS_CERTIFICATE_FILE_MISSING) +
+                                        QStringLiteral(" — ") + Origin(info);
+    case CertificateProblem::Several:
+        return LoadString(IDS_SEVERAL_CERTIFICATES_IN_START_FOLDER);
+    case CertificateProblem::NotRsa:
+        return LoadString(IDS_CERTIFICATE_NOT_RSA) + QStringLiteral(" — ") + Origin(info);
+    case CertificateProblem::None:
+    case CertificateProblem::Unreadable:
+        break;
+    }
+    return LoadString(IDS_CERTIFICATE_UNREADABLE) + QStringLiteral(" — ") + Origin(info);
+}
+
+// Who and the last (or first) day stand at the two ends, which stay in view when
+// the line is shortened in the middle; where it comes from and the issuer between.
+QString UsableText(const RecipientCertificateInfo& info, RecipientDates dates)
+{
+    const QString subject = NameOrPlaceholder(info.subject);
+    const QString issuer = NameOrPlaceholder(info.issuer);
+    QString origin = Origin(info);
+    if (info.certificatesInFile > 1)
+        origin += QStringLiteral(" (") +
+                  QString::asprintf(LoadString(IDS_FIRST_OF_SEVERAL).toUtf8().constData(),
+                                    info.certificatesInFile) +
+                  u')';
+    switch (dates) {
+    case RecipientDates::Expired:
+        return Fill(IDS_RECIPIENT_EXPIRED, subject, origin, issuer,
+                    FormatCertificateDay(info.notAfter));
+    case RecipientDates::NotYetValid:
+        return Fill(IDS_RECIPIENT_NOT_YET_VALID, subject, origin, issuer,
+                    FormatCertificateDay(info.notBefore));
+    case RecipientDates::Valid:
+        break;
+    }
+    return Fill(IDS_RECIPIENT, subject, origin, issuer, FormatCertificateDay(info.notAfter));
+}
+
+QString DatesQuestion(const RecipientCertificateInfo& info, RecipientDates dates)
+{
+    const QString subject = NameOrPlaceholder(info.subject);
+    const QString issuer = NameOrPlaceholder(info.issuer);
+    switch (dates) {
+    case RecipientDates::Expired:
+        return Fill(IDS_ASK_EXPIRED, subject, issuer, FormatCertificateDay(info.notAfter));
+    case RecipientDates::NotYetValid:
+        return Fill(IDS_ASK_NOT_YET_VALID, subject, issuer, FormatCertificateDay(info.notBefore));
+    case RecipientDates::Valid:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+QString FormatCertificateDay(std::int64_t secondsSinceEpoch)
+{
+    return QDateTime::fromSecsSinceEpoch(secondsSinceEpoch)
+        .toLocalTime()
+        .date()
+        .toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+RecipientView ViewRecipient(int described, const RecipientCertificateInfo& info,
+                            const QString& message, std::int64_t now)
+{
+    RecipientView view;
+    view.usable = described == 1 && info.problem == CertificateProblem::None;
+    if (view.usable) {
+        view.dates = DatesAt(info, now);
+        view.text = UsableText(info, view.dates);
+        view.question = DatesQuestion(info, view.dates);
+    } else {
+        view.text = ProblemText(info);
+    }
+
+    view.toolTip = view.text;
+    if (!info.path.empty())
+        view.toolTip +=
+            u'\n' + Fill(IDS_CERTIFICATE_FILE_TIP, QFile::decodeName(info.path.c_str()));
+    if (!view.usable && !message.trimmed().isEmpty())
+        view.toolTip += u'\n' + message.trimmed();
+    return view;
+}
+
+} // namespace parcelock

@@ -1,0 +1,34 @@
+#pragma once
+// What the main window says about the recipient certificate that a run would
+// use: one line, its tooltip, and the question a run asks first when the
+// certificate's dates do not cover today.
+
+#include "engine/engine.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace parcelock {
+
+enum class RecipientDates { Valid, Expired, NotYetValid };
+
+struct RecipientView {
+    QString text;        // the whole line
+    QString toolTip;     // the line, the file, and the run's own message when unusable
+    bool usable = false; // a run can encrypt for it
+    RecipientDates dates = RecipientDates::Valid;
+    QString question;    // asked before a run when the dates are wrong, else empty
+
+    bool warning() const { return !usable || dates != RecipientDates::Valid; }
+};
+
+// `described` and `message`: what DescribeRecipientCertificate gave for `info`.
+// `now`: seconds since the epoch; validity includes both of its ends.
+RecipientView ViewRecipient(int described, const RecipientCertificateInfo& info,
+                            const QString& message, std::int64_t now);
+
+// The local day of a moment, as "31.12.2026".
+QString FormatCertificateDay(std::int64_t secondsSinceEpoch);
+
+} // namespace parcelock
