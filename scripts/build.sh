@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libssl-dev libgtest-dev
+BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libssl-dev libgcrypt20-dev libgtest-dev
                 qt6-base-dev qt6-svg-dev libgl-dev fonts-dejavu-core)
 bash scripts/install-deps.sh "${BUILD_PACKAGES[@]}"
 
