@@ -3,7 +3,9 @@
 # (openssl enc, streamed) and against what a user would pick instead
 # (openssl cms, gpgsm), and a batch of 4 files of N/4 MiB with --jobs 2
 # against the same 4 files one after the other. The commands run in turn,
-# round after round; wall time and peak resident memory come from GNU time.
+# round after round; wall time, processor time (user + system) and peak
+# resident memory come from GNU time. On a busy machine the processor time is
+# the steadier figure.
 # Each round also measures the raw speed of both libraries' Triple DES on
 # 1 MiB buffers (bench/cipher_speed.cpp): the limit for one file. Prints
 # medians and the median of the per-round ratios.
@@ -81,11 +83,11 @@ else
   echo "$encrypt does not take --jobs/--output-dir: the batch lines are skipped" >&2
 fi
 
-# One run: prints "seconds kib".
+# One run: prints "seconds cpu-seconds kib".
 measure() {
-  /usr/bin/time -f '%e %M' -o "$work/time" $1 >/dev/null 2>"$work/stderr" ||
+  /usr/bin/time -f '%e %U %S %M' -o "$work/time" $1 >/dev/null 2>"$work/stderr" ||
     { echo "failed: $1" >&2; cat "$work/stderr" >&2; exit 1; }
-  cat "$work/time"
+  awk '{ print $1, $2 + $3, $4 }' "$work/time"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -98,45 +100,46 @@ ratios() {
     "$(sort -g <<<"$r" | tail -1)"
 }
 
-declare -A times mems
-limit_gcrypt="" limit_openssl=""
+declare -A times cpus mems limits limit_cpus
 for ((round = 1; round <= rounds; round++)); do
   for i in "${!commands[@]}"; do
-    read -r seconds kib < <(measure "${commands[$i]}")
+    read -r seconds cpu kib < <(measure "${commands[$i]}")
     times[$i]+="$seconds "
+    cpus[$i]+="$cpu "
     mems[$i]+="$kib "
   done
   rm -f "$work"/out.* "$work"/batch/*
   if [ -x "$speed" ]; then
-    while read -r library rate seconds; do
-      case $library in
-        libgcrypt) limit_gcrypt+="$seconds " ;;
-        openssl) limit_openssl+="$seconds " ;;
-      esac
+    while read -r library rate seconds cpu; do
+      limits[$library]+="$seconds "
+      limit_cpus[$library]+="$cpu "
     done < <("$speed" "$mib")
   fi
 done
 
 echo "source: $mib MiB, $rounds rounds, commands alternating; batch: 4 files of $((mib / 4)) MiB"
-printf '%-18s %12s %14s\n' command "median s" "median peak MiB"
+printf '%-18s %10s %12s %16s\n' command "median s" "median CPU s" "median peak MiB"
 for i in "${!commands[@]}"; do
   t=$(column "${times[$i]}" | median)
+  c=$(column "${cpus[$i]}" | median)
   m=$(column "${mems[$i]}" | median)
-  printf '%-18s %12.2f %14.1f\n' "${names[$i]}" "$t" "$(awk -v k="$m" 'BEGIN { print k / 1024 }')"
+  printf '%-18s %10.2f %12.2f %16.1f\n' "${names[$i]}" "$t" "$c" \
+    "$(awk -v k="$m" 'BEGIN { print k / 1024 }')"
 done
 for i in $(seq 1 $((${#names[@]} - 1))); do
   [ "$i" -ge "$batch" ] && [ "$batch" -ge 0 ] && break
   echo "time ratio parcelock-encrypt / ${names[$i]}: $(ratios "${times[0]}" "${times[$i]}")"
+  echo "  CPU time ratio: $(ratios "${cpus[0]}" "${cpus[$i]}")"
 done
 if [ "$batch" -ge 0 ]; then
   echo "time ratio batch --jobs 2 / in turn: $(ratios "${times[$batch]}" "${times[$((batch + 1))]}")"
 fi
-if [ -n "$limit_gcrypt" ]; then
-  for library in libgcrypt openssl; do
-    [ $library = libgcrypt ] && limit=$limit_gcrypt || limit=$limit_openssl
-    t=$(column "$limit" | median)
-    printf 'the limit, raw %s DES-EDE3-CBC on 1 MiB buffers: %.2f s (%.2f MB/s)\n' "$library" "$t" \
-      "$(awk -v s="$t" -v m="$mib" 'BEGIN { print m * 1048576 / 1e6 / s }')"
-  done
-  echo "time ratio parcelock-encrypt / raw libgcrypt: $(ratios "${times[0]}" "$limit_gcrypt")"
-fi
+for library in libgcrypt openssl; do
+  [ -n "${limits[$library]:-}" ] || continue
+  t=$(column "${limits[$library]}" | median)
+  c=$(column "${limit_cpus[$library]}" | median)
+  printf 'the limit, raw %s DES-EDE3-CBC on 1 MiB buffers: %.2f s, %.2f CPU s (%.2f MB/s of CPU time)\n' \
+    "$library" "$t" "$c" "$(awk -v s="$c" -v m="$mib" 'BEGIN { print m * 1048576 / 1e6 / s }')"
+  echo "time ratio parcelock-encrypt / raw $library: $(ratios "${times[0]}" "${limits[$library]}")"
+  echo "  CPU time ratio: $(ratios "${cpus[0]}" "${limit_cpus[$library]}")"
+done

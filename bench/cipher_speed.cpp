@@ -2,11 +2,14 @@
 // encrypted in place, one after the other, on one thread. No file, no
 // envelope: the limit for encrypting one file.
 //
-// usage: cipher_speed [MIB=256]   prints "<library> <MB/s> <seconds>" per line
+// usage: cipher_speed [MIB=256]
+// prints "<library> <MB/s> <seconds> <CPU seconds>" per line; MB/s is of wall time
 
 #include <gcrypt.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -21,12 +24,28 @@ constexpr std::size_t kBuffer = std::size_t{1} << 20;
 
 using Clock = std::chrono::steady_clock;
 
-void Report(const char* library, std::size_t mib, Clock::duration elapsed)
+double CpuSeconds()
 {
-    const double seconds = std::chrono::duration<double>(elapsed).count();
-    std::printf("%s %.2f %.3f\n", library, static_cast<double>(mib * kBuffer) / 1e6 / seconds,
-                seconds);
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
+
+// Wall and processor time of one library's run.
+class Stopwatch {
+public:
+    void Report(const char* library, std::size_t mib) const
+    {
+        const double seconds = std::chrono::duration<double>(Clock::now() - m_wall).count();
+        std::printf("%s %.2f %.3f %.3f\n", library,
+                    static_cast<double>(mib * kBuffer) / 1e6 / seconds, seconds,
+                    CpuSeconds() - m_cpu);
+    }
+
+private:
+    Clock::time_point m_wall = Clock::now();
+    double m_cpu = CpuSeconds();
+};
 
 bool OpenSsl(std::vector<unsigned char>& buffer, const unsigned char* key, const unsigned char* iv,
              std::size_t mib)
@@ -37,7 +56,7 @@ bool OpenSsl(std::vector<unsigned char>& buffer, const unsigned char* key, const
         EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1) {
         return false;
     }
-    const auto start = Clock::now();
+    const Stopwatch stopwatch;
     for (std::size_t i = 0; i < mib; ++i) {
         int n = 0;
         if (EVP_EncryptUpdate(ctx.get(), buffer.data(), &n, buffer.data(),
@@ -45,7 +64,7 @@ bool OpenSsl(std::vector<unsigned char>& buffer, const unsigned char* key, const
             return false;
         }
     }
-    Report("openssl", mib, Clock::now() - start);
+    stopwatch.Report("openssl", mib);
     return true;
 }
 
@@ -66,13 +85,13 @@ bool Gcrypt(std::vector<unsigned char>& buffer, const unsigned char* key, const 
     if (gcry_cipher_setkey(handle, key, 24) != 0 || gcry_cipher_setiv(handle, iv, 8) != 0) {
         return false;
     }
-    const auto start = Clock::now();
+    const Stopwatch stopwatch;
     for (std::size_t i = 0; i < mib; ++i) {
         if (gcry_cipher_encrypt(handle, buffer.data(), buffer.size(), nullptr, 0) != 0) {
             return false;
         }
     }
-    Report("libgcrypt", mib, Clock::now() - start);
+    stopwatch.Report("libgcrypt", mib);
     return true;
 }
 
