@@ -1,9 +1,9 @@
 // The content cipher from OpenSSL's EVP interface, padding switched off
 // (the engine pads).
 
-#include <openssl/crypto.h>
+#include <openssl/evp.h>
 
-#include <limits>
+#include <algorithm>
 
 #include "content_cipher.h"
 #include "openssl_util.h"
