@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Times parcelock-encrypt against the bare cipher (openssl enc, streamed) and
-# against what a user would pick instead (openssl cms), on one file of N MiB.
-# The three commands run in turn, round after round; wall time and peak
-# resident memory come from GNU time. Prints medians and the median of the
-# per-round ratios.
+# Times parcelock-encrypt on one file of N MiB against the bare cipher
+# (openssl enc, streamed) and against what a user would pick instead
+# (openssl cms, gpgsm), and a batch of 4 files of N/4 MiB with --jobs 2
+# against the same 4 files one after the other. The commands run in turn,
+# round after round; wall time, processor time (user + system) and peak
+# resident memory come from GNU time. On a busy machine the processor time is
+# the steadier figure.
+# Each round also measures the raw speed of both libraries' Triple DES on
+# 1 MiB buffers (bench/cipher_speed.cpp): the limit for one file. Prints
+# medians and the median of the per-round ratios.
 #
 # usage: bench/bench_encrypt.sh [MIB=256] [ROUNDS=5]
 set -euo pipefail
@@ -11,12 +16,20 @@ cd "$(dirname "$0")/.."
 
 mib=${1:-256}
 rounds=${2:-5}
-bash scripts/install-deps.sh time openssl
+bash scripts/install-deps.sh time openssl gpgsm
 encrypt=${PARCELOCK_ENCRYPT:-build/bin/parcelock-encrypt}
+speed=${PARCELOCK_CIPHER_SPEED:-build/bin/cipher_speed}
 [ -x "$encrypt" ] || bash scripts/build.sh >/dev/null
+[ -x "$speed" ] || cmake --build build --target cipher_speed >/dev/null ||
+  echo "no cipher_speed (libgcrypt missing?): the limit is not measured" >&2
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/parcelock-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+export GNUPGHOME=$work/gnupg
+cleanup() {
+  gpgconf --kill gpg-agent 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 openssl req -x509 -nodes -newkey rsa:2048 -keyout "$work/key.pem" -out "$work/cert.pem" \
   -subj /CN=Bench -days 1 2>/dev/null
@@ -32,35 +45,101 @@ commands=(
   "openssl cms -encrypt -des3 -binary -outform DER -in $work/source -out $work/out.cms $work/cert.pem"
 )
 
-# One run: prints "seconds kib".
+# gpgsm needs a keyring holding the certificate, trusted as a root for this run.
+mkdir -m 700 "$GNUPGHOME"
+fingerprint=$(openssl x509 -in "$work/cert.pem" -noout -fingerprint -sha1 | cut -d= -f2 | tr -d :)
+echo "$fingerprint S relax" > "$GNUPGHOME/trustlist.txt"
+gpgsm_command="gpgsm --batch --yes --disable-crl-checks --disable-policy-checks --disable-dirmngr
+  --cipher-algo 3DES -r $fingerprint --encrypt --output"
+if gpgsm --batch --import "$work/cert.pem" 2>/dev/null &&
+   echo warm | $gpgsm_command "$work/warm.p7" 2>/dev/null; then
+  names+=(gpgsm)
+  commands+=("$gpgsm_command $work/out.p7 $work/source")
+else
+  echo "gpgsm cannot encrypt here: its line is skipped" >&2
+fi
+
+# The batch: the same 4 files with --jobs 2, and one after the other.
+quarter=$((mib * 1024 * 1024 / 4))
+for i in 1 2 3 4; do
+  head -c "$quarter" "$work/source" > "$work/part$i"
+done
+mkdir "$work/probe" "$work/batch"
+echo probe > "$work/probe.txt"
+cat > "$work/sequential.sh" <<SCRIPT
+for i in 1 2 3 4; do
+  "$encrypt" --force --cert "$work/cert.cer" "$work/part\$i" "$work/batch/part\$i.seq" || exit 1
+done
+SCRIPT
+batch=-1
+if "$encrypt" --jobs 1 --cert "$work/cert.cer" --output-dir "$work/probe" "$work/probe.txt" \
+     >/dev/null 2>&1 && [ -s "$work/probe/probe.txt.encrypt" ]; then
+  batch=${#names[@]}
+  names+=("batch --jobs 2" "batch in turn")
+  commands+=("$encrypt --jobs 2 --cert $work/cert.cer --output-dir $work/batch
+    $work/part1 $work/part2 $work/part3 $work/part4"
+    "bash $work/sequential.sh")
+else
+  echo "$encrypt does not take --jobs/--output-dir: the batch lines are skipped" >&2
+fi
+
+# One run: prints "seconds cpu-seconds kib".
 measure() {
-  /usr/bin/time -f '%e %M' -o "$work/time" $1 >/dev/null 2>"$work/stderr" ||
+  /usr/bin/time -f '%e %U %S %M' -o "$work/time" $1 >/dev/null 2>"$work/stderr" ||
     { echo "failed: $1" >&2; cat "$work/stderr" >&2; exit 1; }
-  cat "$work/time"
+  awk '{ print $1, $2 + $3, $4 }' "$work/time"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+column() { tr ' ' '\n' <<<"$1" | grep .; }
+# Median, min and max of the per-round ratios of two columns of times.
+ratios() {
+  local r
+  r=$(paste <(column "$1") <(column "$2") | awk '{ print $1 / $2 }')
+  printf 'median %.3f (min %.3f, max %.3f)' "$(median <<<"$r")" "$(sort -g <<<"$r" | head -1)" \
+    "$(sort -g <<<"$r" | tail -1)"
+}
 
-declare -A times mems
+declare -A times cpus mems limits limit_cpus
 for ((round = 1; round <= rounds; round++)); do
-  for i in 0 1 2; do
-    read -r seconds kib < <(measure "${commands[$i]}")
+  for i in "${!commands[@]}"; do
+    read -r seconds cpu kib < <(measure "${commands[$i]}")
     times[$i]+="$seconds "
+    cpus[$i]+="$cpu "
     mems[$i]+="$kib "
   done
-  rm -f "$work"/out.*
+  rm -f "$work"/out.* "$work"/batch/*
+  if [ -x "$speed" ]; then
+    while read -r library rate seconds cpu; do
+      limits[$library]+="$seconds "
+      limit_cpus[$library]+="$cpu "
+    done < <("$speed" "$mib")
+  fi
 done
 
-echo "source: $mib MiB, $rounds rounds, commands alternating"
-printf '%-18s %12s %14s\n' command "median s" "median peak MiB"
-for i in 0 1 2; do
-  t=$(tr ' ' '\n' <<<"${times[$i]}" | grep . | median)
-  m=$(tr ' ' '\n' <<<"${mems[$i]}" | grep . | median)
-  printf '%-18s %12.2f %14.1f\n' "${names[$i]}" "$t" "$(awk -v k="$m" 'BEGIN { print k / 1024 }')"
+echo "source: $mib MiB, $rounds rounds, commands alternating; batch: 4 files of $((mib / 4)) MiB"
+printf '%-18s %10s %12s %16s\n' command "median s" "median CPU s" "median peak MiB"
+for i in "${!commands[@]}"; do
+  t=$(column "${times[$i]}" | median)
+  c=$(column "${cpus[$i]}" | median)
+  m=$(column "${mems[$i]}" | median)
+  printf '%-18s %10.2f %12.2f %16.1f\n' "${names[$i]}" "$t" "$c" \
+    "$(awk -v k="$m" 'BEGIN { print k / 1024 }')"
 done
-for i in 1 2; do
-  ratios=$(paste <(tr ' ' '\n' <<<"${times[0]}" | grep .) <(tr ' ' '\n' <<<"${times[$i]}" | grep .) |
-    awk '{ print $1 / $2 }')
-  printf 'time ratio parcelock-encrypt / %s: median %.3f (min %.3f, max %.3f)\n' "${names[$i]}" \
-    "$(median <<<"$ratios")" "$(sort -g <<<"$ratios" | head -1)" "$(sort -g <<<"$ratios" | tail -1)"
+for i in $(seq 1 $((${#names[@]} - 1))); do
+  [ "$i" -ge "$batch" ] && [ "$batch" -ge 0 ] && break
+  echo "time ratio parcelock-encrypt / ${names[$i]}: $(ratios "${times[0]}" "${times[$i]}")"
+  echo "  CPU time ratio: $(ratios "${cpus[0]}" "${cpus[$i]}")"
+done
+if [ "$batch" -ge 0 ]; then
+  echo "time ratio batch --jobs 2 / in turn: $(ratios "${times[$batch]}" "${times[$((batch + 1))]}")"
+fi
+for library in libgcrypt openssl; do
+  [ -n "${limits[$library]:-}" ] || continue
+  t=$(column "${limits[$library]}" | median)
+  c=$(column "${limit_cpus[$library]}" | median)
+  printf 'the limit, raw %s DES-EDE3-CBC on 1 MiB buffers: %.2f s, %.2f CPU s (%.2f MB/s of CPU time)\n' \
+    "$library" "$t" "$c" "$(awk -v s="$c" -v m="$mib" 'BEGIN { print m * 1048576 / 1e6 / s }')"
+  echo "time ratio parcelock-encrypt / raw $library: $(ratios "${times[0]}" "${limits[$library]}")"
+  echo "  CPU time ratio: $(ratios "${cpus[0]}" "${limit_cpus[$library]}")"
 done

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libssl-dev
+BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libssl-dev libgcrypt20-dev
                 qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools libgl-dev fonts-dejavu-core)
 # GoogleTest only for a build with the tests (the default).
 case " $* " in

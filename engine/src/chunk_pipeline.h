@@ -1,15 +1,12 @@
 #pragma once
-// Streams a file through the cipher in fixed chunks: one thread reads ahead
-// while the calling thread encrypts and writes, so memory stays constant
-// whatever the file's size.
+// Streams a file through the content cipher in fixed chunks, so memory stays
+// constant whatever the file's size.
 
-#include <openssl/evp.h>
-
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "content_cipher.h"
 #include "engine/engine.h"
 
 namespace parcelock {
@@ -24,22 +21,18 @@ struct StreamResult {
 
 class ChunkPipeline {
 public:
-    // Takes the buffers; false when memory is short.
+    // Takes the buffer; false when memory is short.
     bool Allocate();
 
     // Reads exactly expectedSize bytes from source (a larger or smaller file is
-    // Failure::SizeChanged), encrypts them with cipher (initialised, padding
-    // on) and writes the ciphertext, final block included, to destination.
+    // Failure::SizeChanged), pads the last block, encrypts with cipher (key
+    // set) and writes the ciphertext to destination at its current offset.
     StreamResult Run(int source, std::uint64_t expectedSize, int destination,
-                     EVP_CIPHER_CTX* cipher, const EncryptOptions& options);
+                     ContentCipher& cipher, const EncryptOptions& options);
 
 private:
-    static constexpr std::size_t kBuffers = 4;
-    struct Buffer {
-        std::unique_ptr<std::uint8_t[]> data;
-        std::size_t length = 0;
-    };
-    std::array<Buffer, kBuffers> m_buffers;
+    // One chunk and the block of padding that may follow it.
+    std::unique_ptr<std::uint8_t[]> m_buffer;
 };
 
 } // namespace parcelock

@@ -16,6 +16,7 @@
 #include "atomic_file.h"
 #include "certificate_reader.h"
 #include "chunk_pipeline.h"
+#include "content_cipher.h"
 #include "envelope_format.h"
 #include "exception_guard.h"
 #include "file_io.h"
@@ -34,7 +35,7 @@ std::string SystemText(int code)
 
 // Wipes the key material when it goes, on every path.
 struct ContentKey {
-    std::array<std::uint8_t, kDesEde3KeySize> bytes{};
+    ContentKeyBytes bytes{};
     ~ContentKey() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
 };
 
@@ -116,7 +117,7 @@ static int EncryptFileUnguarded(OSSL_LIB_CTX* libraryContext, const std::string&
         return 0;
     }
 
-    const ossl::CipherPtr cipher(EVP_CIPHER_fetch(libraryContext, "DES-EDE3-CBC", nullptr));
+    const std::unique_ptr<ContentCipher> cipher = OpenContentCipher(libraryContext);
     if (!cipher) {
         ERR_clear_error();
         message = "Your computer does not support High Encryption. To resolve this problem "
@@ -156,16 +157,18 @@ static int EncryptFileUnguarded(OSSL_LIB_CTX* libraryContext, const std::string&
     EVP_PKEY* publicKey = X509_get0_pubkey(certificate.x509.get());
 
     ContentKey key;
-    std::array<std::uint8_t, kDesEde3BlockSize> iv{};
+    ContentIv iv{};
     std::vector<std::uint8_t> encryptedKey;
-    const ossl::CipherCtxPtr cipherContext(EVP_CIPHER_CTX_new());
-    if (!cipherContext ||
-        EVP_EncryptInit_ex2(cipherContext.get(), cipher.get(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_rand_key(cipherContext.get(), key.bytes.data()) != 1 ||
-        RAND_bytes_ex(libraryContext, iv.data(), iv.size(), 0) != 1 ||
-        EVP_EncryptInit_ex2(cipherContext.get(), nullptr, key.bytes.data(), iv.data(), nullptr) !=
-            1 ||
-        !EncryptKeyForRecipient(libraryContext, publicKey, key, encryptedKey)) {
+    const RandomSource random = [libraryContext](std::span<std::uint8_t> out) {
+        return RAND_priv_bytes_ex(libraryContext, out.data(), out.size(), 0) == 1;
+    };
+    std::string keyError;
+    if (!DrawContentKey(*cipher, random, key.bytes, iv, keyError)) {
+        const std::string libraryError = ossl::TakeErrorText();
+        message = EncryptFailed(libraryError.empty() ? keyError : libraryError);
+        return 0;
+    }
+    if (!EncryptKeyForRecipient(libraryContext, publicKey, key, encryptedKey)) {
         message = EncryptFailed(ossl::TakeErrorText());
         return 0;
     }
@@ -185,7 +188,7 @@ static int EncryptFileUnguarded(OSSL_LIB_CTX* libraryContext, const std::string&
     }
 
     const StreamResult streamed =
-        pipeline.Run(source.get(), sourceSize, destination.fd(), cipherContext.get(), options);
+        pipeline.Run(source.get(), sourceSize, destination.fd(), *cipher, options);
     switch (streamed.failure) {
     case StreamResult::Failure::None:
         break;
@@ -196,7 +199,7 @@ static int EncryptFileUnguarded(OSSL_LIB_CTX* libraryContext, const std::string&
         message = ReadSourceFailed("The file changed size while it was read");
         return 0;
     case StreamResult::Failure::Cipher:
-        message = EncryptFailed(ossl::TakeErrorText());
+        message = EncryptFailed(cipher->ErrorText());
         return 0;
     case StreamResult::Failure::Write:
         message = WriteFailed(SystemText(streamed.error));

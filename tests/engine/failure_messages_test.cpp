@@ -215,26 +215,6 @@ TEST_F(EngineTest, NonRsaCertificateCannotBeUsed)
     EXPECT_FALSE(fs::exists(m_dir / "out"));
 }
 
-TEST_F(EngineTest, MissingTripleDesIsReportedAsNoHighEncryption)
-{
-    // A library context holding only the null provider offers no cipher at all.
-    OSSL_LIB_CTX* bare = OSSL_LIB_CTX_new();
-    OSSL_PROVIDER* null = OSSL_PROVIDER_load(bare, "null");
-    ASSERT_NE(null, nullptr);
-    WriteFile(m_dir / "in", "x");
-    WriteFile(m_dir / "out", "former bytes");
-
-    std::string message;
-    EXPECT_EQ(EncryptFileInLibraryContext(bare, m_dir / "in", m_dir / "out", Recipient().der,
-                                          message, "", {}),
-              0);
-    EXPECT_EQ(message, "Your computer does not support High Encryption. To resolve this problem "
-                       "Microsoft High Encryption Pack should be installed.");
-    EXPECT_EQ(ReadFile(m_dir / "out"), "former bytes");
-    OSSL_PROVIDER_unload(null);
-    OSSL_LIB_CTX_free(bare);
-}
-
 // Lowers the largest file this process may write, and puts it back.
 class FileSizeLimit {
 public:

@@ -1,16 +1,76 @@
-// The streaming stage on its own: a source whose size is not what was measured.
+// The streaming stage on its own: sizes, the bytes it writes, and how it stops.
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 
-#include <openssl/evp.h>
+#include <atomic>
+#include <cerrno>
 
 #include "chunk_pipeline.h"
+#include "tests/engine/cipher_reference.h"
 #include "tests/support/test_support.h"
 
 namespace parcelock::test {
 namespace {
+
+std::unique_ptr<ContentCipher> KeyedCipher()
+{
+    std::unique_ptr<ContentCipher> cipher = OpenContentCipher(nullptr);
+    if (cipher && cipher->SetKey(SampleKey(), SampleIv()) != ContentCipher::KeyStatus::Accepted) {
+        cipher.reset();
+    }
+    return cipher;
+}
+
+// Counts chunks, leaves the bytes alone, and can fail or raise the cancel flag
+// after a given number of chunks.
+class ScriptedCipher final : public ContentCipher {
+public:
+    KeyStatus SetKey(const ContentKeyBytes&, const ContentIv&) override
+    {
+        return KeyStatus::Accepted;
+    }
+    bool EncryptBlocks(std::span<std::uint8_t> data) override
+    {
+        ++calls;
+        sizes.push_back(data.size());
+        if (calls == cancelAfter && cancel != nullptr) {
+            cancel->store(true);
+        }
+        return calls != failAt;
+    }
+    std::string ErrorText() override { return "scripted"; }
+
+    int calls = 0;
+    int failAt = -1;
+    int cancelAfter = -1;
+    std::atomic<bool>* cancel = nullptr;
+    std::vector<std::size_t> sizes;
+};
+
+struct Files {
+    TempDir dir;
+    UniqueFd in;
+    UniqueFd out;
+    explicit Files(const std::string& plain)
+    {
+        WriteFile(dir / "in", plain);
+        in = UniqueFd(open((dir / "in").c_str(), O_RDONLY));
+        out = UniqueFd(open((dir / "out").c_str(), O_WRONLY | O_CREAT, 0600));
+    }
+    std::string Written() const { return ReadFile(dir / "out"); }
+};
+
+StreamResult RunPipeline(Files& files, std::uint64_t expectedSize, ContentCipher& cipher,
+                         const EncryptOptions& options = {})
+{
+    ChunkPipeline pipeline;
+    if (!pipeline.Allocate()) {
+        return {StreamResult::Failure::Write, ENOMEM};
+    }
+    return pipeline.Run(files.in.get(), expectedSize, files.out.get(), cipher, options);
+}
 
 struct SizeCase {
     std::size_t actual;
@@ -28,61 +88,154 @@ TEST(ChunkPipelineTest, SourceMustHaveTheMeasuredSize)
         {kChunkSize + 1, kChunkSize, StreamResult::Failure::SizeChanged},
         {kChunkSize, kChunkSize + 1, StreamResult::Failure::SizeChanged},
         {0, 5, StreamResult::Failure::SizeChanged},
+        {5, 0, StreamResult::Failure::SizeChanged},
     };
-    const unsigned char key[24] = {1, 2, 3};
-    const unsigned char iv[8] = {};
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.actual) + " read, " + std::to_string(c.expected) +
                      " measured");
-        TempDir dir;
-        WriteFile(dir / "in", PatternBytes(c.actual));
-        const UniqueFd in(open((dir / "in").c_str(), O_RDONLY));
-        const UniqueFd out(open((dir / "out").c_str(), O_WRONLY | O_CREAT, 0600));
-        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-        ASSERT_EQ(EVP_EncryptInit_ex2(ctx, EVP_des_ede3_cbc(), key, iv, nullptr), 1);
-
-        ChunkPipeline pipeline;
-        ASSERT_TRUE(pipeline.Allocate());
-        const StreamResult result = pipeline.Run(in.get(), c.expected, out.get(), ctx, {});
-        EVP_CIPHER_CTX_free(ctx);
+        Files files(PatternBytes(c.actual));
+        const auto cipher = KeyedCipher();
+        ASSERT_NE(cipher, nullptr);
+        const StreamResult result = RunPipeline(files, c.expected, *cipher);
         EXPECT_EQ(result.failure, c.failure);
         if (c.failure == StreamResult::Failure::None) {
-            EXPECT_EQ(fs::file_size(dir / "out"), 8 * (c.actual / 8 + 1));
+            EXPECT_EQ(files.Written().size(), 8 * (c.actual / 8 + 1));
         }
     }
 }
 
-TEST(ChunkPipelineTest, OutputMatchesOneShotEncryption)
+// Chunk edges and the padded last block, against an independent encryption.
+class PipelineOutputTest : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(PipelineOutputTest, MatchesOneShotEncryption)
 {
-    const std::string plain = PatternBytes(2 * kChunkSize + 3);
-    const unsigned char key[24] = {9, 8, 7, 6, 5, 4, 3, 2, 1};
-    const unsigned char iv[8] = {1, 1, 2, 3, 5, 8, 13, 21};
+    const std::string plain = PatternBytes(GetParam(), 7);
+    Files files(plain);
+    const auto cipher = KeyedCipher();
+    ASSERT_NE(cipher, nullptr);
+    ASSERT_EQ(RunPipeline(files, plain.size(), *cipher).failure, StreamResult::Failure::None);
+    EXPECT_TRUE(files.Written() == ReferenceEncrypt(plain, SampleKey(), SampleIv()));
+}
 
-    std::string expected(plain.size() + 8, '\0');
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    int n = 0;
-    int tail = 0;
-    ASSERT_EQ(EVP_EncryptInit_ex2(ctx, EVP_des_ede3_cbc(), key, iv, nullptr), 1);
-    ASSERT_EQ(EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(expected.data()), &n,
-                                reinterpret_cast<const unsigned char*>(plain.data()),
-                                static_cast<int>(plain.size())),
-              1);
-    ASSERT_EQ(EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(expected.data()) + n,
-                                  &tail),
-              1);
-    expected.resize(static_cast<std::size_t>(n + tail));
+INSTANTIATE_TEST_SUITE_P(Sizes, PipelineOutputTest,
+                         ::testing::Values(0, 1, 7, 8, 15, kChunkSize - 1, kChunkSize,
+                                           kChunkSize + 8, 2 * kChunkSize + 3));
 
-    TempDir dir;
-    WriteFile(dir / "in", plain);
-    const UniqueFd in(open((dir / "in").c_str(), O_RDONLY));
-    const UniqueFd out(open((dir / "out").c_str(), O_WRONLY | O_CREAT, 0600));
-    ASSERT_EQ(EVP_EncryptInit_ex2(ctx, EVP_des_ede3_cbc(), key, iv, nullptr), 1);
-    ChunkPipeline pipeline;
-    ASSERT_TRUE(pipeline.Allocate());
-    EXPECT_EQ(pipeline.Run(in.get(), plain.size(), out.get(), ctx, {}).failure,
+TEST(ChunkPipelineTest, WritesAfterWhatTheDestinationAlreadyHolds)
+{
+    const std::string plain = PatternBytes(3 * kChunkSize / 2);
+    Files files(plain);
+    ASSERT_EQ(write(files.out.get(), "head", 4), 4);
+    const auto cipher = KeyedCipher();
+    ASSERT_NE(cipher, nullptr);
+    ASSERT_EQ(RunPipeline(files, plain.size(), *cipher).failure, StreamResult::Failure::None);
+    EXPECT_TRUE(files.Written() == "head" + ReferenceEncrypt(plain, SampleKey(), SampleIv()));
+}
+
+TEST(ChunkPipelineTest, ProgressRisesAndEndsAtTheTotal)
+{
+    const std::string plain = PatternBytes(3 * kChunkSize + 5);
+    Files files(plain);
+    const auto cipher = KeyedCipher();
+    ASSERT_NE(cipher, nullptr);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+    EncryptOptions options;
+    options.progress = [&](std::uint64_t done, std::uint64_t total) {
+        calls.emplace_back(done, total);
+    };
+    ASSERT_EQ(RunPipeline(files, plain.size(), *cipher, options).failure,
               StreamResult::Failure::None);
-    EVP_CIPHER_CTX_free(ctx);
-    EXPECT_TRUE(ReadFile(dir / "out") == expected);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), std::make_pair(std::uint64_t{plain.size()}, std::uint64_t{plain.size()}));
+    for (std::size_t i = 1; i < calls.size(); ++i) {
+        EXPECT_LE(calls[i - 1].first, calls[i].first);
+        EXPECT_EQ(calls[i].second, plain.size());
+    }
+}
+
+struct StopCase {
+    const char* name;
+    int cancelAfter;   // raise the cancel flag during this chunk (-1: never)
+    int failAt;        // the cipher fails on this chunk (-1: never)
+    bool cancelBefore; // the flag is up before the run
+    StreamResult::Failure failure;
+    int chunksEncrypted;
+    std::size_t bytesWritten;
+};
+
+// The cancel flag is polled before every chunk, and nothing more is written
+// once the cipher fails.
+TEST(ChunkPipelineTest, StopsAtTheChunkWhereItIsToldTo)
+{
+    const std::vector<StopCase> cases{
+        {"cancelled before", -1, -1, true, StreamResult::Failure::Cancelled, 0, 0},
+        {"cancelled in chunk 1", 1, -1, false, StreamResult::Failure::Cancelled, 1, kChunkSize},
+        {"cancelled in chunk 3", 3, -1, false, StreamResult::Failure::Cancelled, 3,
+         3 * kChunkSize},
+        {"cipher fails on chunk 1", -1, 1, false, StreamResult::Failure::Cipher, 1, 0},
+        {"cipher fails on chunk 2", -1, 2, false, StreamResult::Failure::Cipher, 2, kChunkSize},
+        {"cipher fails on the padded end", -1, 5, false, StreamResult::Failure::Cipher, 5,
+         4 * kChunkSize},
+        {"runs to the end", -1, -1, false, StreamResult::Failure::None, 5, 4 * kChunkSize + 8},
+    };
+    for (const StopCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string plain = PatternBytes(4 * kChunkSize);
+        Files files(plain);
+        std::atomic<bool> cancel{c.cancelBefore};
+        ScriptedCipher cipher;
+        cipher.cancelAfter = c.cancelAfter;
+        cipher.failAt = c.failAt;
+        cipher.cancel = &cancel;
+        EncryptOptions options;
+        options.cancel = &cancel;
+        EXPECT_EQ(RunPipeline(files, plain.size(), cipher, options).failure, c.failure);
+        EXPECT_EQ(cipher.calls, c.chunksEncrypted);
+        EXPECT_EQ(files.Written().size(), c.bytesWritten);
+    }
+}
+
+TEST(ChunkPipelineTest, ReadAndWriteErrorsCarryTheirErrno)
+{
+    TempDir dir;
+    ScriptedCipher cipher;
+    {
+        // A folder opens for reading, but read() fails on it.
+        const UniqueFd folder(open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
+        const UniqueFd out(open((dir / "out").c_str(), O_WRONLY | O_CREAT, 0600));
+        ChunkPipeline pipeline;
+        ASSERT_TRUE(pipeline.Allocate());
+        const StreamResult result = pipeline.Run(folder.get(), 10, out.get(), cipher, {});
+        EXPECT_EQ(result.failure, StreamResult::Failure::Read);
+        EXPECT_EQ(result.error, EISDIR);
+    }
+    {
+        WriteFile(dir / "in", PatternBytes(100));
+        const UniqueFd in(open((dir / "in").c_str(), O_RDONLY));
+        const UniqueFd readOnly(open((dir / "in").c_str(), O_RDONLY));
+        ChunkPipeline pipeline;
+        ASSERT_TRUE(pipeline.Allocate());
+        const StreamResult result = pipeline.Run(in.get(), 100, readOnly.get(), cipher, {});
+        EXPECT_EQ(result.failure, StreamResult::Failure::Write);
+        EXPECT_EQ(result.error, EBADF);
+    }
+}
+
+TEST(ChunkPipelineTest, EveryChunkButTheLastIsWholeAndTheLastIsPadded)
+{
+    const std::vector<std::pair<std::size_t, std::vector<std::size_t>>> cases{
+        {0, {8}},
+        {13, {16}},
+        {kChunkSize, {kChunkSize, 8}},
+        {2 * kChunkSize + 1, {kChunkSize, kChunkSize, 8}},
+    };
+    for (const auto& [size, chunks] : cases) {
+        SCOPED_TRACE(size);
+        Files files(PatternBytes(size));
+        ScriptedCipher cipher;
+        ASSERT_EQ(RunPipeline(files, size, cipher).failure, StreamResult::Failure::None);
+        EXPECT_EQ(cipher.sizes, chunks);
+    }
 }
 
 } // namespace

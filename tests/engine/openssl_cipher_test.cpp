@@ -1,0 +1,36 @@
+// What only the OpenSSL cipher does: it takes Triple DES from the library
+// context it is given, and a context without it gives the capability message.
+
+#include <gtest/gtest.h>
+
+#include <openssl/crypto.h>
+#include <openssl/provider.h>
+
+#include "encrypt_file.h"
+#include "tests/engine/engine_fixture.h"
+
+namespace parcelock::test {
+namespace {
+
+TEST_F(EngineTest, MissingTripleDesIsReportedAsNoHighEncryption)
+{
+    // A library context holding only the null provider offers no cipher at all.
+    OSSL_LIB_CTX* bare = OSSL_LIB_CTX_new();
+    OSSL_PROVIDER* null = OSSL_PROVIDER_load(bare, "null");
+    ASSERT_NE(null, nullptr);
+    WriteFile(m_dir / "in", "x");
+    WriteFile(m_dir / "out", "former bytes");
+
+    std::string message;
+    EXPECT_EQ(EncryptFileInLibraryContext(bare, m_dir / "in", m_dir / "out", Recipient().der,
+                                          message, "", {}),
+              0);
+    EXPECT_EQ(message, "Your computer does not support High Encryption. To resolve this problem "
+                       "Microsoft High Encryption Pack should be installed.");
+    EXPECT_EQ(ReadFile(m_dir / "out"), "former bytes");
+    OSSL_PROVIDER_unload(null);
+    OSSL_LIB_CTX_free(bare);
+}
+
+} // namespace
+} // namespace parcelock::test
