@@ -23,13 +23,15 @@ bool Cancelled(const EncryptOptions& options)
     return options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed);
 }
 
-// Fills data up to its size unless the file ends first; false with errno.
-bool ReadChunk(int fd, std::uint8_t* data, std::size_t size, std::size_t& got)
+// Fills data up to its size unless the file ends first; false with errno
+// (EINTR when a cancel came while a read waited).
+bool ReadChunk(int fd, std::uint8_t* data, std::size_t size, std::size_t& got,
+               const std::atomic<bool>* cancel)
 {
     got = 0;
     while (got < size) {
         const ssize_t n = read(fd, data + got, size - got);
-        if (n < 0 && errno == EINTR) {
+        if (n < 0 && RetryAfterInterrupt(cancel)) {
             continue;
         }
         if (n < 0) {
@@ -96,7 +98,10 @@ StreamResult ChunkPipeline::Run(int source, std::uint64_t expectedSize, int dest
         posix_fadvise(source, static_cast<off_t>(done + kChunkSize),
                       static_cast<off_t>(kChunkSize), POSIX_FADV_WILLNEED);
         std::size_t got = 0;
-        if (!ReadChunk(source, data, kChunkSize, got)) {
+        if (!ReadChunk(source, data, kChunkSize, got, options.cancel)) {
+            if (Cancelled(options)) {
+                return {StreamResult::Failure::Cancelled, 0};
+            }
             return {StreamResult::Failure::Read, errno};
         }
         done += got;
@@ -109,7 +114,10 @@ StreamResult ChunkPipeline::Run(int source, std::uint64_t expectedSize, int dest
         if (!cipher.EncryptBlocks({data, length})) {
             return {StreamResult::Failure::Cipher, 0};
         }
-        if (!WriteAll(destination, data, length)) {
+        if (!WriteAll(destination, data, length, options.cancel)) {
+            if (Cancelled(options)) {
+                return {StreamResult::Failure::Cancelled, 0};
+            }
             return {StreamResult::Failure::Write, errno};
         }
         writeBehind.Wrote(length);
