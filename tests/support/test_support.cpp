@@ -174,12 +174,25 @@ void Check(bool ok, const char* what)
     }
 }
 
+void AddNameParts(X509_NAME* name, const std::vector<std::string>& parts)
+{
+    for (const std::string& part : parts) {
+        const auto equals = part.find('=');
+        Check(equals != std::string::npos, "name");
+        const std::string value = part.substr(equals + 1);
+        Check(X509_NAME_add_entry_by_txt(name, part.substr(0, equals).c_str(), MBSTRING_UTF8,
+                                         reinterpret_cast<const unsigned char*>(value.c_str()),
+                                         -1, -1, 0) == 1,
+              "name");
+    }
+}
+
 } // namespace
 
 TestCertificate MakeCertificateValidBetween(const fs::path& folder, const std::string& stem,
                                             std::int64_t notBefore, std::int64_t notAfter,
                                             const std::vector<std::string>& subject,
-                                            KeyKind kind)
+                                            KeyKind kind, const std::vector<std::string>& issuer)
 {
     const std::unique_ptr<EVP_PKEY, PkeyFree> key(
         kind == KeyKind::Rsa ? EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", std::size_t{2048})
@@ -189,17 +202,8 @@ TestCertificate MakeCertificateValidBetween(const fs::path& folder, const std::s
     Check(cert != nullptr && X509_set_version(cert.get(), X509_VERSION_3) == 1, "version");
     Check(ASN1_INTEGER_set_int64(X509_get_serialNumber(cert.get()), notBefore ^ 0x5EED) == 1,
           "serial");
-    X509_NAME* name = X509_get_subject_name(cert.get());
-    for (const std::string& part : subject) {
-        const auto equals = part.find('=');
-        Check(equals != std::string::npos, "subject");
-        const std::string value = part.substr(equals + 1);
-        Check(X509_NAME_add_entry_by_txt(name, part.substr(0, equals).c_str(), MBSTRING_UTF8,
-                                         reinterpret_cast<const unsigned char*>(value.c_str()),
-                                         -1, -1, 0) == 1,
-              "subject");
-    }
-    Check(X509_set_issuer_name(cert.get(), name) == 1, "issuer");
+    AddNameParts(X509_get_subject_name(cert.get()), subject);
+    AddNameParts(X509_get_issuer_name(cert.get()), issuer.empty() ? subject : issuer);
     Check(ASN1_TIME_set(X509_getm_notBefore(cert.get()), static_cast<time_t>(notBefore)) != nullptr,
           "notBefore");
     Check(ASN1_TIME_set(X509_getm_notAfter(cert.get()), static_cast<time_t>(notAfter)) != nullptr,

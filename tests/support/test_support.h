@@ -77,14 +77,16 @@ TestCertificate MakeCertificate(const fs::path& folder, const std::string& stem,
                                 const std::string& subject = "/CN=Parcelock Test",
                                 const std::string& extraOptions = "");
 
-// Makes a self-signed certificate valid from notBefore to notAfter
-// (seconds since the epoch, UTC), which openssl's command cannot choose.
-// subject is a list of "KEY=value" parts, e.g. {"O=Bank", "CN=Kari"}.
+// Makes a certificate valid from notBefore to notAfter (seconds since the
+// epoch, UTC), which openssl's command cannot choose, signed with its own key.
+// subject and issuer are lists of "KEY=value" parts, e.g. {"O=Bank", "CN=Kari"};
+// an empty issuer makes it self-issued.
 TestCertificate MakeCertificateValidBetween(const fs::path& folder, const std::string& stem,
                                             std::int64_t notBefore, std::int64_t notAfter,
                                             const std::vector<std::string>& subject = {
                                                 "CN=Parcelock Test"},
-                                            KeyKind kind = KeyKind::Rsa);
+                                            KeyKind kind = KeyKind::Rsa,
+                                            const std::vector<std::string>& issuer = {});
 
 // Decrypts an encrypted file with `openssl cms` for the recipient; empty
 // optional-like result: ok false and the command's output in error.

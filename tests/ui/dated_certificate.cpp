@@ -1,37 +1,24 @@
 #include "dated_certificate.h"
 
-#include <openssl/bio.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-
-#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace parcelock::test {
 namespace {
 
-template <class T, void (*Free)(T*)>
-struct Deleter {
-    void operator()(T* p) const { Free(p); }
-};
-using Bio = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
-using Certificate = std::unique_ptr<X509, Deleter<X509, X509_free>>;
-using Key = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
-using Name = std::unique_ptr<X509_NAME, Deleter<X509_NAME, X509_NAME_free>>;
-
-Bio Open(const std::string& path, const char* mode)
+// "/CN=Kari/O=Bank" as {"CN=Kari", "O=Bank"}.
+std::vector<std::string> NameParts(const std::string& subject)
 {
-    Bio bio(BIO_new_file(path.c_str(), mode));
-    if (!bio)
-        throw std::runtime_error("cannot open " + path);
-    return bio;
-}
-
-void Check(bool ok, const char* what)
-{
-    if (!ok)
-        throw std::runtime_error(what);
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while ((start = subject.find('/', start)) != std::string::npos) {
+        const std::size_t end = subject.find('/', start + 1);
+        parts.push_back(subject.substr(start + 1, end == std::string::npos ? end : end - start - 1));
+        start = end;
+    }
+    if (parts.empty())
+        throw std::runtime_error("subject without parts: " + subject);
+    return parts;
 }
 
 } // namespace
@@ -53,29 +40,8 @@ TestCertificate MakeDatedCertificate(const fs::path& folder, const std::string& 
                                      const std::string& issuerCommonName,
                                      std::int64_t notBefore, std::int64_t notAfter, KeyKind kind)
 {
-    const TestCertificate made = MakeCertificate(folder, stem, kind, subject);
-    Certificate cert(PEM_read_bio_X509(Open(made.pem, "r").get(), nullptr, nullptr, nullptr));
-    Key key(PEM_read_bio_PrivateKey(Open(made.key, "r").get(), nullptr, nullptr, nullptr));
-    Check(cert && key, "cannot read the made certificate");
-
-    Name issuer(X509_NAME_new());
-    Check(issuer && X509_NAME_add_entry_by_txt(
-                        issuer.get(), "CN", MBSTRING_UTF8,
-                        reinterpret_cast<const unsigned char*>(issuerCommonName.c_str()), -1,
-                        -1, 0) == 1,
-          "issuer name");
-    Check(X509_set_issuer_name(cert.get(), issuer.get()) == 1, "set issuer");
-    Check(ASN1_TIME_set(X509_getm_notBefore(cert.get()), static_cast<time_t>(notBefore)) !=
-              nullptr,
-          "notBefore");
-    Check(ASN1_TIME_set(X509_getm_notAfter(cert.get()), static_cast<time_t>(notAfter)) !=
-              nullptr,
-          "notAfter");
-    Check(X509_sign(cert.get(), key.get(), EVP_sha256()) > 0, "sign");
-
-    Check(PEM_write_bio_X509(Open(made.pem, "w").get(), cert.get()) == 1, "write PEM");
-    Check(i2d_X509_bio(Open(made.der, "wb").get(), cert.get()) == 1, "write DER");
-    return made;
+    return MakeCertificateValidBetween(folder, stem, notBefore, notAfter, NameParts(subject), kind,
+                                       {"CN=" + issuerCommonName});
 }
 
 } // namespace parcelock::test
