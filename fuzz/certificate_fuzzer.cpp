@@ -1,5 +1,5 @@
 // The certificate path of an encryption run, fed arbitrary bytes: decoding, the
-// recipient's identity and the message header. Whatever the engine accepts as a
+// recipient's identity and the message header, DER and PEM alike. Whatever the engine accepts as a
 // certificate must come out as a CMS enveloped-data message addressed to exactly
 // that certificate.
 
@@ -13,8 +13,10 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "certificate_reader.h"
 #include "envelope_format.h"
 #include "fuzz_check.h"
 #include "openssl_util.h"
@@ -83,24 +85,21 @@ void CheckMessageNamesRecipient(const Bytes& message, X509* certificate,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // Decoded as the engine decodes the certificate file's bytes.
-    const unsigned char* cursor = data;
-    const parcelock::ossl::X509Ptr certificate(
-        d2i_X509(nullptr, &cursor, static_cast<long>(size)));
-    if (!certificate) {
+    // Decoded as the engine decodes the certificate file's bytes: DER, or the
+    // first certificate of a PEM file.
+    parcelock::RecipientCertificate certificate;
+    std::string reason;
+    if (!parcelock::DecodeCertificate(nullptr, std::span<const std::uint8_t>(data, size),
+                                      certificate, reason)) {
         ERR_clear_error();
-        return 0;
-    }
-    parcelock::RecipientIdentity recipient;
-    if (!parcelock::ExtractRecipientIdentity(std::span<const std::uint8_t>(data, size),
-                                             recipient)) {
         return 0;
     }
 
     // A few content lengths around the padding's block boundary.
     const std::uint64_t plainLength = size % 17;
-    const Bytes message = BuildMessage(recipient, EncryptedKeyLength(certificate.get()), plainLength);
-    CheckMessageNamesRecipient(message, certificate.get(),
+    const Bytes message = BuildMessage(certificate.identity,
+                                       EncryptedKeyLength(certificate.x509.get()), plainLength);
+    CheckMessageNamesRecipient(message, certificate.x509.get(),
                                parcelock::EncryptedContentLength(plainLength));
     ERR_clear_error();
     return 0;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Writes the certificate fuzzer's seed corpus into the folder given: small DER
-# certificates of our own, one of each shape the engine meets (self-signed and
+# and PEM certificates of our own, one of each shape the engine meets (self-signed and
 # CA-signed RSA, version 1 and 3, a long serial and many names, keys with
 # algorithm parameters, and keys that are not RSA).
 set -euo pipefail
@@ -33,3 +33,8 @@ openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyou
   -subj "/CN=EC" -days 30 -outform DER -out "$out/ec_p256.der" 2>/dev/null
 openssl req -x509 -newkey ed25519 -nodes -keyout ed.key -subj "/CN=Ed25519" -days 30 \
   -outform DER -out "$out/ed25519.der" 2>/dev/null
+
+# PEM, as many recipients' files come: one certificate, and two in one file
+# after some text (the first is used).
+openssl x509 -inform DER -in "$out/rsa_self_signed.der" -out "$out/rsa_self_signed.pem"
+{ echo "Mottaker:"; cat ca.pem; openssl x509 -inform DER -in "$out/ec_p256.der"; } > "$out/two_in_one.pem"

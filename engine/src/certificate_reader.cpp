@@ -126,19 +126,6 @@ bool LooksLikePem(std::span<const std::uint8_t> bytes)
     return text.find("-----BEGIN ") != std::string_view::npos;
 }
 
-// DER when the bytes start as one (a sequence); else PEM when there is a PEM
-// block; anything else goes to the DER decoder for its reason.
-bool DecodeCertificate(OSSL_LIB_CTX* libraryContext, std::span<const std::uint8_t> bytes,
-                       RecipientCertificate& out, std::string& reason)
-{
-    const bool der = !bytes.empty() && bytes.front() == der::kSequence;
-    if (!der && LooksLikePem(bytes)) {
-        return DecodePem(libraryContext, bytes, out, reason);
-    }
-    out.certificatesInFile = 1;
-    return DecodeDer(libraryContext, bytes, out, reason);
-}
-
 // The entry's text of the first attribute of this kind, as UTF-8.
 std::string NameEntryText(const X509_NAME* name, int nid)
 {
@@ -224,6 +211,17 @@ std::string CurrentDirectoryPath()
 }
 
 } // namespace
+
+bool DecodeCertificate(OSSL_LIB_CTX* libraryContext, std::span<const std::uint8_t> bytes,
+                       RecipientCertificate& out, std::string& reason)
+{
+    const bool der = !bytes.empty() && bytes.front() == der::kSequence;
+    if (!der && LooksLikePem(bytes)) {
+        return DecodePem(libraryContext, bytes, out, reason);
+    }
+    out.certificatesInFile = 1;
+    return DecodeDer(libraryContext, bytes, out, reason);
+}
 
 CertificateProblem OpenCertificateFile(const std::string& certificatePath,
                                        const std::string& discoveryDirectory,

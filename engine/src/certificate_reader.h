@@ -5,6 +5,7 @@
 #include <openssl/types.h>
 
 #include <atomic>
+#include <span>
 #include <string>
 
 #include "base/unique_fd.h"
@@ -29,6 +30,12 @@ struct RecipientCertificate {
     RecipientIdentity identity; // fields copied from encoding
     int certificatesInFile = 0;
 };
+
+// Decodes a certificate file's bytes: DER when they start as one (a
+// sequence), else PEM when they hold a PEM block; anything else goes to the DER
+// decoder for its reason. false with the reason for message 8.
+bool DecodeCertificate(OSSL_LIB_CTX* libraryContext, std::span<const std::uint8_t> bytes,
+                       RecipientCertificate& out, std::string& reason);
 
 // Opens the named certificate file or, when certificatePath is empty, the one
 // "*.cer" of discoveryDirectory. On failure message holds the run's message
