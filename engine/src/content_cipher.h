@@ -14,10 +14,13 @@
 #include <span>
 #include <string>
 
+#include "envelope_format.h"
+
 namespace parcelock {
 
-inline constexpr std::size_t kContentBlockSize = 8;
-inline constexpr std::size_t kContentKeySize = 24;
+// The sizes the message format fixes for its content algorithm.
+inline constexpr std::size_t kContentBlockSize = kDesEde3BlockSize;
+inline constexpr std::size_t kContentKeySize = kDesEde3KeySize;
 
 using ContentKeyBytes = std::array<std::uint8_t, kContentKeySize>;
 using ContentIv = std::array<std::uint8_t, kContentBlockSize>;
