@@ -51,18 +51,8 @@ void ExpectLogLines(const QStringList& lines, const QStringList& patterns)
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-class EncryptionRunTest : public DialogTest {
+class EncryptionRunTest : public RecipientDialogTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_certDir = new TempDir;
-        s_recipient = new TestCertificate(MakeCertificate(s_certDir->path(), "recipient"));
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_recipient;
-        delete s_certDir;
-    }
 
     void SetUp() override
     {
@@ -97,13 +87,9 @@ protected:
     QStringList LogLines() const { return Entries(m_dialogLog()); }
     const QListWidget* m_dialogLog() const { return const_cast<EncryptionRunTest*>(this)->dialog().LogListBox(); }
 
-    static TempDir* s_certDir;
-    static TestCertificate* s_recipient;
     QString m_savedDirectory;
 };
 
-TempDir* EncryptionRunTest::s_certDir = nullptr;
-TestCertificate* EncryptionRunTest::s_recipient = nullptr;
 
 enum class TargetAfter { Absent, Untouched, Encrypted };
 

@@ -40,18 +40,8 @@ constexpr std::uintmax_t kLongSource = std::uintmax_t{2} << 30; // sparse: reads
 
 const QString kStamp = QStringLiteral(R"(\[([01]\d|2[0-3]):[0-5]\d:[0-5]\d\] )");
 
-class RunCancelTest : public DialogTest {
+class RunCancelTest : public RecipientDialogTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_certDir = new TempDir;
-        s_recipient = new TestCertificate(MakeCertificate(s_certDir->path(), "recipient"));
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_recipient;
-        delete s_certDir;
-    }
 
     void OpenWithCertificate(const std::string& certificate = s_recipient->der)
     {
@@ -119,13 +109,9 @@ protected:
         return static_cast<int>(next);
     }
 
-    static TempDir* s_certDir;
-    static TestCertificate* s_recipient;
     TempDir m_work;
 };
 
-TempDir* RunCancelTest::s_certDir = nullptr;
-TestCertificate* RunCancelTest::s_recipient = nullptr;
 
 // During the run: what the window offers, then the cancel itself.
 struct CancelWay {

@@ -70,4 +70,21 @@ CConvDlg& DialogTest::OpenDialog()
     return *m_dialog;
 }
 
+TempDir* RecipientDialogTest::s_certDir = nullptr;
+TestCertificate* RecipientDialogTest::s_recipient = nullptr;
+
+void RecipientDialogTest::SetUpTestSuite()
+{
+    s_certDir = new TempDir;
+    s_recipient = new TestCertificate(MakeCertificate(s_certDir->path(), "recipient"));
+}
+
+void RecipientDialogTest::TearDownTestSuite()
+{
+    delete s_recipient;
+    delete s_certDir;
+    s_recipient = nullptr;
+    s_certDir = nullptr;
+}
+
 } // namespace parcelock::test

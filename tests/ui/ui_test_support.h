@@ -3,6 +3,7 @@
 // file, a main dialog on it, and answering modal windows from inside their loop.
 
 #include "settings/profile.h"
+#include "tests/support/test_support.h"
 #include "ui/conv_dlg.h"
 
 #include <QByteArray>
@@ -74,6 +75,17 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<Profile> m_profile;
     std::unique_ptr<CConvDlg> m_dialog;
+};
+
+// A dialog test whose runs encrypt for one recipient; certificates are slow to
+// make, so one serves the whole suite.
+class RecipientDialogTest : public DialogTest {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+
+    static TempDir* s_certDir;
+    static TestCertificate* s_recipient;
 };
 
 } // namespace parcelock::test
