@@ -324,25 +324,39 @@ private:
     std::string m_slavePath;
 };
 
-TEST_F(EncryptProgram, DrawsProgressOnATerminalAndWipesIt)
+// Runs the program on a terminal of its own until it ends; what it drew there.
+struct TerminalRun {
+    ProcessResult result;
+    std::string screen;
+};
+
+TerminalRun RunOnTerminal(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::string& folder)
 {
     PseudoTerminal terminal;
-    ASSERT_TRUE(terminal.ok());
+    EXPECT_TRUE(terminal.ok());
+    ChildProcess child(program, arguments, folder, terminal.slavePath());
+    TerminalRun run;
+    WaitUntil([&] {
+        terminal.ReadSome(run.screen);
+        return !child.Running();
+    });
+    while (terminal.ReadSome(run.screen)) {
+    }
+    run.result = child.Wait();
+    return run;
+}
+
+TEST_F(EncryptProgram, DrawsProgressOnATerminalAndWipesIt)
+{
     const std::string folder = Folder("run");
     const std::string plain = test::PatternBytes(std::size_t{8} << 20, 5);
     WriteFile(folder + "/source.bin", plain);
 
-    ChildProcess child(s_program, {"--cert", s_recipient.der, "source.bin", "target.encrypt"},
-                       folder, terminal.slavePath());
-    std::string screen;
-    WaitUntil([&] {
-        terminal.ReadSome(screen);
-        return !child.Running();
-    });
-    while (terminal.ReadSome(screen)) {
-    }
-    const ProcessResult run = child.Wait();
-    EXPECT_EQ(run.status, 0);
+    const TerminalRun run = RunOnTerminal(
+        s_program, {"--cert", s_recipient.der, "source.bin", "target.encrypt"}, folder);
+    const std::string& screen = run.screen;
+    EXPECT_EQ(run.result.status, 0);
     ExpectDecryptsTo(folder + "/target.encrypt", plain, s_recipient);
 
     EXPECT_NE(screen.find("\r100% [########################]    8.0/8.0 MiB"), std::string::npos)
@@ -358,27 +372,19 @@ TEST_F(EncryptProgram, DrawsProgressOnATerminalAndWipesIt)
 
 TEST_F(EncryptProgram, BatchDrawsFilesAndBytesOnATerminal)
 {
-    PseudoTerminal terminal;
-    ASSERT_TRUE(terminal.ok());
     const std::string folder = Folder("run");
     fs::create_directory(folder + "/out");
     WriteFile(folder + "/a.bin", test::PatternBytes(std::size_t{3} << 20, 1));
     WriteFile(folder + "/b.bin", test::PatternBytes(std::size_t{1} << 20, 2));
     WriteFile(folder + "/c.bin", "");
 
-    ChildProcess child(s_program,
-                       {"--jobs", "2", "--cert", s_recipient.der, "--output-dir", "out", "a.bin",
-                        "missing.bin", "b.bin", "c.bin"},
-                       folder, terminal.slavePath());
-    std::string screen;
-    WaitUntil([&] {
-        terminal.ReadSome(screen);
-        return !child.Running();
-    });
-    while (terminal.ReadSome(screen)) {
-    }
-    const ProcessResult run = child.Wait();
-    EXPECT_EQ(run.status, 1);
+    const TerminalRun run = RunOnTerminal(s_program,
+                                          {"--jobs", "2", "--cert", s_recipient.der,
+                                           "--output-dir", "out", "a.bin", "missing.bin", "b.bin",
+                                           "c.bin"},
+                                          folder);
+    const std::string& screen = run.screen;
+    EXPECT_EQ(run.result.status, 1);
 
     EXPECT_NE(screen.find("\r  0% [........................]    0.0/4.0 MiB  0/4 files"),
               std::string::npos)
