@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "chunk_pipeline.h"
+#include "openssl_util.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/envelope_layout.h"
 
@@ -23,28 +24,31 @@ const ByteVector kRsaEncryptionAlgorithm{0x30, 0x0D, 0x06, 0x09, 0x2A, 0x86, 0x4
                                          0xF7, 0x0D, 0x01, 0x01, 0x01, 0x05, 0x00};
 const ByteVector kVersionZero{0x02, 0x01, 0x00};
 
-ByteVector IssuerOf(const std::string& derCertificate)
+// One field of the certificate, in its DER encoding.
+template <class Encode>
+ByteVector FieldOf(const std::string& derCertificate, Encode encode)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(derCertificate.data());
-    X509* cert = d2i_X509(nullptr, &p, static_cast<long>(derCertificate.size()));
+    const ossl::X509Ptr cert(d2i_X509(nullptr, &p, static_cast<long>(derCertificate.size())));
     unsigned char* out = nullptr;
-    const int n = i2d_X509_NAME(X509_get_issuer_name(cert), &out);
+    const int n = encode(cert.get(), &out);
     ByteVector bytes(out, out + n);
     OPENSSL_free(out);
-    X509_free(cert);
     return bytes;
+}
+
+ByteVector IssuerOf(const std::string& derCertificate)
+{
+    return FieldOf(derCertificate, [](X509* cert, unsigned char** out) {
+        return i2d_X509_NAME(X509_get_issuer_name(cert), out);
+    });
 }
 
 ByteVector SerialOf(const std::string& derCertificate)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(derCertificate.data());
-    X509* cert = d2i_X509(nullptr, &p, static_cast<long>(derCertificate.size()));
-    unsigned char* out = nullptr;
-    const int n = i2d_ASN1_INTEGER(X509_get0_serialNumber(cert), &out);
-    ByteVector bytes(out, out + n);
-    OPENSSL_free(out);
-    X509_free(cert);
-    return bytes;
+    return FieldOf(derCertificate, [](X509* cert, unsigned char** out) {
+        return i2d_ASN1_INTEGER(X509_get0_serialNumber(cert), out);
+    });
 }
 
 std::string WithCrLf(const std::string& text)
