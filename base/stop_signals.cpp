@@ -17,7 +17,7 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 std::atomic<bool> g_stopRequested{false};
 std::atomic<int> g_firstSignal{0};
 int g_pipe[2] = {-1, -1};
-struct sigaction g_former[std::size(kSignals)] {};
+struct sigaction g_former[std::size(kSignals)]{};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 extern "C" void OnStopSignal(int signalNumber)

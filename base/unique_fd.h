@@ -33,10 +33,7 @@ public:
     }
     // Closes now; false when the close reported an error, which is the last
     // chance to see a failed write on some file systems.
-    bool Close()
-    {
-        return m_fd < 0 || ::close(std::exchange(m_fd, -1)) == 0;
-    }
+    bool Close() { return m_fd < 0 || ::close(std::exchange(m_fd, -1)) == 0; }
 
 private:
     int m_fd = -1;

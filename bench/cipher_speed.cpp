@@ -50,8 +50,8 @@ private:
 bool OpenSsl(std::vector<unsigned char>& buffer, const unsigned char* key, const unsigned char* iv,
              std::size_t mib)
 {
-    const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(
-        EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
+                                                                              &EVP_CIPHER_CTX_free);
     if (!ctx || EVP_EncryptInit_ex2(ctx.get(), EVP_des_ede3_cbc(), key, iv, nullptr) != 1 ||
         EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1) {
         return false;

@@ -101,8 +101,7 @@ struct Batch {
 };
 
 // Encrypts one file; false with message on failure.
-bool EncryptOne(Batch& batch, const BatchFile& file, std::uint64_t& credited,
-                std::string& message)
+bool EncryptOne(Batch& batch, const BatchFile& file, std::uint64_t& credited, std::string& message)
 {
     const TargetCheck check = CheckTarget(file.target, batch.force);
     if (check != TargetCheck::Free) {

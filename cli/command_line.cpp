@@ -64,8 +64,8 @@ bool CheckBatchNames(const std::vector<std::string>& sources, std::string& error
         }
         const auto [where, added] = seen.emplace(BatchOutputName(source), &source);
         if (!added) {
-            error = "SOURCE " + *where->second + " and " + source + " would both write " +
-                    where->first;
+            error =
+                "SOURCE " + *where->second + " and " + source + " would both write " + where->first;
             return false;
         }
     }

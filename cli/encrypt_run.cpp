@@ -16,8 +16,7 @@ int RunEncryption(const CommandLine& commandLine)
 {
     const TargetCheck check = CheckTarget(commandLine.target, commandLine.force);
     if (check != TargetCheck::Free) {
-        WriteError(std::string(kProgramName) + ": " +
-                   TargetRefusedText(commandLine.target, check));
+        WriteError(std::string(kProgramName) + ": " + TargetRefusedText(commandLine.target, check));
         return kExitUsage;
     }
 
@@ -34,9 +33,9 @@ int RunEncryption(const CommandLine& commandLine)
     }
 
     std::string message;
-    const int encrypted =
-        EncryptFileForRecipient(commandLine.source, commandLine.target,
-                                NamedCertificate(commandLine), message, CurrentDirectory(), options);
+    const int encrypted = EncryptFileForRecipient(commandLine.source, commandLine.target,
+                                                  NamedCertificate(commandLine), message,
+                                                  CurrentDirectory(), options);
     if (progress) {
         progress->Clear();
     }

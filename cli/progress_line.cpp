@@ -38,8 +38,9 @@ std::string FormatProgressLine(std::uint64_t done, std::uint64_t total)
 std::string FormatBatchProgressLine(std::uint64_t filesDone, std::uint64_t filesTotal,
                                     std::uint64_t done, std::uint64_t total)
 {
-    return FormatProgressLine(done, total) + "  " + std::to_string(std::min(filesDone, filesTotal)) +
-           "/" + std::to_string(filesTotal) + " files";
+    return FormatProgressLine(done, total) + "  " +
+           std::to_string(std::min(filesDone, filesTotal)) + "/" + std::to_string(filesTotal) +
+           " files";
 }
 
 void ProgressLine::Show(std::uint64_t done, std::uint64_t total)

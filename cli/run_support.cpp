@@ -113,8 +113,8 @@ std::string NamedCertificate(const CommandLine& commandLine)
     if (!commandLine.certificateFile.empty()) {
         return commandLine.certificateFile;
     }
-    return ProfileAt(LocateSettingsOfThisProgram()).GetProfileString(kSettingsSection,
-                                                                     kKeyCertificateFile);
+    return ProfileAt(LocateSettingsOfThisProgram())
+        .GetProfileString(kSettingsSection, kKeyCertificateFile);
 }
 
 bool ResolveCertificate(const std::string& named, const std::string& discoveryDirectory,

@@ -97,8 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A few content lengths around the padding's block boundary.
     const std::uint64_t plainLength = size % 17;
-    const Bytes message = BuildMessage(certificate.identity,
-                                       EncryptedKeyLength(certificate.x509.get()), plainLength);
+    const Bytes message =
+        BuildMessage(certificate.identity, EncryptedKeyLength(certificate.x509.get()), plainLength);
     CheckMessageNamesRecipient(message, certificate.x509.get(),
                                parcelock::EncryptedContentLength(plainLength));
     ERR_clear_error();

@@ -52,8 +52,8 @@ void AddOnce(std::vector<std::string_view>& names, std::string_view name, std::s
 
 // Section and key names that the file's lines look like they hold: the keys to
 // check afterwards. Any name will do as a probe; these are the ones that matter.
-std::pair<std::vector<std::string_view>, std::vector<std::string_view>> Probes(
-    std::string_view content)
+std::pair<std::vector<std::string_view>, std::vector<std::string_view>>
+Probes(std::string_view content)
 {
     std::vector<std::string_view> sections;
     std::vector<std::string_view> keys;

@@ -64,7 +64,8 @@ QPixmap LoadBitmapResource(unsigned id, QSize size)
         return {};
     // Fit without distortion: a logo squeezed to a control's size would look wrong.
     const QSizeF fitted = QSizeF(natural).scaled(QSizeF(size), Qt::KeepAspectRatio);
-    const QPointF origin((size.width() - fitted.width()) / 2.0, (size.height() - fitted.height()) / 2.0);
+    const QPointF origin((size.width() - fitted.width()) / 2.0,
+                         (size.height() - fitted.height()) / 2.0);
     return Render(renderer, size, QRectF(origin, fitted));
 }
 

@@ -18,11 +18,11 @@ enum IconId : unsigned {
 
 // Numbers of the pictures (":/bitmaps/<n>.svg").
 enum BitmapId : unsigned {
-    IDB_BANNER = 141,   // 200 x 39: the product name with a padlock
-    IDB_LOGO = 142,     // 132 x 26: the maker's wordmark
-    IDB_EMBLEM = 143,   // 65 x 65: the product emblem
-    IDB_PROGRAM = 146,  // 48 x 48: the program picture
-    IDB_CREDIT = 206,   // 132 x 34: the cipher badge
+    IDB_BANNER = 141,  // 200 x 39: the product name with a padlock
+    IDB_LOGO = 142,    // 132 x 26: the maker's wordmark
+    IDB_EMBLEM = 143,  // 65 x 65: the product emblem
+    IDB_PROGRAM = 146, // 48 x 48: the program picture
+    IDB_CREDIT = 206,  // 132 x 34: the cipher badge
 };
 
 // The icon with pixmaps at 16, 32 and 48 pixels; a null icon for an unknown number.

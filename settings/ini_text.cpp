@@ -157,8 +157,8 @@ struct Location {
     std::size_t insertAfter = 0; // the section's last key line, or its header
 };
 
-Location Locate(std::string_view content, const std::vector<Line>& lines,
-                std::string_view section, std::string_view key)
+Location Locate(std::string_view content, const std::vector<Line>& lines, std::string_view section,
+                std::string_view key)
 {
     Location where;
     bool inSection = false;

@@ -33,7 +33,7 @@ bool MakePrivateFolders(const std::string& folder)
         return !folder.empty();
     }
     // Each prefix that ends before a '/' (and the whole path), from the top down.
-    for (std::size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         const std::string prefix = folder.substr(0, slash);
         if (!prefix.empty() && prefix.back() != '/' && !IsFolder(prefix) && !MakeOne(prefix)) {
             return false;

@@ -304,8 +304,8 @@ bool WriteProfileInt(const std::string& file, const std::string& section, const 
     return WriteProfileString(file, section, key, std::to_string(value));
 }
 
-bool WriteProfileString(const std::string& file, const std::string& section,
-                        const std::string& key, const std::string& value)
+bool WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
+                        const std::string& value)
 {
     const std::string_view sectionName = TrimBlanks(section);
     const std::string_view keyName = TrimBlanks(key);
@@ -344,7 +344,8 @@ bool WriteProfileList(const std::string& file, const std::string& section,
     std::size_t number = 0;
     for (const std::string& value : values) {
         if (!HasLineBreakOrNul(value)) {
-            ok = WriteProfileString(file, section, keyPrefix + std::to_string(++number), value) && ok;
+            ok = WriteProfileString(file, section, keyPrefix + std::to_string(++number), value) &&
+                 ok;
         }
     }
     while (number < values.size()) {

@@ -30,8 +30,8 @@ std::string GetProfileString(const std::string& file, const std::string& section
 // Writes return false when the file cannot be written; the file is then unchanged.
 bool WriteProfileInt(const std::string& file, const std::string& section, const std::string& key,
                      int value);
-bool WriteProfileString(const std::string& file, const std::string& section,
-                        const std::string& key, const std::string& value);
+bool WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
+                        const std::string& value);
 // A list under numbered keys: keyPrefix1 for values[0], and so on. A value
 // that cannot be stored (a line break or NUL in it) is left out and the ones
 // after it move up a number, so every key holds one of the values; the keys
@@ -65,8 +65,7 @@ public:
     explicit Profile(std::string path, std::vector<std::string> defaultFiles = {},
                      Folder folder = Folder::Existing)
         : m_path(std::move(path)), m_defaultFiles(std::move(defaultFiles)), m_folder(folder)
-    {
-    }
+    {}
 
     // The user's settings file: where writes go.
     const std::string& path() const { return m_path; }

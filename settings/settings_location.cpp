@@ -22,8 +22,7 @@ std::string Joined(const std::string& folder, const std::string& name)
 }
 
 // $XDG_..._HOME when absolute, else the fallback under HOME, else empty.
-std::string BaseFolder(const std::string& xdgValue, const std::string& home,
-                       const char* underHome)
+std::string BaseFolder(const std::string& xdgValue, const std::string& home, const char* underHome)
 {
     if (IsAbsolute(xdgValue)) {
         return xdgValue;

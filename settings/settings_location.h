@@ -24,9 +24,9 @@ inline constexpr char kProfileFolderName[] = "parcelock";
 
 // What the location depends on, gathered so that it can be given in full.
 struct SettingsEnvironment {
-    std::string home;          // $HOME
-    std::string xdgConfigHome; // $XDG_CONFIG_HOME; a relative value counts as unset
-    std::string xdgStateHome;  // $XDG_STATE_HOME; a relative value counts as unset
+    std::string home;             // $HOME
+    std::string xdgConfigHome;    // $XDG_CONFIG_HOME; a relative value counts as unset
+    std::string xdgStateHome;     // $XDG_STATE_HOME; a relative value counts as unset
     std::string systemRoot = "/"; // the folder that holds etc/
     // Whether the user may make files in a folder (access with W_OK).
     std::function<bool(const std::string& folder)> isWritable;

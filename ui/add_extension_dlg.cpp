@@ -35,10 +35,10 @@ CDlgAddExtension::CDlgAddExtension(Profile& profile, QWidget* parent)
     icon->setPixmap(LoadIconResource(IDI_INFORMATION).pixmap(kIconPixels, kIconPixels));
     icon->setGeometry(du.ToPixelsX(7), du.ToPixelsY(7), kIconPixels, kIconPixels);
 
-    auto* text = new QLabel(
-        QStringLiteral("Målfilen vil lagres kryptert. Filen har derfor fått filendelsen "
-                       "\"encrypt\"."),
-        this);
+    auto* text =
+        new QLabel(QStringLiteral("Målfilen vil lagres kryptert. Filen har derfor fått filendelsen "
+                                  "\"encrypt\"."),
+                   this);
     text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setWordWrap(true);

@@ -10,7 +10,7 @@
 namespace parcelock {
 
 RunOutcome EncryptInBackground(const EncryptionRequest& request, std::string& message,
-                        const std::function<void(std::uint64_t, std::uint64_t)>& progress)
+                               const std::function<void(std::uint64_t, std::uint64_t)>& progress)
 {
     QEventLoop loop;
     int result = 0;

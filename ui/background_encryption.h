@@ -27,6 +27,6 @@ enum class RunOutcome {
 // progress, when set, is called on the calling thread with bytes done and the
 // total.
 RunOutcome EncryptInBackground(const EncryptionRequest& request, std::string& message,
-                        const std::function<void(std::uint64_t, std::uint64_t)>& progress);
+                               const std::function<void(std::uint64_t, std::uint64_t)>& progress);
 
 } // namespace parcelock

@@ -36,8 +36,7 @@ namespace {
 
 constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint |
                                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                         Qt::WindowMinimizeButtonHint |
-                                         Qt::WindowCloseButtonHint;
+                                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
 
 QLabel* CreateLabel(const QString& text, QWidget* parent)
 {
@@ -87,8 +86,7 @@ CConvDlg::CConvDlg(Profile& profile, QString appDirectory, QWidget* parent)
     connect(m_btnSaveLog, &QPushButton::clicked, this, &CConvDlg::OnSaveLog);
     connect(m_btnRun, &QPushButton::clicked, this, &CConvDlg::OnOK);
     connect(m_btnExit, &QPushButton::clicked, this, &CConvDlg::OnExit);
-    connect(m_recipientLine, &RecipientLine::chooseRequested, this,
-            &CConvDlg::OnChooseRecipient);
+    connect(m_recipientLine, &RecipientLine::chooseRequested, this, &CConvDlg::OnChooseRecipient);
     AcceptFileDrops();
 }
 
@@ -102,8 +100,7 @@ void CConvDlg::CreateControls()
 
     // The two path rows: label, field and browse button.
     const auto pathRow = [&](const QString& label, QRect labelPlace, int fieldY, int fieldId,
-                             int browseY, int browseId, QComboBox*& field,
-                             QPushButton*& browse) {
+                             int browseY, int browseId, QComboBox*& field, QPushButton*& browse) {
         QLabel* caption = CreateLabel(label, this);
         caption->setGeometry(labelPlace);
         field = CreatePathCombo(this);
@@ -140,9 +137,9 @@ void CConvDlg::CreateControls()
     // The recipient stands in the same place while no run is going on, as high as
     // "Lagre logg..." and ending where the log list ends.
     m_recipientLine = new RecipientLine(this);
-    m_recipientLine->setGeometry(QRect(QPoint(du.ToPixelsX(84), m_btnSaveLog->y()),
-                                       QPoint(m_listLog->geometry().right(),
-                                              m_btnSaveLog->geometry().bottom())));
+    m_recipientLine->setGeometry(
+        QRect(QPoint(du.ToPixelsX(84), m_btnSaveLog->y()),
+              QPoint(m_listLog->geometry().right(), m_btnSaveLog->geometry().bottom())));
 
     auto* divider = new QFrame(this);
     SetControlId(divider, IDC_DIVIDER);

@@ -187,7 +187,7 @@ private:
     std::unique_ptr<ActivityLog> m_log;
     bool m_bRunning = false;
     std::atomic<bool> m_cancelRun{false}; // read by the engine's thread
-    bool m_closeRequested = false; // by the user during a run, or by a signal
+    bool m_closeRequested = false;        // by the user during a run, or by a signal
     bool m_askingToClose = false;
     QString m_strExitText; // the exit button's text outside a run
     QSocketNotifier* m_stopNotifier = nullptr;

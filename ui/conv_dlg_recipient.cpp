@@ -49,8 +49,8 @@ void CConvDlg::OnChooseRecipient()
     request.nameFilters = NameFiltersFromTable(LoadString(IDS_CERTIFICATE_FILTER));
     request.fileMustExist = true;
     // Start where the current choice is, else in the folder that discovery searches.
-    request.initialName = m_strCertificateFile.isEmpty() ? m_strStartDirectory
-                                                         : m_strCertificateFile;
+    request.initialName =
+        m_strCertificateFile.isEmpty() ? m_strStartDirectory : m_strCertificateFile;
     const QString path = RunFileDialog(request, this);
     if (path.isEmpty())
         return;

@@ -89,8 +89,7 @@ void CConvDlg::OnOK()
     // The engine writes the name as typed, wildcards and all: ask about that file.
     if (const auto existing = FindLiteralPath(NativePath(m_strTargetFile))) {
         const QString fullPath = QFile::decodeName(existing->c_str());
-        if (AfxMessageBox(Fill(IDS_TARGET_EXISTS, fullPath.toUtf8().constData()), MB_YESNO) ==
-            IDNO)
+        if (AfxMessageBox(Fill(IDS_TARGET_EXISTS, fullPath.toUtf8().constData()), MB_YESNO) == IDNO)
             return;
     }
     if (m_closeRequested || !ConfirmRecipientDates())

@@ -39,8 +39,8 @@ void CConvDlg::OnSaveLog()
                                QFile::encodeName(chosen).toStdString(),
                                std::filesystem::copy_options::overwrite_existing, error);
     if (error) {
-        AfxMessageBox(QString::asprintf("'%s'. Failed to save file.\n%s", chosen.toUtf8().constData(),
-                                        error.message().c_str()),
+        AfxMessageBox(QString::asprintf("'%s'. Failed to save file.\n%s",
+                                        chosen.toUtf8().constData(), error.message().c_str()),
                       MB_OK);
     }
     m_profile.WriteProfileString(kSettingsSection, kKeySaveLogAs, chosen.toStdString());

@@ -40,8 +40,8 @@ void DialogBase::showEvent(QShowEvent* event)
         m_initialized = true;
         if (OnInitDialog()) {
             for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
-                if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
-                    w->isVisibleTo(this) && w->window() == this) {
+                if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this) &&
+                    w->window() == this) {
                     w->setFocus(Qt::TabFocusReason);
                     break;
                 }

@@ -18,7 +18,7 @@ struct RecipientView {
     QString toolTip;     // the line, the file, and the run's own message when unusable
     bool usable = false; // a run can encrypt for it
     RecipientDates dates = RecipientDates::Valid;
-    QString question;    // asked before a run when the dates are wrong, else empty
+    QString question; // asked before a run when the dates are wrong, else empty
 
     bool warning() const { return !usable || dates != RecipientDates::Valid; }
 };

@@ -86,8 +86,8 @@ QString ShowRealFileDialog(const FileDialogRequest& request, QWidget* parent)
 {
     QFileDialog dialog(parent, request.title);
     // Qt's own dialog: native ones show filter names in their own way.
-    QFileDialog::Options options = QFileDialog::DontUseNativeDialog |
-                                   QFileDialog::HideNameFilterDetails;
+    QFileDialog::Options options =
+        QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails;
     if (!request.confirmOverwrite)
         options |= QFileDialog::DontConfirmOverwrite;
     dialog.setOptions(options);

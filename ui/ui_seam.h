@@ -48,10 +48,10 @@ enum class FileDialogKind { Open, Save };
 struct FileDialogRequest {
     FileDialogKind kind = FileDialogKind::Open;
     QString title;
-    QStringList nameFilters;    // Qt form; see NameFiltersFromTable
-    QString initialName;        // proposed file name, possibly with a folder
-    QString defaultSuffix;      // added to a name typed without extension; empty: none
-    bool fileMustExist = false; // open: only an existing file is accepted
+    QStringList nameFilters;       // Qt form; see NameFiltersFromTable
+    QString initialName;           // proposed file name, possibly with a folder
+    QString defaultSuffix;         // added to a name typed without extension; empty: none
+    bool fileMustExist = false;    // open: only an existing file is accepted
     bool confirmOverwrite = false; // save: ask before an existing file is chosen
 };
 

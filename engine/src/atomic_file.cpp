@@ -78,13 +78,9 @@ unsigned NewFileMode()
 }
 
 AtomicFile::AtomicFile(std::string destination, bool replaceExisting, Temporary preferred)
-    : m_destination(std::move(destination)),
-      m_directory(DirectoryOf(m_destination)),
-      m_name(NameOf(m_destination)),
-      m_replace(replaceExisting),
-      m_preferred(preferred)
-{
-}
+    : m_destination(std::move(destination)), m_directory(DirectoryOf(m_destination)),
+      m_name(NameOf(m_destination)), m_replace(replaceExisting), m_preferred(preferred)
+{}
 
 AtomicFile::~AtomicFile()
 {
@@ -129,8 +125,8 @@ AtomicFile::Outcome AtomicFile::Create()
             return Outcome::Done;
         }
         // No O_TMPFILE here (or no /proc to link it by): use a named temporary.
-        const bool unsupported = !m_fd && (errno == EOPNOTSUPP || errno == EISDIR ||
-                                           errno == EINVAL);
+        const bool unsupported =
+            !m_fd && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL);
         if (!m_fd && !unsupported) {
             return Outcome::Failed;
         }
@@ -143,7 +139,8 @@ bool AtomicFile::CreateNamed()
 {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         const std::string name = HiddenName(m_name);
-        m_fd.reset(openat(m_dir.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        m_fd.reset(
+            openat(m_dir.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (m_fd) {
             m_temporaryName = name;
             return true;
@@ -218,9 +215,8 @@ AtomicFile::Outcome AtomicFile::CommitNamed()
 {
     const char* temporary = m_temporaryName.c_str();
     if (m_replace) {
-        return renameat(m_dir.get(), temporary, m_dir.get(), m_name.c_str()) == 0
-                   ? Outcome::Done
-                   : Outcome::Failed;
+        return renameat(m_dir.get(), temporary, m_dir.get(), m_name.c_str()) == 0 ? Outcome::Done
+                                                                                  : Outcome::Failed;
     }
     if (renameat2(m_dir.get(), temporary, m_dir.get(), m_name.c_str(), RENAME_NOREPLACE) == 0) {
         return Outcome::Done;

@@ -157,7 +157,8 @@ std::string NameForDisplay(const X509_NAME* name)
         }
     }
     const std::unique_ptr<BIO, BioDeleter> bio(BIO_new(BIO_s_mem()));
-    if (!bio || X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0) {
+    if (!bio ||
+        X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0) {
         ERR_clear_error();
         return {};
     }
@@ -224,9 +225,8 @@ bool DecodeCertificate(OSSL_LIB_CTX* libraryContext, std::span<const std::uint8_
 }
 
 CertificateProblem OpenCertificateFile(const std::string& certificatePath,
-                                       const std::string& discoveryDirectory,
-                                       CertificateFile& out, std::string& message,
-                                       const std::atomic<bool>* cancel)
+                                       const std::string& discoveryDirectory, CertificateFile& out,
+                                       std::string& message, const std::atomic<bool>* cancel)
 {
     out.fromDiscovery = certificatePath.empty();
     if (!out.fromDiscovery) {
@@ -280,8 +280,8 @@ CertificateProblem ReadCertificate(OSSL_LIB_CTX* libraryContext, CertificateFile
     // shell's "<(cat r.cer)") ends when its writer does.
     struct stat info {};
     if (fstat(file.file.get(), &info) != 0) {
-        message = "Error reading certificate file " + (file.fromDiscovery ? "" : file.path) +
-                  ". " + SystemText(errno) + "\n";
+        message = "Error reading certificate file " + (file.fromDiscovery ? "" : file.path) + ". " +
+                  SystemText(errno) + "\n";
         return CertificateProblem::Unreadable;
     }
     if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) {
@@ -296,8 +296,8 @@ CertificateProblem ReadCertificate(OSSL_LIB_CTX* libraryContext, CertificateFile
             return CertificateProblem::Unreadable;
         }
         // A discovered file's read failure names no file, as the run always has.
-        message = "Error reading certificate file " + (file.fromDiscovery ? "" : file.path) +
-                  ". " + SystemText(errno) + "\n";
+        message = "Error reading certificate file " + (file.fromDiscovery ? "" : file.path) + ". " +
+                  SystemText(errno) + "\n";
         return CertificateProblem::Unreadable;
     }
     if (bytes.size() > kCertificateLimit) {
@@ -315,8 +315,7 @@ CertificateProblem ReadCertificate(OSSL_LIB_CTX* libraryContext, CertificateFile
     return CertificateProblem::None;
 }
 
-CertificateProblem CheckRecipientKey(const RecipientCertificate& certificate,
-                                     std::string& message)
+CertificateProblem CheckRecipientKey(const RecipientCertificate& certificate, std::string& message)
 {
     EVP_PKEY* publicKey = X509_get0_pubkey(certificate.x509.get());
     if (publicKey == nullptr || EVP_PKEY_get_base_id(publicKey) != EVP_PKEY_RSA) {

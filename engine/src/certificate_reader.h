@@ -18,7 +18,7 @@ namespace parcelock {
 
 // The certificate file a run reads: the one named, or the one discovery found.
 struct CertificateFile {
-    std::string path;  // as named; for discovery the found file's full path
+    std::string path; // as named; for discovery the found file's full path
     bool fromDiscovery = false;
     UniqueFd file;
 };
@@ -41,9 +41,8 @@ bool DecodeCertificate(OSSL_LIB_CTX* libraryContext, std::span<const std::uint8_
 // "*.cer" of discoveryDirectory. On failure message holds the run's message
 // (kCancelledMessage when cancel was set while the open waited).
 CertificateProblem OpenCertificateFile(const std::string& certificatePath,
-                                       const std::string& discoveryDirectory,
-                                       CertificateFile& out, std::string& message,
-                                       const std::atomic<bool>* cancel);
+                                       const std::string& discoveryDirectory, CertificateFile& out,
+                                       std::string& message, const std::atomic<bool>* cancel);
 
 // Reads the opened file and decodes its certificate. A regular file or a pipe
 // is read to its end (a pipe without a writer reads as empty); anything else,
@@ -54,8 +53,7 @@ CertificateProblem ReadCertificate(OSSL_LIB_CTX* libraryContext, CertificateFile
                                    const std::atomic<bool>* cancel);
 
 // Whether the certificate's key can receive the content key: RSA only.
-CertificateProblem CheckRecipientKey(const RecipientCertificate& certificate,
-                                     std::string& message);
+CertificateProblem CheckRecipientKey(const RecipientCertificate& certificate, std::string& message);
 
 // The subject, issuer and validity the window shows.
 void DescribeCertificate(const RecipientCertificate& certificate, RecipientCertificateInfo& info);

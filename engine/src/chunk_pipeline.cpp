@@ -95,8 +95,8 @@ StreamResult ChunkPipeline::Run(int source, std::uint64_t expectedSize, int dest
             return {StreamResult::Failure::Cancelled, 0};
         }
         // The chunk after this one is read from disk while this one is encrypted.
-        posix_fadvise(source, static_cast<off_t>(done + kChunkSize),
-                      static_cast<off_t>(kChunkSize), POSIX_FADV_WILLNEED);
+        posix_fadvise(source, static_cast<off_t>(done + kChunkSize), static_cast<off_t>(kChunkSize),
+                      POSIX_FADV_WILLNEED);
         std::size_t got = 0;
         if (!ReadChunk(source, data, kChunkSize, got, options.cancel)) {
             if (Cancelled(options)) {

@@ -27,8 +27,8 @@ public:
     // Reads exactly expectedSize bytes from source (a larger or smaller file is
     // Failure::SizeChanged), pads the last block, encrypts with cipher (key
     // set) and writes the ciphertext to destination at its current offset.
-    StreamResult Run(int source, std::uint64_t expectedSize, int destination,
-                     ContentCipher& cipher, const EncryptOptions& options);
+    StreamResult Run(int source, std::uint64_t expectedSize, int destination, ContentCipher& cipher,
+                     const EncryptOptions& options);
 
 private:
     // One chunk and the block of padding that may follow it.

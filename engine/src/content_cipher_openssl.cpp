@@ -16,13 +16,12 @@ class OpenSslContentCipher final : public ContentCipher {
 public:
     OpenSslContentCipher(ossl::CipherPtr cipher, ossl::CipherCtxPtr context)
         : m_cipher(std::move(cipher)), m_context(std::move(context))
-    {
-    }
+    {}
 
     KeyStatus SetKey(const ContentKeyBytes& key, const ContentIv& iv) override
     {
-        if (EVP_EncryptInit_ex2(m_context.get(), m_cipher.get(), key.data(), iv.data(),
-                                nullptr) != 1 ||
+        if (EVP_EncryptInit_ex2(m_context.get(), m_cipher.get(), key.data(), iv.data(), nullptr) !=
+                1 ||
             EVP_CIPHER_CTX_set_padding(m_context.get(), 0) != 1) {
             return KeyStatus::Failed;
         }

@@ -147,7 +147,8 @@ static int EncryptFileUnguarded(OSSL_LIB_CTX* libraryContext, const std::string&
 
     ChunkPipeline pipeline;
     if (!pipeline.Allocate()) {
-        message = "Error. " + SystemText(ENOMEM) + ". Could not allocate memory for the source data.\n";
+        message =
+            "Error. " + SystemText(ENOMEM) + ". Could not allocate memory for the source data.\n";
         return 0;
     }
 
@@ -180,8 +181,8 @@ static int EncryptFileUnguarded(OSSL_LIB_CTX* libraryContext, const std::string&
         return 0;
     }
     fault_seam::Reach(fault_seam::afterDestinationCreated);
-    const der::Bytes header = BuildEnvelopeHeader(recipient, encryptedKey, iv,
-                                                  EncryptedContentLength(sourceSize));
+    const der::Bytes header =
+        BuildEnvelopeHeader(recipient, encryptedKey, iv, EncryptedContentLength(sourceSize));
     if (!WriteAll(destination.fd(), header.data(), header.size(), options.cancel)) {
         message = errno == EINTR ? kCancelledMessage : WriteFailed(SystemText(errno));
         return 0;

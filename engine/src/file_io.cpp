@@ -49,8 +49,7 @@ bool RetryAfterInterrupt(const std::atomic<bool>* cancel)
     return errno == EINTR && (cancel == nullptr || !cancel->load());
 }
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t length,
-              const std::atomic<bool>* cancel)
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t length, const std::atomic<bool>* cancel)
 {
     while (length > 0) {
         const ssize_t n = write(fd, data, length);

@@ -146,7 +146,7 @@ TEST(StopSignals, InstallsWithoutRestartAndPutsTheFormerHandlersBack)
     const int signals[] = {SIGINT, SIGTERM, SIGHUP};
     // The flags a program sets; the C library adds its own.
     constexpr int kUserFlags = SA_RESTART | SA_RESETHAND | SA_NODEFER | SA_SIGINFO | SA_ONSTACK;
-    struct sigaction former[3] {};
+    struct sigaction former[3]{};
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(sigaction(signals[i], nullptr, &former[i]), 0);
     }

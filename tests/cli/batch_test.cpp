@@ -98,19 +98,18 @@ TEST_F(BatchProgram, AFailedFileIsNamedAndTheOthersAreDone)
     WriteFile(m_out + "/taken.bin.encrypt", "older output");
     const std::string taken = Source("taken.bin", 10, 5);
 
-    const ProcessResult run = RunProgram(
-        s_program,
-        {"--jobs", "2", "--cert", s_recipient.der, "--output-dir", m_out, first, missing, taken,
-         third},
-        m_in);
+    const ProcessResult run = RunProgram(s_program,
+                                         {"--jobs", "2", "--cert", s_recipient.der, "--output-dir",
+                                          m_out, first, missing, taken, third},
+                                         m_in);
     ASSERT_FALSE(run.hung);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     // The workers finish in any order, so each line is looked for on its own.
     const std::string missingLine =
         missing + ": Error opening source file " + missing + ". " + SystemText(ENOENT) + "\n";
-    const std::string takenLine = taken + ": " + m_out +
-                                  "/taken.bin.encrypt already exists; use --force to replace it\n";
+    const std::string takenLine =
+        taken + ": " + m_out + "/taken.bin.encrypt already exists; use --force to replace it\n";
     EXPECT_NE(run.err.find(missingLine), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(takenLine), std::string::npos) << run.err;
     EXPECT_EQ(run.err.size(), missingLine.size() + takenLine.size()) << run.err;
@@ -133,9 +132,9 @@ TEST_F(BatchProgram, OutputCreatedMidRunIsKept)
 {
     const std::string big = Source("big.bin", std::size_t{48} << 20, 6);
     const std::string small = Source("small.bin", 1000, 7);
-    ChildProcess child(s_program,
-                       {"--jobs", "2", "--cert", s_recipient.der, "--output-dir", m_out, big, small},
-                       m_in);
+    ChildProcess child(
+        s_program, {"--jobs", "2", "--cert", s_recipient.der, "--output-dir", m_out, big, small},
+        m_in);
     ASSERT_TRUE(WaitUntilWritten(child, kMebibyte)) << "the batch ended before the race";
     const std::string taken = m_out + "/big.bin.encrypt";
     WriteFile(taken, "arrived meanwhile");
@@ -166,11 +165,17 @@ TEST_F(BatchProgram, ABadCertificateFailsTheWholeBatchOnce)
         std::string message;
     };
     const Case cases[] = {
-        {"missing", {"--cert", "/no/such/recipient.cer"}, "in",
+        {"missing",
+         {"--cert", "/no/such/recipient.cer"},
+         "in",
          "Error opening certificate file /no/such/recipient.cer. " + SystemText(ENOENT) + "\n"},
-        {"none discovered", {}, "in",
+        {"none discovered",
+         {},
+         "in",
          "Error opening certificate file. No certificate found in working directory.\n"},
-        {"two discovered", {}, "certificates",
+        {"two discovered",
+         {},
+         "certificates",
          "Error opening certificate file. Multiple certificates found in working directory.\n"},
     };
     for (const Case& c : cases) {
@@ -202,7 +207,8 @@ TEST_F(BatchProgram, DiscoversTheCertificateInTheWorkingFolder)
     fs::rename(local.der, m_in + "/local.CER"); // the extension in any letter case
     local.der = m_in + "/local.CER";
 
-    const ProcessResult run = RunProgram(s_program, {"--output-dir", m_out, "a.txt", "b.txt"}, m_in);
+    const ProcessResult run =
+        RunProgram(s_program, {"--output-dir", m_out, "a.txt", "b.txt"}, m_in);
     ASSERT_EQ(run.status, 0) << run.err;
     ExpectOutputOf("a.txt", local);
     ExpectOutputOf("b.txt", local);
@@ -216,11 +222,10 @@ TEST_F(BatchProgram, SourcesWithOneNameAreRefusedBeforeAnyWork)
     WriteFile(m_in + "/y/report.csv", "two");
     WriteFile(m_in + "/first.txt", "first");
 
-    const ProcessResult run =
-        RunProgram(s_program,
-                   {"--cert", s_recipient.der, "--output-dir", m_out, "first.txt", "x/report.csv",
-                    "y/report.csv"},
-                   m_in);
+    const ProcessResult run = RunProgram(s_program,
+                                         {"--cert", s_recipient.der, "--output-dir", m_out,
+                                          "first.txt", "x/report.csv", "y/report.csv"},
+                                         m_in);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err.rfind("parcelock-encrypt: SOURCE x/report.csv and y/report.csv would both "
                             "write report.csv.encrypt\nUsage: ",
@@ -234,11 +239,11 @@ TEST_F(BatchProgram, SourcesWithOneNameAreRefusedBeforeAnyWork)
 // and nothing is left in the folder.
 TEST_F(BatchProgram, InterruptCancelsEveryFileAndLeavesNothing)
 {
-    std::vector<std::string> arguments{"--jobs", "2", "--cert", s_recipient.der, "--output-dir",
-                                       m_out};
+    std::vector<std::string> arguments{"--jobs",       "2",  "--cert", s_recipient.der,
+                                       "--output-dir", m_out};
     for (int i = 0; i < 4; ++i) {
-        arguments.push_back(Source("big" + std::to_string(i), std::size_t{40} << 20,
-                                   static_cast<unsigned>(i + 1)));
+        arguments.push_back(
+            Source("big" + std::to_string(i), std::size_t{40} << 20, static_cast<unsigned>(i + 1)));
     }
     ChildProcess child(s_program, arguments, m_in);
     ASSERT_TRUE(WaitUntilWritten(child, 2 * kMebibyte)) << "the batch ended before the interrupt";

@@ -60,10 +60,9 @@ public:
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_outPath.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const std::string& errTarget = stderrPath.empty() ? m_errPath : stderrPath;
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errTarget.c_str(),
-                                         stderrPath.empty() ? O_WRONLY | O_CREAT | O_TRUNC
-                                                            : O_RDWR | O_NOCTTY,
-                                         0600);
+        posix_spawn_file_actions_addopen(
+            &actions, STDERR_FILENO, errTarget.c_str(),
+            stderrPath.empty() ? O_WRONLY | O_CREAT | O_TRUNC : O_RDWR | O_NOCTTY, 0600);
         posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
         // A signal the test process ignores or blocks must reach the child.
         posix_spawnattr_t attributes;

@@ -191,10 +191,10 @@ TEST_F(EncryptProgram, TakesTheCertificateFromTheSettingsBesideTheProgram)
     const ProcessResult fromSettings =
         RunProgram(program, {"source.bin", "second.encrypt"}, folder);
     EXPECT_EQ(fromSettings.status, 1);
-    EXPECT_EQ(fromSettings.err, "Error opening certificate file /no/such/settings.cer. " +
-                                    SystemText(ENOENT) + "\n");
-    const ProcessResult overridden = RunProgram(
-        program, {"--cert", s_recipient.der, "source.bin", "second.encrypt"}, folder);
+    EXPECT_EQ(fromSettings.err,
+              "Error opening certificate file /no/such/settings.cer. " + SystemText(ENOENT) + "\n");
+    const ProcessResult overridden =
+        RunProgram(program, {"--cert", s_recipient.der, "source.bin", "second.encrypt"}, folder);
     EXPECT_EQ(overridden.status, 0) << overridden.err;
     ExpectDecryptsTo(folder + "/second.encrypt", plain, s_recipient);
 }
@@ -245,10 +245,9 @@ TEST_P(EncryptProgramSignal, StopsCleanlyMidRun)
     }
     const Names before = ListFolder(out);
 
-    ChildProcess child(s_program,
-                       {"--force", "--cert", s_recipient.der, in + "/source.bin",
-                        out + "/target.encrypt"},
-                       in);
+    ChildProcess child(
+        s_program,
+        {"--force", "--cert", s_recipient.der, in + "/source.bin", out + "/target.encrypt"}, in);
     // Interrupt once the run has written its first mebibyte.
     ASSERT_TRUE(WaitUntilWritten(child, kMebibyte))
         << "the run ended before it could be interrupted";
@@ -379,9 +378,8 @@ TEST_F(EncryptProgram, BatchDrawsFilesAndBytesOnATerminal)
     WriteFile(folder + "/c.bin", "");
 
     const TerminalRun run = RunOnTerminal(s_program,
-                                          {"--jobs", "2", "--cert", s_recipient.der,
-                                           "--output-dir", "out", "a.bin", "missing.bin", "b.bin",
-                                           "c.bin"},
+                                          {"--jobs", "2", "--cert", s_recipient.der, "--output-dir",
+                                           "out", "a.bin", "missing.bin", "b.bin", "c.bin"},
                                           folder);
     const std::string& screen = run.screen;
     EXPECT_EQ(run.result.status, 1);

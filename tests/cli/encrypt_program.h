@@ -44,9 +44,8 @@ inline std::string InstallProgram(const fs::path& folder)
 // True once the child has written more than bytes in all and still runs.
 inline bool WaitUntilWritten(const test::ChildProcess& child, std::uint64_t bytes)
 {
-    return test::WaitUntil([&] {
-               return !child.Running() || test::BytesWritten(child.pid()) > bytes;
-           }) &&
+    return test::WaitUntil(
+               [&] { return !child.Running() || test::BytesWritten(child.pid()) > bytes; }) &&
            child.Running();
 }
 

@@ -44,8 +44,9 @@ std::map<std::string, std::string> Snapshot(const std::string& folder)
         if (status.type() == fs::file_type::regular && fs::file_size(path) > kMebibyte) {
             struct stat info {};
             ::stat(path.c_str(), &info);
-            entry += ":" + std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) +
-                     "." + std::to_string(info.st_mtim.tv_nsec);
+            entry += ":" + std::to_string(info.st_size) + ":" +
+                     std::to_string(info.st_mtim.tv_sec) + "." +
+                     std::to_string(info.st_mtim.tv_nsec);
         } else if (status.type() == fs::file_type::regular) {
             entry += ":" + ReadFile(path.string());
         } else if (status.type() == fs::file_type::symlink) {
@@ -105,28 +106,44 @@ TEST_P(HostileInput, EndsAtOnceWithItsMessageAndLeavesTheFolderAsItWas)
 }
 
 const HostileCase kHostileCases[] = {
-    {"FifoSource", [](const std::string& f) { MakeFifo(f + "/pipe"); },
-     {"--cert", "CERT", "pipe", "target.encrypt"}, 1,
+    {"FifoSource",
+     [](const std::string& f) { MakeFifo(f + "/pipe"); },
+     {"--cert", "CERT", "pipe", "target.encrypt"},
+     1,
      "Error reading source file. Not a regular file. Could not get size of source data.\n"},
-    {"FifoSourceInBatch", [](const std::string& f) { MakeFifo(f + "/pipe"); },
-     {"--cert", "CERT", "--output-dir", ".", "pipe"}, 1,
+    {"FifoSourceInBatch",
+     [](const std::string& f) { MakeFifo(f + "/pipe"); },
+     {"--cert", "CERT", "--output-dir", ".", "pipe"},
+     1,
      "pipe: Error reading source file. Not a regular file. Could not get size of source data.\n"},
-    {"ForceOntoFifo", [](const std::string& f) { MakeFifo(f + "/target.encrypt"); },
-     {"--force", "--cert", "CERT", "source.bin", "target.encrypt"}, 2, kNotRegularTarget},
+    {"ForceOntoFifo",
+     [](const std::string& f) { MakeFifo(f + "/target.encrypt"); },
+     {"--force", "--cert", "CERT", "source.bin", "target.encrypt"},
+     2,
+     kNotRegularTarget},
     {"ForceOntoDevice",
      [](const std::string& f) {
          // The null device's numbers: what --force must never replace.
          ASSERT_EQ(::mknod((f + "/target.encrypt").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
      },
-     {"--force", "--cert", "CERT", "source.bin", "target.encrypt"}, 2, kNotRegularTarget, true},
+     {"--force", "--cert", "CERT", "source.bin", "target.encrypt"},
+     2,
+     kNotRegularTarget,
+     true},
     {"ForceOntoLinkToDevice",
      [](const std::string& f) { fs::create_symlink("/dev/null", f + "/target.encrypt"); },
-     {"--force", "--cert", "CERT", "source.bin", "target.encrypt"}, 2, kNotRegularTarget},
-    {"ForceOntoFolder", [](const std::string& f) { fs::create_directory(f + "/target.encrypt"); },
-     {"--force", "--cert", "CERT", "source.bin", "target.encrypt"}, 2, kNotRegularTarget},
+     {"--force", "--cert", "CERT", "source.bin", "target.encrypt"},
+     2,
+     kNotRegularTarget},
+    {"ForceOntoFolder",
+     [](const std::string& f) { fs::create_directory(f + "/target.encrypt"); },
+     {"--force", "--cert", "CERT", "source.bin", "target.encrypt"},
+     2,
+     kNotRegularTarget},
     {"ForceOntoFolderInBatch",
      [](const std::string& f) { fs::create_directory(f + "/source.bin.encrypt"); },
-     {"--force", "--cert", "CERT", "--output-dir", ".", "source.bin"}, 1,
+     {"--force", "--cert", "CERT", "--output-dir", ".", "source.bin"},
+     1,
      "source.bin: ./source.bin.encrypt is not a regular file; --force replaces only regular "
      "files\n"},
     {"TargetInMissingFolder",
@@ -134,18 +151,25 @@ const HostileCase kHostileCases[] = {
          // Large and sparse: a run that read it before failing would show.
          fs::resize_file(f + "/source.bin", std::uintmax_t{8} << 30);
      },
-     {"--cert", "CERT", "source.bin", "missing/target.encrypt"}, 1,
+     {"--cert", "CERT", "source.bin", "missing/target.encrypt"},
+     1,
      "Error opening ciphertext file (destination file) missing/target.encrypt. No such file or "
      "directory\n"},
-    {"TargetUnderAFile", [](const std::string&) {},
-     {"--cert", "CERT", "source.bin", "source.bin/target.encrypt"}, 1,
+    {"TargetUnderAFile",
+     [](const std::string&) {},
+     {"--cert", "CERT", "source.bin", "source.bin/target.encrypt"},
+     1,
      "Error opening ciphertext file (destination file) source.bin/target.encrypt. Not a "
      "directory\n"},
-    {"BatchIntoMissingFolder", [](const std::string&) {},
-     {"--cert", "CERT", "--output-dir", "missing", "source.bin"}, 2,
+    {"BatchIntoMissingFolder",
+     [](const std::string&) {},
+     {"--cert", "CERT", "--output-dir", "missing", "source.bin"},
+     2,
      "parcelock-encrypt: output folder missing: No such file or directory\n"},
-    {"BatchIntoAFile", [](const std::string&) {},
-     {"--cert", "CERT", "--output-dir", "source.bin", "source.bin"}, 2,
+    {"BatchIntoAFile",
+     [](const std::string&) {},
+     {"--cert", "CERT", "--output-dir", "source.bin", "source.bin"},
+     2,
      "parcelock-encrypt: output folder source.bin: Not a directory\n"},
 };
 
@@ -162,9 +186,10 @@ TEST_F(EncryptProgram, FifoCertificateEndsAtOnce)
         const char* name;
         std::vector<std::string> arguments;
     };
-    for (const Case& c : {Case{"named", {"--cert", "r.cer", "source.bin", "target.encrypt"}},
-                          Case{"discovered", {"source.bin", "target.encrypt"}},
-                          Case{"batch", {"--cert", "r.cer", "--output-dir", "out", "source.bin"}}}) {
+    for (const Case& c :
+         {Case{"named", {"--cert", "r.cer", "source.bin", "target.encrypt"}},
+          Case{"discovered", {"source.bin", "target.encrypt"}},
+          Case{"batch", {"--cert", "r.cer", "--output-dir", "out", "source.bin"}}}) {
         SCOPED_TRACE(c.name);
         const std::string folder = Folder(c.name);
         WriteFile(folder + "/source.bin", "plain bytes");
@@ -229,11 +254,8 @@ TEST_P(SignalWhileBlocked, OneSignalEndsTheRun)
 }
 
 const BlockedCase kBlockedCases[] = {
-    {"Terminate", SIGTERM, false},
-    {"Interrupt", SIGINT, false},
-    {"HangUp", SIGHUP, false},
-    {"TerminateBatch", SIGTERM, true},
-    {"InterruptBatch", SIGINT, true},
+    {"Terminate", SIGTERM, false},     {"Interrupt", SIGINT, false},     {"HangUp", SIGHUP, false},
+    {"TerminateBatch", SIGTERM, true}, {"InterruptBatch", SIGINT, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SignalWhileBlocked, testing::ValuesIn(kBlockedCases),
@@ -254,8 +276,8 @@ std::string ManyAltNames()
 
 TEST_F(EncryptProgram, ReadsALargeCertificateWhole)
 {
-    const TestCertificate large = MakeCertificate(m_work.path(), "large", KeyKind::Rsa,
-                                                  "/CN=Parcelock Test", ManyAltNames());
+    const TestCertificate large =
+        MakeCertificate(m_work.path(), "large", KeyKind::Rsa, "/CN=Parcelock Test", ManyAltNames());
     ASSERT_GT(fs::file_size(large.der), 20000u);
     const std::string folder = Folder("run");
     const std::string plain = test::PatternBytes(100000, 4);
@@ -279,10 +301,10 @@ TEST_F(EncryptProgram, ReadsACertificateFromAPipeInPieces)
         std::vector<std::string> arguments; // after --cert PIPE
         Names outputs;
     };
-    for (const Case& c :
-         {Case{"one file", {"a.bin", "a.encrypt"}, {"a.encrypt"}},
-          Case{"batch", {"--jobs", "2", "--output-dir", "out", "a.bin", "b.bin"},
-               {"a.bin.encrypt", "b.bin.encrypt"}}}) {
+    for (const Case& c : {Case{"one file", {"a.bin", "a.encrypt"}, {"a.encrypt"}},
+                          Case{"batch",
+                               {"--jobs", "2", "--output-dir", "out", "a.bin", "b.bin"},
+                               {"a.bin.encrypt", "b.bin.encrypt"}}}) {
         SCOPED_TRACE(c.name);
         const std::string folder = Folder(c.name);
         fs::create_directory(folder + "/out");
@@ -338,9 +360,9 @@ TEST_F(EncryptProgram, KillAtAnyMomentLeavesTheFolderAsItWasOrComplete)
         const char* name;
         std::uint64_t writtenBeforeKill; // 0: as soon as it runs
     };
-    for (const Moment& moment : {Moment{"at the start", 0}, Moment{"early", kMebibyte},
-                                 Moment{"mid-write", kSize / 2},
-                                 Moment{"near the end", kSize - kSize / 16}}) {
+    for (const Moment& moment :
+         {Moment{"at the start", 0}, Moment{"early", kMebibyte}, Moment{"mid-write", kSize / 2},
+          Moment{"near the end", kSize - kSize / 16}}) {
         SCOPED_TRACE(moment.name);
         const std::string out = Folder(std::string("out-") + moment.name);
         WriteFile(out + "/other.txt", "neighbour");

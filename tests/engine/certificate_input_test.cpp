@@ -13,8 +13,9 @@ namespace parcelock::test {
 namespace {
 
 constexpr std::size_t kLimit = std::size_t{1} << 20;
-const std::string kTooLong = "Error in CertCreateCertificateContext. The certificate file is longer "
-                             "than 1 MiB. Could not import certificate.\n";
+const std::string kTooLong =
+    "Error in CertCreateCertificateContext. The certificate file is longer "
+    "than 1 MiB. Could not import certificate.\n";
 
 std::string PaddedTo(const std::string& bytes, std::size_t size)
 {
@@ -127,8 +128,7 @@ TEST_F(EngineTest, CertificateThroughAPipeArrivingInPieces)
         int result;
         {
             const PiecewisePipe pipe(row.bytes, 97);
-            result =
-                EncryptFileForRecipient(m_dir / "in", m_dir / "out", pipe.path(), message, "");
+            result = EncryptFileForRecipient(m_dir / "in", m_dir / "out", pipe.path(), message, "");
         }
         ASSERT_EQ(result, 1) << message;
         const Decrypted back = DecryptWithOpenSsl(m_dir / "out", Recipient());

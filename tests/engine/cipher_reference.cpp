@@ -9,8 +9,8 @@ namespace parcelock::test {
 std::string ReferenceEncrypt(const std::string& plain, const ContentKeyBytes& key,
                              const ContentIv& iv, bool padded)
 {
-    const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(
-        EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
+                                                                              &EVP_CIPHER_CTX_free);
     std::string out(plain.size() + kContentBlockSize, '\0');
     auto* outBytes = reinterpret_cast<unsigned char*>(out.data());
     int n = 0;

@@ -90,7 +90,7 @@ TEST(PaddingTest, AddsOneToEightBytesOfTheirCount)
         EXPECT_EQ(padded, length + pad);
         EXPECT_EQ(padded % 8, 0u);
         for (std::size_t i = 0; i < data.size(); ++i) {
-            const std::uint8_t expected = i < length ? 0xAA
+            const std::uint8_t expected = i < length   ? 0xAA
                                           : i < padded ? static_cast<std::uint8_t>(pad)
                                                        : 0xAA;
             EXPECT_EQ(data[i], expected) << "byte " << i;
@@ -118,8 +118,8 @@ public:
 
 struct DrawCase {
     const char* name;
-    int weakKeys;               // the cipher calls this many keys weak first
-    int randomFailsAt;          // the random source fails on this call (-1: never)
+    int weakKeys;      // the cipher calls this many keys weak first
+    int randomFailsAt; // the random source fails on this call (-1: never)
     ContentCipher::KeyStatus afterWeak;
     bool ok;
     int keysTried;
@@ -138,8 +138,7 @@ TEST(DrawContentKeyTest, RedrawsWeakKeysAndReportsFailures)
          "The random number generator failed"},
         {"random fails on a redraw", 1, 3, ContentCipher::KeyStatus::Accepted, false, 1,
          "The random number generator failed"},
-        {"cipher refuses", 0, -1, ContentCipher::KeyStatus::Failed, false, 1,
-         "the cipher refused"},
+        {"cipher refuses", 0, -1, ContentCipher::KeyStatus::Failed, false, 1, "the cipher refused"},
     };
     for (const DrawCase& c : cases) {
         SCOPED_TRACE(c.name);

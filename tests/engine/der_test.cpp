@@ -46,9 +46,9 @@ TEST(DerTest, ReaderRejectsMalformedElements)
     const std::vector<Bytes> bad{
         {},
         {0x30},
-        {0x30, 0x80, 0x00, 0x00},             // indefinite length
-        {0x04, 0x05, 0x01},                   // truncated
-        {0x1F, 0x01, 0x00},                   // high tag number
+        {0x30, 0x80, 0x00, 0x00},                // indefinite length
+        {0x04, 0x05, 0x01},                      // truncated
+        {0x1F, 0x01, 0x00},                      // high tag number
         {0x04, 0x89, 1, 0, 0, 0, 0, 0, 0, 0, 0}, // nine length octets
     };
     for (const Bytes& input : bad) {

@@ -21,9 +21,8 @@ constexpr std::int64_t k2100 = 4102444800;
 // Certificates with chosen names and dates, made once for the suite.
 struct Certificates {
     TempDir dir;
-    TestCertificate current =
-        MakeCertificateValidBetween(dir.path(), "current", k2020, k2040,
-                                    {"C=NO", "O=Sparebanken Øst", "CN=Kari Nordmann"});
+    TestCertificate current = MakeCertificateValidBetween(
+        dir.path(), "current", k2020, k2040, {"C=NO", "O=Sparebanken Øst", "CN=Kari Nordmann"});
     TestCertificate second =
         MakeCertificateValidBetween(dir.path(), "second", k2020, k2040, {"CN=Second"});
     TestCertificate expired =
@@ -56,7 +55,7 @@ struct Where {
 
 struct Expected {
     CertificateProblem problem;
-    std::string message;     // exact, or a prefix and suffix when ends with "..."
+    std::string message; // exact, or a prefix and suffix when ends with "..."
     std::string subject;
     std::string issuer;
     std::int64_t notBefore = 0;
@@ -90,27 +89,35 @@ std::vector<Row> Rows()
 {
     return {
         {"Der",
-         [](const std::string& d, const Certificates& c) { return Where{c.current.der, d}; },
+         [](const std::string& d, const Certificates& c) {
+             return Where{c.current.der, d};
+         },
          [](const std::string&) { return Usable("Kari Nordmann", "Kari Nordmann", k2020, k2040); },
          [](const std::string&, const Certificates& c) { return c.current.der; }},
         {"Pem",
-         [](const std::string& d, const Certificates& c) { return Where{c.current.pem, d}; },
+         [](const std::string& d, const Certificates& c) {
+             return Where{c.current.pem, d};
+         },
          [](const std::string&) { return Usable("Kari Nordmann", "Kari Nordmann", k2020, k2040); },
          [](const std::string&, const Certificates& c) { return c.current.pem; }},
         {"PemWithTwoCertificatesTakesTheFirst",
          [](const std::string& d, const Certificates& c) {
-             WriteFile(d + "two.pem", "leading text\n" + ReadFile(c.second.pem) +
-                                          ReadFile(c.current.pem));
+             WriteFile(d + "two.pem",
+                       "leading text\n" + ReadFile(c.second.pem) + ReadFile(c.current.pem));
              return Where{d + "two.pem", d};
          },
          [](const std::string&) { return Usable("Second", "Second", k2020, k2040, 2); },
          [](const std::string& d, const Certificates&) { return d + "two.pem"; }},
         {"ExpiredIsStillUsable",
-         [](const std::string& d, const Certificates& c) { return Where{c.expired.der, d}; },
+         [](const std::string& d, const Certificates& c) {
+             return Where{c.expired.der, d};
+         },
          [](const std::string&) { return Usable("Expired", "Expired", k2001, k2002); },
          [](const std::string&, const Certificates& c) { return c.expired.der; }},
         {"NotYetValidIsStillUsable",
-         [](const std::string& d, const Certificates& c) { return Where{c.future.der, d}; },
+         [](const std::string& d, const Certificates& c) {
+             return Where{c.future.der, d};
+         },
          [](const std::string&) { return Usable("Future", "Future", k2090, k2100); },
          [](const std::string&, const Certificates& c) { return c.future.der; }},
         {"OrganisationWhenNoCommonName",
@@ -126,7 +133,10 @@ std::vector<Row> Rows()
          },
          [](const std::string&) { return Usable("Kari Nordmann", "Kari Nordmann", k2020, k2040); },
          [](const std::string& d, const Certificates&) { return d + "Bank.CER"; }},
-        {"NoneFound", [](const std::string& d, const Certificates&) { return Where{"", d}; },
+        {"NoneFound",
+         [](const std::string& d, const Certificates&) {
+             return Where{"", d};
+         },
          [](const std::string&) {
              return Problem(CertificateProblem::NotFound,
                             "Error opening certificate file. No certificate found in working "
@@ -146,7 +156,9 @@ std::vector<Row> Rows()
          },
          [](const std::string&, const Certificates&) { return std::string(); }},
         {"NamedFileMissing",
-         [](const std::string& d, const Certificates&) { return Where{d + "gone.cer", d}; },
+         [](const std::string& d, const Certificates&) {
+             return Where{d + "gone.cer", d};
+         },
          [](const std::string& d) {
              return Problem(CertificateProblem::NotFound,
                             "Error opening certificate file " + d +
@@ -164,7 +176,9 @@ std::vector<Row> Rows()
          },
          [](const std::string& d, const Certificates&) { return d + "dir.cer"; }},
         {"ReadFails",
-         [](const std::string& d, const Certificates&) { return Where{"/proc/self/mem", d}; },
+         [](const std::string& d, const Certificates&) {
+             return Where{"/proc/self/mem", d};
+         },
          [](const std::string&) {
              return Problem(CertificateProblem::Unreadable,
                             "Error reading certificate file /proc/self/mem. Input/output error\n");
@@ -188,7 +202,10 @@ std::vector<Row> Rows()
              return Problem(CertificateProblem::Unreadable, kImportPrefix + "...");
          },
          [](const std::string& d, const Certificates&) { return d + "key.pem"; }},
-        {"EcKey", [](const std::string& d, const Certificates& c) { return Where{c.ec.der, d}; },
+        {"EcKey",
+         [](const std::string& d, const Certificates& c) {
+             return Where{c.ec.der, d};
+         },
          [](const std::string&) {
              Expected e = Problem(CertificateProblem::NotRsa,
                                   "Error in CryptEncryptMessage. The certificate's public key is "

@@ -176,9 +176,8 @@ TEST_F(EngineTest, RefusedDestinationsFailBeforeAnyWork)
         options.replaceExisting = row.replace;
         options.progress = [&](std::uint64_t, std::uint64_t) { ++progressCalls; };
         std::string message;
-        EXPECT_EQ(EncryptFileForRecipient(dir / "in", target, Recipient().der, message, "",
-                                          options),
-                  0);
+        EXPECT_EQ(
+            EncryptFileForRecipient(dir / "in", target, Recipient().der, message, "", options), 0);
         EXPECT_EQ(message, row.expected(target));
         EXPECT_EQ(progressCalls, 0) << "the source was encrypted before the refusal";
         EXPECT_EQ(Describe(target), standing);
@@ -206,9 +205,9 @@ TEST_F(EngineTest, NameTakenWhileTheRunWorks)
             }
         };
         std::string message;
-        EXPECT_EQ(EncryptFileForRecipient(dir / "in", target, Recipient().der, message, "",
-                                          options),
-                  row.result);
+        EXPECT_EQ(
+            EncryptFileForRecipient(dir / "in", target, Recipient().der, message, "", options),
+            row.result);
         EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"in", "out"}));
         if (row.result == 0) {
             EXPECT_EQ(message, kDestinationExistsMessage);
@@ -280,11 +279,11 @@ TEST_P(AtomicFileTest, CommitOutcomes)
     struct Row {
         const char* name;
         bool replace;
-        const char* before;     // the target's bytes before Create; null: none
-        const char* meanwhile;  // written under the name after Create; null: nothing
+        const char* before;    // the target's bytes before Create; null: none
+        const char* meanwhile; // written under the name after Create; null: nothing
         AtomicFile::Outcome created;
         AtomicFile::Outcome committed;
-        const char* after;      // the target's bytes at the end
+        const char* after; // the target's bytes at the end
     };
     using O = AtomicFile::Outcome;
     const std::vector<Row> rows{

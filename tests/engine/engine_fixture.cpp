@@ -9,8 +9,8 @@ void EngineTest::SetUpTestSuite()
 {
     if (!s_recipient) {
         s_certDir = std::make_unique<TempDir>();
-        s_recipient = std::make_unique<TestCertificate>(
-            MakeCertificate(s_certDir->path(), "recipient"));
+        s_recipient =
+            std::make_unique<TestCertificate>(MakeCertificate(s_certDir->path(), "recipient"));
     }
 }
 

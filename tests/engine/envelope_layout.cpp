@@ -8,8 +8,14 @@ namespace parcelock::test {
 
 namespace {
 
-ByteVector Whole(const der::Element& e) { return {e.whole.begin(), e.whole.end()}; }
-ByteVector Content(const der::Element& e) { return {e.content.begin(), e.content.end()}; }
+ByteVector Whole(const der::Element& e)
+{
+    return {e.whole.begin(), e.whole.end()};
+}
+ByteVector Content(const der::Element& e)
+{
+    return {e.content.begin(), e.content.end()};
+}
 
 } // namespace
 

@@ -11,17 +11,17 @@ using ByteVector = std::vector<std::uint8_t>;
 
 struct EnvelopeFields {
     bool parsed = false;
-    ByteVector contentType;       // whole OID element
-    ByteVector envelopedVersion;  // whole INTEGER element
+    ByteVector contentType;      // whole OID element
+    ByteVector envelopedVersion; // whole INTEGER element
     int recipientCount = 0;
     ByteVector recipientVersion;
-    ByteVector issuer;            // whole Name element
-    ByteVector serialNumber;      // whole INTEGER element
-    ByteVector keyAlgorithm;      // whole AlgorithmIdentifier element
-    ByteVector encryptedKey;      // OCTET STRING content
-    ByteVector dataType;          // whole OID element
-    ByteVector contentAlgorithm;  // whole OID element
-    ByteVector iv;                // OCTET STRING content
+    ByteVector issuer;           // whole Name element
+    ByteVector serialNumber;     // whole INTEGER element
+    ByteVector keyAlgorithm;     // whole AlgorithmIdentifier element
+    ByteVector encryptedKey;     // OCTET STRING content
+    ByteVector dataType;         // whole OID element
+    ByteVector contentAlgorithm; // whole OID element
+    ByteVector iv;               // OCTET STRING content
     std::uint8_t contentTag = 0;
     ByteVector encryptedContent;
     bool trailingBytes = false;

@@ -28,7 +28,10 @@ std::vector<ThrowRow> Rows()
         {"NoMemory", [] { throw std::bad_alloc(); }, kNoMemory},
         // What std::thread throws when no thread can be made.
         {"NoThread",
-         [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); },
+         [] {
+             throw std::system_error(
+                 std::make_error_code(std::errc::resource_unavailable_try_again));
+         },
          "Error in CryptEncryptMessage. Resource temporarily unavailable. Could not encrypt the "
          "data.\n"},
         {"OtherStandard", [] { throw std::length_error("vector too long"); },
@@ -69,8 +72,8 @@ TEST_F(EngineTest, ExceptionsBecomeTheRunsMessageAndLeaveNothing)
             int result;
             {
                 const FaultAt fault(point.point, row.fault);
-                result = EncryptFileForRecipient(dir / "in", dir / "out", Recipient().der,
-                                                 message, "");
+                result =
+                    EncryptFileForRecipient(dir / "in", dir / "out", Recipient().der, message, "");
             }
             EXPECT_EQ(result, 0);
             EXPECT_EQ(message, row.expected);

@@ -168,7 +168,8 @@ TEST_F(EngineTest, CertificateThatDoesNotDecodeIsRefusedWithTheDecodersReason)
         std::function<std::string()> certificateBytes;
     };
     const std::vector<Row> rows{
-        {"PemWithTheBase64Broken", [] {
+        {"PemWithTheBase64Broken",
+         [] {
              std::string pem = ReadFile(Recipient().pem);
              pem[pem.find('\n') + 5] = '*';
              return pem;
@@ -181,9 +182,9 @@ TEST_F(EngineTest, CertificateThatDoesNotDecodeIsRefusedWithTheDecodersReason)
         SCOPED_TRACE(row.name);
         WriteFile(m_dir / "bad.cer", row.certificateBytes());
         std::string message;
-        EXPECT_EQ(EncryptFileForRecipient(m_dir / "in", m_dir / "out", m_dir / "bad.cer", message,
-                                          ""),
-                  0);
+        EXPECT_EQ(
+            EncryptFileForRecipient(m_dir / "in", m_dir / "out", m_dir / "bad.cer", message, ""),
+            0);
         const std::string prefix = "Error in CertCreateCertificateContext. ";
         const std::string suffix = ". Could not import certificate.\n";
         ASSERT_GT(message.size(), prefix.size() + suffix.size()) << message;
@@ -198,9 +199,8 @@ TEST_F(EngineTest, BytesAfterTheCertificateAreIgnored)
     WriteFile(m_dir / "padded.cer", ReadFile(Recipient().der) + std::string(20000, 'z'));
     WriteFile(m_dir / "in", "x");
     std::string message;
-    EXPECT_EQ(EncryptFileForRecipient(m_dir / "in", m_dir / "out", m_dir / "padded.cer", message,
-                                      ""),
-              1)
+    EXPECT_EQ(
+        EncryptFileForRecipient(m_dir / "in", m_dir / "out", m_dir / "padded.cer", message, ""), 1)
         << message;
 }
 

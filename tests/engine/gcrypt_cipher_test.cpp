@@ -35,7 +35,8 @@ TEST(GcryptCipherTest, AWeakDesKeyInAnyThirdIsRefused)
     const std::uint64_t semiWeak = 0x01FE01FE01FE01FE; // pairs with FE01FE01FE01FE01
     const std::uint64_t good = 0x133457799BBCDFF1;
     const std::vector<std::pair<ContentKeyBytes, ContentCipher::KeyStatus>> cases{
-        {Repeated(good, 0x0E329232EA6D0D73, 0x23456789ABCDEF01), ContentCipher::KeyStatus::Accepted},
+        {Repeated(good, 0x0E329232EA6D0D73, 0x23456789ABCDEF01),
+         ContentCipher::KeyStatus::Accepted},
         {Repeated(weak, good, 0x0E329232EA6D0D73), ContentCipher::KeyStatus::Weak},
         {Repeated(good, weak, 0x0E329232EA6D0D73), ContentCipher::KeyStatus::Weak},
         {Repeated(good, 0x0E329232EA6D0D73, semiWeak), ContentCipher::KeyStatus::Weak},
@@ -51,7 +52,8 @@ TEST(GcryptCipherTest, ARefusedKeyLeavesTheCipherUsableWithTheNextKey)
 {
     const auto cipher = OpenContentCipher(nullptr);
     ASSERT_NE(cipher, nullptr);
-    ASSERT_EQ(cipher->SetKey(Repeated(0x0101010101010101, 0x133457799BBCDFF1, 0x0E329232EA6D0D73), SampleIv()),
+    ASSERT_EQ(cipher->SetKey(Repeated(0x0101010101010101, 0x133457799BBCDFF1, 0x0E329232EA6D0D73),
+                             SampleIv()),
               ContentCipher::KeyStatus::Weak);
     ASSERT_EQ(cipher->SetKey(SampleKey(5), SampleIv(5)), ContentCipher::KeyStatus::Accepted);
     std::string data = PatternBytes(24);

@@ -20,8 +20,7 @@ const std::string kImportPrefix = "Error in CertCreateCertificateContext. ";
 const std::string kImportSuffix = ". Could not import certificate.\n";
 const std::string kSourceNotRegular =
     "Error reading source file. Not a regular file. Could not get size of source data.\n";
-const std::string kCertificateNotRegular =
-    kImportPrefix + "Not a regular file" + kImportSuffix;
+const std::string kCertificateNotRegular = kImportPrefix + "Not a regular file" + kImportSuffix;
 
 void MakeFifo(const std::string& path)
 {

@@ -146,7 +146,8 @@ TEST(ChunkPipelineTest, ProgressRisesAndEndsAtTheTotal)
     ASSERT_EQ(RunPipeline(files, plain.size(), *cipher, options).failure,
               StreamResult::Failure::None);
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back(), std::make_pair(std::uint64_t{plain.size()}, std::uint64_t{plain.size()}));
+    EXPECT_EQ(calls.back(),
+              std::make_pair(std::uint64_t{plain.size()}, std::uint64_t{plain.size()}));
     for (std::size_t i = 1; i < calls.size(); ++i) {
         EXPECT_LE(calls[i - 1].first, calls[i].first);
         EXPECT_EQ(calls[i].second, plain.size());
@@ -170,8 +171,7 @@ TEST(ChunkPipelineTest, StopsAtTheChunkWhereItIsToldTo)
     const std::vector<StopCase> cases{
         {"cancelled before", -1, -1, true, StreamResult::Failure::Cancelled, 0, 0},
         {"cancelled in chunk 1", 1, -1, false, StreamResult::Failure::Cancelled, 1, kChunkSize},
-        {"cancelled in chunk 3", 3, -1, false, StreamResult::Failure::Cancelled, 3,
-         3 * kChunkSize},
+        {"cancelled in chunk 3", 3, -1, false, StreamResult::Failure::Cancelled, 3, 3 * kChunkSize},
         {"cipher fails on chunk 1", -1, 1, false, StreamResult::Failure::Cipher, 1, 0},
         {"cipher fails on chunk 2", -1, 2, false, StreamResult::Failure::Cipher, 2, kChunkSize},
         {"cipher fails on the padded end", -1, 5, false, StreamResult::Failure::Cipher, 5,

@@ -17,7 +17,8 @@ namespace parcelock::test {
 using namespace std::string_literals;
 namespace {
 
-const ByteVector kEnvelopedDataOid{0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x03};
+const ByteVector kEnvelopedDataOid{0x06, 0x09, 0x2A, 0x86, 0x48, 0x86,
+                                   0xF7, 0x0D, 0x01, 0x07, 0x03};
 const ByteVector kDataOid{0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x01};
 const ByteVector kDesEde3CbcOid{0x06, 0x08, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x03, 0x07};
 const ByteVector kRsaEncryptionAlgorithm{0x30, 0x0D, 0x06, 0x09, 0x2A, 0x86, 0x48, 0x86,
@@ -71,10 +72,10 @@ ByteVector DecryptKey(const ByteVector& encryptedKey, const std::string& keyPem)
     EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
     ByteVector out(512);
     std::size_t length = out.size();
-    const bool ok = EVP_PKEY_decrypt_init(ctx) == 1 &&
-                    EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
-                    EVP_PKEY_decrypt(ctx, out.data(), &length, encryptedKey.data(),
-                                     encryptedKey.size()) == 1;
+    const bool ok =
+        EVP_PKEY_decrypt_init(ctx) == 1 &&
+        EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
+        EVP_PKEY_decrypt(ctx, out.data(), &length, encryptedKey.data(), encryptedKey.size()) == 1;
     EVP_PKEY_CTX_free(ctx);
     EVP_PKEY_free(key);
     out.resize(ok ? length : 0);
@@ -169,8 +170,9 @@ TEST_F(EngineTest, TwoEncryptionsDifferInKeyIvAndContentButNotLength)
 
 TEST_F(EngineTest, NonAsciiMultiValuedIssuerIsCopiedByteForByte)
 {
-    const TestCertificate cert = MakeCertificate(
-        m_dir.path(), "nordic", KeyKind::Rsa, "/C=NO/O=Blåbær Økonomi AS+OU=Ærlig avdeling/CN=Test");
+    const TestCertificate cert =
+        MakeCertificate(m_dir.path(), "nordic", KeyKind::Rsa,
+                        "/C=NO/O=Blåbær Økonomi AS+OU=Ærlig avdeling/CN=Test");
     WriteFile(m_dir / "in", "bytes for an authority");
     std::string message;
     ASSERT_EQ(EncryptFileForRecipient(m_dir / "in", m_dir / "out", cert.der, message, ""), 1)
@@ -186,8 +188,9 @@ TEST_F(EngineTest, NonAsciiMultiValuedIssuerIsCopiedByteForByte)
 
 TEST_F(EngineTest, PemCertificatesWorkAsTheirDer)
 {
-    const TestCertificate nordic = MakeCertificate(
-        m_dir.path(), "nordic", KeyKind::Rsa, "/C=NO/O=Blåbær Økonomi AS+OU=Ærlig avdeling/CN=Test");
+    const TestCertificate nordic =
+        MakeCertificate(m_dir.path(), "nordic", KeyKind::Rsa,
+                        "/C=NO/O=Blåbær Økonomi AS+OU=Ærlig avdeling/CN=Test");
     const TestCertificate other = MakeCertificate(m_dir.path(), "other", KeyKind::Rsa, "/CN=Other");
     const std::string pem = ReadFile(nordic.pem);
     struct Row {

@@ -21,8 +21,8 @@ TEST(DirectoryOfExecutablePath, TextBeforeTheLastSlash)
     };
     for (const Case& c : {Case{"/opt/parcelock/bin/parcelock", "/opt/parcelock/bin"},
                           Case{"/usr/bin/parcelock (deleted)", "/usr/bin"},
-                          Case{"/tools/my dir/parcelock", "/tools/my dir"},
-                          Case{"/parcelock", ""}, Case{"parcelock", "."}}) {
+                          Case{"/tools/my dir/parcelock", "/tools/my dir"}, Case{"/parcelock", ""},
+                          Case{"parcelock", "."}}) {
         EXPECT_EQ(DirectoryOfExecutablePath(c.path), c.directory) << c.path;
     }
 }

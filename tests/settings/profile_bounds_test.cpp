@@ -73,7 +73,8 @@ std::string Describe(const std::string& path)
         return "link to " + target + " (" + Describe(resolved) + ")";
     }
     if (S_ISREG(status.st_mode)) {
-        return "file of " + std::to_string(status.st_size) + " bytes: " + ReadIfPresent(path).value();
+        return "file of " + std::to_string(status.st_size) +
+               " bytes: " + ReadIfPresent(path).value();
     }
     return "type " + std::to_string(status.st_mode & S_IFMT);
 }
@@ -141,8 +142,8 @@ void MakeLink(const std::string& target, const std::string& path)
 }
 
 const BoundsCase kBoundsCases[] = {
-    {"AtLimitReads", [](const TempDir&, const std::string& p) { MakeFileOfSize(p, kLimit); },
-     "v", "Key", true},
+    {"AtLimitReads", [](const TempDir&, const std::string& p) { MakeFileOfSize(p, kLimit); }, "v",
+     "Key", true},
     {"AtLimitNoGrowth", [](const TempDir&, const std::string& p) { MakeFileOfSize(p, kLimit); },
      "v", "NewKey", false},
     {"OneByteOverLimit",

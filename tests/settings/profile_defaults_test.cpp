@@ -24,9 +24,9 @@ using test::WriteFile;
 
 struct FallbackCase {
     const char* name;
-    std::optional<std::string> user;   // nullopt: no such file
-    std::optional<std::string> first;  // first default file
-    std::optional<std::string> second; // second default file
+    std::optional<std::string> user;     // nullopt: no such file
+    std::optional<std::string> first;    // first default file
+    std::optional<std::string> second;   // second default file
     std::optional<std::string> expected; // nullopt: the caller's default
 };
 

@@ -55,14 +55,17 @@ TEST_P(WriteList, KeepsOrderWithoutGaps)
 
 const ListCase kListCases[] = {
     {"AllStorable", {"/a", "/b", "/c"}, {"/a", "/b", "/c", "/old/4", "/old/5"}},
-    {"LineBreakLeftOut", {"/a", "/b\nCertificateFile=/evil.cer", "/c"},
+    {"LineBreakLeftOut",
+     {"/a", "/b\nCertificateFile=/evil.cer", "/c"},
      {"/a", "/c", "", "/old/4", "/old/5"}},
     {"FirstLeftOut", {"/a\r", "/b", "/c", "/d"}, {"/b", "/c", "/d", "", "/old/5"}},
     {"NulLeftOut", {"/a", std::string("/b\0c", 4), "/c"}, {"/a", "/c", "", "/old/4", "/old/5"}},
     {"AllLeftOut", {"/a\n", "\r/b"}, {"", "", "/old/3", "/old/4", "/old/5"}},
     {"BlanksAndQuotesKept", {" /a", "\"/b\"", "/c "}, {" /a", "\"/b\"", "/c ", "/old/4", "/old/5"}},
     {"NewKeysMade", {"/1", "/2", "/3", "/4", "/5", "/6"}, {"/1", "/2", "/3", "/4", "/5", "/6"}},
-    {"EmptyListChangesNothing", {}, {"/old/1", "/old/2", "/old/3", "/old/4", "/old/5", std::nullopt}},
+    {"EmptyListChangesNothing",
+     {},
+     {"/old/1", "/old/2", "/old/3", "/old/4", "/old/5", std::nullopt}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, WriteList, testing::ValuesIn(kListCases),

@@ -71,8 +71,8 @@ const WriteCase kWriteCases[] = {
     {"AddsSectionInCrLfStyle", "[Other]\r\nA=1\r\n", "System", "Key", "v",
      "[Other]\r\nA=1\r\n[System]\r\nKey=v\r\n"},
     {"ReplacesKeepingSpellingAndCrLf",
-     "; head\r\n[Other]\r\nKey=o\r\n[system]\r\n  KEY = old value \r\nZ=1\r\n\r\n", "System",
-     "Key", "new", "; head\r\n[Other]\r\nKey=o\r\n[system]\r\n  KEY = new\r\nZ=1\r\n\r\n"},
+     "; head\r\n[Other]\r\nKey=o\r\n[system]\r\n  KEY = old value \r\nZ=1\r\n\r\n", "System", "Key",
+     "new", "; head\r\n[Other]\r\nKey=o\r\n[system]\r\n  KEY = new\r\nZ=1\r\n\r\n"},
     {"ReplacesUnterminatedLastLine", "[System]\nKey=old", "System", "Key", "new",
      "[System]\nKey=new"},
     {"ReplacesFirstOfTwo", "[System]\nKey=1\nKey=2\n", "System", "Key", "v",
@@ -105,8 +105,7 @@ const WriteCase kWriteCases[] = {
     // A CR left alone at the end stays where it was, outside the value.
     {"ReplacesBeforeLoneCrAtEnd", "[System]\nKey=old\r", "System", "Key", "new",
      "[System]\nKey=new\r"},
-    {"NewKeyAfterLoneCrAtEnd", "[System]\nA=1\r", "System", "Key", "v",
-     "[System]\nA=1\r\nKey=v\n"},
+    {"NewKeyAfterLoneCrAtEnd", "[System]\nA=1\r", "System", "Key", "v", "[System]\nA=1\r\nKey=v\n"},
     {"NewSectionAfterLoneCrAtEnd", "[Other]\nA=1\r", "System", "Key", "v",
      "[Other]\nA=1\r\n[System]\nKey=v\n"},
     {"KeepsUtf8Mark", "\xEF\xBB\xBF[System]\nKey=old\n", "System", "Key", "new",
@@ -264,9 +263,9 @@ TEST(WriteFails, FailedWriteOfNewFileLeavesNoFileBehind)
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadIfPresent(ini), before);
-    EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{".Fresh.INI.lock",
-                                                                ".Parcelock.INI.lock",
-                                                                "Parcelock.INI"}));
+    EXPECT_EQ(
+        ListFolder(dir.path()),
+        (std::vector<std::string>{".Fresh.INI.lock", ".Parcelock.INI.lock", "Parcelock.INI"}));
 }
 
 } // namespace

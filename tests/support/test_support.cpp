@@ -37,15 +37,15 @@ TempDir::~TempDir()
 HangGuard::HangGuard(std::string what, int seconds)
     : m_watcher([this, what = std::move(what), seconds] {
           std::unique_lock lock(m_mutex);
-          if (!m_done.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_finished; })) {
+          if (!m_done.wait_for(lock, std::chrono::seconds(seconds),
+                               [this] { return m_finished; })) {
               std::fprintf(stderr, "HANG: %s did not return; failing the test program\n",
                            what.c_str());
               std::fflush(stderr);
               std::_Exit(1);
           }
       })
-{
-}
+{}
 
 HangGuard::~HangGuard()
 {
@@ -181,8 +181,8 @@ void AddNameParts(X509_NAME* name, const std::vector<std::string>& parts)
         Check(equals != std::string::npos, "name");
         const std::string value = part.substr(equals + 1);
         Check(X509_NAME_add_entry_by_txt(name, part.substr(0, equals).c_str(), MBSTRING_UTF8,
-                                         reinterpret_cast<const unsigned char*>(value.c_str()),
-                                         -1, -1, 0) == 1,
+                                         reinterpret_cast<const unsigned char*>(value.c_str()), -1,
+                                         -1, 0) == 1,
               "name");
     }
 }
@@ -191,8 +191,8 @@ void AddNameParts(X509_NAME* name, const std::vector<std::string>& parts)
 
 TestCertificate MakeCertificateValidBetween(const fs::path& folder, const std::string& stem,
                                             std::int64_t notBefore, std::int64_t notAfter,
-                                            const std::vector<std::string>& subject,
-                                            KeyKind kind, const std::vector<std::string>& issuer)
+                                            const std::vector<std::string>& subject, KeyKind kind,
+                                            const std::vector<std::string>& issuer)
 {
     const std::unique_ptr<EVP_PKEY, PkeyFree> key(
         kind == KeyKind::Rsa ? EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", std::size_t{2048})
@@ -218,7 +218,8 @@ TestCertificate MakeCertificateValidBetween(const fs::path& folder, const std::s
     unsigned char* der = nullptr;
     const int length = i2d_X509(cert.get(), &der);
     Check(length > 0, "DER");
-    WriteFile(out.der, std::string(reinterpret_cast<const char*>(der), static_cast<std::size_t>(length)));
+    WriteFile(out.der,
+              std::string(reinterpret_cast<const char*>(der), static_cast<std::size_t>(length)));
     OPENSSL_free(der);
     {
         const std::unique_ptr<FILE, FileClose> pem(std::fopen(out.pem.c_str(), "w"));
@@ -236,10 +237,10 @@ TestCertificate MakeCertificateValidBetween(const fs::path& folder, const std::s
 Decrypted DecryptWithOpenSsl(const std::string& encryptedPath, const TestCertificate& recipient)
 {
     const std::string out = encryptedPath + ".openssl-plain";
-    const CommandResult run = RunShell(
-        "openssl cms -decrypt -binary -inform DER -in " + ShellQuote(encryptedPath) + " -recip " +
-        ShellQuote(recipient.pem) + " -inkey " + ShellQuote(recipient.key) + " -out " +
-        ShellQuote(out));
+    const CommandResult run =
+        RunShell("openssl cms -decrypt -binary -inform DER -in " + ShellQuote(encryptedPath) +
+                 " -recip " + ShellQuote(recipient.pem) + " -inkey " + ShellQuote(recipient.key) +
+                 " -out " + ShellQuote(out));
     Decrypted result{run.status == 0, run.status == 0 ? ReadFile(out) : "", run.output};
     std::remove(out.c_str());
     return result;

@@ -54,7 +54,7 @@ std::string PatternBytes(std::size_t size, unsigned seed = 1);
 std::vector<std::string> ListFolder(const fs::path& folder);
 
 struct CommandResult {
-    int status = -1; // exit status, or 128 + signal
+    int status = -1;    // exit status, or 128 + signal
     std::string output; // stdout and stderr together
 };
 // Runs a command line through /bin/sh.
@@ -65,9 +65,9 @@ std::string ShellQuote(const std::string& word);
 enum class KeyKind { Rsa, Ec };
 
 struct TestCertificate {
-    std::string der;      // the certificate, DER (what the engine reads)
-    std::string pem;      // the certificate, PEM
-    std::string key;      // the private key, PEM
+    std::string der; // the certificate, DER (what the engine reads)
+    std::string pem; // the certificate, PEM
+    std::string key; // the private key, PEM
 };
 
 // Makes a self-signed certificate in folder, files named after stem. subject is
@@ -81,12 +81,10 @@ TestCertificate MakeCertificate(const fs::path& folder, const std::string& stem,
 // epoch, UTC), which openssl's command cannot choose, signed with its own key.
 // subject and issuer are lists of "KEY=value" parts, e.g. {"O=Bank", "CN=Kari"};
 // an empty issuer makes it self-issued.
-TestCertificate MakeCertificateValidBetween(const fs::path& folder, const std::string& stem,
-                                            std::int64_t notBefore, std::int64_t notAfter,
-                                            const std::vector<std::string>& subject = {
-                                                "CN=Parcelock Test"},
-                                            KeyKind kind = KeyKind::Rsa,
-                                            const std::vector<std::string>& issuer = {});
+TestCertificate MakeCertificateValidBetween(
+    const fs::path& folder, const std::string& stem, std::int64_t notBefore, std::int64_t notAfter,
+    const std::vector<std::string>& subject = {"CN=Parcelock Test"}, KeyKind kind = KeyKind::Rsa,
+    const std::vector<std::string>& issuer = {});
 
 // Decrypts an encrypted file with `openssl cms` for the recipient; empty
 // optional-like result: ok false and the command's output in error.

@@ -13,7 +13,8 @@ std::vector<std::string> NameParts(const std::string& subject)
     std::size_t start = 0;
     while ((start = subject.find('/', start)) != std::string::npos) {
         const std::size_t end = subject.find('/', start + 1);
-        parts.push_back(subject.substr(start + 1, end == std::string::npos ? end : end - start - 1));
+        parts.push_back(
+            subject.substr(start + 1, end == std::string::npos ? end : end - start - 1));
         start = end;
     }
     if (parts.empty())
@@ -37,8 +38,8 @@ std::int64_t NoonUtc(int year, int month, int day)
 
 TestCertificate MakeDatedCertificate(const fs::path& folder, const std::string& stem,
                                      const std::string& subject,
-                                     const std::string& issuerCommonName,
-                                     std::int64_t notBefore, std::int64_t notAfter, KeyKind kind)
+                                     const std::string& issuerCommonName, std::int64_t notBefore,
+                                     std::int64_t notAfter, KeyKind kind)
 {
     return MakeCertificateValidBetween(folder, stem, notBefore, notAfter, NameParts(subject), kind,
                                        {"CN=" + issuerCommonName});

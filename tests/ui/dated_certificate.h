@@ -17,8 +17,7 @@ std::int64_t NoonUtc(int year, int month, int day);
 // notAfter, signed with its own key. Files as MakeCertificate names them.
 TestCertificate MakeDatedCertificate(const fs::path& folder, const std::string& stem,
                                      const std::string& subject,
-                                     const std::string& issuerCommonName,
-                                     std::int64_t notBefore, std::int64_t notAfter,
-                                     KeyKind kind = KeyKind::Rsa);
+                                     const std::string& issuerCommonName, std::int64_t notBefore,
+                                     std::int64_t notAfter, KeyKind kind = KeyKind::Rsa);
 
 } // namespace parcelock::test

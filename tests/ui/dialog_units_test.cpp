@@ -27,9 +27,9 @@ TEST(DialogUnitsTest, BaseUnitsComeFromTheFont)
     const DialogUnits du(font);
     EXPECT_EQ(du.baseY(), metrics.height());
     // The average letter width, within rounding.
-    const double average =
-        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
-        52.0;
+    const double average = metrics.horizontalAdvance(QStringLiteral(
+                               "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                           52.0;
     EXPECT_NEAR(du.baseX(), average, 1.0);
     EXPECT_GT(du.baseX(), 0);
 }

@@ -49,11 +49,13 @@ void ExpectLogLines(const QStringList& lines, const QStringList& patterns)
     }
 }
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 class EncryptionRunTest : public RecipientDialogTest {
 protected:
-
     void SetUp() override
     {
         DialogTest::SetUp();
@@ -68,7 +70,8 @@ protected:
     // Settings with the recipient and the extension notice switched off.
     void OpenWithCertificate(const QString& certificate = Q(s_recipient->der))
     {
-        WriteSettings(QStringLiteral("CertificateFile=%1\nDontShowAddExtension=1\n").arg(certificate));
+        WriteSettings(
+            QStringLiteral("CertificateFile=%1\nDontShowAddExtension=1\n").arg(certificate));
         OpenDialog();
     }
     QString Path(const QString& name) const { return dir().filePath(name); }
@@ -85,24 +88,26 @@ protected:
         dialog().TargetCombo()->setEditText(target);
     }
     QStringList LogLines() const { return Entries(m_dialogLog()); }
-    const QListWidget* m_dialogLog() const { return const_cast<EncryptionRunTest*>(this)->dialog().LogListBox(); }
+    const QListWidget* m_dialogLog() const
+    {
+        return const_cast<EncryptionRunTest*>(this)->dialog().LogListBox();
+    }
 
     QString m_savedDirectory;
 };
-
 
 enum class TargetAfter { Absent, Untouched, Encrypted };
 
 struct WayOut {
     const char* name;
-    QString source;      // relative names are in the test folder
+    QString source; // relative names are in the test folder
     QString target;
     bool sourceExists;
     bool targetExists;
     std::vector<int> answers;
-    QStringList boxes;   // patterns of the boxes' texts, in order
+    QStringList boxes; // patterns of the boxes' texts, in order
     bool settingsWritten;
-    QStringList log;     // patterns of the log lines; empty: the earlier line stays
+    QStringList log; // patterns of the log lines; empty: the earlier line stays
     TargetAfter targetAfter;
 };
 
@@ -110,24 +115,75 @@ TEST_F(EncryptionRunTest, WaysOutOfARun)
 {
     const QString longName = QString(300, u'x');
     const std::vector<WayOut> cases{
-        {"FieldRefused", longName, "t", false, false, {IDOK},
-         {"Enter no more than 255 characters\\."}, false, {}, TargetAfter::Absent},
-        {"NoSource", "  \t", "t", false, false, {IDOK}, {QRegularExpression::escape(LoadString(IDS_NO_SOURCE))}, false, {},
+        {"FieldRefused",
+         longName,
+         "t",
+         false,
+         false,
+         {IDOK},
+         {"Enter no more than 255 characters\\."},
+         false,
+         {},
          TargetAfter::Absent},
-        {"NoTarget", "s", " ", true, false, {IDOK}, {QRegularExpression::escape(LoadString(IDS_NO_TARGET))}, false, {},
+        {"NoSource",
+         "  \t",
+         "t",
+         false,
+         false,
+         {IDOK},
+         {QRegularExpression::escape(LoadString(IDS_NO_SOURCE))},
+         false,
+         {},
          TargetAfter::Absent},
-        {"SourceNotFound", "missing", "t", false, false, {IDOK},
-         {"'.*/missing'\\nFant ikke filen\\..*"}, true, {}, TargetAfter::Absent},
-        {"ReplacementDeclined", "s", "t", true, true, {IDNO},
-         {"'.*/t\\.encrypt'\\nFilen finnes allerede\\.\\nVil du erstatte den\\? "}, true, {},
+        {"NoTarget",
+         "s",
+         " ",
+         true,
+         false,
+         {IDOK},
+         {QRegularExpression::escape(LoadString(IDS_NO_TARGET))},
+         false,
+         {},
+         TargetAfter::Absent},
+        {"SourceNotFound",
+         "missing",
+         "t",
+         false,
+         false,
+         {IDOK},
+         {"'.*/missing'\\nFant ikke filen\\..*"},
+         true,
+         {},
+         TargetAfter::Absent},
+        {"ReplacementDeclined",
+         "s",
+         "t",
+         true,
+         true,
+         {IDNO},
+         {"'.*/t\\.encrypt'\\nFilen finnes allerede\\.\\nVil du erstatte den\\? "},
+         true,
+         {},
          TargetAfter::Untouched},
-        {"Success", "s", "t", true, false, {IDOK},
-         {"Kryptering avsluttet\\. Forbrukt tid: " + kElapsed + "\\."}, true,
+        {"Success",
+         "s",
+         "t",
+         true,
+         false,
+         {IDOK},
+         {"Kryptering avsluttet\\. Forbrukt tid: " + kElapsed + "\\."},
+         true,
          {"Kryptering startet\\.", "Krypterer filen\\.\\.\\.",
           "Kryptering avsluttet\\. Forbrukt tid: " + kElapsed + "\\."},
          TargetAfter::Encrypted},
-        {"ReplacedAfterYes", "s", "t", true, true, {IDYES, IDOK},
-         {".*Vil du erstatte den\\? ", "Kryptering avsluttet\\..*"}, true,
+        {"ReplacedAfterYes",
+         "s",
+         "t",
+         true,
+         true,
+         {IDYES, IDOK},
+         {".*Vil du erstatte den\\? ", "Kryptering avsluttet\\..*"},
+         true,
          {"Kryptering startet\\.", "Krypterer filen\\.\\.\\.", "Kryptering avsluttet\\..*"},
          TargetAfter::Encrypted},
     };
@@ -154,13 +210,15 @@ TEST_F(EncryptionRunTest, WaysOutOfARun)
 
         ASSERT_EQ(seam.boxes().size(), static_cast<std::size_t>(c.boxes.size()));
         for (qsizetype i = 0; i < c.boxes.size(); ++i) {
-            const QRegularExpression re(QStringLiteral("\\A(?:") + c.boxes[i] + QStringLiteral(")\\z"),
+            const QRegularExpression re(QStringLiteral("\\A(?:") + c.boxes[i] +
+                                            QStringLiteral(")\\z"),
                                         QRegularExpression::DotMatchesEverythingOption);
             const QString& shown = seam.boxes()[static_cast<std::size_t>(i)].text;
             EXPECT_TRUE(re.match(shown).hasMatch()) << shown.toStdString();
         }
         if (c.settingsWritten) {
-            EXPECT_EQ(profile().GetProfileString("System", "InFile1"), Path(c.source).toStdString());
+            EXPECT_EQ(profile().GetProfileString("System", "InFile1"),
+                      Path(c.source).toStdString());
             EXPECT_EQ(profile().GetProfileString("System", "OutFile1"), target.toStdString());
             EXPECT_EQ(dialog().SourceCombo()->currentText(), Path(c.source));
             EXPECT_EQ(dialog().TargetCombo()->currentText(), target);
@@ -227,10 +285,13 @@ TEST_F(EncryptionRunTest, RunWithoutCertificateFailsAndKeepsTheOlderTarget)
     ASSERT_EQ(seam.boxes().size(), 3u);
     EXPECT_EQ(seam.boxes()[1].text, failure);
     EXPECT_EQ(seam.boxes()[1].icon, QMessageBox::Warning);
-    const QRegularExpression summary(QStringLiteral(
-        "\\AKrypteringen ble avbrutt før den var fullført\\. Minst 1 feil har oppstått\\. "
-        "Forbrukt tid: ") + kElapsed + QStringLiteral("\\.\\z"));
-    EXPECT_TRUE(summary.match(seam.boxes()[2].text).hasMatch()) << seam.boxes()[2].text.toStdString();
+    const QRegularExpression summary(
+        QStringLiteral(
+            "\\AKrypteringen ble avbrutt før den var fullført\\. Minst 1 feil har oppstått\\. "
+            "Forbrukt tid: ") +
+        kElapsed + QStringLiteral("\\.\\z"));
+    EXPECT_TRUE(summary.match(seam.boxes()[2].text).hasMatch())
+        << seam.boxes()[2].text.toStdString();
     EXPECT_EQ(seam.boxes()[2].icon, QMessageBox::Information);
 
     // The failure entry shows on one line; the list keeps its whole text.
@@ -260,11 +321,11 @@ TEST_F(EncryptionRunTest, TargetNameIsTakenLiterally)
 {
     const struct {
         const char* name;
-        const char* typed;          // the target field
-        const char* literalExists;  // a file of exactly that name, or null
+        const char* typed;         // the target field
+        const char* literalExists; // a file of exactly that name, or null
         std::vector<int> answers;
-        bool asked;                 // the replace question, naming the literal path
-        bool written;               // the literal name holds the message afterwards
+        bool asked;   // the replace question, naming the literal path
+        bool written; // the literal name holds the message afterwards
     } cases[] = {
         {"StarBesideAMatch", "*.encrypt", nullptr, {IDOK}, false, true},
         {"QuestionMarkBesideAMatch", "?????s.encrypt", nullptr, {IDOK}, false, true},
@@ -290,8 +351,8 @@ TEST_F(EncryptionRunTest, TargetNameIsTakenLiterally)
         dialog().OnOK();
 
         ASSERT_EQ(seam.boxes().size(), c.answers.size());
-        const QString question = LoadString(IDS_TARGET_EXISTS).replace(
-            QStringLiteral("%s"), QDir::cleanPath(target));
+        const QString question =
+            LoadString(IDS_TARGET_EXISTS).replace(QStringLiteral("%s"), QDir::cleanPath(target));
         EXPECT_EQ(seam.boxes()[0].text == question, c.asked) << seam.boxes()[0].text.toStdString();
         EXPECT_EQ(ReadFile(Path("exists.encrypt").toStdString()), "other file");
         if (c.written) {
@@ -456,7 +517,8 @@ TEST_F(SaveLogTest, CancelSuccessAndFailedCopy)
         dialog().OnSaveLog();
         EXPECT_TRUE(seam.boxes().empty());
         EXPECT_TRUE(ReadFile(Path("saved.txt").toStdString()) == mirror);
-        EXPECT_EQ(profile().GetProfileString("System", "SaveLogAs"), Path("saved.txt").toStdString());
+        EXPECT_EQ(profile().GetProfileString("System", "SaveLogAs"),
+                  Path("saved.txt").toStdString());
         EXPECT_EQ(dialog().LogListBox()->count(), 1025);
     }
     {
@@ -466,8 +528,9 @@ TEST_F(SaveLogTest, CancelSuccessAndFailedCopy)
         seam.AnswerBox(IDOK);
         dialog().OnSaveLog();
         ASSERT_EQ(seam.boxes().size(), 1u);
-        EXPECT_EQ(seam.boxes()[0].text,
-                  QStringLiteral("'%1'. Failed to save file.\nNo such file or directory").arg(nowhere));
+        EXPECT_EQ(
+            seam.boxes()[0].text,
+            QStringLiteral("'%1'. Failed to save file.\nNo such file or directory").arg(nowhere));
         EXPECT_EQ(profile().GetProfileString("System", "SaveLogAs"), nowhere.toStdString());
     }
 }

@@ -40,8 +40,8 @@ protected:
             QStyleOptionComboBox option;
             option.initFrom(combo);
             option.editable = true;
-            const QRect arrow = combo->style()->subControlRect(
-                QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo);
+            const QRect arrow = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                               QStyle::SC_ComboBoxArrow, combo);
             return {&dlg, combo->mapTo(&dlg, arrow.center())};
         }
         case Over::LogList: {
@@ -155,8 +155,7 @@ TEST_F(FileDropTest, FoldersSeveralFilesAndRemotePlacesAreRefused)
         {"Folder", {QUrl::fromLocalFile(folder)}, Qt::CopyAction | Qt::MoveAction},
         {"SeveralFiles", {QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)}, Qt::CopyAction},
         {"Remote", {QUrl(QStringLiteral("https://example.org/a.txt"))}, Qt::CopyAction},
-        {"Missing", {QUrl::fromLocalFile(dir().filePath(QStringLiteral("gone")))},
-         Qt::CopyAction},
+        {"Missing", {QUrl::fromLocalFile(dir().filePath(QStringLiteral("gone")))}, Qt::CopyAction},
         {"OnlyMove", {QUrl::fromLocalFile(a)}, Qt::MoveAction},
     };
     for (const Case& c : cases) {

@@ -100,7 +100,8 @@ TEST_F(LogListTest, EntriesShowOneLineAndKeepTheirWholeText)
         if (Qt::mightBeRichText(tip)) {
             QTextDocument document;
             document.setHtml(tip);
-            EXPECT_EQ(document.toPlainText(), QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            EXPECT_EQ(document.toPlainText(),
+                      QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         } else {
             EXPECT_EQ(tip, text);
         }
@@ -114,7 +115,8 @@ TEST_F(LogListTest, HorizontalExtentReachesTheEndOfTheWidestEntry)
     EXPECT_EQ(m_list.effectiveHorizontalExtent(), 1000); // the set extent is the least
     EXPECT_EQ(Reach(), 1000);
 
-    const QString wide = QStringLiteral("[17:51:56] ") + QString(400, u'W') + QStringLiteral(" end");
+    const QString wide =
+        QStringLiteral("[17:51:56] ") + QString(400, u'W') + QStringLiteral(" end");
     m_list.addEntry(wide);
     EXPECT_GE(Reach(), TextWidth(wide));
     EXPECT_GT(Reach(), 1000);
@@ -164,7 +166,9 @@ TEST_F(LogListTest, CtrlCCopiesTheSelectedEntriesShownTextsInOrder)
 TEST_F(LogListTest, ClicksAndShiftClicksSelectSeveralEntries)
 {
     Fill({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
-    const auto centre = [this](int row) { return m_list.visualItemRect(m_list.item(row)).center(); };
+    const auto centre = [this](int row) {
+        return m_list.visualItemRect(m_list.item(row)).center();
+    };
     QTest::mouseClick(m_list.viewport(), Qt::LeftButton, {}, centre(0));
     QTest::mouseClick(m_list.viewport(), Qt::LeftButton, Qt::ShiftModifier, centre(2));
     EXPECT_EQ(m_list.selectedText(), QStringLiteral("a\nb\nc"));

@@ -199,9 +199,8 @@ FileDialogTexts ReadTexts(QFileDialog& dialog, const QString& folderPath, const 
 {
     FileDialogTexts texts;
     if (auto* box = dialog.findChild<QDialogButtonBox*>()) {
-        const auto accept = dialog.acceptMode() == QFileDialog::AcceptOpen
-                                ? QDialogButtonBox::Open
-                                : QDialogButtonBox::Save;
+        const auto accept = dialog.acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open
+                                                                           : QDialogButtonBox::Save;
         if (QPushButton* button = box->button(accept))
             texts.acceptButton = button->text();
         if (QPushButton* button = box->button(QDialogButtonBox::Cancel))
@@ -248,12 +247,11 @@ TEST_F(NorwegianFileDialogTest, LabelsButtonsColumnsAndToolTipsSpeakBokmal)
         EXPECT_EQ(texts.acceptButton, Text(c.acceptButton));
         EXPECT_EQ(texts.cancelButton, Text("Avbryt"));
         for (const char* label : {"Søk i:", "Fil&navn:", "Filtype:"})
-            EXPECT_TRUE(texts.labels.contains(Text(label))) << label << " among "
-                                                            << texts.labels.join(u'|').toStdString();
-        EXPECT_EQ(texts.toolTips,
-                  (QStringList{Text("Detaljvisning"), Text("Fremover"), Text("Listevisning"),
-                               Text("Opprett ny mappe"), Text("Overordnet mappe"),
-                               Text("Tilbake")}));
+            EXPECT_TRUE(texts.labels.contains(Text(label)))
+                << label << " among " << texts.labels.join(u'|').toStdString();
+        EXPECT_EQ(texts.toolTips, (QStringList{Text("Detaljvisning"), Text("Fremover"),
+                                               Text("Listevisning"), Text("Opprett ny mappe"),
+                                               Text("Overordnet mappe"), Text("Tilbake")}));
         EXPECT_EQ(texts.columns, (QStringList{Text("Navn"), Text("Størrelse"), Text("Type"),
                                               Text("Dato endret")}));
         EXPECT_EQ(texts.folderType, Text("Mappe"));
@@ -300,15 +298,24 @@ TEST_F(NorwegianFileDialogTest, QuestionsOnAcceptSpeakBokmal)
         const char* chosen; // what the dialog returns afterwards; empty: cancelled
     };
     const Case cases[] = {
-        {FileDialogKind::Save, "gammel.encrypt",
-         "gammel.encrypt finnes allerede.\nVil du erstatte den?", {"&Ja", "&Nei"},
-         QMessageBox::No, ""},
-        {FileDialogKind::Save, "gammel.encrypt",
-         "gammel.encrypt finnes allerede.\nVil du erstatte den?", {"&Ja", "&Nei"},
-         QMessageBox::Yes, "gammel.encrypt"},
-        {FileDialogKind::Open, "mangler.dat",
-         "mangler.dat\nFinner ikke filen.\nKontroller at riktig filnavn er oppgitt.", {"OK"},
-         QMessageBox::Ok, ""},
+        {FileDialogKind::Save,
+         "gammel.encrypt",
+         "gammel.encrypt finnes allerede.\nVil du erstatte den?",
+         {"&Ja", "&Nei"},
+         QMessageBox::No,
+         ""},
+        {FileDialogKind::Save,
+         "gammel.encrypt",
+         "gammel.encrypt finnes allerede.\nVil du erstatte den?",
+         {"&Ja", "&Nei"},
+         QMessageBox::Yes,
+         "gammel.encrypt"},
+        {FileDialogKind::Open,
+         "mangler.dat",
+         "mangler.dat\nFinner ikke filen.\nKontroller at riktig filnavn er oppgitt.",
+         {"OK"},
+         QMessageBox::Ok,
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.question);
@@ -347,8 +354,8 @@ TEST_F(NorwegianFileDialogTest, QuestionsOnAcceptSpeakBokmal)
 
 TEST(NorwegianTextFieldTest, StandardContextMenusSpeakBokmal)
 {
-    const QStringList expected{Text("&Angre"),   Text("&Gjør om"), Text("Klipp &ut"),
-                               Text("&Kopier"),  Text("&Lim inn"), Text("Slett"),
+    const QStringList expected{Text("&Angre"),  Text("&Gjør om"), Text("Klipp &ut"),
+                               Text("&Kopier"), Text("&Lim inn"), Text("Slett"),
                                Text("Merk alt")};
     QLineEdit line(QStringLiteral("tekst"));
     QPlainTextEdit plain(QStringLiteral("tekst"));
@@ -378,7 +385,10 @@ TEST(NorwegianLocaleTest, QtWidgetsUseNorwegianWhileTheLogKeepsItsFullStop)
 // itself, and notes the texts the catalogue has no Bokmål for.
 class MissingTextRecorder final : public QTranslator {
 public:
-    MissingTextRecorder() { m_loaded = m_catalogue.load(QString::fromLatin1(kNorwegianTextsCatalogue)); }
+    MissingTextRecorder()
+    {
+        m_loaded = m_catalogue.load(QString::fromLatin1(kNorwegianTextsCatalogue));
+    }
 
     bool loaded() const { return m_loaded; }
     bool isEmpty() const override { return false; }

@@ -38,11 +38,11 @@ TEST_F(PathChecksTest, FirstMatch)
         std::optional<std::string> match;
     };
     const std::vector<Case> cases{
-        {"Report.TXT", Full("Report.TXT")},         // relative: the folder made absolute
+        {"Report.TXT", Full("Report.TXT")}, // relative: the folder made absolute
         {"./folder/../b.dat", Full("b.dat")},
         {Full("b.dat"), Full("b.dat")},
-        {"folder", Full("folder")},                  // folders match too
-        {"*.dat", Full("a.dat")},                    // wildcards: the first by name
+        {"folder", Full("folder")}, // folders match too
+        {"*.dat", Full("a.dat")},   // wildcards: the first by name
         {"?.dat", Full("a.dat")},
         {"R*", Full("Report.TXT")},
         {"missing", std::nullopt},
@@ -68,11 +68,11 @@ TEST_F(PathChecksTest, LiteralPathTakesWildcardsAsCharacters)
         {"Report.TXT", Full("Report.TXT")},
         {"./folder/../b.dat", Full("b.dat")},
         {"folder", Full("folder")},
-        {"dangling", Full("dangling")},  // a link counts, wherever it points
-        {"*.txt", Full("*.txt")},         // the file named so, not Report.TXT
-        {"*.dat", std::nullopt},          // a.dat and b.dat do not count
+        {"dangling", Full("dangling")}, // a link counts, wherever it points
+        {"*.txt", Full("*.txt")},       // the file named so, not Report.TXT
+        {"*.dat", std::nullopt},        // a.dat and b.dat do not count
         {"?.dat", std::nullopt},
-        {"report.txt", std::nullopt},     // letter case counts
+        {"report.txt", std::nullopt}, // letter case counts
         {"missing", std::nullopt},
         {"", std::nullopt},
         {Full("nowhere/x"), std::nullopt},

@@ -88,10 +88,14 @@ TEST_F(RecentPathsTest, BrowsingPromotesTheChosenPath)
     };
     const QStringList ten = Numbered(QStringLiteral("/data/f"), 10);
     const Case cases[] = {
-        {"other letter case replaces the entry", {"/data/a.txt", "/data/b.txt", "/data/c.txt"},
-         "/DATA/B.TXT", {"/DATA/B.TXT", "/data/a.txt", "/data/c.txt"}},
-        {"only the first equal entry goes", {"/data/b.txt", "/data/a.txt", "/data/A.txt"},
-         "/data/a.txt", {"/data/a.txt", "/data/b.txt", "/data/A.txt"}},
+        {"other letter case replaces the entry",
+         {"/data/a.txt", "/data/b.txt", "/data/c.txt"},
+         "/DATA/B.TXT",
+         {"/DATA/B.TXT", "/data/a.txt", "/data/c.txt"}},
+        {"only the first equal entry goes",
+         {"/data/b.txt", "/data/a.txt", "/data/A.txt"},
+         "/data/a.txt",
+         {"/data/a.txt", "/data/b.txt", "/data/A.txt"}},
         {"eleventh path drops the tenth", ten, "/data/new.txt",
          QStringList{"/data/new.txt"} + ten.first(9)},
         {"a full list keeps a promoted entry's neighbours", ten, "/DATA/F10.TXT",
@@ -160,9 +164,8 @@ TEST_F(RecentPathsTest, BrowseDialogsAskWithTitlesFiltersAndFlags)
     const FileDialogRequest& open = seam.fileDialogs()[0];
     EXPECT_EQ(open.kind, FileDialogKind::Open);
     EXPECT_EQ(open.title, QStringLiteral("Åpne kildefil (flatfil)"));
-    EXPECT_EQ(open.nameFilters,
-              (QStringList{"Datafiler (*.dat,*.flt,*.txt) (*.dat *.flt *.txt)",
-                           "Alle filer (*.*) (*)"}));
+    EXPECT_EQ(open.nameFilters, (QStringList{"Datafiler (*.dat,*.flt,*.txt) (*.dat *.flt *.txt)",
+                                             "Alle filer (*.*) (*)"}));
     EXPECT_TRUE(open.fileMustExist);
     EXPECT_EQ(open.defaultSuffix, QString());
 
@@ -205,9 +208,12 @@ TEST_F(RecentPathsTest, RunLeavesOutAPathThatCannotBeStored)
         const char* key;
         const char* value;
     } expected[] = {
-        {"InFile1", "/data/a.txt"},   {"InFile2", "/data/b.txt"},
-        {"InFile3", ""},              {"OutFile1", "/data/none/out.encrypt"},
-        {"OutFile2", "/data/a.encrypt"}, {"CertificateFile", "MISSING"},
+        {"InFile1", "/data/a.txt"},
+        {"InFile2", "/data/b.txt"},
+        {"InFile3", ""},
+        {"OutFile1", "/data/none/out.encrypt"},
+        {"OutFile2", "/data/a.encrypt"},
+        {"CertificateFile", "MISSING"},
     };
     for (const auto& e : expected)
         EXPECT_EQ(profile().GetProfileString("System", e.key, "MISSING"), e.value) << e.key;

@@ -26,7 +26,10 @@
 namespace parcelock::test {
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 const QString kIssuedUntil = QStringLiteral(", utstedt av Test CA, gyldig til 31.12.2040");
 const QString kKariFromSettings = "Til: Kari Nordmann — fra innstillingene" + kIssuedUntil;
@@ -35,15 +38,15 @@ const QString kKariFromStartFolder = "Til: Kari Nordmann — fra startmappen" + 
 // The certificates of every test, made once.
 struct Certificates {
     TempDir folder;
-    TestCertificate valid = MakeDatedCertificate(folder.path(), "valid", "/CN=Kari Nordmann",
-                                                 "Test CA", NoonUtc(2020, 1, 2),
-                                                 NoonUtc(2040, 12, 31));
+    TestCertificate valid =
+        MakeDatedCertificate(folder.path(), "valid", "/CN=Kari Nordmann", "Test CA",
+                             NoonUtc(2020, 1, 2), NoonUtc(2040, 12, 31));
     TestCertificate expired =
         MakeDatedCertificate(folder.path(), "expired", "/O=Gammelt Firma AS", "Gammel CA",
                              NoonUtc(2019, 1, 2), NoonUtc(2021, 6, 30));
-    TestCertificate future = MakeDatedCertificate(folder.path(), "future", "/CN=Per Hansen",
-                                                  "Ny CA", NoonUtc(2098, 1, 2),
-                                                  NoonUtc(2099, 12, 31));
+    TestCertificate future =
+        MakeDatedCertificate(folder.path(), "future", "/CN=Per Hansen", "Ny CA",
+                             NoonUtc(2098, 1, 2), NoonUtc(2099, 12, 31));
     TestCertificate ec = MakeCertificate(folder.path(), "ec", KeyKind::Ec, "/CN=Elliptisk");
     std::string twoInOnePem = folder / "two.pem";
     std::string garbage = folder / "garbage.cer";
@@ -86,8 +89,8 @@ protected:
 
     void OpenWithSetting(const std::string& certificate)
     {
-        WriteSettings(QStringLiteral("CertificateFile=%1\nDontShowAddExtension=1\n")
-                          .arg(Q(certificate)));
+        WriteSettings(
+            QStringLiteral("CertificateFile=%1\nDontShowAddExtension=1\n").arg(Q(certificate)));
         OpenDialog();
     }
 
@@ -131,34 +134,45 @@ TEST_F(RecipientLineTest, LineNamesTheRecipientOrWhyThereIsNone)
     const Certificates& c = *s_certs;
     const std::string missing = c.folder / "missing.cer";
     const std::vector<Case> cases{
-        {"ValidDer", c.valid.der, {}, kKariFromSettings, false,
-         c.valid.der},
-        {"ValidPem", c.valid.pem, {}, kKariFromSettings, false,
-         c.valid.pem},
-        {"SeveralInOnePem", c.twoInOnePem, {},
+        {"ValidDer", c.valid.der, {}, kKariFromSettings, false, c.valid.der},
+        {"ValidPem", c.valid.pem, {}, kKariFromSettings, false, c.valid.pem},
+        {"SeveralInOnePem",
+         c.twoInOnePem,
+         {},
          "Til: Kari Nordmann — fra innstillingene (første av 2 sertifikater i filen)" +
              kIssuedUntil,
-         false, c.twoInOnePem},
-        {"OneInStartFolder", {}, {"kari.CER"}, kKariFromStartFolder,
-         false, "kari.CER"},
-        {"Expired", c.expired.der, {},
+         false,
+         c.twoInOnePem},
+        {"OneInStartFolder", {}, {"kari.CER"}, kKariFromStartFolder, false, "kari.CER"},
+        {"Expired",
+         c.expired.der,
+         {},
          "Utløpt: Gammelt Firma AS — fra innstillingene, utstedt av Gammel CA, gyldig til "
          "30.06.2021",
-         true, c.expired.der},
-        {"NotYetValid", c.future.pem, {},
+         true,
+         c.expired.der},
+        {"NotYetValid",
+         c.future.pem,
+         {},
          "Ikke gyldig ennå: Per Hansen — fra innstillingene, utstedt av Ny CA, gyldig fra "
          "02.01.2098",
-         true, c.future.pem},
-        {"NoneInStartFolder", {}, {}, "Fant ingen .cer-fil i startmappen", true,
+         true,
+         c.future.pem},
+        {"NoneInStartFolder", {}, {}, "Fant ingen .cer-fil i startmappen", true, {}},
+        {"SeveralInStartFolder",
+         {},
+         {"a.cer", "b.cer"},
+         "Flere .cer-filer i startmappen: velg én",
+         true,
          {}},
-        {"SeveralInStartFolder", {}, {"a.cer", "b.cer"},
-         "Flere .cer-filer i startmappen: velg én", true, {}},
-        {"NamedFileMissing", missing, {},
-         "Finner ikke sertifikatfilen — fra innstillingene", true, {}},
-        {"Ec", c.ec.der, {}, "Ikke et RSA-sertifikat — fra innstillingene",
-         true, c.ec.der},
-        {"Unreadable", c.garbage, {},
-         "Uleselig sertifikat — fra innstillingene", true, c.garbage},
+        {"NamedFileMissing",
+         missing,
+         {},
+         "Finner ikke sertifikatfilen — fra innstillingene",
+         true,
+         {}},
+        {"Ec", c.ec.der, {}, "Ikke et RSA-sertifikat — fra innstillingene", true, c.ec.der},
+        {"Unreadable", c.garbage, {}, "Uleselig sertifikat — fra innstillingene", true, c.garbage},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -167,8 +181,7 @@ TEST_F(RecipientLineTest, LineNamesTheRecipientOrWhyThereIsNone)
         for (const std::string& name : k.startFiles)
             PutInStartFolder(c.valid.der, name);
         OpenWithSetting(k.setting);
-        const std::string file =
-            k.startFiles.size() == 1 ? StartFolderFile(k.file) : k.file;
+        const std::string file = k.startFiles.size() == 1 ? StartFolderFile(k.file) : k.file;
         ExpectLine(k.text, k.warning, file);
     }
 }
@@ -409,8 +422,7 @@ TEST_F(RecipientLineTest, RunAsksFirstWhenTheDatesAreWrong)
         {"ExpiredNo", &c.expired, false, {IDNO}, {expired}, false},
         {"ExpiredYes", &c.expired, false, {IDYES, IDOK}, {expired, "Kryptering avsluttet"}, true},
         {"NotYetValidNo", &c.future, false, {IDNO}, {future}, false},
-        {"NotYetValidYes", &c.future, false, {IDYES, IDOK}, {future, "Kryptering avsluttet"},
-         true},
+        {"NotYetValidYes", &c.future, false, {IDYES, IDOK}, {future, "Kryptering avsluttet"}, true},
         // Replacing comes first; a no to it asks nothing more.
         {"ReplaceNo", &c.expired, true, {IDNO}, {"'"}, false},
         {"ReplaceYesThenNo", &c.expired, true, {IDYES, IDNO}, {"'", expired}, false},

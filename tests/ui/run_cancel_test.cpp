@@ -34,7 +34,10 @@
 namespace parcelock::test {
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 constexpr std::uintmax_t kLongSource = std::uintmax_t{2} << 30; // sparse: reads fast as zeros
 
@@ -42,11 +45,10 @@ const QString kStamp = QStringLiteral(R"(\[([01]\d|2[0-3]):[0-5]\d:[0-5]\d\] )")
 
 class RunCancelTest : public RecipientDialogTest {
 protected:
-
     void OpenWithCertificate(const std::string& certificate = s_recipient->der)
     {
-        WriteSettings(QStringLiteral("CertificateFile=%1\nDontShowAddExtension=1\n")
-                          .arg(Q(certificate)));
+        WriteSettings(
+            QStringLiteral("CertificateFile=%1\nDontShowAddExtension=1\n").arg(Q(certificate)));
         OpenDialog();
     }
     // Source and target live in a folder of their own, so that its listing
@@ -112,12 +114,11 @@ protected:
     TempDir m_work;
 };
 
-
 // During the run: what the window offers, then the cancel itself.
 struct CancelWay {
     const char* name;
-    std::vector<int> answers;             // to the boxes, in order
-    std::vector<unsigned> boxes;          // string numbers of the boxes shown
+    std::vector<int> answers;    // to the boxes, in order
+    std::vector<unsigned> boxes; // string numbers of the boxes shown
     bool windowStaysOpen;
     std::function<void(RunCancelTest&, CConvDlg&, QPushButton*)> cancel;
 };
@@ -125,20 +126,32 @@ struct CancelWay {
 TEST_F(RunCancelTest, EachWayOfCancellingLeavesTheTargetAsItWas)
 {
     const std::vector<CancelWay> ways{
-        {"Button", {IDOK}, {IDS_RUN_CANCELLED}, true,
+        {"Button",
+         {IDOK},
+         {IDS_RUN_CANCELLED},
+         true,
          [](RunCancelTest&, CConvDlg&, QPushButton* exit) {
              QTest::mouseClick(exit, Qt::LeftButton);
          }},
-        {"Escape", {IDOK}, {IDS_RUN_CANCELLED}, true,
+        {"Escape",
+         {IDOK},
+         {IDS_RUN_CANCELLED},
+         true,
          [](RunCancelTest&, CConvDlg& dlg, QPushButton*) {
              QWidget* focus = dlg.focusWidget();
              QTest::keyClick(focus != nullptr ? focus : &dlg, Qt::Key_Escape);
          }},
-        {"EscapeInTheLog", {IDOK}, {IDS_RUN_CANCELLED}, true,
+        {"EscapeInTheLog",
+         {IDOK},
+         {IDS_RUN_CANCELLED},
+         true,
          [](RunCancelTest&, CConvDlg& dlg, QPushButton*) {
              QTest::keyClick(dlg.LogListBox(), Qt::Key_Escape);
          }},
-        {"CloseAnsweredYes", {IDYES}, {IDS_CLOSE_DURING_RUN}, false,
+        {"CloseAnsweredYes",
+         {IDYES},
+         {IDS_CLOSE_DURING_RUN},
+         false,
          [](RunCancelTest&, CConvDlg& dlg, QPushButton*) { dlg.close(); }},
     };
     const std::optional<std::string> olderTargets[] = {std::string("older target"), std::nullopt};
@@ -182,8 +195,8 @@ TEST_F(RunCancelTest, EachWayOfCancellingLeavesTheTargetAsItWas)
             EXPECT_FALSE(dialog().IsRunning());
             ASSERT_EQ(seam.boxes().size(), boxes.size());
             for (std::size_t i = 0; i < boxes.size(); ++i) {
-                const QString expected = LoadString(boxes[i]).replace(
-                    QStringLiteral("%s"), Q(Work("out.encrypt")));
+                const QString expected =
+                    LoadString(boxes[i]).replace(QStringLiteral("%s"), Q(Work("out.encrypt")));
                 EXPECT_EQ(seam.boxes()[i].text, expected);
             }
             if (way.boxes.back() == IDS_RUN_CANCELLED) {
@@ -222,8 +235,8 @@ TEST_F(RunCancelTest, CloseAnsweredNoKeepsTheRunGoing)
         [&] { dialog().close(); },
         [&] {
             // A second turn of the loop: the run goes on, uncancelled.
-            stillRunning = dialog().IsRunning() && !dialog().CancelRequested() &&
-                           dialog().isVisible();
+            stillRunning =
+                dialog().IsRunning() && !dialog().CancelRequested() && dialog().isVisible();
             QTest::mouseClick(ExitButton(), Qt::LeftButton);
         },
     });
@@ -262,8 +275,7 @@ TEST_F(RunCancelTest, StopSignalDuringARunCancelsItAndClosesTheWindow)
         EXPECT_EQ(dialog().result(), QDialog::Rejected);
         ExpectCancelledLog();
         EXPECT_EQ(ReadFile(Work("out.encrypt")), "older target");
-        EXPECT_EQ(ListFolder(m_work.path()),
-                  (std::vector<std::string>{"long.dat", "out.encrypt"}));
+        EXPECT_EQ(ListFolder(m_work.path()), (std::vector<std::string>{"long.dat", "out.encrypt"}));
     }
 }
 
@@ -427,7 +439,8 @@ TEST_F(RunCancelTest, FullFileSystemKeepsTheOlderTarget)
     dialog().OnOK();
 
     ASSERT_EQ(seam.boxes().size(), 3u);
-    EXPECT_TRUE(seam.boxes()[1].text.startsWith(QStringLiteral("Error: Failed to perform encryption.")))
+    EXPECT_TRUE(
+        seam.boxes()[1].text.startsWith(QStringLiteral("Error: Failed to perform encryption.")))
         << seam.boxes()[1].text.toStdString();
     EXPECT_TRUE(seam.boxes()[1].text.contains(QStringLiteral("No space left on device")))
         << seam.boxes()[1].text.toStdString();

@@ -48,8 +48,7 @@ protected:
             QTest::mouseClick(ok, Qt::LeftButton);
             break;
         case Answer::Ok: // Enter, from the check box that has the focus
-            QTest::keyClick(notice->focusWidget() ? notice->focusWidget() : notice,
-                            Qt::Key_Return);
+            QTest::keyClick(notice->focusWidget() ? notice->focusWidget() : notice, Qt::Key_Return);
             break;
         case Answer::Escape:
             QTest::keyClick(notice, Qt::Key_Escape);
@@ -117,7 +116,7 @@ TEST_F(TargetExtensionTest, NoticeLooksLikeItsTemplate)
         bool textFound = false;
         for (const QLabel* label : dlg->findChildren<QLabel*>())
             textFound |= label->text() == QStringLiteral("Målfilen vil lagres kryptert. Filen har "
-                                                        "derfor fått filendelsen \"encrypt\".");
+                                                         "derfor fått filendelsen \"encrypt\".");
         EXPECT_TRUE(textFound);
         dlg->reject();
     });

@@ -124,8 +124,7 @@ TEST(FileDialogTest, OpenDialogShowsExactFilterNamesAndReturnsTheChosenPath)
     EXPECT_EQ(QFileInfo(RunFileDialog(request, nullptr)).canonicalFilePath(),
               QFileInfo(existing).canonicalFilePath());
     EXPECT_TRUE(answer.ran());
-    EXPECT_EQ(filters.visible,
-              (QStringList{"Datafiler (*.dat,*.flt,*.txt)", "Alle filer (*.*)"}));
+    EXPECT_EQ(filters.visible, (QStringList{"Datafiler (*.dat,*.flt,*.txt)", "Alle filer (*.*)"}));
     EXPECT_EQ(filters.patterns, (QStringList{"*.dat", "*.flt", "*.txt"}));
 }
 

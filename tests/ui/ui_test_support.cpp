@@ -10,8 +10,8 @@ WhenOpen::WhenOpen(std::function<void(QWidget*)> action, Kind kind)
 {
     m_timer.setInterval(0);
     QObject::connect(&m_timer, &QTimer::timeout, [this, kind, action = std::move(action)] {
-        QWidget* window = kind == Modal ? QApplication::activeModalWidget()
-                                        : QApplication::activePopupWidget();
+        QWidget* window =
+            kind == Modal ? QApplication::activeModalWidget() : QApplication::activePopupWidget();
         if (window == nullptr)
             return;
         m_timer.stop();

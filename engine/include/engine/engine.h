@@ -51,22 +51,22 @@ int EncryptFileForRecipient(const std::string& sourcePath, const std::string& de
 
 // What the window shows of the recipient certificate that a run would use now.
 enum class CertificateProblem {
-    None,        // usable: an RSA certificate was read
-    NotFound,    // discovery found no "*.cer" (or the named file does not exist)
-    Several,     // discovery found more than one "*.cer"
-    Unreadable,  // cannot be opened or read, or is not a certificate
-    NotRsa,      // a certificate whose key is not RSA
+    None,       // usable: an RSA certificate was read
+    NotFound,   // discovery found no "*.cer" (or the named file does not exist)
+    Several,    // discovery found more than one "*.cer"
+    Unreadable, // cannot be opened or read, or is not a certificate
+    NotRsa,     // a certificate whose key is not RSA
 };
 
 struct RecipientCertificateInfo {
-    std::string path;            // the file read: the one named, or the one discovery found
-    bool fromDiscovery = false;  // true when no file was named
+    std::string path;           // the file read: the one named, or the one discovery found
+    bool fromDiscovery = false; // true when no file was named
     // The common name, else the organisation, else the whole name (RFC 2253), UTF-8.
     std::string subject;
     std::string issuer;
-    std::int64_t notBefore = 0;  // validity, in seconds since the epoch (UTC)
+    std::int64_t notBefore = 0; // validity, in seconds since the epoch (UTC)
     std::int64_t notAfter = 0;
-    int certificatesInFile = 0;  // a PEM file may hold several; the first is used
+    int certificatesInFile = 0; // a PEM file may hold several; the first is used
     CertificateProblem problem = CertificateProblem::None;
 };
 
