@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps.sh openssl libnss3-tools clang-14 libclang-rt-14-dev xvfb xdotool \
-  dpkg-dev desktop-file-utils appstream lintian
+  dpkg-dev desktop-file-utils appstream lintian clang-format
+# Formatting first: a quick failure before a long build.
+bash scripts/check-format.sh
 werror=OFF
 [ -n "${CI:-}" ] && werror=ON
 bash scripts/build.sh -DPARCELOCK_BUILD_TESTS=ON -DPARCELOCK_WERROR=$werror
