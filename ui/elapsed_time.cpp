@@ -3,6 +3,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 namespace parcelock {
 
@@ -28,9 +29,11 @@ std::string FormatElapsedTime(std::uint32_t milliseconds)
     if (seconds < 60) {
         return Fixed(seconds, 0) + " sek";
     }
-    const double minutes = std::floor(seconds / 60);
-    const double rest = seconds - 60 * minutes;
-    return Fixed(minutes, 0) + ":" + Fixed(rest, 0) + " min";
+    // Rounded once, before the split, so the seconds never read 60.
+    const long long whole = std::llround(seconds);
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%lld:%02lld min", whole / 60, whole % 60);
+    return buffer;
 }
 
 std::uint32_t TickCount()
