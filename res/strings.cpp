@@ -7,7 +7,7 @@
 namespace parcelock {
 namespace {
 
-constexpr std::array<std::pair<unsigned, std::string_view>, 48> kStrings{{
+constexpr std::array<std::pair<unsigned, std::string_view>, 79> kStrings{{
     {IDS_OLE_INIT_FAILED,
      "OLE initialization failed.  Make sure that the OLE libraries are the correct version."},
     {IDS_ABOUTBOX, "&Om Parcelock 2025..."},
@@ -37,7 +37,7 @@ constexpr std::array<std::pair<unsigned, std::string_view>, 48> kStrings{{
     {IDS_SAME_FILE,
      "'%s'\nKildefilen og målfilen er samme fil. Velg et annet navn på målfilen, så kildefilen "
      "ikke blir overskrevet."},
-    {IDS_RUN_CANCELLED, "Krypteringen ble avbrutt av brukeren."},
+    {IDS_RUN_CANCELLED, "Krypteringen ble avbrutt av brukeren. Forbrukt tid: %s."},
     {IDS_CLOSE_DURING_RUN, "En kryptering pågår. Vil du avbryte den og avslutte?"},
     {IDS_COPY, "&Kopier"},
     {IDS_CANCEL_RUN, "&Avbryt"},
@@ -59,16 +59,84 @@ constexpr std::array<std::pair<unsigned, std::string_view>, 48> kStrings{{
     {IDS_CERTIFICATE_NOT_RSA, "Ikke et RSA-sertifikat"},
     {IDS_CERTIFICATE_FILE_TIP, "Fil: %s"},
     {IDS_ASK_EXPIRED,
-     "Sertifikatet er utløpt: %s (utstedt av %s) var gyldig til %s.\nVil du kryptere likevel?"},
+     "Sertifikatet er utløpt: %s (utstedt av %s) var gyldig til %s.\nBe mottakeren om et nytt "
+     "sertifikat, eller velg et annet med Velg mottaker.\nVil du kryptere likevel?"},
     {IDS_ASK_NOT_YET_VALID,
-     "Sertifikatet er ikke gyldig ennå: %s (utstedt av %s) er gyldig fra %s.\nVil du kryptere "
-     "likevel?"},
+     "Sertifikatet er ikke gyldig ennå: %s (utstedt av %s) er gyldig fra %s.\nBe mottakeren om "
+     "et nytt sertifikat, eller velg et annet med Velg mottaker.\nVil du kryptere likevel?"},
     {IDS_BROWSE_SOURCE_TIP, "Bla etter kildefil"},
     {IDS_BROWSE_TARGET_TIP, "Bla etter målfil"},
     {IDS_ABOUT_F1, "F1 åpner dette vinduet."},
     {IDS_NO_NAME, "(uten navn)"},
+    {IDS_NAME_SOURCE, "Kildefil"},
+    {IDS_NAME_TARGET, "Målfil"},
+    {IDS_NAME_LOG, "Logg"},
+    {IDS_NAME_PROGRESS, "Fremdrift"},
+    {IDS_NAME_RECIPIENT, "Mottaker"},
+    {IDS_NAME_DETAIL, "Detaljer"},
+    {IDS_PATH_TOO_LONG,
+     "Filbanen er for lang: den kan være på høyst %1 byte. Velg en kortere filbane."},
+    {IDS_PROPOSED_LOG_NAME, "Parcelock-logg-%1.txt"},
+    {IDS_USE_DEFAULT_RECIPIENT, "Bruk standardmottakeren"},
+    {IDS_HELP_DONE, "Filen er kryptert."},
+    {IDS_HELP_CANCELLED, "Krypteringen ble avbrutt. Målfilen er som den var."},
+    {IDS_HELP_START_FOLDER_UNREADABLE,
+     "Startmappen kan ikke leses, så mottakerens sertifikat ble ikke funnet. Velg sertifikatet "
+     "med Velg mottaker."},
+    {IDS_HELP_NO_CERTIFICATE_IN_START_FOLDER,
+     "Det finnes ikke noe mottakersertifikat (.cer-fil) i startmappen. Velg sertifikatet med "
+     "Velg mottaker, eller legg det i startmappen."},
+    {IDS_HELP_CERTIFICATE_FILE_MISSING,
+     "Sertifikatfilen som er valgt som mottaker, finnes ikke lenger. Velg sertifikatet på nytt "
+     "med Velg mottaker."},
+    {IDS_HELP_SEVERAL_CERTIFICATES,
+     "Startmappen har flere .cer-filer, så det er uklart hvem som er mottaker. Velg riktig "
+     "sertifikat med Velg mottaker."},
+    {IDS_HELP_CERTIFICATE_UNREADABLE,
+     "Sertifikatfilen kan ikke leses, kanskje fordi du mangler tilgang til den. Velg en fil du "
+     "kan lese, med Velg mottaker."},
+    {IDS_HELP_NOT_A_CERTIFICATE,
+     "Filen som er valgt som mottaker, er ikke et sertifikat. Be mottakeren om sertifikatet, og "
+     "velg det med Velg mottaker."},
+    {IDS_HELP_CERTIFICATE_NOT_RSA,
+     "Sertifikatet har ikke en RSA-nøkkel og kan ikke brukes her. Be mottakeren om et "
+     "RSA-sertifikat, og velg det med Velg mottaker."},
+    {IDS_HELP_SOURCE_NOT_FOUND,
+     "Kildefilen finnes ikke. Kontroller navnet og mappen, eller velg filen på nytt."},
+    {IDS_HELP_SOURCE_UNREADABLE,
+     "Kildefilen kan ikke leses. Kontroller at det er en vanlig fil, og at du har tilgang til "
+     "den."},
+    {IDS_HELP_SOURCE_CHANGED,
+     "Kildefilen ble endret mens den ble kryptert. Vent til den er ferdig skrevet, og prøv "
+     "igjen."},
+    {IDS_HELP_SAME_FILE, "Kildefilen og målfilen er samme fil. Velg et annet navn på målfilen."},
+    {IDS_HELP_TARGET_FOLDER_MISSING,
+     "Mappen for målfilen finnes ikke. Opprett mappen, eller velg en annen målfil."},
+    {IDS_HELP_TARGET_ACCESS_DENIED,
+     "Du har ikke skrivetilgang til mappen for målfilen. Velg en annen mappe, eller be om "
+     "tilgang."},
+    {IDS_HELP_TARGET_NOT_REGULAR,
+     "Målfilen er en mappe eller en spesialfil og kan ikke erstattes. Velg et annet navn på "
+     "målfilen."},
+    {IDS_HELP_TARGET_TAKEN,
+     "En annen fil fikk målfilens navn mens krypteringen pågikk, og den er ikke endret. "
+     "Kontroller den filen, og krypter på nytt."},
+    {IDS_HELP_TARGET_CHANGED,
+     "Målfilen ble byttet ut mens krypteringen pågikk, så den ble ikke erstattet. Kontroller "
+     "filen, og krypter på nytt."},
+    {IDS_HELP_DISK_FULL,
+     "Det er ikke nok ledig plass der målfilen skal lagres. Frigjør plass eller velg en annen "
+     "plassering; en eldre målfil er ikke endret."},
+    {IDS_HELP_WRITE_FAILED, "Målfilen kunne ikke skrives. Kontroller plasseringen, og prøv igjen."},
+    {IDS_HELP_OUT_OF_MEMORY,
+     "Maskinen har for lite ledig minne. Lukk andre programmer, og prøv igjen."},
+    {IDS_HELP_CIPHER_UNAVAILABLE,
+     "Krypteringsmetoden finnes ikke i denne utgaven av programmet. Gi detaljene nedenfor til "
+     "brukerstøtte."},
+    {IDS_HELP_UNEXPECTED,
+     "Krypteringen mislyktes av en uventet grunn. Prøv igjen, og gi detaljene nedenfor til "
+     "brukerstøtte hvis feilen kommer igjen."},
     {IDS_APP_TITLE, "Parcelock 2025"},
-    {IDS_TOO_MANY_CHARS, "Enter no more than %1 characters."},
 }};
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "ui/log_list.h"
 #include "ui/recipient_line.h"
 #include "ui/resource_text.h"
+#include "ui/target_name.h"
 #include "settings/settings_keys.h"
 #include "ui/typing_limit.h"
 #include "ui/ui_seam.h"
@@ -55,7 +56,7 @@ QComboBox* CreatePathCombo(QWidget* parent)
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setDuplicatesEnabled(true);
     combo->setMaxVisibleItems(CConvDlg::kMaxRecentPaths);
-    LimitTyping(combo->lineEdit(), CConvDlg::kMaxPathChars);
+    LimitTyping(combo->lineEdit(), CConvDlg::kMaxPathBytes);
     return combo;
 }
 
@@ -76,6 +77,7 @@ CConvDlg::CConvDlg(Profile& profile, QString appDirectory, QWidget* parent)
     m_strCertificateFile =
         QString::fromStdString(m_profile.GetProfileString(kSettingsSection, kKeyCertificateFile));
     CreateControls();
+    NameControlsForScreenReaders();
     m_log = std::make_unique<ActivityLog>(m_listLog);
     m_log->PrepareActivityLog(m_strAppDirectory);
 
@@ -87,10 +89,19 @@ CConvDlg::CConvDlg(Profile& profile, QString appDirectory, QWidget* parent)
     connect(m_btnRun, &QPushButton::clicked, this, &CConvDlg::OnOK);
     connect(m_btnExit, &QPushButton::clicked, this, &CConvDlg::OnExit);
     connect(m_recipientLine, &RecipientLine::chooseRequested, this, &CConvDlg::OnChooseRecipient);
+    // A pick from the list, or typing and leaving the field, is a new source.
+    connect(m_comboSource, &QComboBox::activated, this, &CConvDlg::FollowSource);
+    connect(m_comboSource->lineEdit(), &QLineEdit::editingFinished, this, &CConvDlg::FollowSource);
     AcceptFileDrops();
 }
 
-CConvDlg::~CConvDlg() = default;
+CConvDlg::~CConvDlg()
+{
+    // Deleting the fields takes their focus away, which would report a source
+    // change to a window that is half gone.
+    disconnect(m_comboSource->lineEdit(), nullptr, this, nullptr);
+    disconnect(m_comboSource, nullptr, this, nullptr);
+}
 
 void CConvDlg::CreateControls()
 {
@@ -123,6 +134,7 @@ void CConvDlg::CreateControls()
     m_listLog = new LogList(this);
     SetControlId(m_listLog, IDC_LOG);
     m_listLog->setGeometry(du.ToPixels(7, 81, 287, 80));
+    logLabel->setBuddy(m_listLog);
 
     m_btnSaveLog = new QPushButton(QStringLiteral("Lagre &logg..."), this);
     SetControlId(m_btnSaveLog, IDC_SAVE_LOG);
@@ -194,17 +206,47 @@ bool CConvDlg::OnInitDialog()
     m_listLog->setTabStopDistance(du.ToPixelsX(100 / du.baseX()));
 
     ApplyOpenWith();
+    m_strFollowedSource = m_comboSource->currentText();
     UpdateRecipientLine();
     return true;
+}
+
+void CConvDlg::NameControlsForScreenReaders()
+{
+    // Without a name a field is read out by its content, an icon button not at all.
+    const struct {
+        QWidget* control;
+        unsigned name;
+    } names[] = {
+        {m_comboSource, IDS_NAME_SOURCE},
+        {m_comboSource->lineEdit(), IDS_NAME_SOURCE},
+        {m_comboTarget, IDS_NAME_TARGET},
+        {m_comboTarget->lineEdit(), IDS_NAME_TARGET},
+        {m_btnBrowseSource, IDS_BROWSE_SOURCE_TIP},
+        {m_btnBrowseTarget, IDS_BROWSE_TARGET_TIP},
+        {m_listLog, IDS_NAME_LOG},
+        {m_progressRun, IDS_NAME_PROGRESS},
+        {m_recipientLine, IDS_NAME_RECIPIENT},
+    };
+    for (const auto& entry : names)
+        entry.control->setAccessibleName(LoadString(entry.name));
+}
+
+void CConvDlg::AnnounceRunEnd(const QString& summary)
+{
+    // The log is the window's status: it carries the summary, and a screen
+    // reader is told at once, also when no summary box follows.
+    m_listLog->setAccessibleDescription(summary);
+    AnnounceToScreenReader(m_listLog, QAccessible::Alert);
 }
 
 void CConvDlg::DoDataExchange(DataExchange& dx)
 {
     DialogBase::DoDataExchange(dx);
     dx.ComboText(m_comboSource, m_strSourceFile);
-    dx.MaxChars(m_strSourceFile, kMaxPathChars);
+    dx.MaxUtf8Bytes(m_strSourceFile, kMaxPathBytes);
     dx.ComboText(m_comboTarget, m_strTargetFile);
-    dx.MaxChars(m_strTargetFile, kMaxPathChars);
+    dx.MaxUtf8Bytes(m_strTargetFile, kMaxPathBytes);
 }
 
 void CConvDlg::LoadRecentPaths(QComboBox* combo, const char* keyPrefix)
@@ -240,25 +282,30 @@ void CConvDlg::PromoteRecentPath(QComboBox* combo, const QString& path)
 void CConvDlg::ApplyTargetExtension(bool allowNotice)
 {
     QLineEdit* field = m_comboTarget->lineEdit();
-    QString name = TrimWhiteSpace(field != nullptr ? field->text() : QString());
-    if (name.isEmpty())
+    const QString name = TrimWhiteSpace(field != nullptr ? field->text() : QString());
+    // A name with the extension keeps its text, white space included.
+    if (name.isEmpty() || HasEncryptExtension(name))
         return;
-
-    // The last dot of the whole path: a dot in a folder name counts as well.
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString extension = dot < 0 ? QString() : name.sliced(dot + 1).toLower();
-    if (extension == QLatin1String("encrypt"))
-        return;
-
-    if (!name.endsWith(u'.'))
-        name += u'.';
-    name += QLatin1String("encrypt");
-    field->setText(name);
+    field->setText(WithEncryptExtension(name));
 
     if (allowNotice &&
         m_profile.GetProfileInt(kSettingsSection, kKeyDontShowAddExtension, 0) == 0) {
         CDlgAddExtension notice(m_profile, this);
         notice.exec();
+    }
+}
+
+void CConvDlg::FollowSource()
+{
+    const QString source = m_comboSource->currentText();
+    if (m_bRunning || TrimWhiteSpace(source).isEmpty())
+        return; // a cleared field keeps the source the target was proposed from
+    const QString target = m_comboTarget->currentText();
+    const QString followed = TargetAfterSourceChange(m_strFollowedSource, source, target);
+    m_strFollowedSource = source;
+    if (followed != target) {
+        m_comboTarget->setEditText(followed);
+        m_strTargetFile = followed;
     }
 }
 
@@ -300,6 +347,8 @@ void CConvDlg::BrowseInto(QComboBox* combo, FileDialogRequest request, QString& 
         return;
     PromoteRecentPath(combo, path);
     member = path;
+    if (combo == m_comboSource)
+        FollowSource();
 }
 
 void CConvDlg::keyPressEvent(QKeyEvent* event)

@@ -18,6 +18,7 @@ class QDropEvent;
 class QMenu;
 class QProgressBar;
 class QContextMenuEvent;
+class QDate;
 class QEvent;
 class QKeyEvent;
 class QPushButton;
@@ -30,6 +31,10 @@ class LogList;
 class Profile;
 class StopSignals;
 class RecipientLine;
+
+// Where "Lagre logg..." proposes to save when no earlier name is stored:
+// "Parcelock-logg-ÅÅÅÅ-MM-DD.txt" in the user's documents folder.
+QString ProposedLogName(const QDate& today);
 
 class CConvDlg : public DialogBase {
     Q_OBJECT
@@ -50,7 +55,8 @@ public:
         IDC_LOGO = 1027,
         IDC_CREDIT = 1028,
     };
-    static constexpr int kMaxPathChars = 255;
+    // The longest path the system takes, in bytes of UTF-8 (PATH_MAX less its NUL).
+    static constexpr int kMaxPathBytes = 4095;
     static constexpr int kMaxRecentPaths = 10;
 
     // `profile`: the settings file. `appDirectory`: the executable's folder.
@@ -109,6 +115,10 @@ public:
     // to encrypt anyway. false: the user said no.
     bool ConfirmRecipientDates();
 
+    // The source has changed: the target follows it unless the user chose the
+    // target (see TargetAfterSourceChange).
+    void FollowSource();
+
     // Opens the window with `path` as the source and proposes the target for it.
     // Call before the window is shown.
     void OpenWithSource(const QString& path);
@@ -139,6 +149,10 @@ public slots:
 
 private:
     void CreateControls();
+    // Gives every control a Norwegian name for screen readers.
+    void NameControlsForScreenReaders();
+    // Tells a screen reader that the run has ended, and how.
+    void AnnounceRunEnd(const QString& summary);
     void LoadRecentPaths(QComboBox* combo, const char* keyPattern);
     void OnBrowseSource();
     void OnBrowseTarget();
@@ -191,8 +205,9 @@ private:
     bool m_askingToClose = false;
     QString m_strExitText; // the exit button's text outside a run
     QSocketNotifier* m_stopNotifier = nullptr;
-    QString m_strDatesQuestion; // asked before a run; empty when the dates are right
-    QString m_strOpenWith;      // the source given on the command line
+    QString m_strDatesQuestion;  // asked before a run; empty when the dates are right
+    QString m_strOpenWith;       // the source given on the command line
+    QString m_strFollowedSource; // the source the target field last followed
 };
 
 } // namespace parcelock

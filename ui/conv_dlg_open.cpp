@@ -3,6 +3,8 @@
 
 #include "ui/conv_dlg.h"
 
+#include "ui/target_name.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -82,6 +84,8 @@ void CConvDlg::DropFile(QDropEvent& event, QWidget* over)
     event.accept();
     PromoteRecentPath(field, path);
     (field == m_comboTarget ? m_strTargetFile : m_strSourceFile) = path;
+    if (field == m_comboSource)
+        FollowSource();
 }
 
 void CConvDlg::dragEnterEvent(QDragEnterEvent* event)
@@ -128,13 +132,12 @@ void CConvDlg::ApplyOpenWith()
 {
     if (m_strOpenWith.isEmpty())
         return;
-    // The target follows the usual rule, without the notice: the user has not
-    // typed a name that needed changing.
+    // The target is proposed as for any new source, without the notice: the
+    // user has not typed a name that needed changing.
     m_strSourceFile = m_strOpenWith;
     m_comboSource->setEditText(m_strSourceFile);
-    m_comboTarget->setEditText(m_strSourceFile);
-    ApplyTargetExtension(false);
-    m_strTargetFile = m_comboTarget->currentText();
+    m_strTargetFile = ProposedTarget(m_strSourceFile);
+    m_comboTarget->setEditText(m_strTargetFile);
 }
 
 } // namespace parcelock

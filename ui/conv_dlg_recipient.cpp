@@ -73,7 +73,8 @@ bool CConvDlg::ConfirmRecipientDates()
     // Encryption itself does not look at dates; only the user decides.
     if (m_strDatesQuestion.isEmpty())
         return true;
-    return AfxMessageBox(m_strDatesQuestion, MB_YESNO) == IDYES;
+    // Nei is the default: a bare Enter must not send a file the recipient may refuse.
+    return AfxMessageBox(m_strDatesQuestion, MB_YESNO | MB_DEFBUTTON2) == IDYES;
 }
 
 void CConvDlg::AddRecipientActions(QMenu& menu)

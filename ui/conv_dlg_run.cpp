@@ -127,12 +127,10 @@ void CConvDlg::OnOK()
         break;
     }
     case RunOutcome::Cancelled: {
-        // Counted and timed as a failure; the box says why the run stopped.
-        summaryBox = LoadString(IDS_RUN_CANCELLED);
-        m_log->LogMessage(summaryBox);
-        ++errors;
+        // The user's own choice, not an error: one summary, no error count.
         const std::uint32_t elapsed = TickCount() - startTick;
-        summary = Fill(IDS_RUN_ABORTED, errors, FormatElapsedTime(elapsed).c_str());
+        summary = Fill(IDS_RUN_CANCELLED, FormatElapsedTime(elapsed).c_str());
+        summaryBox = summary;
         break;
     }
     case RunOutcome::Failed: {
@@ -152,6 +150,7 @@ void CConvDlg::OnOK()
     m_log->LogMessage(summary);
     QApplication::restoreOverrideCursor();
     m_log->EndRunLog();
+    AnnounceRunEnd(summary);
     // Also when a stop signal came while the failure box stood open.
     if (m_closeRequested) {
         reject();

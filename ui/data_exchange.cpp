@@ -1,6 +1,7 @@
 #include "ui/data_exchange.h"
 
 #include "ui/resource_text.h"
+#include "ui/typing_limit.h"
 #include "ui/ui_seam.h"
 
 #include <QAbstractButton>
@@ -31,11 +32,11 @@ void DataExchange::Check(QAbstractButton* box, int& value)
         box->setChecked(value != 0);
 }
 
-void DataExchange::MaxChars(const QString& value, int maxChars)
+void DataExchange::MaxUtf8Bytes(const QString& value, int maxBytes)
 {
-    if (m_failed || !m_saveAndValidate || value.size() <= maxChars)
+    if (m_failed || !m_saveAndValidate || Utf8Length(value) <= maxBytes)
         return;
-    AfxMessageBox(LoadString(IDS_TOO_MANY_CHARS).arg(maxChars), MB_OK | MB_ICONEXCLAMATION);
+    AfxMessageBox(LoadString(IDS_PATH_TOO_LONG).arg(maxBytes), MB_OK | MB_ICONEXCLAMATION);
     m_failed = true;
     if (m_lastControl == nullptr)
         return;

@@ -23,10 +23,10 @@ public:
     void ComboText(QComboBox* combo, QString& value);
     // A check box as 0 (clear) or 1 (ticked).
     void Check(QAbstractButton* box, int& value);
-    // Refuses a value of more than maxChars characters, the value of the control
-    // exchanged last: shows string 61716 with the limit, puts the focus into that
-    // control and selects its text.
-    void MaxChars(const QString& value, int maxChars);
+    // Refuses a value longer than maxBytes in UTF-8, the value of the control
+    // exchanged last: says so with the limit, puts the focus into that control
+    // and selects its text.
+    void MaxUtf8Bytes(const QString& value, int maxBytes);
 
 private:
     bool m_saveAndValidate;

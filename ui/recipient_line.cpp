@@ -41,6 +41,9 @@ void RecipientLine::SetText(const QString& text, const QString& toolTip, bool wa
     m_warning = warning;
     m_label->setToolTip(toolTip);
     m_btnChoose->setToolTip(toolTip);
+    // A screen reader reads the whole line, not the part that fits.
+    m_label->setAccessibleName(text);
+    m_label->setAccessibleDescription(toolTip);
     QPalette palette; // roles left unset follow the window
     if (warning)
         palette.setColor(QPalette::WindowText, WarningColor());

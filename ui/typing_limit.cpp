@@ -11,8 +11,8 @@ namespace {
 // Remembers the length before each edit; textEdited arrives before textChanged.
 class TypingLimit final : public QObject {
 public:
-    TypingLimit(QLineEdit* edit, int maxChars)
-        : QObject(edit), m_edit(edit), m_maxChars(maxChars), m_lastLength(edit->text().size())
+    TypingLimit(QLineEdit* edit, int maxBytes)
+        : QObject(edit), m_edit(edit), m_maxBytes(maxBytes), m_lastBytes(Utf8Length(edit->text()))
     {
         connect(edit, &QLineEdit::textEdited, this, &TypingLimit::OnEdited);
         connect(edit, &QLineEdit::textChanged, this, &TypingLimit::OnChanged);
@@ -21,34 +21,47 @@ public:
 private:
     void OnEdited(const QString& text)
     {
-        const qsizetype allowed = std::max<qsizetype>(m_maxChars, m_lastLength);
-        if (text.size() <= allowed)
+        const qsizetype allowed = std::max<qsizetype>(m_maxBytes, m_lastBytes);
+        qsizetype bytes = Utf8Length(text);
+        if (bytes <= allowed)
             return;
-        // The inserted text ends at the cursor.
-        const qsizetype excess = text.size() - allowed;
-        const qsizetype from = std::max<qsizetype>(0, m_edit->cursorPosition() - excess);
+        // The inserted text ends at the cursor: drop its last characters, never
+        // half of a surrogate pair, until the rest fits.
         QString kept = text;
-        kept.remove(from, excess);
+        qsizetype end = m_edit->cursorPosition();
+        while (bytes > allowed && end > 0) {
+            const qsizetype width =
+                end >= 2 && kept[end - 1].isLowSurrogate() && kept[end - 2].isHighSurrogate() ? 2
+                                                                                              : 1;
+            bytes -= Utf8Length(QStringView(kept).sliced(end - width, width));
+            kept.remove(end - width, width);
+            end -= width;
+        }
         m_edit->setText(kept);
-        m_edit->setCursorPosition(static_cast<int>(from));
+        m_edit->setCursorPosition(static_cast<int>(end));
     }
 
     void OnChanged()
     {
         // The edit's own text: after a cut this signal still carries the longer one.
-        m_lastLength = m_edit->text().size();
+        m_lastBytes = Utf8Length(m_edit->text());
     }
 
     QLineEdit* m_edit;
-    int m_maxChars;
-    qsizetype m_lastLength;
+    int m_maxBytes;
+    qsizetype m_lastBytes;
 };
 
 } // namespace
 
-void LimitTyping(QLineEdit* edit, int maxChars)
+qsizetype Utf8Length(QStringView text)
 {
-    new TypingLimit(edit, maxChars); // owned by the edit
+    return text.toUtf8().size();
+}
+
+void LimitTyping(QLineEdit* edit, int maxBytes)
+{
+    new TypingLimit(edit, maxBytes); // owned by the edit
 }
 
 } // namespace parcelock

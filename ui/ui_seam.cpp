@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QTextEdit>
 
 namespace parcelock {
 namespace {
@@ -33,6 +34,44 @@ QMessageBox::Icon IconForStyle(unsigned style)
                                                             : QMessageBox::Warning;
 }
 
+// Adds the standard buttons of style and returns them in order. Esc presses
+// Cancel or a lone OK; in a Yes/No question Qt lets it answer No.
+QList<QPushButton*> AddStandardButtons(QMessageBox& box, unsigned style)
+{
+    QList<QPushButton*> buttons;
+    QPushButton* escape = nullptr;
+    switch (style & MB_BUTTONMASK) {
+    case MB_OKCANCEL:
+        buttons << box.addButton(QMessageBox::Ok);
+        escape = box.addButton(QMessageBox::Cancel);
+        buttons << escape;
+        break;
+    case MB_YESNOCANCEL:
+        buttons << box.addButton(QMessageBox::Yes) << box.addButton(QMessageBox::No);
+        escape = box.addButton(QMessageBox::Cancel);
+        buttons << escape;
+        break;
+    case MB_YESNO:
+        buttons << box.addButton(QMessageBox::Yes) << box.addButton(QMessageBox::No);
+        break;
+    default:
+        escape = box.addButton(QMessageBox::Ok);
+        buttons << escape;
+        break;
+    }
+    if (escape != nullptr)
+        box.setEscapeButton(escape);
+    return buttons;
+}
+
+// The technical detail: a read-only text a screen reader can name.
+void SetDetail(QMessageBox& box, const QString& detail)
+{
+    box.setDetailedText(detail);
+    if (auto* text = box.findChild<QTextEdit*>())
+        text->setAccessibleName(LoadString(IDS_NAME_DETAIL));
+}
+
 int ShowRealMessageBox(const MessageBoxRequest& request)
 {
     QWidget* owner = QApplication::activeModalWidget();
@@ -41,35 +80,21 @@ int ShowRealMessageBox(const MessageBoxRequest& request)
 
     QMessageBox box(request.icon, request.caption, request.text, QMessageBox::NoButton, owner);
     box.setTextFormat(Qt::PlainText);
-    QPushButton* first = nullptr;
-    QPushButton* escape = nullptr;
-    switch (request.style & MB_BUTTONMASK) {
-    case MB_OKCANCEL:
-        first = box.addButton(QMessageBox::Ok);
-        escape = box.addButton(QMessageBox::Cancel);
-        break;
-    case MB_YESNOCANCEL:
-        first = box.addButton(QMessageBox::Yes);
-        box.addButton(QMessageBox::No);
-        escape = box.addButton(QMessageBox::Cancel);
-        break;
-    case MB_YESNO:
-        first = box.addButton(QMessageBox::Yes);
-        box.addButton(QMessageBox::No);
-        break;
-    default:
-        first = box.addButton(QMessageBox::Ok);
-        escape = first;
-        break;
-    }
-    box.setDefaultButton(first);
-    if (escape != nullptr)
-        box.setEscapeButton(escape);
+    QPushButton* extra = nullptr;
+    if (!request.extras.extraButton.isEmpty())
+        extra = box.addButton(request.extras.extraButton, QMessageBox::ActionRole);
+    const QList<QPushButton*> buttons = AddStandardButtons(box, request.style);
+    const qsizetype defaultIndex = (request.style & MB_DEFMASK) == MB_DEFBUTTON2 ? 1 : 0;
+    box.setDefaultButton(buttons.value(defaultIndex, buttons.front()));
+    if (!request.extras.detail.isEmpty())
+        SetDetail(box, request.extras.detail);
     // A box asked for while the wait cursor is on still takes an ordinary pointer.
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     box.exec();
     QApplication::restoreOverrideCursor();
 
+    if (extra != nullptr && box.clickedButton() == extra)
+        return IDEXTRA;
     switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Ok:
         return IDOK;
@@ -131,13 +156,28 @@ UiSeam* InstallUiSeam(UiSeam* seam)
 
 int AfxMessageBox(const QString& text, unsigned style)
 {
-    const MessageBoxRequest request{ApplicationTitle(), text, style, IconForStyle(style)};
+    return AfxMessageBox(text, style, MessageBoxExtras{});
+}
+
+int AfxMessageBox(const QString& text, unsigned style, const MessageBoxExtras& extras)
+{
+    const MessageBoxRequest request{ApplicationTitle(), text, style, IconForStyle(style), extras};
     return g_seam != nullptr ? g_seam->ShowMessageBox(request) : ShowRealMessageBox(request);
 }
 
 int AfxMessageBox(unsigned stringId, unsigned style)
 {
     return AfxMessageBox(LoadString(stringId), style);
+}
+
+void AnnounceToScreenReader(QObject* object, QAccessible::Event event)
+{
+    if (g_seam != nullptr) {
+        g_seam->Announce(object, event);
+        return;
+    }
+    QAccessibleEvent real(object, event);
+    QAccessible::updateAccessibility(&real);
 }
 
 QString RunFileDialog(const FileDialogRequest& request, QWidget* parent)

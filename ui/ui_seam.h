@@ -3,6 +3,7 @@
 // boxes; a test installs its own UiSeam that answers in advance and records what
 // was asked.
 
+#include <QAccessible>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,10 @@ enum MessageBoxStyle : unsigned {
     MB_ICONEXCLAMATION = 0x30,
     MB_ICONINFORMATION = 0x40,
     MB_ICONMASK = 0xF0,
+    // Which button Enter presses; the first one unless asked otherwise.
+    MB_DEFBUTTON1 = 0x000,
+    MB_DEFBUTTON2 = 0x100,
+    MB_DEFMASK = 0xF00,
 };
 
 // The button that ended a message box (IDOK and IDCANCEL are also the command
@@ -33,6 +38,13 @@ enum DialogCommand : int {
     IDCANCEL = 2,
     IDYES = 6,
     IDNO = 7,
+    IDEXTRA = 100, // the extra button of a box that has one
+};
+
+// What a box may carry besides its text and buttons.
+struct MessageBoxExtras {
+    QString detail;      // technical text, shown under the box's "Vis detaljer" button
+    QString extraButton; // a button before the others; it returns IDEXTRA
 };
 
 // A message box as it will be shown: caption and icon already decided.
@@ -41,6 +53,7 @@ struct MessageBoxRequest {
     QString text;
     unsigned style = MB_OK;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    MessageBoxExtras extras;
 };
 
 enum class FileDialogKind { Open, Save };
@@ -62,6 +75,8 @@ public:
     virtual int ShowMessageBox(const MessageBoxRequest& request) = 0;
     // Returns the chosen full path, or an empty string when cancelled.
     virtual QString ShowFileDialog(const FileDialogRequest& request, QWidget* parent) = 0;
+    // An event told to screen readers (see AnnounceToScreenReader).
+    virtual void Announce(QObject* object, QAccessible::Event event) = 0;
 };
 
 // Routes every box and file dialog to `seam` (nullptr: the real ones). Returns the
@@ -74,6 +89,11 @@ UiSeam* InstallUiSeam(UiSeam* seam);
 int AfxMessageBox(const QString& text, unsigned style = MB_OK);
 // The same with a string-table text.
 int AfxMessageBox(unsigned stringId, unsigned style = MB_OK);
+// The same with technical detail below the text and, optionally, an extra button.
+int AfxMessageBox(const QString& text, unsigned style, const MessageBoxExtras& extras);
+
+// Tells a screen reader, when one listens, that `event` happened to `object`.
+void AnnounceToScreenReader(QObject* object, QAccessible::Event event);
 
 // Shows a modal open or save dialog; the chosen full path, or empty on cancel.
 QString RunFileDialog(const FileDialogRequest& request, QWidget* parent);

@@ -1,8 +1,10 @@
-// Reading the two fields: the typing limit of 255 characters, longer paths from
-// a file dialog, and the refusal of such a path with its message.
+// Reading the two fields: the typing limit of 4095 bytes (UTF-8), longer paths
+// from a file dialog, and the refusal of such a path with its message.
 
 #include "scripted_seam.h"
 #include "ui_test_support.h"
+
+#include "ui/typing_limit.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -14,26 +16,58 @@ namespace {
 
 using DataExchangeTest = DialogTest;
 
-QString PathOf(int length)
+constexpr int kLimit = CConvDlg::kMaxPathBytes;
+
+// "/data/" followed by `fill` up to `bytes` bytes of UTF-8 (or just under, when
+// the fill's bytes do not divide the rest).
+QString PathOf(int bytes, QStringView fill = u"p")
 {
     QString path = QStringLiteral("/data/");
-    path += QString(length - path.size(), u'p');
+    while (Utf8Length(path) + Utf8Length(fill) <= bytes)
+        path += fill;
     return path;
 }
 
-TEST_F(DataExchangeTest, TypingStopsAt255Characters)
+TEST_F(DataExchangeTest, TypingStopsAtTheSystemsPathLimitInBytes)
 {
     CConvDlg& dlg = OpenDialog();
     QLineEdit* field = dlg.SourceCombo()->lineEdit();
-    QTest::keyClicks(field, QString(260, u'x'));
-    EXPECT_EQ(field->text(), QString(255, u'x'));
+    field->setFocus();
+    // Keys typed one by one at the end of an almost full field.
+    field->insert(QString(kLimit - 3, u'x'));
+    QTest::keyClicks(field, QStringLiteral("abcdef"));
+    EXPECT_EQ(field->text(), QString(kLimit - 3, u'x') + QStringLiteral("abc"));
+    // One byte free: a letter of two bytes does not fit.
+    field->setText(QString(kLimit - 1, u'x'));
+    field->end(false);
+    QTest::keyClicks(field, QStringLiteral("å"));
+    EXPECT_EQ(field->text(), QString(kLimit - 1, u'x'));
 
-    // A paste is cut to what fits, keeping the text after the cursor.
-    field->setText(QString(250, u'a') + QStringLiteral("END"));
-    field->setCursorPosition(250);
-    field->insert(QString(10, u'b'));
-    EXPECT_EQ(field->text(), QString(250, u'a') + QString(2, u'b') + QStringLiteral("END"));
-    EXPECT_EQ(field->cursorPosition(), 252);
+    // Pastes into an empty field, cut to whole characters that fit.
+    const struct {
+        const char* name;
+        QString unit;
+        qsizetype keptUnits; // how many units fit in kLimit bytes
+    } cases[] = {
+        {"OneByte", QStringLiteral("x"), kLimit},
+        {"TwoBytes", QStringLiteral("å"), kLimit / 2},
+        {"ThreeBytes", QStringLiteral("€"), kLimit / 3},
+        {"FourBytesNeverSplit", QString::fromUtf8("\xF0\x9D\x84\x9E"), kLimit / 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->clear();
+        field->insert(c.unit.repeated(kLimit)); // far more than fits
+        EXPECT_EQ(field->text(), c.unit.repeated(c.keptUnits));
+        EXPECT_LE(Utf8Length(field->text()), kLimit);
+    }
+
+    // A paste in the middle is cut to what fits, keeping the text after the cursor.
+    field->setText(QString(kLimit - 5, u'a') + QStringLiteral("END"));
+    field->setCursorPosition(kLimit - 5);
+    field->insert(QStringLiteral("bbbbbbbbbb"));
+    EXPECT_EQ(field->text(), QString(kLimit - 5, u'a') + QStringLiteral("bbEND"));
+    EXPECT_EQ(field->cursorPosition(), kLimit - 3);
 }
 
 TEST_F(DataExchangeTest, TypingIsNotCompletedFromTheList)
@@ -49,7 +83,7 @@ TEST_F(DataExchangeTest, TypingIsNotCompletedFromTheList)
 TEST_F(DataExchangeTest, LongerPathFromFileDialogIsKeptButCannotGrow)
 {
     CConvDlg& dlg = OpenDialog();
-    const QString longPath = PathOf(300);
+    const QString longPath = PathOf(kLimit + 100);
     ScriptedSeam seam;
     seam.AnswerFileDialog(longPath);
     QTest::mouseClick(Control<QPushButton>(1003), Qt::LeftButton);
@@ -69,27 +103,29 @@ TEST_F(DataExchangeTest, LongerPathFromFileDialogIsKeptButCannotGrow)
     EXPECT_EQ(field->text(), longPath);
 }
 
-TEST_F(DataExchangeTest, UpdateDataRefusesAFieldOver255Characters)
+TEST_F(DataExchangeTest, UpdateDataRefusesAFieldOverTheLimitInBytes)
 {
     struct Case {
         const char* name;
-        int sourceLength;
-        int targetLength;
+        QString source;
+        QString target;
         bool accepted;
         int refusedField;
     };
     const Case cases[] = {
-        {"both at the limit", 255, 255, true, 0},
-        {"source too long", 256, 10, false, 1010},
-        {"target too long", 10, 300, false, 1011},
-        {"both too long: the source first", 300, 300, false, 1010},
+        {"both at the limit", PathOf(kLimit), PathOf(kLimit, u"D"), true, 0},
+        {"letters of two bytes at the limit", PathOf(kLimit, u"ø"), PathOf(10), true, 0},
+        {"source one byte too long", PathOf(kLimit + 1), PathOf(10), false, 1010},
+        // Fewer characters than the limit, but more bytes.
+        {"target too long in bytes", PathOf(10), PathOf(kLimit + 2, u"ø"), false, 1011},
+        {"both too long: the source first", PathOf(kLimit + 300), PathOf(kLimit + 300, u"D"), false,
+         1010},
     };
     CConvDlg& dlg = OpenDialog();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString source = PathOf(c.sourceLength);
-        QString target = PathOf(c.targetLength);
-        target[1] = u'D'; // differs from the source
+        const QString& source = c.source;
+        const QString& target = c.target;
         dlg.SourceCombo()->setEditText(source);
         dlg.TargetCombo()->setEditText(target);
         dlg.m_strSourceFile = QStringLiteral("old source");
@@ -109,7 +145,8 @@ TEST_F(DataExchangeTest, UpdateDataRefusesAFieldOver255Characters)
         }
         ASSERT_EQ(seam.boxes().size(), 1u);
         const MessageBoxRequest& box = seam.boxes()[0];
-        EXPECT_EQ(box.text, QStringLiteral("Enter no more than 255 characters."));
+        EXPECT_EQ(box.text, QStringLiteral("Filbanen er for lang: den kan være på høyst 4095 "
+                                           "byte. Velg en kortere filbane."));
         EXPECT_EQ(box.caption, QStringLiteral("Parcelock 2025"));
         EXPECT_EQ(box.icon, QMessageBox::Warning);
         EXPECT_EQ(box.style & MB_BUTTONMASK, unsigned{MB_OK});

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -22,7 +23,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
+
+#include <sys/mount.h>
 
 namespace parcelock::test {
 namespace {
@@ -113,7 +118,7 @@ struct WayOut {
 
 TEST_F(EncryptionRunTest, WaysOutOfARun)
 {
-    const QString longName = QString(300, u'x');
+    const QString longName = QString(CConvDlg::kMaxPathBytes + 1, u'x');
     const std::vector<WayOut> cases{
         {"FieldRefused",
          longName,
@@ -121,7 +126,7 @@ TEST_F(EncryptionRunTest, WaysOutOfARun)
          false,
          false,
          {IDOK},
-         {"Enter no more than 255 characters\\."},
+         {"Filbanen er for lang: den kan være på høyst 4095 byte\\. Velg en kortere filbane\\."},
          false,
          {},
          TargetAfter::Absent},
@@ -200,7 +205,7 @@ TEST_F(EncryptionRunTest, WaysOutOfARun)
         OpenWithCertificate();
         dialog().Log().LogMessage(QStringLiteral("earlier run"));
         const QByteArray settingsBefore = SettingsBytes();
-        Type(c.source.trimmed().isEmpty() || c.source.size() > 255 ? c.source : Path(c.source),
+        Type(c.source.trimmed().isEmpty() || c.source == longName ? c.source : Path(c.source),
              c.target.trimmed().isEmpty() ? c.target : Path(c.target));
 
         ScriptedSeam seam;
@@ -533,6 +538,69 @@ TEST_F(SaveLogTest, CancelSuccessAndFailedCopy)
             QStringLiteral("'%1'. Failed to save file.\nNo such file or directory").arg(nowhere));
         EXPECT_EQ(profile().GetProfileString("System", "SaveLogAs"), nowhere.toStdString());
     }
+}
+
+// Without an earlier name, the proposal is a dated name in the documents folder.
+TEST_F(SaveLogTest, ProposesADatedNameInTheDocumentsFolder)
+{
+    TempDir home;
+    const std::string config = home / "config";
+    fs::create_directory(config);
+    WriteFile(config + "/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumenter\"\n");
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config));
+
+    OpenDialog();
+    LogLinesOfARun(2);
+    ScriptedSeam seam;
+    seam.AnswerFileDialog(QString());
+    const QDate before = QDate::currentDate();
+    dialog().OnSaveLog();
+    const QDate after = QDate::currentDate();
+    qputenv("HOME", savedHome);
+    qputenv("XDG_CONFIG_HOME", savedConfig);
+
+    ASSERT_EQ(seam.fileDialogs().size(), 1u);
+    const QString proposed = seam.fileDialogs()[0].initialName;
+    const QString folder = Q(home / "Dokumenter") + u'/';
+    EXPECT_TRUE(proposed == folder + "Parcelock-logg-" + before.toString(Qt::ISODate) + ".txt" ||
+                proposed == folder + "Parcelock-logg-" + after.toString(Qt::ISODate) + ".txt")
+        << proposed.toStdString();
+    EXPECT_EQ(profile().GetProfileString("System", "SaveLogAs", "MISSING"), "MISSING");
+}
+
+// A save that fails half-way (the file system fills up) leaves the older file.
+TEST_F(SaveLogTest, FailedSaveKeepsTheOlderFile)
+{
+    const std::string small = Path("small-fs").toStdString();
+    fs::create_directory(small);
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "mounting a small tmpfs needs root (" << std::strerror(errno) << ")";
+    }
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{small};
+    const std::string older = PatternBytes(16 << 10, 3);
+    const std::string saved = small + "/logg.txt";
+    WriteFile(saved, older);
+
+    OpenDialog();
+    LogLinesOfARun(6000); // more than the file system holds
+    ASSERT_GT(fs::file_size(Path("~log.tmp").toStdString()), std::uintmax_t{64} << 10);
+    ScriptedSeam seam;
+    seam.AnswerFileDialog(Q(saved));
+    seam.AnswerBox(IDOK);
+    dialog().OnSaveLog();
+
+    ASSERT_EQ(seam.boxes().size(), 1u);
+    EXPECT_TRUE(seam.boxes()[0].text.startsWith(
+        QStringLiteral("'%1'. Failed to save file.\n").arg(Q(saved))))
+        << seam.boxes()[0].text.toStdString();
+    EXPECT_EQ(ReadFile(saved), older);
+    EXPECT_EQ(ListFolder(small), std::vector<std::string>{"logg.txt"});
 }
 
 } // namespace

@@ -414,10 +414,10 @@ TEST_F(RecipientLineTest, RunAsksFirstWhenTheDatesAreWrong)
     const Certificates& c = *s_certs;
     const QString expired = QStringLiteral(
         "Sertifikatet er utløpt: Gammelt Firma AS (utstedt av Gammel CA) var gyldig til "
-        "30.06.2021.\nVil du kryptere likevel?");
+        "30.06.2021.\nBe mottakeren om et nytt sertifikat, eller velg et annet med Velg mottaker.\nVil du kryptere likevel?");
     const QString future = QStringLiteral(
         "Sertifikatet er ikke gyldig ennå: Per Hansen (utstedt av Ny CA) er gyldig fra "
-        "02.01.2098.\nVil du kryptere likevel?");
+        "02.01.2098.\nBe mottakeren om et nytt sertifikat, eller velg et annet med Velg mottaker.\nVil du kryptere likevel?");
     const std::vector<Case> cases{
         {"ExpiredNo", &c.expired, false, {IDNO}, {expired}, false},
         {"ExpiredYes", &c.expired, false, {IDYES, IDOK}, {expired, "Kryptering avsluttet"}, true},
@@ -452,6 +452,8 @@ TEST_F(RecipientLineTest, RunAsksFirstWhenTheDatesAreWrong)
             EXPECT_TRUE(box.text.startsWith(k.boxes[i])) << box.text.toStdString();
             if (box.text == expired || box.text == future) {
                 EXPECT_EQ(box.style & MB_BUTTONMASK, static_cast<unsigned>(MB_YESNO));
+                // Enter answers Nei.
+                EXPECT_EQ(box.style & MB_DEFMASK, static_cast<unsigned>(MB_DEFBUTTON2));
             }
         }
         if (k.encrypted) {

@@ -100,13 +100,13 @@ TEST(RecipientTextTest, EachStateHasItsLineColourAndQuestion)
         {"Expired", 1, Usable(false), kUntil + 1,
          "Utløpt: " + kari + " — fra innstillingene" + issuedUntil, true, RecipientDates::Expired,
          "Sertifikatet er utløpt: Kari Nordmann (utstedt av Test CA) var gyldig til "
-         "31.12.2026.\nVil du kryptere likevel?"},
+         "31.12.2026.\nBe mottakeren om et nytt sertifikat, eller velg et annet med Velg mottaker.\nVil du kryptere likevel?"},
         {"NotYetValid", 1, Usable(true), kFrom - 1,
          "Ikke gyldig ennå: Kari Nordmann — fra startmappen, utstedt av Test CA, gyldig fra "
          "02.01.2025",
          true, RecipientDates::NotYetValid,
          "Sertifikatet er ikke gyldig ennå: Kari Nordmann (utstedt av Test CA) er gyldig fra "
-         "02.01.2025.\nVil du kryptere likevel?"},
+         "02.01.2025.\nBe mottakeren om et nytt sertifikat, eller velg et annet med Velg mottaker.\nVil du kryptere likevel?"},
         {"NoName",
          1,
          unnamed,

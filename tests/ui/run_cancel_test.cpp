@@ -42,6 +42,15 @@ QString Q(const std::string& text)
 constexpr std::uintmax_t kLongSource = std::uintmax_t{2} << 30; // sparse: reads fast as zeros
 
 const QString kStamp = QStringLiteral(R"(\[([01]\d|2[0-3]):[0-5]\d:[0-5]\d\] )");
+const QString kCancelledSummary =
+    QStringLiteral(R"(Krypteringen ble avbrutt av brukeren\. Forbrukt tid: \d+\.\d\d sek\.)");
+
+bool IsCancelledSummary(const QString& text)
+{
+    return QRegularExpression(QStringLiteral("\\A") + kCancelledSummary + QStringLiteral("\\z"))
+        .match(text)
+        .hasMatch();
+}
 
 class RunCancelTest : public RecipientDialogTest {
 protected:
@@ -73,14 +82,11 @@ protected:
             lines << dialog().LogListBox()->item(i)->text();
         return lines;
     }
-    // The four lines of a cancelled run.
+    // The three lines of a cancelled run: one summary, no error count.
     void ExpectCancelledLog()
     {
-        const QStringList patterns{
-            QStringLiteral("Kryptering startet\\."), QStringLiteral("Krypterer filen\\.\\.\\."),
-            QStringLiteral("Krypteringen ble avbrutt av brukeren\\."),
-            QStringLiteral("Krypteringen ble avbrutt før den var fullført\\. Minst 1 feil har "
-                           "oppstått\\. Forbrukt tid: \\d+\\.\\d\\d sek\\.")};
+        const QStringList patterns{QStringLiteral("Kryptering startet\\."),
+                                   QStringLiteral("Krypterer filen\\.\\.\\."), kCancelledSummary};
         const QStringList lines = LogLines();
         ASSERT_EQ(lines.size(), patterns.size()) << lines.join(u'|').toStdString();
         for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -195,9 +201,14 @@ TEST_F(RunCancelTest, EachWayOfCancellingLeavesTheTargetAsItWas)
             EXPECT_FALSE(dialog().IsRunning());
             ASSERT_EQ(seam.boxes().size(), boxes.size());
             for (std::size_t i = 0; i < boxes.size(); ++i) {
+                const QString& shown = seam.boxes()[i].text;
+                if (boxes[i] == IDS_RUN_CANCELLED) {
+                    EXPECT_TRUE(IsCancelledSummary(shown)) << shown.toStdString();
+                    continue;
+                }
                 const QString expected =
                     LoadString(boxes[i]).replace(QStringLiteral("%s"), Q(Work("out.encrypt")));
-                EXPECT_EQ(seam.boxes()[i].text, expected);
+                EXPECT_EQ(shown, expected);
             }
             if (way.boxes.back() == IDS_RUN_CANCELLED) {
                 EXPECT_EQ(seam.boxes().back().icon, QMessageBox::Information);
@@ -245,7 +256,7 @@ TEST_F(RunCancelTest, CloseAnsweredNoKeepsTheRunGoing)
     ASSERT_EQ(seam.boxes().size(), 3u);
     EXPECT_EQ(seam.boxes()[1].text,
               QStringLiteral("En kryptering pågår. Vil du avbryte den og avslutte?"));
-    EXPECT_EQ(seam.boxes()[2].text, QStringLiteral("Krypteringen ble avbrutt av brukeren."));
+    EXPECT_TRUE(IsCancelledSummary(seam.boxes()[2].text)) << seam.boxes()[2].text.toStdString();
     EXPECT_TRUE(dialog().isVisible());
     EXPECT_EQ(ReadFile(Work("out.encrypt")), "older target");
     EXPECT_EQ(ListFolder(m_work.path()), (std::vector<std::string>{"long.dat", "out.encrypt"}));
@@ -402,7 +413,7 @@ TEST_F(RunCancelTest, FocusReturnsAfterSuccessFailureAndCancel)
                       }}),
                       1);
             EXPECT_EQ(focusDuringRun, ExitButton());
-            EXPECT_EQ(seam.boxes().back().text, LoadString(IDS_RUN_CANCELLED));
+            EXPECT_TRUE(IsCancelledSummary(seam.boxes().back().text));
         } else {
             dialog().OnOK();
             EXPECT_EQ(QFile::exists(Q(Work("out.encrypt"))), c.ending == Ending::Success);

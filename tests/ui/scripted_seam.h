@@ -6,6 +6,7 @@
 #include "ui/ui_seam.h"
 
 #include <deque>
+#include <utility>
 #include <vector>
 
 namespace parcelock::test {
@@ -23,9 +24,17 @@ public:
 
     const std::vector<MessageBoxRequest>& boxes() const { return m_boxes; }
     const std::vector<FileDialogRequest>& fileDialogs() const { return m_fileDialogs; }
+    const std::vector<std::pair<QObject*, QAccessible::Event>>& announcements() const
+    {
+        return m_announcements;
+    }
 
     int ShowMessageBox(const MessageBoxRequest& request) override;
     QString ShowFileDialog(const FileDialogRequest& request, QWidget* parent) override;
+    void Announce(QObject* object, QAccessible::Event event) override
+    {
+        m_announcements.emplace_back(object, event);
+    }
 
 private:
     UiSeam* m_previous;
@@ -33,6 +42,7 @@ private:
     std::deque<QString> m_fileAnswers;
     std::vector<MessageBoxRequest> m_boxes;
     std::vector<FileDialogRequest> m_fileDialogs;
+    std::vector<std::pair<QObject*, QAccessible::Event>> m_announcements;
 };
 
 } // namespace parcelock::test

@@ -59,6 +59,74 @@ TEST(MessageBoxTest, IconFollowsTheButtonsUnlessOneIsAskedFor)
     }
 }
 
+// Enter presses the default button: the first one unless the second is asked for.
+TEST(MessageBoxTest, EnterPressesTheDefaultButton)
+{
+    const struct {
+        unsigned style;
+        QMessageBox::StandardButton defaultButton;
+        int result;
+    } cases[] = {
+        {MB_YESNO, QMessageBox::Yes, IDYES},
+        {MB_YESNO | MB_DEFBUTTON2, QMessageBox::No, IDNO},
+        {MB_OKCANCEL | MB_DEFBUTTON2, QMessageBox::Cancel, IDCANCEL},
+        {MB_OK, QMessageBox::Ok, IDOK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        WhenOpen answer([&](QWidget* window) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->defaultButton(), box->button(c.defaultButton));
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        EXPECT_EQ(AfxMessageBox(QStringLiteral("Vil du kryptere likevel?"), c.style), c.result);
+        EXPECT_TRUE(answer.ran());
+    }
+}
+
+// A box with technical detail under "Vis detaljer" and an extra button before OK.
+TEST(MessageBoxTest, DetailAndExtraButton)
+{
+    const QString text = QStringLiteral("Det finnes ikke noe mottakersertifikat i startmappen.");
+    const QString detail = QStringLiteral("Error: Failed to perform encryption. Error opening "
+                                          "certificate file.\n Conversion could not be completed.");
+    const struct {
+        const char* name;
+        QString extraButton;
+        bool pressExtra;
+        int result;
+    } cases[] = {
+        {"ExtraPressed", QStringLiteral("Velg &mottaker..."), true, IDEXTRA},
+        {"OkPressed", QStringLiteral("Velg &mottaker..."), false, IDOK},
+        {"DetailOnly", QString(), false, IDOK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WhenOpen answer([&](QWidget* window) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->text(), text);
+            EXPECT_EQ(box->detailedText(), detail);
+            EXPECT_EQ(box->icon(), QMessageBox::Warning);
+            QAbstractButton* extra = nullptr;
+            for (QAbstractButton* button : box->buttons())
+                if (box->buttonRole(button) == QMessageBox::ActionRole &&
+                    !button->text().contains(QStringLiteral("detaljer")))
+                    extra = button;
+            ASSERT_EQ(extra != nullptr, !c.extraButton.isEmpty());
+            if (extra != nullptr)
+                EXPECT_EQ(extra->text(), c.extraButton);
+            // OK stays the default and the answer to Esc.
+            EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Ok));
+            EXPECT_EQ(box->escapeButton(), box->button(QMessageBox::Ok));
+            (c.pressExtra ? extra : box->button(QMessageBox::Ok))->click();
+        });
+        EXPECT_EQ(AfxMessageBox(text, MB_OK, MessageBoxExtras{detail, c.extraButton}), c.result);
+        EXPECT_TRUE(answer.ran());
+    }
+}
+
 TEST(MessageBoxTest, StringNumberLoadsItsText)
 {
     ScriptedSeam seam;
