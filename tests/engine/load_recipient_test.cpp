@@ -1,11 +1,12 @@
-// The recipient description the window shows, and that it always agrees with
-// what a run does with the same certificate.
+// The loaded recipient: what the programs show of it, that a run with the same
+// certificate always agrees with it, and that one load serves many runs.
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "tests/engine/engine_fixture.h"
 
@@ -358,6 +359,43 @@ TEST_F(LoadRecipientTest, SerialKeySizeAndFingerprintAgreeWithOpenSsl)
                                                row.certificate->pem, "-fingerprint -sha256")));
             EXPECT_EQ(r.fingerprintSha256.size(), 64u);
         }
+    }
+}
+
+// One load serves many runs: a batch shares it between its worker threads.
+TEST_F(LoadRecipientTest, OneLoadedRecipientServesSeveralThreadsAtOnce)
+{
+    const RecipientLoad load = LoadRecipient({Recipient().pem, ""});
+    ASSERT_TRUE(load.result.ok()) << load.result.message;
+    constexpr int kThreads = 4;
+    constexpr int kFilesEach = 3;
+    std::vector<std::string> plain;
+    for (int i = 0; i < kThreads * kFilesEach; ++i) {
+        plain.push_back(
+            PatternBytes(static_cast<std::size_t>(20000 + i), static_cast<unsigned>(i)));
+        WriteFile(m_dir / ("in" + std::to_string(i)), plain.back());
+    }
+    std::vector<EncryptResult> results(plain.size());
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                const parcelock::Recipient copy = load.recipient; // copies share the certificate
+                for (int f = t * kFilesEach; f < (t + 1) * kFilesEach; ++f) {
+                    const std::string name = std::to_string(f);
+                    results[static_cast<std::size_t>(f)] = Encrypt(
+                        SourceFile{m_dir / ("in" + name)}, TargetFile{m_dir / ("out" + name)},
+                        f % 2 == 0 ? copy : load.recipient);
+                }
+            });
+        }
+    }
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(results[i].ok()) << results[i].message;
+        const Decrypted back = DecryptWithOpenSsl(m_dir / ("out" + std::to_string(i)), Recipient());
+        ASSERT_TRUE(back.ok) << back.error;
+        EXPECT_TRUE(back.bytes == plain[i]);
     }
 }
 
