@@ -43,10 +43,10 @@ struct StreamResult {
     int error = 0; // errno for Read and Write
 };
 
-// Reads exactly source.size bytes (a larger or smaller file is
+// Reads exactly plain.size bytes (a larger or smaller file is
 // Failure::SizeChanged), pads the last block, encrypts with cipher (key set)
 // and writes the ciphertext to target.
-StreamResult EncryptChunksToTarget(const PlainSource& source, ContentCipher& cipher,
+StreamResult EncryptChunksToTarget(const PlainSource& plain, ContentCipher& cipher,
                                    TargetWriter& target, const EncryptOptions& options);
 
 } // namespace parcelock

@@ -102,7 +102,7 @@ constexpr std::array kStatusNames{
 
 } // namespace
 
-std::string FillPlaceholders(std::string_view pattern, std::span<const std::string_view> values)
+std::string FillPlaceholders(std::string_view pattern, std::span<const std::string_view> args)
 {
     std::string out;
     out.reserve(pattern.size());
@@ -115,8 +115,8 @@ std::string FillPlaceholders(std::string_view pattern, std::span<const std::stri
             continue;
         }
         const auto index = static_cast<std::size_t>(pattern[i + 1] - '1');
-        if (index < values.size()) {
-            out += values[index];
+        if (index < args.size()) {
+            out += args[index];
         }
         i += 2;
     }

@@ -12,6 +12,8 @@ Recipient::Recipient() = default;
 Recipient::~Recipient() = default;
 Recipient::Recipient(const Recipient&) = default;
 Recipient& Recipient::operator=(const Recipient&) = default;
+Recipient::Recipient(Recipient&&) noexcept = default;
+Recipient& Recipient::operator=(Recipient&&) noexcept = default;
 
 bool Recipient::usable() const
 {

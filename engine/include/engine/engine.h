@@ -79,6 +79,8 @@ public:
     ~Recipient();
     Recipient(const Recipient&);
     Recipient& operator=(const Recipient&);
+    Recipient(Recipient&&) noexcept;
+    Recipient& operator=(Recipient&&) noexcept;
 
     bool usable() const; // an RSA certificate that Encrypt accepts
 
