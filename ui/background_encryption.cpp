@@ -9,8 +9,8 @@
 
 namespace parcelock {
 
-RunOutcome EncryptInBackground(const EncryptionRequest& request, std::string& message,
-                               const std::function<void(std::uint64_t, std::uint64_t)>& progress)
+EncryptResult EncryptInBackground(const EncryptionRequest& request,
+                                  const std::function<void(std::uint64_t, std::uint64_t)>& progress)
 {
     QEventLoop loop;
     EncryptResult result;
@@ -34,15 +34,7 @@ RunOutcome EncryptInBackground(const EncryptionRequest& request, std::string& me
     });
     loop.exec();
     worker.join();
-    message = result.message;
-    switch (result.status) {
-    case Status::Ok:
-        return RunOutcome::Encrypted;
-    case Status::Cancelled:
-        return RunOutcome::Cancelled;
-    default:
-        return RunOutcome::Failed;
-    }
+    return result;
 }
 
 } // namespace parcelock

@@ -2,6 +2,8 @@
 // Runs the engine on a worker thread while the calling (user-interface) thread
 // keeps handling its events, so the window repaints during a long run.
 
+#include "engine/engine.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -18,15 +20,11 @@ struct EncryptionRequest {
     const std::atomic<bool>* cancel = nullptr;
 };
 
-enum class RunOutcome {
-    Failed,    // message holds the engine's failure text
-    Encrypted, // the destination holds the message
-    Cancelled, // stopped on request; the destination is as it was
-};
-
 // progress, when set, is called on the calling thread with bytes done and the
-// total.
-RunOutcome EncryptInBackground(const EncryptionRequest& request, std::string& message,
-                               const std::function<void(std::uint64_t, std::uint64_t)>& progress);
+// total. The engine's result: Ok, Cancelled (the destination as it was), or the
+// kind of failure with its English text.
+EncryptResult
+EncryptInBackground(const EncryptionRequest& request,
+                    const std::function<void(std::uint64_t, std::uint64_t)>& progress);
 
 } // namespace parcelock

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 class QCloseEvent;
@@ -27,6 +28,7 @@ class QSocketNotifier;
 namespace parcelock {
 
 class ActivityLog;
+struct EncryptResult;
 class LogList;
 class Profile;
 class StopSignals;
@@ -163,6 +165,13 @@ private:
     void WriteRecentPaths(QComboBox* combo, const char* keyPrefix);
     // Puts the keyboard focus into a field with its text selected.
     void GotoDlgCtrl(QComboBox* combo);
+    // The run's checks and questions before the engine starts; false: the run stops.
+    bool ReadyToRun();
+    // Logs and shows how the run ended, with the time from startTick.
+    void FinishRun(const EncryptResult& result, std::uint32_t startTick);
+    // Logs the failure's English text and shows what to do; true when the user
+    // asked for the recipient chooser.
+    bool ReportFailure(const EncryptResult& result);
     // Locks the window's input for the time the engine works, and shows progress.
     void SetRunning(bool running);
     void ShowProgress(std::uint64_t done, std::uint64_t total);

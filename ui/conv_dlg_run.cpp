@@ -7,6 +7,7 @@
 #include "ui/log_list.h"
 #include "ui/background_encryption.h"
 #include "ui/elapsed_time.h"
+#include "ui/failure_help.h"
 #include "ui/path_checks.h"
 #include "ui/recipient_line.h"
 #include "ui/resource_text.h"
@@ -48,32 +49,62 @@ void CConvDlg::OnOK()
         return;
     // Whatever way the run ends, the focus goes back where it was.
     const QPointer<QWidget> focusBefore = focusWidget();
-    if (!UpdateData(true))
+    if (!ReadyToRun())
         return;
+
+    m_log->BeginRunLog();
+    m_log->LogMessage(LoadString(IDS_RUN_STARTED));
+    const std::uint32_t startTick = TickCount();
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_log->LogMessage(LoadString(IDS_ENCRYPTING));
+
+    // The engine reads the user's source and replaces the target only with a
+    // complete message, so plain bytes never stand under the target's name, and
+    // a failed or cancelled run leaves the target as it was.
+    m_cancelRun.store(false);
+    SetRunning(true);
+    const EncryptResult result = EncryptInBackground(
+        {NativePath(m_strSourceFile), NativePath(m_strTargetFile), NativePath(m_strCertificateFile),
+         NativePath(m_strStartDirectory), &m_cancelRun},
+        [this](std::uint64_t done, std::uint64_t total) { ShowProgress(done, total); });
+    SetRunning(false);
+    if (focusBefore)
+        focusBefore->setFocus(Qt::OtherFocusReason);
+
+    FinishRun(result, startTick);
+    if (focusBefore)
+        focusBefore->setFocus(Qt::OtherFocusReason);
+}
+
+bool CConvDlg::ReadyToRun()
+{
+    if (!UpdateData(true))
+        return false;
     m_strSourceFile = TrimWhiteSpace(m_strSourceFile);
     m_strTargetFile = TrimWhiteSpace(m_strTargetFile);
     UpdateRecipientLine();
 
     ApplyTargetExtension(true);
     if (m_closeRequested)
-        return;
+        return false;
     m_strTargetFile = TrimWhiteSpace(m_comboTarget->lineEdit()->text());
 
     if (m_strSourceFile.isEmpty()) {
         AfxMessageBox(IDS_NO_SOURCE, MB_OK);
         GotoDlgCtrl(m_comboSource);
-        return;
+        return false;
     }
     if (m_strTargetFile.isEmpty()) {
         AfxMessageBox(IDS_NO_TARGET, MB_OK);
         GotoDlgCtrl(m_comboTarget);
-        return;
+        return false;
     }
     // Encrypting a file onto itself would leave no plain copy to fall back on.
     if (NameSameFile(NativePath(m_strSourceFile), NativePath(m_strTargetFile))) {
         AfxMessageBox(Fill(IDS_SAME_FILE, m_strTargetFile.toUtf8().constData()), MB_OK);
         GotoDlgCtrl(m_comboTarget);
-        return;
+        return false;
     }
 
     PromoteRecentPath(m_comboSource, m_strSourceFile);
@@ -84,68 +115,34 @@ void CConvDlg::OnOK()
     if (!FindFirstMatch(NativePath(m_strSourceFile))) {
         AfxMessageBox(Fill(IDS_SOURCE_NOT_FOUND, m_strSourceFile.toUtf8().constData()), MB_OK);
         GotoDlgCtrl(m_comboSource);
-        return;
+        return false;
     }
     // The engine writes the name as typed, wildcards and all: ask about that file.
     if (const auto existing = FindLiteralPath(NativePath(m_strTargetFile))) {
         const QString fullPath = QFile::decodeName(existing->c_str());
         if (AfxMessageBox(Fill(IDS_TARGET_EXISTS, fullPath.toUtf8().constData()), MB_YESNO) == IDNO)
-            return;
+            return false;
     }
-    if (m_closeRequested || !ConfirmRecipientDates())
-        return;
+    return !m_closeRequested && ConfirmRecipientDates();
+}
 
-    m_log->BeginRunLog();
-    m_log->LogMessage(LoadString(IDS_RUN_STARTED));
-    const std::uint32_t startTick = TickCount();
-    int errors = 0;
-
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_log->LogMessage(LoadString(IDS_ENCRYPTING));
-
-    // The engine reads the user's source and replaces the target only with a
-    // complete message, so plain bytes never stand under the target's name, and
-    // a failed or cancelled run leaves the target as it was.
-    std::string message;
-    m_cancelRun.store(false);
-    SetRunning(true);
-    const RunOutcome outcome = EncryptInBackground(
-        {NativePath(m_strSourceFile), NativePath(m_strTargetFile), NativePath(m_strCertificateFile),
-         NativePath(m_strStartDirectory), &m_cancelRun},
-        message, [this](std::uint64_t done, std::uint64_t total) { ShowProgress(done, total); });
-    SetRunning(false);
-    if (focusBefore)
-        focusBefore->setFocus(Qt::OtherFocusReason);
-
+void CConvDlg::FinishRun(const EncryptResult& result, std::uint32_t startTick)
+{
+    bool chooseRecipient = false;
     QString summary;
-    QString summaryBox;
-    switch (outcome) {
-    case RunOutcome::Encrypted: {
-        const std::uint32_t elapsed = TickCount() - startTick;
-        summary = Fill(IDS_RUN_DONE, FormatElapsedTime(elapsed).c_str());
-        summaryBox = summary;
+    switch (result.status) {
+    case Status::Ok:
+        summary = Fill(IDS_RUN_DONE, FormatElapsedTime(TickCount() - startTick).c_str());
         break;
-    }
-    case RunOutcome::Cancelled: {
+    case Status::Cancelled:
         // The user's own choice, not an error: one summary, no error count.
-        const std::uint32_t elapsed = TickCount() - startTick;
-        summary = Fill(IDS_RUN_CANCELLED, FormatElapsedTime(elapsed).c_str());
-        summaryBox = summary;
+        summary = Fill(IDS_RUN_CANCELLED, FormatElapsedTime(TickCount() - startTick).c_str());
         break;
-    }
-    case RunOutcome::Failed: {
-        const QString failure =
-            QLatin1String(kFailurePrefix) + QString::fromStdString(message) + kFailureSuffix;
-        m_log->LogMessage(failure);
-        ++errors;
-        if (!m_closeRequested) // a window about to close shows no more boxes
-            AfxMessageBox(failure, MB_OK);
-        // The time the failure box stood open counts.
-        const std::uint32_t elapsed = TickCount() - startTick;
-        summary = Fill(IDS_RUN_ABORTED, errors, FormatElapsedTime(elapsed).c_str());
-        summaryBox = summary;
+    default:
+        chooseRecipient = ReportFailure(result);
+        // The time the failure box stood open counts. A run has at most one error.
+        summary = Fill(IDS_RUN_ABORTED, 1, FormatElapsedTime(TickCount() - startTick).c_str());
         break;
-    }
     }
     m_log->LogMessage(summary);
     QApplication::restoreOverrideCursor();
@@ -156,9 +153,25 @@ void CConvDlg::OnOK()
         reject();
         return;
     }
-    AfxMessageBox(summaryBox, MB_ICONINFORMATION);
-    if (focusBefore)
-        focusBefore->setFocus(Qt::OtherFocusReason);
+    // The user has said what to do next: the chooser, without a summary box between.
+    if (chooseRecipient)
+        OnChooseRecipient();
+    else
+        AfxMessageBox(summary, MB_ICONINFORMATION);
+}
+
+bool CConvDlg::ReportFailure(const EncryptResult& result)
+{
+    // The log keeps the exact English text; the box leads with what to do.
+    const QString failure =
+        QLatin1String(kFailurePrefix) + QString::fromStdString(result.message) + kFailureSuffix;
+    m_log->LogMessage(failure);
+    if (m_closeRequested) // a window about to close shows no more boxes
+        return false;
+    const FailureHelp help = HelpFor(result.status, m_strCertificateFile.isEmpty());
+    const MessageBoxExtras extras{failure, help.offersChooser ? LoadString(IDS_CHOOSE_RECIPIENT)
+                                                              : QString()};
+    return AfxMessageBox(LoadString(help.sentence), MB_OK, extras) == IDEXTRA;
 }
 
 void CConvDlg::WriteRecentPaths(QComboBox* combo, const char* keyPrefix)

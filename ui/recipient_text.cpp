@@ -1,5 +1,6 @@
 #include "ui/recipient_text.h"
 
+#include "ui/failure_help.h"
 #include "ui/resource_text.h"
 
 #include <QDateTime>
@@ -121,6 +122,8 @@ RecipientView ViewRecipient(const RecipientLoad& load, std::int64_t now)
     }
 
     view.toolTip = view.text;
+    if (!view.usable)
+        view.toolTip += u'\n' + HelpText(load.result.status, info.fromDiscovery);
     if (!info.path.empty())
         view.toolTip +=
             u'\n' + Fill(IDS_CERTIFICATE_FILE_TIP, QFile::decodeName(info.path.c_str()));

@@ -15,7 +15,7 @@ enum class RecipientDates { Valid, Expired, NotYetValid };
 
 struct RecipientView {
     QString text;        // the whole line
-    QString toolTip;     // the line, the file, and the run's own message when unusable
+    QString toolTip;     // the line; when unusable what to do, the file and the run's own message
     bool usable = false; // a run can encrypt for it
     RecipientDates dates = RecipientDates::Valid;
     QString question; // asked before a run when the dates are wrong, else empty

@@ -288,7 +288,9 @@ TEST_F(EncryptionRunTest, RunWithoutCertificateFailsAndKeepsTheOlderTarget)
         "Error: Failed to perform encryption. Error opening certificate file. No certificate "
         "found in working directory.\n Conversion could not be completed.");
     ASSERT_EQ(seam.boxes().size(), 3u);
-    EXPECT_EQ(seam.boxes()[1].text, failure);
+    // What to do first, the exact English text below it.
+    EXPECT_EQ(seam.boxes()[1].text, LoadString(IDS_HELP_NO_CERTIFICATE_IN_START_FOLDER));
+    EXPECT_EQ(seam.boxes()[1].extras.detail, failure);
     EXPECT_EQ(seam.boxes()[1].icon, QMessageBox::Warning);
     const QRegularExpression summary(
         QStringLiteral(
@@ -381,7 +383,8 @@ TEST_F(EncryptionRunTest, TargetInAMissingFolderFailsNamingTheTarget)
     seam.AnswerBox(IDOK);
     dialog().OnOK();
     ASSERT_EQ(seam.boxes().size(), 2u);
-    EXPECT_EQ(seam.boxes()[0].text,
+    EXPECT_EQ(seam.boxes()[0].text, LoadString(IDS_HELP_TARGET_FOLDER_MISSING));
+    EXPECT_EQ(seam.boxes()[0].extras.detail,
               QStringLiteral("Error: Failed to perform encryption. Error opening ciphertext file "
                              "(destination file) %1. No such file or directory\n Conversion "
                              "could not be completed.")

@@ -4,6 +4,7 @@
 
 #include "dated_certificate.h"
 #include "ui/recipient_text.h"
+#include "ui/resource_text.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,8 @@ TEST(RecipientTextTest, EachStateHasItsLineColourAndQuestion)
     }
 }
 
+// An unusable certificate's tooltip says what to do, in Norwegian, before the file
+// and the engine's English reason.
 TEST(RecipientTextTest, TooltipHoldsTheWholeLineTheFileAndWhyARunWouldFail)
 {
     const QString why = QStringLiteral("Error opening certificate file. Not an RSA key.\n");
@@ -176,10 +179,12 @@ TEST(RecipientTextTest, TooltipHoldsTheWholeLineTheFileAndWhyARunWouldFail)
         {"Usable", Usable(false), {"Fil: /home/kari/mottaker.pem"}},
         {"Unusable",
          Problem(Status::CertificateNotRsa, false, "/ec.pem", why.toStdString()),
-         {"Fil: /ec.pem", "Error opening certificate file. Not an RSA key."}},
+         {LoadString(IDS_HELP_CERTIFICATE_NOT_RSA), "Fil: /ec.pem",
+          "Error opening certificate file. Not an RSA key."}},
         {"NoFile",
          Problem(Status::CertificateNotFound, true, {}, why.toStdString()),
-         {"Error opening certificate file. Not an RSA key."}},
+         {LoadString(IDS_HELP_NO_CERTIFICATE_IN_START_FOLDER),
+          "Error opening certificate file. Not an RSA key."}},
     };
     for (const TipCase& c : cases) {
         SCOPED_TRACE(c.name);

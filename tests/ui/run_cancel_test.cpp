@@ -319,7 +319,7 @@ TEST_F(RunCancelTest, StopSignalWhileABoxIsOpenClosesItAndShowsNoOther)
     } cases[] = {
         {"ReplaceQuestion", true, s_recipient->der, QStringLiteral("'"), 0},
         {"FailureBox", false, "/no/such/recipient.cer",
-         QStringLiteral("Error: Failed to perform encryption."), 4},
+         LoadString(IDS_HELP_CERTIFICATE_FILE_MISSING), 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -450,11 +450,11 @@ TEST_F(RunCancelTest, FullFileSystemKeepsTheOlderTarget)
     dialog().OnOK();
 
     ASSERT_EQ(seam.boxes().size(), 3u);
-    EXPECT_TRUE(
-        seam.boxes()[1].text.startsWith(QStringLiteral("Error: Failed to perform encryption.")))
-        << seam.boxes()[1].text.toStdString();
-    EXPECT_TRUE(seam.boxes()[1].text.contains(QStringLiteral("No space left on device")))
-        << seam.boxes()[1].text.toStdString();
+    EXPECT_EQ(seam.boxes()[1].text, LoadString(IDS_HELP_DISK_FULL));
+    const QString& detail = seam.boxes()[1].extras.detail;
+    EXPECT_TRUE(detail.startsWith(QStringLiteral("Error: Failed to perform encryption.")))
+        << detail.toStdString();
+    EXPECT_TRUE(detail.contains(QStringLiteral("No space left on device"))) << detail.toStdString();
     EXPECT_TRUE(seam.boxes()[2].text.startsWith(QStringLiteral("Krypteringen ble avbrutt før")));
     EXPECT_EQ(ReadFile(target), older);
     EXPECT_EQ(ListFolder(small), std::vector<std::string>{"out.encrypt"});

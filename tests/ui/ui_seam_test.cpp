@@ -115,8 +115,9 @@ TEST(MessageBoxTest, DetailAndExtraButton)
                     !button->text().contains(QStringLiteral("detaljer")))
                     extra = button;
             ASSERT_EQ(extra != nullptr, !c.extraButton.isEmpty());
-            if (extra != nullptr)
+            if (extra != nullptr) {
                 EXPECT_EQ(extra->text(), c.extraButton);
+            }
             // OK stays the default and the answer to Esc.
             EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Ok));
             EXPECT_EQ(box->escapeButton(), box->button(QMessageBox::Ok));
