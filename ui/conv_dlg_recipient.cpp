@@ -33,8 +33,10 @@ void CConvDlg::UpdateRecipientLine()
     std::string message;
     const int described = DescribeRecipientCertificate(
         NativePath(m_strCertificateFile), NativePath(m_strStartDirectory), info, message);
-    const RecipientView view = ViewRecipient(described, info, QString::fromStdString(message),
-                                             QDateTime::currentSecsSinceEpoch());
+    RecipientView view = ViewRecipient(described, info, QString::fromStdString(message),
+                                       QDateTime::currentSecsSinceEpoch());
+    // A settings file passed over could have named another recipient.
+    AddSkippedSettings(view, m_profile.SkippedFiles());
     m_recipientLine->SetText(view.text, view.toolTip, view.warning());
     m_strDatesQuestion = view.question;
 }

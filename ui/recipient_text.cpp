@@ -1,9 +1,11 @@
 #include "ui/recipient_text.h"
 
+#include "base/printable.h"
 #include "ui/resource_text.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QStringList>
 
 namespace parcelock {
 namespace {
@@ -97,7 +99,41 @@ QString DatesQuestion(const RecipientCertificateInfo& info, RecipientDates dates
     return {};
 }
 
+unsigned SkipReasonId(SkipReason reason)
+{
+    switch (reason) {
+    case SkipReason::TooLarge:
+        return IDS_SKIP_TOO_LARGE;
+    case SkipReason::NotRegular:
+        return IDS_SKIP_NOT_REGULAR;
+    case SkipReason::ForeignLink:
+        return IDS_SKIP_FOREIGN_LINK;
+    case SkipReason::Unreadable:
+        break;
+    }
+    return IDS_SKIP_UNREADABLE;
+}
+
 } // namespace
+
+void AddSkippedSettings(RecipientView& view, const std::vector<SkippedSettingsFile>& skipped)
+{
+    if (skipped.empty())
+        return;
+    QStringList notices;
+    for (const SkippedSettingsFile& file : skipped) {
+        const QString path = QString::fromStdString(
+            EscapeControlCharacters(QFile::decodeName(file.path.c_str()).toStdString()));
+        notices << Fill(IDS_SETTINGS_SKIPPED, LoadString(SkipReasonId(file.reason)), path);
+    }
+    // The tooltip starts with the whole line.
+    const QString details = view.toolTip.startsWith(view.text)
+                                ? view.toolTip.sliced(view.text.size())
+                                : u'\n' + view.toolTip;
+    view.settingsSkipped = true;
+    view.text = notices.join(QStringLiteral("; ")) + QStringLiteral(" — ") + view.text;
+    view.toolTip = view.text + details;
+}
 
 QString FormatCertificateDay(std::int64_t secondsSinceEpoch)
 {

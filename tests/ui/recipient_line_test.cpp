@@ -21,7 +21,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+#include <iostream>
 #include <vector>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace parcelock::test {
 namespace {
@@ -500,6 +505,63 @@ TEST_F(RecipientLineTest, ProgressTakesTheLinesPlaceDuringARun)
     EXPECT_TRUE(lineHidden);
     EXPECT_TRUE(Line().isVisible());
     EXPECT_FALSE(dialog().RunProgress()->isVisible());
+}
+
+// A settings file that is there but cannot be read is named first, reason
+// first, and the line warns; a certificate of the start folder is still used.
+TEST_F(RecipientLineTest, SkippedSettingsFileIsNamedAndDiscoveryStillUsed)
+{
+    const auto makeForeignLink = [](const std::string& ini) {
+        if (::geteuid() != 0)
+            return false;
+        const passwd* nobody = ::getpwnam("nobody");
+        WriteFile(ini + ".real", "[System]\nCertificateFile=/planted.cer\n");
+        fs::create_symlink(ini + ".real", ini);
+        return ::lchown(ini.c_str(), nobody ? nobody->pw_uid : 65534, static_cast<gid_t>(-1)) == 0;
+    };
+    const struct {
+        const char* name;
+        std::function<bool(const std::string& ini)> make; // false: cannot be made here
+        QString reason;
+    } cases[] = {
+        {"TooLarge",
+         [](const std::string& ini) {
+             WriteFile(ini, "[System]\nCertificateFile=/planted.cer\n;" +
+                                std::string(std::size_t{1} << 20, 'x'));
+             return true;
+         },
+         QStringLiteral("større enn 1 MiB")},
+        {"Folder", [](const std::string& ini) { return fs::create_directory(ini); },
+         QStringLiteral("ikke en vanlig fil")},
+        {"ForeignLink", makeForeignLink, QStringLiteral("en lenke som tilhører en annen bruker")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        fs::remove_all(IniPath().toStdString());
+        fs::remove(IniPath().toStdString() + ".real");
+        if (!c.make(IniPath().toStdString())) {
+            std::cout << "[  SKIPPED ] " << c.name << ": needs root\n";
+            continue;
+        }
+        PutInStartFolder(s_certs->valid.der, "kari.cer");
+        OpenDialog();
+        ExpectLine(
+            QStringLiteral("Innstillingsfil hoppet over (%1): %2 — ").arg(c.reason, IniPath()) +
+                kKariFromStartFolder,
+            true, StartFolderFile("kari.cer"));
+    }
+    fs::remove_all(IniPath().toStdString());
+}
+
+// A readable settings file adds nothing to the line.
+TEST_F(RecipientLineTest, UsableSettingsFileIsNotMentioned)
+{
+    WriteSettings(QStringLiteral("DontShowAddExtension=1\n"));
+    PutInStartFolder(s_certs->valid.der, "kari.cer");
+    OpenDialog();
+    ExpectLine(kKariFromStartFolder, false, StartFolderFile("kari.cer"));
 }
 
 } // namespace
