@@ -475,8 +475,7 @@ int GetProfileInt(const std::string& file, const std::string& section, const std
 std::string GetProfileString(const std::string& file, const std::string& section,
                              const std::string& key, const std::string& defaultValue)
 {
-    std::optional<std::string> value = ReadValue(file, section, key);
-    return value ? std::move(*value) : defaultValue;
+    return ReadValue(file, section, key).value_or(defaultValue);
 }
 
 bool WriteProfileInt(const std::string& file, const std::string& section, const std::string& key,
@@ -583,8 +582,7 @@ int Profile::GetProfileInt(const std::string& section, const std::string& key,
 std::string Profile::GetProfileString(const std::string& section, const std::string& key,
                                       const std::string& defaultValue) const
 {
-    std::optional<std::string> value = ReadValueFromFirst(ReadOrder(), section, key);
-    return value ? std::move(*value) : defaultValue;
+    return ReadValueFromFirst(ReadOrder(), section, key).value_or(defaultValue);
 }
 
 bool Profile::WriteProfileInt(const std::string& section, const std::string& key, int value) const

@@ -65,8 +65,9 @@ bool IsSystemProgramFolder(const std::string& folder)
 {
     for (const char* system : {"/usr", "/bin", "/sbin"}) {
         const std::string prefix(system);
-        if (folder == prefix || folder.rfind(prefix + "/", 0) == 0)
+        if (folder == prefix || folder.rfind(prefix + "/", 0) == 0) {
             return true;
+        }
     }
     return false;
 }
