@@ -26,10 +26,9 @@ struct RecipientView {
     bool warning() const { return !usable || dates != RecipientDates::Valid || settingsSkipped; }
 };
 
-// `described` and `message`: what DescribeRecipientCertificate gave for `info`.
+// `load`: what LoadRecipient gave, the certificate and why a run could not use it.
 // `now`: seconds since the epoch; validity includes both of its ends.
-RecipientView ViewRecipient(int described, const RecipientCertificateInfo& info,
-                            const QString& message, std::int64_t now);
+RecipientView ViewRecipient(const RecipientLoad& load, std::int64_t now);
 
 // Puts the settings files that exist but were passed over in front of the
 // line, reason first so that it stays in view when the line is shortened, and
