@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QStringList>
 
+#include <sys/stat.h>
+
 namespace parcelock {
 namespace {
 
@@ -39,6 +41,12 @@ RecipientDates DatesAt(const Recipient& info, std::int64_t now)
     return RecipientDates::Valid;
 }
 
+bool IsThereButNotRegular(const std::string& path)
+{
+    struct stat status {};
+    return !path.empty() && ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+}
+
 // The line when a run could not use the certificate at all.
 QString ProblemText(Status status, const Recipient& info)
 {
@@ -52,6 +60,11 @@ QString ProblemText(Status status, const Recipient& info)
         return LoadString(IDS_SEVERAL_CERTIFICATES_IN_START_FOLDER);
     case Status::CertificateNotRsa:
         return LoadString(IDS_CERTIFICATE_NOT_RSA) + QStringLiteral(" — ") + Origin(info);
+    case Status::CertificateUnreadable:
+        // A pipe or a device is refused unread, so the window never waits on one.
+        if (IsThereButNotRegular(info.path))
+            return LoadString(IDS_CERTIFICATE_NOT_REGULAR) + QStringLiteral(" — ") + Origin(info);
+        break;
     default:
         break;
     }

@@ -25,7 +25,9 @@
 #include <iostream>
 #include <vector>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace parcelock::test {
@@ -505,6 +507,52 @@ TEST_F(RecipientLineTest, ProgressTakesTheLinesPlaceDuringARun)
     EXPECT_TRUE(lineHidden);
     EXPECT_TRUE(Line().isVisible());
     EXPECT_FALSE(dialog().RunProgress()->isVisible());
+}
+
+// A certificate that is a pipe whose writer never writes (the start folder's
+// only .cer, or the file the settings name) is refused unread: the line says
+// why, and a run fails at once instead of waiting on it.
+TEST_F(RecipientLineTest, PipeAsCertificateIsRefusedUnread)
+{
+    const HangGuard guard("a window with a pipe as its certificate");
+    const struct {
+        const char* name;
+        bool named;
+        QString line;
+    } cases[] = {
+        {"OnlyCerOfTheStartFolder", false,
+         QStringLiteral("Sertifikatet er ikke en vanlig fil — fra startmappen")},
+        {"NamedInTheSettings", true,
+         QStringLiteral("Sertifikatet er ikke en vanlig fil — fra innstillingene")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        TempDir certs;
+        const std::string pipe = c.named ? certs / "recipient.cer" : StartFolderFile("only.cer");
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        const int writer = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        if (c.named)
+            OpenWithSetting(pipe);
+        else
+            OpenDialog();
+        ExpectLine(c.line, true, pipe);
+
+        WriteFile(StartFolderFile("data.txt"), "plain");
+        dialog().SourceCombo()->setEditText(Q(StartFolderFile("data.txt")));
+        dialog().TargetCombo()->setEditText(Q(StartFolderFile("data.txt.encrypt")));
+        ScriptedSeam seam;
+        seam.AnswerBox(IDOK); // the failure
+        seam.AnswerBox(IDOK); // the summary
+        dialog().OnOK();
+        ::close(writer);
+        ASSERT_EQ(seam.boxes().size(), 2u);
+        EXPECT_TRUE(seam.boxes()[0].text.contains(QStringLiteral("Not a regular file")))
+            << seam.boxes()[0].text.toStdString();
+        EXPECT_FALSE(fs::exists(StartFolderFile("data.txt.encrypt")));
+    }
 }
 
 // A settings file that is there but cannot be read is named first, reason
