@@ -4,7 +4,6 @@
 #include "ui/resource_text.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QStringList>
 
 #include <sys/stat.h>
@@ -134,8 +133,7 @@ void AddSkippedSettings(RecipientView& view, const std::vector<SkippedSettingsFi
         return;
     QStringList notices;
     for (const SkippedSettingsFile& file : skipped) {
-        const QString path = QString::fromStdString(
-            EscapeControlCharacters(QFile::decodeName(file.path.c_str()).toStdString()));
+        const QString path = QString::fromStdString(EscapeControlCharacters(file.path));
         notices << Fill(IDS_SETTINGS_SKIPPED, LoadString(SkipReasonId(file.reason)), path);
     }
     // The tooltip starts with the whole line.
@@ -158,7 +156,8 @@ QString FormatCertificateDay(std::int64_t secondsSinceEpoch)
 RecipientView ViewRecipient(const RecipientLoad& load, std::int64_t now)
 {
     const Recipient& info = load.recipient;
-    const QString message = QString::fromStdString(load.result.message);
+    // File names in the tooltip show their control characters escaped.
+    const QString message = QString::fromStdString(EscapeMessageLine(load.result.message));
     RecipientView view;
     view.usable = load.result.ok();
     if (view.usable) {
@@ -171,8 +170,8 @@ RecipientView ViewRecipient(const RecipientLoad& load, std::int64_t now)
 
     view.toolTip = view.text;
     if (!info.path.empty())
-        view.toolTip +=
-            u'\n' + Fill(IDS_CERTIFICATE_FILE_TIP, QFile::decodeName(info.path.c_str()));
+        view.toolTip += u'\n' + Fill(IDS_CERTIFICATE_FILE_TIP,
+                                     QString::fromStdString(EscapeControlCharacters(info.path)));
     if (!view.usable && !message.trimmed().isEmpty())
         view.toolTip += u'\n' + message.trimmed();
     return view;
