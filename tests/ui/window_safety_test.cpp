@@ -105,6 +105,25 @@ TEST_F(WindowSafetyTest, FreeSettingsLockSavesTheRecentLists)
     EXPECT_EQ(profile().GetProfileString("System", "OutFile1"), Work("out.encrypt"));
 }
 
+// A link planted at the log file while the window is open: the run writes its
+// log to a new file of its own, and the link's target stays as it was.
+TEST_F(WindowSafetyTest, RunDoesNotWriteThroughALinkPlantedAtTheLog)
+{
+    WriteFile(Work("plain.dat"), "plain data");
+    WriteFile(Work("victim"), "victim's bytes");
+    OpenWithCertificate();
+    const std::string mirror = dir().filePath(QStringLiteral("~log.tmp")).toStdString();
+    fs::create_symlink(Work("victim"), mirror);
+    Type(Work("plain.dat"), Work("out.encrypt"));
+    ScriptedSeam seam;
+    seam.AnswerBox(IDOK);
+    dialog().OnOK();
+
+    EXPECT_EQ(ReadFile(Work("victim")), "victim's bytes");
+    EXPECT_FALSE(fs::is_symlink(mirror));
+    EXPECT_NE(ReadFile(mirror).find("Kryptering startet."), std::string::npos);
+}
+
 // A target whose name holds an escape sequence and a line break: the failure
 // line shows them escaped, in the list, the box and the log file alike.
 TEST_F(WindowSafetyTest, FailureLineShowsControlCharactersEscaped)
