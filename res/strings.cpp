@@ -1,13 +1,14 @@
 #include "res/strings.h"
 
 #include <algorithm>
-#include <array>
+#include <iterator>
 #include <utility>
 
 namespace parcelock {
 namespace {
 
-constexpr std::array<std::pair<unsigned, std::string_view>, 79> kStrings{{
+// No count to keep: texts are added without touching anything else.
+constexpr std::pair<unsigned, std::string_view> kStrings[] = {
     {IDS_OLE_INIT_FAILED,
      "OLE initialization failed.  Make sure that the OLE libraries are the correct version."},
     {IDS_ABOUTBOX, "&Om Parcelock 2025..."},
@@ -68,6 +69,14 @@ constexpr std::array<std::pair<unsigned, std::string_view>, 79> kStrings{{
     {IDS_BROWSE_TARGET_TIP, "Bla etter målfil"},
     {IDS_ABOUT_F1, "F1 åpner dette vinduet."},
     {IDS_NO_NAME, "(uten navn)"},
+    {IDS_RECENT_NOT_SAVED,
+     "Listene over siste filer ble ikke lagret: innstillingsfilen er låst av et annet program."},
+    {IDS_SETTINGS_SKIPPED, "Innstillingsfil hoppet over (%s): %s"},
+    {IDS_SKIP_TOO_LARGE, "større enn 1 MiB"},
+    {IDS_SKIP_UNREADABLE, "kan ikke leses"},
+    {IDS_SKIP_NOT_REGULAR, "ikke en vanlig fil"},
+    {IDS_SKIP_FOREIGN_LINK, "en lenke som tilhører en annen bruker"},
+    {IDS_CERTIFICATE_NOT_REGULAR, "Sertifikatet er ikke en vanlig fil"},
     {IDS_NAME_SOURCE, "Kildefil"},
     {IDS_NAME_TARGET, "Målfil"},
     {IDS_NAME_LOG, "Logg"},
@@ -137,15 +146,15 @@ constexpr std::array<std::pair<unsigned, std::string_view>, 79> kStrings{{
      "Krypteringen mislyktes av en uventet grunn. Prøv igjen, og gi detaljene nedenfor til "
      "brukerstøtte hvis feilen kommer igjen."},
     {IDS_APP_TITLE, "Parcelock 2025"},
-}};
+};
 
 } // namespace
 
 std::string_view LoadResourceString(unsigned id)
 {
-    const auto it = std::find_if(kStrings.begin(), kStrings.end(),
+    const auto it = std::find_if(std::begin(kStrings), std::end(kStrings),
                                  [id](const auto& entry) { return entry.first == id; });
-    return it == kStrings.end() ? std::string_view{} : it->second;
+    return it == std::end(kStrings) ? std::string_view{} : it->second;
 }
 
 } // namespace parcelock

@@ -54,6 +54,14 @@ enum StringId : unsigned {
     IDS_BROWSE_TARGET_TIP = 1219,
     IDS_ABOUT_F1 = 1220,
     IDS_NO_NAME = 1221,
+    // The settings file and the log.
+    IDS_RECENT_NOT_SAVED = 1300,
+    IDS_SETTINGS_SKIPPED = 1301,
+    IDS_SKIP_TOO_LARGE = 1302,
+    IDS_SKIP_UNREADABLE = 1303,
+    IDS_SKIP_NOT_REGULAR = 1304,
+    IDS_SKIP_FOREIGN_LINK = 1305,
+    IDS_CERTIFICATE_NOT_REGULAR = 1306,
     // Names a screen reader gives the window's controls.
     IDS_NAME_SOURCE = 1400,
     IDS_NAME_TARGET = 1401,

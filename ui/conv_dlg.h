@@ -32,6 +32,7 @@ struct EncryptResult;
 class LogList;
 class Profile;
 class StopSignals;
+enum class WriteResult;
 class RecipientLine;
 
 // Where "Lagre logg..." proposes to save when no earlier name is stored:
@@ -162,11 +163,18 @@ private:
     // of the field's list and into member.
     void BrowseInto(QComboBox* combo, FileDialogRequest request, QString& member);
     // Writes a recent-file list to keyPrefix1 up to its length.
-    void WriteRecentPaths(QComboBox* combo, const char* keyPrefix);
+    WriteResult WriteRecentPaths(QComboBox* combo, const char* keyPrefix);
+    // Writes both recent-file lists; false when another program held the
+    // settings file's lock past the deadline, and they were not saved.
+    bool SaveRecentPaths();
+    // Waits a short while for the settings file's lock with the window alive;
+    // false once the window is to close.
+    bool WaitForSettingsLock();
     // Puts the keyboard focus into a field with its text selected.
     void GotoDlgCtrl(QComboBox* combo);
-    // The run's checks and questions before the engine starts; false: the run stops.
-    bool ReadyToRun();
+    // The run's checks and questions before the engine starts; false: the run
+    // stops. recentPathsSaved: false when the settings' lock kept the lists out.
+    bool ReadyToRun(bool& recentPathsSaved);
     // Logs and shows how the run ended, with the time from startTick.
     void FinishRun(const EncryptResult& result, std::uint32_t startTick);
     // Logs the failure's English text and shows what to do; true when the user

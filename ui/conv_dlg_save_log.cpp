@@ -6,32 +6,15 @@
 #include "ui/activity_log.h"
 #include "ui/resource_text.h"
 #include "settings/settings_keys.h"
+#include "ui/saved_log.h"
 #include "ui/ui_seam.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace parcelock {
-namespace {
-
-// Copies source to target by way of a new file renamed into place, so a
-// failure leaves an older file at target as it was. Empty, or the reason.
-QString CopyWhole(const QString& source, const QString& target)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return in.errorString();
-    const QByteArray bytes = in.readAll();
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        return out.errorString();
-    return {};
-}
-
-} // namespace
 
 QString ProposedLogName(const QDate& today)
 {
@@ -62,10 +45,11 @@ void CConvDlg::OnSaveLog()
     if (chosen.isEmpty())
         return;
 
-    const QString error = CopyWhole(logFile, chosen);
-    if (!error.isEmpty()) {
+    std::string error;
+    if (!SaveLogCopy(QFile::encodeName(logFile).toStdString(),
+                     QFile::encodeName(chosen).toStdString(), error)) {
         AfxMessageBox(QString::asprintf("'%s'. Failed to save file.\n%s",
-                                        chosen.toUtf8().constData(), error.toUtf8().constData()),
+                                        chosen.toUtf8().constData(), error.c_str()),
                       MB_OK);
     }
     m_profile.WriteProfileString(kSettingsSection, kKeySaveLogAs, chosen.toStdString());

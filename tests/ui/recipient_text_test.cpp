@@ -185,6 +185,11 @@ TEST(RecipientTextTest, TooltipHoldsTheWholeLineTheFileAndWhyARunWouldFail)
          Problem(Status::CertificateNotFound, true, {}, why.toStdString()),
          {LoadString(IDS_HELP_NO_CERTIFICATE_IN_START_FOLDER),
           "Error opening certificate file. Not an RSA key."}},
+        {"ControlCharactersInTheName",
+         Problem(Status::CertificateNotFound, false, "/a\x1b[2J\nb.cer",
+                 "Error opening certificate file /a\x1b[2J\nb.cer. No such file or directory\n"),
+         {LoadString(IDS_HELP_CERTIFICATE_FILE_MISSING), "Fil: /a\\x1b[2J\\x0ab.cer",
+          "Error opening certificate file /a\\x1b[2J\\x0ab.cer. No such file or directory"}},
     };
     for (const TipCase& c : cases) {
         SCOPED_TRACE(c.name);
