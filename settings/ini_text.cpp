@@ -250,6 +250,29 @@ std::string WithValue(std::string_view content, std::string_view section, std::s
     return result;
 }
 
+std::string WithoutKey(std::string_view content, std::string_view section, std::string_view key)
+{
+    std::string result;
+    result.reserve(content.size());
+    std::size_t copied = 0;
+    bool inSection = false;
+    for (const Line& line : SplitLines(content)) {
+        const ParsedLine parsed = ParseLine(content.substr(line.begin, line.textEnd - line.begin));
+        if (parsed.kind == LineKind::Section) {
+            if (inSection) {
+                break; // only the first section of the name is ever read
+            }
+            inSection = EqualsIgnoringCase(parsed.name, section);
+        } else if (inSection && parsed.kind == LineKind::Key &&
+                   EqualsIgnoringCase(parsed.name, key)) {
+            result.append(content.substr(copied, line.begin - copied));
+            copied = line.end; // the line goes with its terminator
+        }
+    }
+    result.append(content.substr(copied));
+    return result;
+}
+
 bool IsValidSectionName(std::string_view section)
 {
     return !section.empty() && !HasLineBreakOrNul(section);

@@ -28,4 +28,8 @@ std::optional<std::string_view> FindValue(std::string_view content, std::string_
 std::string WithValue(std::string_view content, std::string_view section, std::string_view key,
                       std::string_view value);
 
+// content without key in the first section of that name (every line of it
+// there, so no later line of the key takes its place); unchanged when absent.
+std::string WithoutKey(std::string_view content, std::string_view section, std::string_view key);
+
 } // namespace parcelock::ini

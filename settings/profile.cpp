@@ -391,7 +391,8 @@ std::optional<std::string> ReadValueFromFirst(const std::vector<std::string>& fi
     return std::nullopt;
 }
 
-using KeyValues = std::vector<std::pair<std::string, std::string>>;
+// Keys with their new values; no value removes the key.
+using KeyValues = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 // The keys of a list: keyPrefix1 for the first value that can be stored, and
 // so on, then the keys freed at the end, up to keyPrefix<values.size()>, emptied.
@@ -420,10 +421,11 @@ std::optional<std::string> WithValues(std::string content, std::string_view sect
     }
     for (const auto& [key, value] : values) {
         const std::string_view keyName = TrimBlanks(key);
-        if (!IsValidKeyName(keyName) || HasLineBreakOrNul(value)) {
+        if (!IsValidKeyName(keyName) || (value && HasLineBreakOrNul(*value))) {
             return std::nullopt;
         }
-        content = WithValue(content, section, keyName, value);
+        content = value ? WithValue(content, section, keyName, *value)
+                        : ini::WithoutKey(content, section, keyName);
     }
     return content;
 }
@@ -608,6 +610,18 @@ WriteResult Profile::TryWriteProfileList(const std::string& section, const std::
 {
     PrepareFolder();
     return WriteValues(m_path, section, ListValues(keyPrefix, values), m_lockWait);
+}
+
+bool Profile::DeleteProfileKey(const std::string& section, const std::string& key) const
+{
+    PrepareFolder();
+    return WriteValues(m_path, section, {{key, std::nullopt}}, m_lockWait) == WriteResult::Written;
+}
+
+std::optional<std::string> Profile::GetDefaultString(const std::string& section,
+                                                     const std::string& key) const
+{
+    return ReadValueFromFirst(m_defaultFiles, section, key);
 }
 
 std::vector<SkippedSettingsFile> Profile::SkippedFiles() const

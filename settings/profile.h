@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -127,6 +128,14 @@ public:
                             const std::string& value) const;
     bool WriteProfileList(const std::string& section, const std::string& keyPrefix,
                           const std::vector<std::string>& values) const;
+    // Removes key from the user's file, so that a default file's value, if
+    // any, applies again. True also when the file did not hold it.
+    bool DeleteProfileKey(const std::string& section, const std::string& key) const;
+    // The key's value in the first default file that holds it; nothing when
+    // none does. The user's own file is not looked at.
+    std::optional<std::string> GetDefaultString(const std::string& section,
+                                                const std::string& key) const;
+
     // WriteProfileList in one change of the file, telling a lock held too long
     // from other failures.
     WriteResult TryWriteProfileList(const std::string& section, const std::string& keyPrefix,

@@ -114,6 +114,8 @@ public:
     void OnChooseRecipient();
     // Forgets the chosen file: runs take the start folder's ".cer" again.
     void OnUseStartFolderCertificate();
+    // Removes the user's own choice, so an administrator's default applies.
+    void OnUseDefaultRecipient();
     // Before a run: when the certificate's dates do not cover today, asks whether
     // to encrypt anyway. false: the user said no.
     bool ConfirmRecipientDates();

@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QMenu>
 
+#include <optional>
+
 namespace parcelock {
 namespace {
 
@@ -68,6 +70,17 @@ void CConvDlg::OnUseStartFolderCertificate()
     UpdateRecipientLine();
 }
 
+void CConvDlg::OnUseDefaultRecipient()
+{
+    if (m_bRunning)
+        return;
+    // Without the user's own key, an administrator's default applies again.
+    m_profile.DeleteProfileKey(kSettingsSection, kKeyCertificateFile);
+    m_strCertificateFile =
+        QString::fromStdString(m_profile.GetProfileString(kSettingsSection, kKeyCertificateFile));
+    UpdateRecipientLine();
+}
+
 bool CConvDlg::ConfirmRecipientDates()
 {
     // Encryption itself does not look at dates; only the user decides.
@@ -84,6 +97,14 @@ void CConvDlg::AddRecipientActions(QMenu& menu)
     QAction* useStartFolder = menu.addAction(LoadString(IDS_USE_START_FOLDER_CERTIFICATE));
     useStartFolder->setEnabled(!m_strCertificateFile.isEmpty());
     connect(useStartFolder, &QAction::triggered, this, &CConvDlg::OnUseStartFolderCertificate);
+    // Offered only where an administrator has named a recipient for everyone.
+    const std::optional<std::string> adminDefault =
+        m_profile.GetDefaultString(kSettingsSection, kKeyCertificateFile);
+    if (adminDefault && !adminDefault->empty()) {
+        QAction* useDefault = menu.addAction(LoadString(IDS_USE_DEFAULT_RECIPIENT));
+        useDefault->setEnabled(m_strCertificateFile != QString::fromStdString(*adminDefault));
+        connect(useDefault, &QAction::triggered, this, &CConvDlg::OnUseDefaultRecipient);
+    }
 }
 
 } // namespace parcelock

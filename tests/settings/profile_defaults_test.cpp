@@ -91,6 +91,55 @@ TEST(FallbackWrite, GoesToTheUserFileOnly)
     EXPECT_EQ(ReadIfPresent(user), "[System]\nKey=mine\nDontShowAddExtension=0\nInFile1=/a\n");
 }
 
+// Removing the user's own key lets the default apply again; only the user's
+// file changes, and every other byte of it stays.
+TEST(FallbackDelete, RemovesTheUsersKeySoTheDefaultApplies)
+{
+    const struct {
+        const char* name;
+        std::string user;
+        std::string after;
+    } cases[] = {
+        {"EmptyValueHidingTheDefault", "[System]\nInFile1=/a\nKey=\nOther=x\n",
+         "[System]\nInFile1=/a\nOther=x\n"},
+        {"OwnValueLastWithoutLineBreak", "[System]\r\nOther=x\r\nkey = mine",
+         "[System]\r\nOther=x\r\n"},
+        {"EveryLineOfTheKeyInTheFirstSection",
+         "[System]\nKey=1\nKey=2\n[Other]\nKey=3\n[System]\nKey=4\n",
+         "[System]\n[Other]\nKey=3\n[System]\nKey=4\n"},
+        {"NotThere", "[System]\nOther=x\n", "[System]\nOther=x\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string user = (dir / "user.ini");
+        const std::string defaults = (dir / "defaults.ini");
+        const std::string defaultText = "[System]\nKey=admin\n";
+        WriteFile(defaults, defaultText);
+        WriteFile(user, c.user);
+        const Profile profile(user, {defaults});
+
+        EXPECT_TRUE(profile.DeleteProfileKey("System", "KEY"));
+        EXPECT_EQ(ReadIfPresent(user), c.after);
+        EXPECT_EQ(profile.GetProfileString("System", "Key"), "admin");
+        EXPECT_EQ(ReadIfPresent(defaults), defaultText);
+    }
+}
+
+TEST(FallbackDelete, DefaultValueIgnoresTheUsersFile)
+{
+    TempDir dir;
+    const std::string user = (dir / "user.ini");
+    const std::string first = (dir / "first.ini");
+    const std::string second = (dir / "second.ini");
+    WriteFile(user, "[System]\nKey=mine\n");
+    WriteFile(first, "[System]\nOther=1\n");
+    WriteFile(second, "[System]\nKey=\"/etc/admin.cer\"\n");
+    EXPECT_EQ(Profile(user, {first, second}).GetDefaultString("System", "Key"), "/etc/admin.cer");
+    EXPECT_EQ(Profile(user, {first}).GetDefaultString("System", "Key"), std::nullopt);
+    EXPECT_EQ(Profile(user).GetDefaultString("System", "Key"), std::nullopt);
+}
+
 mode_t ModeOf(const std::string& path)
 {
     struct stat status {};

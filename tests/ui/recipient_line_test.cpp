@@ -280,6 +280,75 @@ protected:
     }
 };
 
+// An administrator's default recipient: offered in the context menu when one
+// exists, and taken back by removing the user's own choice.
+TEST_F(ChooseRecipientTest, DefaultRecipientItemRemovesTheUsersOwnChoice)
+{
+    const QString item = QStringLiteral("Bruk standardmottakeren");
+    const struct {
+        const char* name;
+        const char* defaultLine; // nullptr: no default file
+        const char* userLine;    // the user's own CertificateFile line, or ""
+        bool offered;
+        bool enabled;
+    } cases[] = {
+        {"StartFolderHidesTheDefault", "CertificateFile=%1\n", "CertificateFile=\n", true, true},
+        {"OwnFileHidesTheDefault", "CertificateFile=%1\n", "CertificateFile=%1\n", true, true},
+        {"DefaultAlreadyApplies", "CertificateFile=%1\n", "", true, false},
+        {"NoDefaultFile", nullptr, "CertificateFile=%1\n", false, false},
+        {"EmptyDefault", "CertificateFile=\n", "CertificateFile=%1\n", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        PutInStartFolder(s_certs->expired.der, "gammel.cer");
+        const std::string defaults = StartFolderFile("admin.ini");
+        // The administrator names the valid certificate, the user an EC one.
+        const auto line = [](const char* pattern, const std::string& path) {
+            return QString::fromUtf8(pattern).replace(QStringLiteral("%1"), Q(path));
+        };
+        if (c.defaultLine != nullptr)
+            WriteFile(defaults,
+                      "[System]\n" + line(c.defaultLine, s_certs->valid.der).toStdString());
+        UseDefaultSettings({defaults});
+        WriteSettings(QStringLiteral("InFile1=/data/a.txt\n") + line(c.userLine, s_certs->ec.der));
+        OpenDialog();
+
+        // Looks at the menu without choosing anything.
+        bool offered = false;
+        bool enabled = false;
+        {
+            WhenOpen look(
+                [&](QWidget* popup) {
+                    for (QAction* action : qobject_cast<QMenu*>(popup)->actions()) {
+                        if (action->text() == item) {
+                            offered = true;
+                            enabled = action->isEnabled();
+                        }
+                    }
+                    popup->close();
+                },
+                WhenOpen::Popup);
+            const QPoint at(5, dialog().height() - 5);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, dialog().mapToGlobal(at));
+            QCoreApplication::sendEvent(&dialog(), &event);
+            ASSERT_TRUE(look.ran());
+        }
+        EXPECT_EQ(offered, c.offered);
+        EXPECT_EQ(enabled, c.enabled);
+        if (!c.enabled)
+            continue;
+
+        EXPECT_TRUE(Line().IsWarning()); // the start folder's or the user's own, both wrong
+        ASSERT_TRUE(PickFromContextMenu(item));
+        // The user's key is gone, the rest of the file stays, the default applies.
+        EXPECT_EQ(SettingsBytes(), QByteArray("[System]\nInFile1=/data/a.txt\n"));
+        EXPECT_EQ(dialog().m_strCertificateFile, Q(s_certs->valid.der));
+        ExpectLine(kKariFromSettings, false, s_certs->valid.der);
+    }
+}
+
 // The name a filter shows, and its patterns (in its last parentheses).
 std::pair<QString, QString> SplitFilter(const QString& filter)
 {

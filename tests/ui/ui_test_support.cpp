@@ -56,6 +56,11 @@ QByteArray DialogTest::SettingsBytes() const
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+void DialogTest::UseDefaultSettings(const std::vector<std::string>& defaultFiles)
+{
+    m_profile = std::make_unique<Profile>(IniPath().toStdString(), defaultFiles);
+}
+
 void DialogTest::SetDialog(std::unique_ptr<CConvDlg> dialog)
 {
     m_dialog = std::move(dialog);

@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <vector>
 
 // Readable QStrings in failure messages.
 inline void PrintTo(const QString& text, std::ostream* out)
@@ -67,6 +69,10 @@ protected:
         EXPECT_NE(control, nullptr) << "control " << id;
         return control;
     }
+
+    // Gives the settings read-only default files behind the user's file, as an
+    // administrator's; before OpenDialog.
+    void UseDefaultSettings(const std::vector<std::string>& defaultFiles);
 
     // Replaces the main dialog before OpenDialog, e.g. with a derived class.
     void SetDialog(std::unique_ptr<CConvDlg> dialog);
