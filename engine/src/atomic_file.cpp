@@ -1,13 +1,13 @@
 #include "atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
-#include <random>
 
 namespace parcelock {
 
@@ -44,26 +44,34 @@ bool ReadUmask(mode_t& mask)
 
 constexpr int kNameAttempts = 16;
 
-// A hidden name tied to the destination, ".NAME.XXXXXX" with six random
-// letters; long names are cut so it still fits the file system's name limit.
-std::string HiddenName(const std::string& name)
-{
-    static constexpr char kLetters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device random;
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-    std::string hidden = "." + name.substr(0, 200) + ".";
-    for (int i = 0; i < 6; ++i) {
-        hidden += kLetters[pick(random)];
-    }
-    return hidden;
-}
-
 // The name under which an open file can be linked into a folder.
 std::string ProcPath(int fd)
 {
     return "/proc/self/fd/" + std::to_string(fd);
 }
+
+// How a file system says that it lacks a call (renameat2's flags, linkat):
+// exfat and vfat through FUSE answer EINVAL and EPERM, others ENOSYS or EOPNOTSUPP.
+bool Refused(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EPERM || error == EOPNOTSUPP;
+}
+
+// File systems without permission bits refuse fchmod; the file is then as
+// the file system makes every file.
+bool WithoutModes(int error)
+{
+    return error == EPERM || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// Keeps errno across the calls that clean up after a failure.
+class KeepErrno {
+public:
+    ~KeepErrno() { errno = m_error; }
+
+private:
+    int m_error = errno;
+};
 
 } // namespace
 
@@ -77,17 +85,19 @@ unsigned NewFileMode()
     return 0666u & ~static_cast<unsigned>(mask);
 }
 
-AtomicFile::AtomicFile(std::string destination, bool replaceExisting, Temporary preferred)
+AtomicFile::AtomicFile(std::string destination, Replace replace, FileId expected,
+                       Temporary preferred)
     : m_destination(std::move(destination)), m_directory(DirectoryOf(m_destination)),
-      m_name(NameOf(m_destination)), m_replace(replaceExisting), m_preferred(preferred)
+      m_name(NameOf(m_destination)), m_replace(replace), m_expected(expected),
+      m_preferred(preferred)
 {}
 
 AtomicFile::~AtomicFile()
 {
-    m_fd.reset();
     if (!m_committed && !m_temporaryName.empty()) {
-        unlinkat(m_dir.get(), m_temporaryName.c_str(), 0);
+        Forget(m_temporaryName);
     }
+    m_fd.reset();
 }
 
 std::string AtomicFile::temporaryPath() const
@@ -95,10 +105,11 @@ std::string AtomicFile::temporaryPath() const
     return m_temporaryName.empty() ? std::string() : m_directory + "/" + m_temporaryName;
 }
 
-AtomicFile::Outcome AtomicFile::Create()
+// What stands at the name decides before any work: a device or a folder is
+// never replaced, without replacing any existing name is final, and an
+// expected file must still be there.
+AtomicFile::Outcome AtomicFile::CheckDestination() const
 {
-    // What stands at the name decides before any work: a device or a folder
-    // is never replaced, and without replacing any existing name is final.
     struct stat info {};
     if (stat(m_destination.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) {
@@ -107,48 +118,77 @@ AtomicFile::Outcome AtomicFile::Create()
         if (!S_ISREG(info.st_mode)) {
             return Outcome::NotRegular;
         }
-        if (!m_replace) {
+        if (m_replace == Replace::Never) {
             return Outcome::Exists;
         }
-    } else if (!m_replace && lstat(m_destination.c_str(), &info) == 0) {
+        const FileId standing{static_cast<std::uint64_t>(info.st_dev),
+                              static_cast<std::uint64_t>(info.st_ino)};
+        return m_replace == Replace::Expected && standing != m_expected ? Outcome::Changed
+                                                                        : Outcome::Done;
+    }
+    if (m_replace == Replace::Expected) {
+        return Outcome::Changed;
+    }
+    if (m_replace == Replace::Never && lstat(m_destination.c_str(), &info) == 0) {
         return Outcome::Exists; // a dangling symbolic link still takes the name
     }
+    return Outcome::Done;
+}
 
+AtomicFile::Outcome AtomicFile::Create()
+{
+    if (const Outcome standing = CheckDestination(); standing != Outcome::Done) {
+        return standing;
+    }
     m_dir.reset(open(m_directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!m_dir) {
         return Outcome::Failed;
     }
+    RemoveStaleTemporaries(m_dir.get());
     if (m_preferred == Temporary::Unnamed) {
-        m_fd.reset(openat(m_dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-        if (m_fd && access(ProcPath(m_fd.get()).c_str(), F_OK) == 0) {
-            m_unnamed = true;
+        bool unsupported = false;
+        if (CreateUnnamed(unsupported)) {
             return Outcome::Done;
         }
-        // No O_TMPFILE here (or no /proc to link it by): use a named temporary.
-        const bool unsupported =
-            !m_fd && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL);
-        if (!m_fd && !unsupported) {
+        if (!unsupported) {
             return Outcome::Failed;
         }
-        m_fd.reset();
     }
     return CreateNamed() ? Outcome::Done : Outcome::Failed;
+}
+
+bool AtomicFile::CreateUnnamed(bool& unsupported)
+{
+    m_fd.reset(openat(m_dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (m_fd && access(ProcPath(m_fd.get()).c_str(), F_OK) == 0) {
+        // Held like a named temporary, for the moment a replacing commit
+        // gives it a temporary name.
+        flock(m_fd.get(), LOCK_EX | LOCK_NB);
+        m_unnamed = true;
+        return true;
+    }
+    // No O_TMPFILE here (or no /proc to link it by): use a named temporary.
+    unsupported = m_fd || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
+    m_fd.reset();
+    return false;
 }
 
 bool AtomicFile::CreateNamed()
 {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const std::string name = HiddenName(m_name);
-        m_fd.reset(
+        const std::string name = TemporaryName(m_name);
+        UniqueFd fd(
             openat(m_dir.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (m_fd) {
+        if (!fd && errno != EEXIST) {
+            return false;
+        }
+        if (fd && HoldTemporary(fd.get(), m_dir.get(), name)) {
+            m_fd = std::move(fd);
             m_temporaryName = name;
             return true;
         }
-        if (errno != EEXIST) {
-            return false;
-        }
     }
+    errno = EEXIST;
     return false;
 }
 
@@ -159,7 +199,7 @@ bool AtomicFile::Sync()
 
 AtomicFile::Outcome AtomicFile::Commit()
 {
-    if (fchmod(m_fd.get(), static_cast<mode_t>(NewFileMode())) != 0) {
+    if (fchmod(m_fd.get(), static_cast<mode_t>(NewFileMode())) != 0 && !WithoutModes(errno)) {
         return Outcome::Failed;
     }
     const Outcome outcome = m_unnamed ? CommitUnnamed() : CommitNamed();
@@ -167,6 +207,7 @@ AtomicFile::Outcome AtomicFile::Commit()
         return outcome;
     }
     m_committed = true;
+    m_temporaryName.clear();
     m_fd.reset();
     // Make the new name itself durable; a failure here loses nothing already written.
     UniqueFd dir(open(m_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -178,34 +219,47 @@ AtomicFile::Outcome AtomicFile::Commit()
 
 AtomicFile::Outcome AtomicFile::CommitUnnamed()
 {
+    // A free name takes the file directly: nothing to replace, nothing to
+    // leave. An expected file must be there, so the name is never free.
+    if (m_replace != Replace::Expected) {
+        const std::string self = ProcPath(m_fd.get());
+        if (linkat(AT_FDCWD, self.c_str(), m_dir.get(), m_name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            return Outcome::Done;
+        }
+        if (errno != EEXIST) {
+            return Outcome::Failed;
+        }
+        if (m_replace == Replace::Never) {
+            return Outcome::Exists;
+        }
+    }
+    return CommitUnnamedOverName();
+}
+
+// No call links over an existing name: link under a temporary name, then
+// move that over the destination at once.
+AtomicFile::Outcome AtomicFile::CommitUnnamedOverName()
+{
     const std::string self = ProcPath(m_fd.get());
-    // A free name takes the file directly: nothing to replace, nothing to leave.
-    if (linkat(AT_FDCWD, self.c_str(), m_dir.get(), m_name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        return Outcome::Done;
-    }
-    if (errno != EEXIST) {
-        return Outcome::Failed;
-    }
-    if (!m_replace) {
-        return Outcome::Exists;
-    }
-    // No call links over an existing name: link under a hidden name, then
-    // rename that over the destination at once.
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const std::string hidden = HiddenName(m_name);
-        if (linkat(AT_FDCWD, self.c_str(), m_dir.get(), hidden.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        const std::string temporary = TemporaryName(m_name);
+        if (linkat(AT_FDCWD, self.c_str(), m_dir.get(), temporary.c_str(), AT_SYMLINK_FOLLOW) !=
+            0) {
             if (errno == EEXIST) {
                 continue;
             }
             return Outcome::Failed;
         }
-        if (renameat(m_dir.get(), hidden.c_str(), m_dir.get(), m_name.c_str()) != 0) {
-            const int error = errno;
-            unlinkat(m_dir.get(), hidden.c_str(), 0);
-            errno = error;
-            return Outcome::Failed;
+        Outcome outcome = Outcome::Done;
+        if (m_replace == Replace::Expected) {
+            outcome = CommitOverExpected(temporary);
+        } else if (renameat(m_dir.get(), temporary.c_str(), m_dir.get(), m_name.c_str()) != 0) {
+            outcome = Outcome::Failed;
         }
-        return Outcome::Done;
+        if (outcome != Outcome::Done) {
+            Forget(temporary);
+        }
+        return outcome;
     }
     errno = EEXIST;
     return Outcome::Failed;
@@ -213,27 +267,119 @@ AtomicFile::Outcome AtomicFile::CommitUnnamed()
 
 AtomicFile::Outcome AtomicFile::CommitNamed()
 {
-    const char* temporary = m_temporaryName.c_str();
-    if (m_replace) {
-        return renameat(m_dir.get(), temporary, m_dir.get(), m_name.c_str()) == 0 ? Outcome::Done
-                                                                                  : Outcome::Failed;
+    const std::string& temporary = m_temporaryName;
+    switch (m_replace) {
+    case Replace::Always:
+        return renameat(m_dir.get(), temporary.c_str(), m_dir.get(), m_name.c_str()) == 0
+                   ? Outcome::Done
+                   : Outcome::Failed;
+    case Replace::Expected:
+        return CommitOverExpected(temporary);
+    case Replace::Never:
+        break;
     }
-    if (renameat2(m_dir.get(), temporary, m_dir.get(), m_name.c_str(), RENAME_NOREPLACE) == 0) {
+    return CommitWithoutReplacing(temporary);
+}
+
+AtomicFile::Outcome AtomicFile::CommitWithoutReplacing(const std::string& temporary)
+{
+    const int dir = m_dir.get();
+    if (renameat2(dir, temporary.c_str(), dir, m_name.c_str(), RENAME_NOREPLACE) == 0) {
         return Outcome::Done;
     }
     if (errno == EEXIST) {
         return Outcome::Exists;
     }
-    if (errno != EINVAL && errno != ENOSYS) {
+    if (!Refused(errno)) {
         return Outcome::Failed;
     }
-    // A file system without RENAME_NOREPLACE: a link never replaces either.
-    if (linkat(m_dir.get(), temporary, m_dir.get(), m_name.c_str(), 0) != 0) {
+    // No RENAME_NOREPLACE here: a link never replaces either.
+    if (linkat(dir, temporary.c_str(), dir, m_name.c_str(), 0) == 0) {
+        unlinkat(dir, temporary.c_str(), 0);
+        return Outcome::Done;
+    }
+    if (errno == EEXIST) {
+        return Outcome::Exists;
+    }
+    return Refused(errno) ? CommitOverPlaceholder(temporary) : Outcome::Failed;
+}
+
+// Neither call exists here (exfat, vfat): the name is taken exclusively by an
+// empty file of this run's, and only that file is replaced.
+AtomicFile::Outcome AtomicFile::CommitOverPlaceholder(const std::string& temporary)
+{
+    const int dir = m_dir.get();
+    const UniqueFd placeholder(
+        openat(dir, m_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!placeholder) {
         return errno == EEXIST ? Outcome::Exists : Outcome::Failed;
     }
-    unlinkat(m_dir.get(), temporary, 0);
-    m_temporaryName.clear();
-    return Outcome::Done;
+    const std::optional<FileId> ours = IdOfOpenFile(placeholder.get());
+    if (atomic_file_seam::afterPlaceholder != nullptr) {
+        atomic_file_seam::afterPlaceholder(m_destination);
+    }
+    const std::optional<FileId> standing = IdAtName(dir, m_name);
+    if (!ours || standing != ours) {
+        // Someone removed or replaced the placeholder: what is there is theirs.
+        errno = standing ? EEXIST : ENOENT;
+        return standing ? Outcome::Exists : Outcome::Failed;
+    }
+    if (renameat(dir, temporary.c_str(), dir, m_name.c_str()) == 0) {
+        return Outcome::Done;
+    }
+    const KeepErrno keep;
+    if (IdAtName(dir, m_name) == ours) {
+        unlinkat(dir, m_name.c_str(), 0);
+    }
+    return Outcome::Failed;
+}
+
+// Replaces only the expected file. The names are exchanged and the file that
+// came out is checked; another one is put back at once. Where the kernel
+// cannot exchange, the check comes just before a plain rename.
+AtomicFile::Outcome AtomicFile::CommitOverExpected(const std::string& temporary)
+{
+    const int dir = m_dir.get();
+    if (IdBehindName(dir, m_name) != m_expected) {
+        return Outcome::Changed;
+    }
+    if (atomic_file_seam::beforeReplacingExpected != nullptr) {
+        atomic_file_seam::beforeReplacingExpected(m_destination);
+    }
+    if (renameat2(dir, temporary.c_str(), dir, m_name.c_str(), RENAME_EXCHANGE) != 0) {
+        if (errno == ENOENT) {
+            return Outcome::Changed;
+        }
+        if (!Refused(errno)) {
+            return Outcome::Failed;
+        }
+        if (IdBehindName(dir, m_name) != m_expected) {
+            return Outcome::Changed;
+        }
+        return renameat(dir, temporary.c_str(), dir, m_name.c_str()) == 0 ? Outcome::Done
+                                                                          : Outcome::Failed;
+    }
+    // The temporary name now holds what stood at the destination.
+    if (IdBehindName(dir, temporary) == m_expected) {
+        unlinkat(dir, temporary.c_str(), 0);
+        return Outcome::Done;
+    }
+    if (renameat2(dir, temporary.c_str(), dir, m_name.c_str(), RENAME_EXCHANGE) == 0 ||
+        renameat(dir, temporary.c_str(), dir, m_name.c_str()) == 0) {
+        return Outcome::Changed;
+    }
+    return Outcome::Failed;
+}
+
+// Removes a temporary name of this run's file after a failed commit, unless
+// it holds another file by then.
+void AtomicFile::Forget(const std::string& temporary)
+{
+    const KeepErrno keep;
+    const std::optional<FileId> ours = IdOfOpenFile(m_fd.get());
+    if (ours && IdAtName(m_dir.get(), temporary) == ours) {
+        unlinkat(m_dir.get(), temporary.c_str(), 0);
+    }
 }
 
 } // namespace parcelock

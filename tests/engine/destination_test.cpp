@@ -267,7 +267,7 @@ TEST_P(AtomicFileTest, TemporaryIsInvisibleOrHiddenAndGoesUnlessCommitted)
             EXPECT_FALSE(file.unnamed());
             const auto names = ListFolder(m_dir.path());
             ASSERT_EQ(names.size(), 1u);
-            EXPECT_EQ(names[0].rfind(".target.", 0), 0u) << names[0];
+            EXPECT_EQ(names[0].rfind(".parcelock-tmp-target.", 0), 0u) << names[0];
             EXPECT_EQ(fs::path(file.temporaryPath()).parent_path(), m_dir.path());
         }
     }
@@ -314,6 +314,79 @@ TEST_P(AtomicFileTest, CommitOutcomes)
         EXPECT_EQ(ReadFile(target), row.after);
         EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"target"});
     }
+}
+
+// Replacing only the file the user agreed to: the same file is replaced;
+// another one under the name, or none, is left as it is.
+TEST_P(AtomicFileTest, ExpectedFileAloneIsReplaced)
+{
+    enum class Meanwhile { Nothing, Swap, Remove, Link };
+    struct Row {
+        const char* name;
+        Meanwhile meanwhile; // after Create
+        AtomicFile::Outcome committed;
+        const char* after; // null: absent
+    };
+    using O = AtomicFile::Outcome;
+    const std::vector<Row> rows{
+        {"SameFile", Meanwhile::Nothing, O::Done, "new"},
+        {"SwappedMeanwhile", Meanwhile::Swap, O::Changed, "other"},
+        {"RemovedMeanwhile", Meanwhile::Remove, O::Changed, nullptr},
+        // A link to the agreed file still leads to it: replacing it is what was agreed.
+        {"LinkToItMeanwhile", Meanwhile::Link, O::Done, "new"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string target = dir / "target";
+        WriteFile(target, "old");
+        struct stat info {};
+        ASSERT_EQ(stat(target.c_str(), &info), 0);
+        {
+            AtomicFile file(
+                target, AtomicFile::Replace::Expected,
+                {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
+                GetParam());
+            ASSERT_EQ(file.Create(), O::Done);
+            if (row.meanwhile == Meanwhile::Swap) {
+                WriteFile(dir / "side", "other");
+                fs::rename(dir / "side", target);
+            } else if (row.meanwhile == Meanwhile::Remove) {
+                fs::remove(target);
+            } else if (row.meanwhile == Meanwhile::Link) {
+                fs::rename(target, dir / "moved");
+                fs::create_symlink("moved", target);
+            }
+            EXPECT_EQ(Finish(file, "new"), row.committed);
+        }
+        if (row.after != nullptr) {
+            EXPECT_EQ(ReadFile(target), row.after);
+        } else {
+            EXPECT_FALSE(fs::exists(target));
+        }
+        for (const std::string& name : ListFolder(dir.path())) {
+            EXPECT_NE(name.rfind(".parcelock-tmp-", 0), 0u) << name;
+        }
+    }
+}
+
+TEST_P(AtomicFileTest, AnotherFileThanTheExpectedOneIsRefusedBeforeAnyWork)
+{
+    TempDir dir;
+    WriteFile(dir / "target", "old");
+    WriteFile(dir / "agreed", "agreed to");
+    struct stat info {};
+    ASSERT_EQ(stat((dir / "agreed").c_str(), &info), 0);
+    for (const char* name : {"target", "absent"}) {
+        SCOPED_TRACE(name);
+        AtomicFile file(
+            dir / name, AtomicFile::Replace::Expected,
+            {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
+            GetParam());
+        EXPECT_EQ(file.Create(), AtomicFile::Outcome::Changed);
+    }
+    EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"agreed", "target"}));
+    EXPECT_EQ(ReadFile(dir / "target"), "old");
 }
 
 TEST_P(AtomicFileTest, WhatStandsAtTheNameIsCheckedFirst)
