@@ -73,9 +73,11 @@ private:
 
 } // namespace
 
+static_assert(kChunkSize % kMaxContentBlockSize == 0, "every chunk but the last is whole blocks");
+
 bool ChunkPipeline::Allocate()
 {
-    m_buffer.reset(new (std::nothrow) std::uint8_t[kChunkSize + kContentBlockSize]);
+    m_buffer.reset(new (std::nothrow) std::uint8_t[kChunkSize + kMaxContentBlockSize]);
     return m_buffer != nullptr;
 }
 
@@ -110,7 +112,8 @@ StreamResult ChunkPipeline::Run(int source, std::uint64_t expectedSize, int dest
             return {StreamResult::Failure::SizeChanged, 0};
         }
         // Every chunk but the last is a whole number of blocks.
-        const std::size_t length = atEnd ? PadLastBlock(data, got) : got;
+        const std::size_t length =
+            atEnd ? PadLastBlock(data, got, cipher.algorithm().blockSize) : got;
         if (!cipher.EncryptBlocks({data, length})) {
             return {StreamResult::Failure::Cipher, 0};
         }

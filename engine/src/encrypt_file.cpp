@@ -117,7 +117,7 @@ static int EncryptFileUnguarded(OSSL_LIB_CTX* libraryContext, const std::string&
         return 0;
     }
 
-    const std::unique_ptr<ContentCipher> cipher = OpenContentCipher(libraryContext);
+    const std::unique_ptr<ContentCipher> cipher = OpenContentCipher(libraryContext, options.cipher);
     if (!cipher) {
         ERR_clear_error();
         message = "Your computer does not support High Encryption. To resolve this problem "
@@ -181,8 +181,10 @@ static int EncryptFileUnguarded(OSSL_LIB_CTX* libraryContext, const std::string&
         return 0;
     }
     fault_seam::Reach(fault_seam::afterDestinationCreated);
+    const ContentAlgorithm& algorithm = cipher->algorithm();
     const der::Bytes header =
-        BuildEnvelopeHeader(recipient, encryptedKey, iv, EncryptedContentLength(sourceSize));
+        BuildEnvelopeHeader(recipient, encryptedKey, algorithm, iv,
+                            EncryptedContentLength(sourceSize, algorithm.blockSize));
     if (!WriteAll(destination.fd(), header.data(), header.size(), options.cancel)) {
         message = errno == EINTR ? kCancelledMessage : WriteFailed(SystemText(errno));
         return 0;

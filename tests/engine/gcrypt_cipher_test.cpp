@@ -19,7 +19,7 @@ namespace {
 
 ContentKeyBytes Repeated(std::uint64_t k1, std::uint64_t k2, std::uint64_t k3)
 {
-    ContentKeyBytes key{};
+    ContentKeyBytes key(24);
     const std::uint64_t parts[] = {k1, k2, k3};
     for (std::size_t part = 0; part < 3; ++part) {
         for (std::size_t i = 0; i < 8; ++i) {
@@ -41,7 +41,7 @@ TEST(GcryptCipherTest, AWeakDesKeyInAnyThirdIsRefused)
         {Repeated(good, weak, 0x0E329232EA6D0D73), ContentCipher::KeyStatus::Weak},
         {Repeated(good, 0x0E329232EA6D0D73, semiWeak), ContentCipher::KeyStatus::Weak},
     };
-    const auto cipher = OpenContentCipher(nullptr);
+    const auto cipher = OpenContentCipher(nullptr, ContentCipherKind::TripleDesCbc);
     ASSERT_NE(cipher, nullptr);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(cipher->SetKey(cases[i].first, SampleIv()), cases[i].second) << "row " << i;
@@ -50,7 +50,7 @@ TEST(GcryptCipherTest, AWeakDesKeyInAnyThirdIsRefused)
 
 TEST(GcryptCipherTest, ARefusedKeyLeavesTheCipherUsableWithTheNextKey)
 {
-    const auto cipher = OpenContentCipher(nullptr);
+    const auto cipher = OpenContentCipher(nullptr, ContentCipherKind::TripleDesCbc);
     ASSERT_NE(cipher, nullptr);
     ASSERT_EQ(cipher->SetKey(Repeated(0x0101010101010101, 0x133457799BBCDFF1, 0x0E329232EA6D0D73),
                              SampleIv()),

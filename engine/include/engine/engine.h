@@ -12,6 +12,12 @@
 
 namespace parcelock {
 
+// The content cipher (the message's contentEncryptionAlgorithm).
+enum class ContentCipherKind {
+    TripleDesCbc, // DES-EDE3-CBC, the default
+    Aes256Cbc,    // AES-256-CBC, RFC 3565
+};
+
 // Bytes of the source done so far, and the source's size. Called on the
 // encrypting thread a few times a second at most, and once when all is done.
 using ProgressCallback = std::function<void(std::uint64_t done, std::uint64_t total)>;
@@ -25,6 +31,7 @@ struct EncryptOptions {
     // start, or one that takes the name while the run works, ends the run
     // with kDestinationExistsMessage and that file untouched.
     bool replaceExisting = true;
+    ContentCipherKind cipher = ContentCipherKind::TripleDesCbc;
 };
 
 inline constexpr const char* kCancelledMessage = "Encryption cancelled.\n";
