@@ -3,7 +3,7 @@
 // thread. No file, no envelope: the limit for encrypting one file, and the
 // figure that decides which library encrypts which cipher.
 //
-// usage: cipher_speed [MIB=256]
+// usage: cipher_speed [MIB=256] [CIPHER]   (CIPHER: des-ede3-cbc or aes-256-cbc; default both)
 // prints "<cipher> <library> <MB/s> <seconds> <CPU seconds>" per line; MB/s is of wall time
 
 #include <gcrypt.h>
@@ -114,7 +114,7 @@ int main(int argc, char** argv)
     const std::size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 256;
     std::vector<unsigned char> buffer(kBuffer);
     if (mib == 0 || RAND_bytes(buffer.data(), static_cast<int>(buffer.size())) != 1) {
-        std::fprintf(stderr, "usage: cipher_speed [MIB]\n");
+        std::fprintf(stderr, "usage: cipher_speed [MIB] [CIPHER]\n");
         return 2;
     }
     if (gcry_check_version(GCRYPT_VERSION) == nullptr) {
@@ -127,7 +127,11 @@ int main(int argc, char** argv)
         {"des-ede3-cbc", "DES-EDE3-CBC", GCRY_CIPHER_3DES, 24, 8},
         {"aes-256-cbc", "AES-256-CBC", GCRY_CIPHER_AES256, 32, 16},
     };
+    const std::string only = argc > 2 ? argv[2] : "";
     for (const Cipher& cipher : ciphers) {
+        if (!only.empty() && only != cipher.name) {
+            continue;
+        }
         if (!OpenSsl(cipher, buffer, mib) || !Gcrypt(cipher, buffer, mib)) {
             std::fprintf(stderr, "cipher_speed: a library failed on %s\n", cipher.name);
             return 1;
