@@ -121,10 +121,9 @@ AtomicFile::Outcome AtomicFile::CheckDestination() const
         if (m_replace == Replace::Never) {
             return Outcome::Exists;
         }
-        const FileId standing{static_cast<std::uint64_t>(info.st_dev),
-                              static_cast<std::uint64_t>(info.st_ino)};
-        return m_replace == Replace::Expected && standing != m_expected ? Outcome::Changed
-                                                                        : Outcome::Done;
+        return m_replace == Replace::Expected && !HoldsExpected(AT_FDCWD, m_destination)
+                   ? Outcome::Changed
+                   : Outcome::Done;
     }
     if (m_replace == Replace::Expected) {
         return Outcome::Changed;
@@ -340,7 +339,7 @@ AtomicFile::Outcome AtomicFile::CommitOverPlaceholder(const std::string& tempora
 AtomicFile::Outcome AtomicFile::CommitOverExpected(const std::string& temporary)
 {
     const int dir = m_dir.get();
-    if (IdBehindName(dir, m_name) != m_expected) {
+    if (!HoldsExpected(dir, m_name)) {
         return Outcome::Changed;
     }
     if (atomic_file_seam::beforeReplacingExpected != nullptr) {
@@ -353,14 +352,14 @@ AtomicFile::Outcome AtomicFile::CommitOverExpected(const std::string& temporary)
         if (!Refused(errno)) {
             return Outcome::Failed;
         }
-        if (IdBehindName(dir, m_name) != m_expected) {
+        if (!HoldsExpected(dir, m_name)) {
             return Outcome::Changed;
         }
         return renameat(dir, temporary.c_str(), dir, m_name.c_str()) == 0 ? Outcome::Done
                                                                           : Outcome::Failed;
     }
     // The temporary name now holds what stood at the destination.
-    if (IdBehindName(dir, temporary) == m_expected) {
+    if (HoldsExpected(dir, temporary)) {
         unlinkat(dir, temporary.c_str(), 0);
         return Outcome::Done;
     }
@@ -369,6 +368,12 @@ AtomicFile::Outcome AtomicFile::CommitOverExpected(const std::string& temporary)
         return Outcome::Changed;
     }
     return Outcome::Failed;
+}
+
+// True when the name is the expected file, or a link that leads to it.
+bool AtomicFile::HoldsExpected(int dir, const std::string& name) const
+{
+    return IdAtName(dir, name) == m_expected || IdBehindName(dir, name) == m_expected;
 }
 
 // Removes a temporary name of this run's file after a failed commit, unless

@@ -17,7 +17,8 @@
 //   it; only a crash between those two calls can leave that empty file.
 // - Always: a regular file under the name is replaced (a folder, device or
 //   FIFO never is).
-// - Expected: only the file given by its device and inode is replaced; where
+// - Expected: only the file given by its device and inode (the name itself,
+//   or what a link there leads to) is replaced; where
 //   the kernel can, the two names are exchanged and the file that came out is
 //   checked, so another file that took the name meanwhile is put back.
 // Replacing an unnamed file links it under a hidden temporary name first and
@@ -80,6 +81,7 @@ private:
     Outcome CommitWithoutReplacing(const std::string& temporary);
     Outcome CommitOverPlaceholder(const std::string& temporary);
     Outcome CommitOverExpected(const std::string& temporary);
+    bool HoldsExpected(int dir, const std::string& name) const;
     void Forget(const std::string& temporary);
 
     std::string m_destination;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "content_cipher.h"
 
@@ -25,5 +26,14 @@ ContentIv SampleIv(std::uint8_t seed = 1, ContentCipherKind kind = ContentCipher
 inline constexpr ContentCipherKind kContentCiphers[] = {ContentCipherKind::TripleDesCbc,
                                                         ContentCipherKind::Aes256Cbc};
 const char* CipherName(ContentCipherKind kind);
+
+// What a run says when the library lacks the chosen cipher.
+inline constexpr std::pair<ContentCipherKind, const char*> kCipherUnavailableMessages[] = {
+    {ContentCipherKind::TripleDesCbc,
+     "Your computer does not support High Encryption. To resolve this problem Microsoft High "
+     "Encryption Pack should be installed."},
+    {ContentCipherKind::Aes256Cbc,
+     "The content cipher AES-256-CBC is not available in this build.\n"},
+};
 
 } // namespace parcelock::test

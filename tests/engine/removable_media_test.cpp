@@ -18,6 +18,8 @@
 namespace parcelock::test {
 namespace {
 
+const char kExistsMessage[] = "The destination file exists and was not replaced.\n";
+
 bool IsTemporary(const std::string& name)
 {
     return name.rfind(kTemporaryPrefix, 0) == 0;
@@ -51,14 +53,13 @@ protected:
         EngineTest::TearDown();
     }
 
-    int Run(const std::string& target, std::string& message, bool replace,
-            const ProgressCallback& progress = {}, const std::string& source = "in")
+    EncryptResult Run(const std::string& target, ReplacePolicy replace,
+                      const ProgressCallback& progress = {}, const std::string& source = "in")
     {
         EncryptOptions options;
-        options.replaceExisting = replace;
+        options.replace = replace;
         options.progress = progress;
-        return EncryptFileForRecipient(*m_fs / source, target, Recipient().der, message, "",
-                                       options);
+        return EncryptWith(*m_fs / source, target, Recipient().der, "", options);
     }
 
     void ExpectDecrypts(const std::string& target)
@@ -79,14 +80,14 @@ TEST_P(RemovableMediaTest, RunsWithAndWithoutReplacing)
     struct Row {
         const char* name;
         const char* former; // the target's bytes before; null: none
-        bool replace;
-        int result;
+        ReplacePolicy replace;
+        Status status;
     };
     const std::vector<Row> rows{
-        {"NewWithoutReplacing", nullptr, false, 1},
-        {"NewReplacing", nullptr, true, 1},
-        {"FormerReplaced", "former bytes", true, 1},
-        {"FormerKept", "former bytes", false, 0},
+        {"NewWithoutReplacing", nullptr, ReplacePolicy::Never, Status::Ok},
+        {"NewReplacing", nullptr, ReplacePolicy::Always, Status::Ok},
+        {"FormerReplaced", "former bytes", ReplacePolicy::Always, Status::Ok},
+        {"FormerKept", "former bytes", ReplacePolicy::Never, Status::TargetExists},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -94,13 +95,12 @@ TEST_P(RemovableMediaTest, RunsWithAndWithoutReplacing)
         if (row.former != nullptr) {
             WriteFile(target, row.former);
         }
-        std::string message;
-        EXPECT_EQ(Run(target, message, row.replace), row.result) << message;
-        if (row.result == 1) {
-            EXPECT_EQ(message, "");
+        const EncryptResult result = Run(target, row.replace);
+        EXPECT_EQ(result.status, row.status) << result.message;
+        if (result.ok()) {
             ExpectDecrypts(target);
         } else {
-            EXPECT_EQ(message, kDestinationExistsMessage);
+            EXPECT_EQ(result.message, kExistsMessage);
             EXPECT_EQ(ReadFile(target), row.former);
         }
         EXPECT_EQ(Temporaries(m_fs->root()), std::vector<std::string>{});
@@ -118,9 +118,9 @@ TEST_P(RemovableMediaTest, NameTakenMeanwhileIsKeptWithoutReplacing)
             WriteFile(target, "appeared meanwhile");
         }
     };
-    std::string message;
-    EXPECT_EQ(Run(target, message, false, takeTheName, "large"), 0);
-    EXPECT_EQ(message, kDestinationExistsMessage);
+    const EncryptResult result = Run(target, ReplacePolicy::Never, takeTheName, "large");
+    EXPECT_EQ(result.status, Status::TargetExists) << result.message;
+    EXPECT_EQ(result.message, kExistsMessage);
     EXPECT_EQ(ReadFile(target), "appeared meanwhile");
     EXPECT_EQ(ListFolder(m_fs->root()), (std::vector<std::string>{"in", "large", "out.encrypt"}));
 }
@@ -146,8 +146,8 @@ TEST_P(RemovableMediaTest, KilledRunsTemporaryGoesWithTheNextRun)
     const std::size_t left = Temporaries(m_fs->root()).size();
     EXPECT_EQ(left, GetParam() == FileSystemKind::Tmpfs ? 0u : 1u);
 
-    std::string message;
-    EXPECT_EQ(Run(*m_fs / "out.encrypt", message, false), 1) << message;
+    const EncryptResult result = Run(*m_fs / "out.encrypt", ReplacePolicy::Never);
+    EXPECT_TRUE(result.ok()) << result.message;
     EXPECT_EQ(ListFolder(m_fs->root()),
               (std::vector<std::string>{"in", "keep.txt", "out.encrypt"}));
     ExpectDecrypts(*m_fs / "out.encrypt");

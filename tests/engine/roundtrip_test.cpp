@@ -85,10 +85,19 @@ ByteVector DecryptKey(const ByteVector& encryptedKey, const std::string& keyPem)
     return out;
 }
 
+// The SHA-256 of a file as the system's own tool reads it from disk.
+std::string Sha256Sum(const std::string& path)
+{
+    const CommandResult run = RunShell("sha256sum " + ShellQuote(path));
+    return run.status == 0 ? run.output.substr(0, run.output.find(' ')) : run.output;
+}
+
+// The cipher chosen; a table's rows write one target in turn.
 EncryptOptions WithCipher(ContentCipherKind kind)
 {
     EncryptOptions options;
     options.cipher = kind;
+    options.replace = ReplacePolicy::Always;
     return options;
 }
 
@@ -119,10 +128,13 @@ TEST_P(RoundTripTest, EveryReaderGetsTheSourceBack)
     const std::string plain = PatternBytes(size, static_cast<unsigned>(size));
     WriteFile(m_dir / "plain.dat", plain);
 
-    std::string message = "stale";
-    ASSERT_EQ(Encrypt(m_dir / "plain.dat", m_dir / "plain.encrypt", message, WithCipher(kind)), 1)
-        << message;
-    EXPECT_EQ(message, "");
+    const EncryptResult result =
+        EncryptForSuite(m_dir / "plain.dat", m_dir / "plain.encrypt", WithCipher(kind));
+    ASSERT_TRUE(result.ok()) << result.message;
+    EXPECT_EQ(result.message, "");
+    EXPECT_EQ(result.sourceSize, size);
+    // Hashed while written, yet the same as the file on disk: header and content.
+    EXPECT_EQ(result.targetSha256, Sha256Sum(m_dir / "plain.encrypt"));
     ExpectReadersGetBack(m_dir / "plain.encrypt", Recipient(), plain);
 
     const EnvelopeFields fields = ParseEnvelope(ReadFile(m_dir / "plain.encrypt"));
@@ -154,9 +166,9 @@ TEST_F(EngineTest, LayoutFollowsTheEnvelopedDataStructure)
     WriteFile(m_dir / "in", "hello\0world"s);
     for (const Row& row : rows) {
         SCOPED_TRACE(CipherName(row.kind));
-        std::string message;
-        ASSERT_EQ(Encrypt(m_dir / "in", m_dir / "out", message, WithCipher(row.kind)), 1)
-            << message;
+        const EncryptResult result =
+            EncryptForSuite(m_dir / "in", m_dir / "out", WithCipher(row.kind));
+        ASSERT_TRUE(result.ok()) << result.message;
 
         const EnvelopeFields f = ParseEnvelope(ReadFile(m_dir / "out"));
         ASSERT_TRUE(f.parsed);
@@ -181,8 +193,8 @@ TEST_F(EngineTest, ContentKeyHasTheCiphersSizeAndDesKeysHaveOddParity)
     WriteFile(m_dir / "in", "parity");
     for (const ContentCipherKind kind : kContentCiphers) {
         SCOPED_TRACE(CipherName(kind));
-        std::string message;
-        ASSERT_EQ(Encrypt(m_dir / "in", m_dir / "out", message, WithCipher(kind)), 1) << message;
+        const EncryptResult result = EncryptForSuite(m_dir / "in", m_dir / "out", WithCipher(kind));
+        ASSERT_TRUE(result.ok()) << result.message;
 
         const EnvelopeFields f = ParseEnvelope(ReadFile(m_dir / "out"));
         const ByteVector key = DecryptKey(f.encryptedKey, Recipient().key);
@@ -218,11 +230,9 @@ TEST_F(EngineTest, KeyTransportIsWrittenCanonicallyWhateverTheCertificateSays)
     WriteFile(m_dir / "in", plain);
     for (const ContentCipherKind kind : kContentCiphers) {
         SCOPED_TRACE(CipherName(kind));
-        std::string message;
-        EncryptOptions options = WithCipher(kind);
-        ASSERT_EQ(
-            EncryptFileForRecipient(m_dir / "in", m_dir / "out", bare.der, message, "", options), 1)
-            << message;
+        const EncryptResult result =
+            EncryptWith(m_dir / "in", m_dir / "out", bare.der, "", WithCipher(kind));
+        ASSERT_TRUE(result.ok()) << result.message;
         EXPECT_EQ(ParseEnvelope(ReadFile(m_dir / "out")).keyAlgorithm, kRsaEncryptionAlgorithm);
         ExpectReadersGetBack(m_dir / "out", bare, plain);
     }
@@ -231,15 +241,17 @@ TEST_F(EngineTest, KeyTransportIsWrittenCanonicallyWhateverTheCertificateSays)
 TEST_F(EngineTest, TwoEncryptionsDifferInKeyIvAndContentButNotLength)
 {
     WriteFile(m_dir / "in", PatternBytes(1000));
-    std::string message;
-    ASSERT_EQ(Encrypt(m_dir / "in", m_dir / "a", message), 1) << message;
-    ASSERT_EQ(Encrypt(m_dir / "in", m_dir / "b", message), 1) << message;
+    const EncryptResult a = EncryptForSuite(m_dir / "in", m_dir / "a");
+    ASSERT_TRUE(a.ok()) << a.message;
+    const EncryptResult b = EncryptForSuite(m_dir / "in", m_dir / "b");
+    ASSERT_TRUE(b.ok()) << b.message;
+    EXPECT_NE(a.targetSha256, b.targetSha256);
 
-    const std::string a = ReadFile(m_dir / "a");
-    const std::string b = ReadFile(m_dir / "b");
-    EXPECT_EQ(a.size(), b.size());
-    const EnvelopeFields fa = ParseEnvelope(a);
-    const EnvelopeFields fb = ParseEnvelope(b);
+    const std::string bytesA = ReadFile(m_dir / "a");
+    const std::string bytesB = ReadFile(m_dir / "b");
+    EXPECT_EQ(bytesA.size(), bytesB.size());
+    const EnvelopeFields fa = ParseEnvelope(bytesA);
+    const EnvelopeFields fb = ParseEnvelope(bytesB);
     EXPECT_NE(DecryptKey(fa.encryptedKey, Recipient().key),
               DecryptKey(fb.encryptedKey, Recipient().key));
     EXPECT_NE(fa.iv, fb.iv);
@@ -254,9 +266,8 @@ TEST_F(EngineTest, NonAsciiMultiValuedIssuerIsCopiedByteForByte)
         MakeCertificate(m_dir.path(), "nordic", KeyKind::Rsa,
                         "/C=NO/O=Blåbær Økonomi AS+OU=Ærlig avdeling/CN=Test");
     WriteFile(m_dir / "in", "bytes for an authority");
-    std::string message;
-    ASSERT_EQ(EncryptFileForRecipient(m_dir / "in", m_dir / "out", cert.der, message, ""), 1)
-        << message;
+    const EncryptResult result = EncryptWith(m_dir / "in", m_dir / "out", cert.der);
+    ASSERT_TRUE(result.ok()) << result.message;
 
     EXPECT_EQ(ParseEnvelope(ReadFile(m_dir / "out")).issuer, IssuerOf(ReadFile(cert.der)));
     const Decrypted viaNss = DecryptWithNss(m_dir / "out", cert);
@@ -285,14 +296,14 @@ TEST_F(EngineTest, PemCertificatesWorkAsTheirDer)
         {"FirstOfTwoPem", pem + ReadFile(other.pem)},
     };
     WriteFile(m_dir / "in", "bytes for a PEM recipient");
+    EncryptOptions replace;
+    replace.replace = ReplacePolicy::Always;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         WriteFile(m_dir / "recipient.crt", row.certificateBytes);
-        std::string message;
-        ASSERT_EQ(EncryptFileForRecipient(m_dir / "in", m_dir / "out", m_dir / "recipient.crt",
-                                          message, ""),
-                  1)
-            << message;
+        const EncryptResult result =
+            EncryptWith(m_dir / "in", m_dir / "out", m_dir / "recipient.crt", "", replace);
+        ASSERT_TRUE(result.ok()) << result.message;
 
         // The recipient is named with the bytes of the certificate's own DER.
         const EnvelopeFields fields = ParseEnvelope(ReadFile(m_dir / "out"));
@@ -310,8 +321,8 @@ TEST_F(EngineTest, WrongRecipientCannotDecrypt)
 {
     const TestCertificate other = MakeCertificate(m_dir.path(), "other");
     WriteFile(m_dir / "in", "secret");
-    std::string message;
-    ASSERT_EQ(Encrypt(m_dir / "in", m_dir / "out", message), 1) << message;
+    const EncryptResult result = EncryptForSuite(m_dir / "in", m_dir / "out");
+    ASSERT_TRUE(result.ok()) << result.message;
     EXPECT_FALSE(DecryptWithOpenSsl(m_dir / "out", other).ok);
 }
 
