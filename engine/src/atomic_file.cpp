@@ -126,7 +126,8 @@ AtomicFile::Outcome AtomicFile::CheckDestination() const
                    : Outcome::Done;
     }
     if (m_replace == Replace::Expected) {
-        return Outcome::Changed;
+        // Only a dangling link can be the file agreed to here.
+        return HoldsExpected(AT_FDCWD, m_destination) ? Outcome::Done : Outcome::Changed;
     }
     if (m_replace == Replace::Never && lstat(m_destination.c_str(), &info) == 0) {
         return Outcome::Exists; // a dangling symbolic link still takes the name

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "atomic_file.h"
+#include "exception_guard.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace parcelock::test {
@@ -266,6 +267,28 @@ TEST_F(EngineTest, WhatHappensToTheNameWhileTheRunWorks)
             EXPECT_TRUE(back.bytes == ReadFile(dir / "in"));
         }
     }
+}
+
+// A commit that fails after the whole file was written says that writing
+// failed, not that the target could not be opened.
+TEST_F(EngineTest, CommitFailureIsAWriteFailure)
+{
+    static std::string s_target;
+    s_target = m_dir / "out";
+    WriteFile(m_dir / "in", PatternBytes(1000));
+    fault_seam::beforeCommit = [] {
+        fs::create_directory(s_target); // a folder is never replaced by a file
+        WriteFile(s_target + "/inside", "kept");
+    };
+    EncryptOptions options;
+    options.replace = ReplacePolicy::Always;
+    const EncryptResult result = EncryptForSuite(m_dir / "in", s_target, options);
+    fault_seam::beforeCommit = nullptr;
+    EXPECT_EQ(result.status, Status::WriteFailed) << StatusName(result.status);
+    EXPECT_EQ(result.message, "Error writing data to file. Is a directory. Could not write the "
+                              "encrypted data to the destination file.\n");
+    EXPECT_EQ(ListFolder(m_dir.path()), (std::vector<std::string>{"in", "out"}));
+    EXPECT_EQ(ReadFile(s_target + "/inside"), "kept");
 }
 
 TEST_F(EngineTest, NothingOfTheRunIsVisibleInTheFolderBeforeItEnds)
