@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "atomic_file.h"
+#include "base/atomic_file.h"
 #include "certificate_reader.h"
 #include "chunk_pipeline.h"
 #include "content_cipher.h"

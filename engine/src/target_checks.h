@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "atomic_file.h"
+#include "base/atomic_file.h"
 #include "engine/engine.h"
 
 namespace parcelock {

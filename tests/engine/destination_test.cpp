@@ -11,7 +11,7 @@
 #include <functional>
 #include <tuple>
 
-#include "atomic_file.h"
+#include "base/atomic_file.h"
 #include "exception_guard.h"
 #include "tests/engine/engine_fixture.h"
 

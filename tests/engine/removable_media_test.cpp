@@ -9,8 +9,8 @@
 
 #include <functional>
 
-#include "atomic_file.h"
-#include "temporary_files.h"
+#include "base/atomic_file.h"
+#include "base/temporary_files.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/mounted_file_system.h"
 #include "tests/engine/run_process.h"

@@ -10,7 +10,7 @@
 #include <cctype>
 
 #include "base/unique_fd.h"
-#include "temporary_files.h"
+#include "base/temporary_files.h"
 #include "tests/support/test_support.h"
 
 namespace parcelock::test {

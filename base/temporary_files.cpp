@@ -1,4 +1,4 @@
-#include "temporary_files.h"
+#include "base/temporary_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,6 +1,7 @@
 #pragma once
 // A file written beside its destination and given the destination's name only
-// when complete, so a failure or a crash never leaves a half-written
+// when complete (the engine's targets; any writer that must never leave half a
+// file), so a failure or a crash never leaves a half-written
 // destination, and, where the file system allows, no temporary either.
 //
 // The file is written unnamed (O_TMPFILE) and linked in at the end. Where the
@@ -18,16 +19,16 @@
 // - Always: a regular file under the name is replaced (a folder, device or
 //   FIFO never is).
 // - Expected: only the file given by its device and inode (the name itself,
-//   or what a link there leads to) is replaced; where
-//   the kernel can, the two names are exchanged and the file that came out is
-//   checked, so another file that took the name meanwhile is put back.
+//   or what a link there leads to) is replaced; where the kernel can, the two
+//   names are exchanged and the file that came out is checked, so another
+//   file that took the name meanwhile is put back.
 // Replacing an unnamed file links it under a hidden temporary name first and
 // renames that over the destination at once.
 
 #include <string>
 
 #include "base/unique_fd.h"
-#include "temporary_files.h"
+#include "base/temporary_files.h"
 
 namespace parcelock {
 
