@@ -21,6 +21,7 @@ rounds=${2:-5}
 bash scripts/install-deps.sh time openssl gpgsm
 encrypt=${PARCELOCK_ENCRYPT:-build/bin/parcelock-encrypt}
 speed=${PARCELOCK_CIPHER_SPEED:-build/bin/cipher_speed}
+engine_encrypt=${PARCELOCK_ENGINE_ENCRYPT:-build/bin/engine_encrypt}
 [ -x "$encrypt" ] || bash scripts/build.sh >/dev/null
 [ -x "$speed" ] || cmake --build build --target cipher_speed >/dev/null ||
   echo "no cipher_speed (libgcrypt missing?): the limit is not measured" >&2
@@ -51,17 +52,28 @@ commands=(
   "openssl cms -encrypt -des3 -binary -outform DER -in $work/source -out $work/out.cms $work/cert.pem"
 )
 echo probe > "$work/probe.txt"
+# AES through the program where it takes --cipher, else through the engine's
+# bench program (the same engine call, without the command line).
+aes_run=
 if "$encrypt" --cipher aes256 --cert "$work/cert.cer" "$work/probe.txt" "$work/probe.aes" \
      >/dev/null 2>&1 && [ -s "$work/probe.aes" ]; then
-  names+=("parcelock-encrypt aes" "openssl enc aes" "openssl cms aes")
+  aes_name="parcelock-encrypt aes"
+  aes_run="$encrypt --cipher aes256 --force --cert $work/cert.cer $work/source $work/out.aes.encrypt"
+elif [ -x "$engine_encrypt" ] || cmake --build build --target engine_encrypt >/dev/null; then
+  echo "$encrypt does not take --cipher aes256: AES runs through $engine_encrypt" >&2
+  aes_name="engine_encrypt aes"
+  aes_run="$engine_encrypt aes256 $work/cert.cer $work/source $work/out.aes.encrypt"
+else
+  echo "no way to run the engine with AES here: the AES lines are skipped" >&2
+fi
+if [ -n "$aes_run" ]; then
+  names+=("$aes_name" "openssl enc aes" "openssl cms aes")
   groups+=(aes aes aes)
   commands+=(
-    "$encrypt --cipher aes256 --force --cert $work/cert.cer $work/source $work/out.aes.encrypt"
+    "$aes_run"
     "openssl enc -aes-256-cbc -K $aes_key -iv $aes_iv -in $work/source -out $work/out.aes.enc"
     "openssl cms -encrypt -aes256 -binary -outform DER -in $work/source -out $work/out.aes.cms $work/cert.pem"
   )
-else
-  echo "$encrypt does not take --cipher aes256: the AES lines are skipped (the raw AES limits stay)" >&2
 fi
 
 # gpgsm needs a keyring holding the certificate, trusted as a root for this run.
