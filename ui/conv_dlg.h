@@ -29,6 +29,7 @@ namespace parcelock {
 
 class ActivityLog;
 struct EncryptResult;
+struct RunPlan;
 class LogList;
 class Profile;
 class StopSignals;
@@ -175,8 +176,8 @@ private:
     // Puts the keyboard focus into a field with its text selected.
     void GotoDlgCtrl(QComboBox* combo);
     // The run's checks and questions before the engine starts; false: the run
-    // stops. recentPathsSaved: false when the settings' lock kept the lists out.
-    bool ReadyToRun(bool& recentPathsSaved);
+    // stops. Fills plan with what the engine is to do.
+    bool ReadyToRun(RunPlan& plan);
     // Logs and shows how the run ended, with the time from startTick.
     void FinishRun(const EncryptResult& result, std::uint32_t startTick);
     // Logs the failure's English text and shows what to do; true when the user

@@ -58,13 +58,13 @@ void CConvDlg::OnOK()
         return;
     // Whatever way the run ends, the focus goes back where it was.
     const QPointer<QWidget> focusBefore = focusWidget();
-    bool recentPathsSaved = true;
-    if (!ReadyToRun(recentPathsSaved))
+    RunPlan plan;
+    if (!ReadyToRun(plan))
         return;
 
     m_log->BeginRunLog();
     m_log->LogMessage(LoadString(IDS_RUN_STARTED));
-    if (!recentPathsSaved)
+    if (!plan.recentPathsSaved)
         m_log->LogMessage(LoadString(IDS_RECENT_NOT_SAVED));
     const std::uint32_t startTick = TickCount();
 
@@ -76,10 +76,10 @@ void CConvDlg::OnOK()
     // a failed or cancelled run leaves the target as it was.
     m_cancelRun.store(false);
     SetRunning(true);
-    const EncryptResult result = EncryptInBackground(
-        {NativePath(m_strSourceFile), NativePath(m_strTargetFile), NativePath(m_strCertificateFile),
-         NativePath(m_strStartDirectory), &m_cancelRun},
-        [this](std::uint64_t done, std::uint64_t total) { ShowProgress(done, total); });
+    const EncryptResult result =
+        EncryptInBackground(plan.request, [this](std::uint64_t done, std::uint64_t total) {
+            ShowProgress(done, total);
+        });
     SetRunning(false);
     if (focusBefore)
         focusBefore->setFocus(Qt::OtherFocusReason);
@@ -89,7 +89,7 @@ void CConvDlg::OnOK()
         focusBefore->setFocus(Qt::OtherFocusReason);
 }
 
-bool CConvDlg::ReadyToRun(bool& recentPathsSaved)
+bool CConvDlg::ReadyToRun(RunPlan& plan)
 {
     if (!UpdateData(true))
         return false;
@@ -121,7 +121,7 @@ bool CConvDlg::ReadyToRun(bool& recentPathsSaved)
 
     PromoteRecentPath(m_comboSource, m_strSourceFile);
     PromoteRecentPath(m_comboTarget, m_strTargetFile);
-    recentPathsSaved = SaveRecentPaths();
+    plan.recentPathsSaved = SaveRecentPaths();
     if (m_closeRequested || !isVisible())
         return false; // closed while it waited for the settings
 
@@ -130,11 +130,19 @@ bool CConvDlg::ReadyToRun(bool& recentPathsSaved)
         GotoDlgCtrl(m_comboSource);
         return false;
     }
-    // The engine writes the name as typed, wildcards and all: ask about that file.
+    // The engine writes the name as typed, wildcards and all: ask about that file,
+    // and replace only that one.
+    plan.request = {NativePath(m_strSourceFile), NativePath(m_strTargetFile),
+                    NativePath(m_strCertificateFile), NativePath(m_strStartDirectory),
+                    &m_cancelRun};
     if (const auto existing = FindLiteralPath(NativePath(m_strTargetFile))) {
         const QString fullPath = QFile::decodeName(existing->c_str());
+        const FileIdentity asked = IdentityOf(*existing);
         if (AfxMessageBox(Fill(IDS_TARGET_EXISTS, Shown(fullPath).c_str()), MB_YESNO) == IDNO)
             return false;
+        plan.request.replace = ReplacePolicy::Expected;
+        plan.request.expectedDevice = asked.device;
+        plan.request.expectedInode = asked.inode;
     }
     return !m_closeRequested && ConfirmRecipientDates();
 }
