@@ -4,13 +4,16 @@
 #include <cerrno>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -19,6 +22,7 @@
 #include "base/stop_signals.h"
 #include "cli/progress_line.h"
 #include "cli/run_support.h"
+#include "cli/test_hook.h"
 #include "engine/engine.h"
 
 namespace parcelock::cli {
@@ -34,10 +38,10 @@ struct BatchFile {
 // The batch's messages and progress line on stderr, shared by the workers.
 class BatchReport {
 public:
-    BatchReport(std::uint64_t filesTotal, std::uint64_t bytesTotal)
+    BatchReport(std::uint64_t filesTotal, std::uint64_t bytesTotal, bool quiet)
         : m_filesTotal(filesTotal), m_bytesTotal(bytesTotal)
     {
-        if (::isatty(STDERR_FILENO)) {
+        if (!quiet && ::isatty(STDERR_FILENO)) {
             m_line = std::make_unique<ProgressLine>(STDERR_FILENO);
             DrawLocked();
         }
@@ -96,16 +100,16 @@ struct Batch {
     bool force = false;
     const std::atomic<bool>* cancel = nullptr;
     std::atomic<std::size_t> next{0};
-    std::atomic<bool> anyFailed{false};
+    std::atomic<std::size_t> succeeded{0};
     std::unique_ptr<BatchReport> report;
 };
 
 // Encrypts one file; false with message on failure.
 bool EncryptOne(Batch& batch, const BatchFile& file, std::uint64_t& credited, std::string& message)
 {
-    const TargetCheck check = CheckTarget(file.target, batch.force);
+    const TargetCheck check = CheckTarget(file.source, file.target, batch.force);
     if (check != TargetCheck::Free) {
-        message = TargetRefusedText(file.target, check);
+        message = TargetRefusedText(file.source, file.target, check);
         return false;
     }
     EncryptOptions options;
@@ -117,12 +121,14 @@ bool EncryptOne(Batch& batch, const BatchFile& file, std::uint64_t& credited, st
             credited = done;
         }
     };
-    if (EncryptFileForRecipient(file.source, file.target, batch.certificate, message,
-                                batch.discoveryDirectory, options) == 1) {
+    const int encrypted = EncryptFileForRecipient(file.source, file.target, batch.certificate,
+                                                  message, batch.discoveryDirectory, options);
+    test_hook::Reach(test_hook::afterEncrypt);
+    if (encrypted == 1) {
         return true;
     }
     if (message == kDestinationExistsMessage) {
-        message = TargetRefusedText(file.target, TargetCheck::Taken);
+        message = TargetRefusedText(file.source, file.target, TargetCheck::Taken);
     }
     return false;
 }
@@ -150,12 +156,11 @@ void EncryptFiles(Batch& batch)
         } catch (const std::exception& error) {
             message = std::string("Error. ") + error.what();
         }
-        if (!encrypted) {
-            batch.anyFailed.store(true);
+        if (encrypted) {
+            batch.succeeded.fetch_add(1);
+        } else if (message != kCancelledMessage) {
             // One cancellation line for the whole batch comes at its end.
-            if (message != kCancelledMessage) {
-                batch.report->Message(file.source + ": " + AsLine(message));
-            }
+            batch.report->Message(Prefixed(file.source + ": " + AsLine(message)));
         }
         batch.report->FileFinished(file.size > credited ? file.size - credited : 0);
     }
@@ -178,6 +183,41 @@ std::vector<BatchFile> ListFiles(const CommandLine& commandLine)
         files.push_back(std::move(file));
     }
     return files;
+}
+
+// An output that would be one of the batch's own sources, by its path or as
+// the same file (device and inode) under another name, is refused before any
+// work, with or without --force: the plain file would be lost.
+bool OutputIsASource(const std::vector<BatchFile>& files, std::string& error)
+{
+    const auto normal = [](const std::string& path) {
+        return std::filesystem::path(path).lexically_normal().string();
+    };
+    std::map<std::string, const std::string*> byPath;
+    std::map<std::pair<dev_t, ino_t>, const std::string*> byFile;
+    for (const BatchFile& file : files) {
+        byPath.emplace(normal(file.source), &file.source);
+        struct stat status {};
+        if (::stat(file.source.c_str(), &status) == 0) {
+            byFile.emplace(std::pair(status.st_dev, status.st_ino), &file.source);
+        }
+    }
+    for (const BatchFile& file : files) {
+        const std::string* source = nullptr;
+        struct stat status {};
+        if (const auto samePath = byPath.find(normal(file.target)); samePath != byPath.end()) {
+            source = samePath->second;
+        } else if (::lstat(file.target.c_str(), &status) == 0) {
+            const auto sameFile = byFile.find(std::pair(status.st_dev, status.st_ino));
+            source = sameFile != byFile.end() ? sameFile->second : nullptr;
+        }
+        if (source != nullptr) {
+            error = "SOURCE " + file.source + " would write " + file.target + ", which is SOURCE " +
+                    *source + "\n";
+            return true;
+        }
+    }
+    return false;
 }
 
 unsigned WorkerCount(const CommandLine& commandLine, std::size_t fileCount)
@@ -204,54 +244,80 @@ void RunWorkers(Batch& batch, unsigned count)
     EncryptFiles(batch);
 }
 
-} // namespace
-
-int RunBatch(const CommandLine& commandLine)
+// The output folder must be a folder; false with the line saying why not.
+bool CheckOutputFolder(const std::string& folder, std::string& error)
 {
-    struct stat folder {};
+    struct stat status {};
     int problem = 0;
-    if (::stat(commandLine.outputDirectory.c_str(), &folder) != 0) {
+    if (::stat(folder.c_str(), &status) != 0) {
         problem = errno;
-    } else if (!S_ISDIR(folder.st_mode)) {
+    } else if (!S_ISDIR(status.st_mode)) {
         problem = ENOTDIR;
     }
-    if (problem != 0) {
-        std::string reason;
-        FormatSystemError(reason, problem);
-        WriteError(std::string(kProgramName) + ": output folder " + commandLine.outputDirectory +
-                   ": " + reason + "\n");
-        return kExitUsage;
+    if (problem == 0) {
+        return true;
     }
+    std::string reason;
+    FormatSystemError(reason, problem);
+    error = "output folder " + folder + ": " + reason + "\n";
+    return false;
+}
 
-    const StopSignals interrupt;
-    Batch batch;
+// The batch itself, while the stop signals are handled; its exit status.
+int EncryptStoppably(const CommandLine& commandLine, Batch& batch, const StopSignals& interrupt)
+{
     batch.discoveryDirectory = CurrentDirectory();
     ResolvedCertificate certificate;
     std::string message;
     if (!ResolveCertificate(NamedCertificate(commandLine), batch.discoveryDirectory,
                             interrupt.flag(), certificate, message)) {
-        WriteError(message);
+        PrintError(message);
         return FailureStatus(interrupt.signalNumber());
     }
     batch.certificate = certificate.path;
-
-    batch.files = ListFiles(commandLine);
     batch.force = commandLine.force;
     batch.cancel = &interrupt.flag();
     std::uint64_t bytesTotal = 0;
     for (const BatchFile& file : batch.files) {
         bytesTotal += file.size;
     }
-    batch.report = std::make_unique<BatchReport>(batch.files.size(), bytesTotal);
+    batch.report = std::make_unique<BatchReport>(batch.files.size(), bytesTotal, commandLine.quiet);
 
     RunWorkers(batch, WorkerCount(commandLine, batch.files.size()));
     batch.report->Finish();
 
+    // Every file done is success, even when a signal came after the last one.
+    if (batch.succeeded.load() == batch.files.size()) {
+        return kExitSuccess;
+    }
     if (interrupt.signalNumber() != 0) {
-        WriteError(kCancelledMessage);
+        PrintError(kCancelledMessage);
         return FailureStatus(interrupt.signalNumber());
     }
-    return batch.anyFailed.load() ? kExitEncryptionFailed : kExitSuccess;
+    return kExitEncryptionFailed;
+}
+
+} // namespace
+
+int RunBatch(const CommandLine& commandLine)
+{
+    std::string error;
+    if (!CheckOutputFolder(commandLine.outputDirectory, error)) {
+        PrintError(error);
+        return kExitUsage;
+    }
+    Batch batch;
+    batch.files = ListFiles(commandLine);
+    if (OutputIsASource(batch.files, error)) {
+        PrintError(error);
+        return kExitUsage;
+    }
+
+    const StopSignals interrupt;
+    const int status = EncryptStoppably(commandLine, batch, interrupt);
+    // The outcome is settled: a signal from here to the exit cannot change it.
+    BlockStopSignals();
+    return status;
 }
 
 } // namespace parcelock::cli

@@ -132,8 +132,14 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
             commandLine = CommandLine{};
             commandLine.showHelp = true;
             return true;
+        } else if (argument == "-V" || argument == "--version") {
+            commandLine = CommandLine{};
+            commandLine.showVersion = true;
+            return true;
         } else if (argument == "--force") {
             commandLine.force = true;
+        } else if (argument == "-q" || argument == "--quiet") {
+            commandLine.quiet = true;
         } else if (TakeValue("--cert", "--cert needs a certificate file", arguments, i,
                              certificateGiven, commandLine.certificateFile, error) ||
                    TakeValue("--output-dir", "--output-dir needs a folder", arguments, i,
@@ -176,29 +182,43 @@ std::string BatchOutputName(const std::string& source)
 
 const char* UsageText()
 {
-    return "Usage: parcelock-encrypt [--cert FILE] [--force] SOURCE TARGET\n"
-           "       parcelock-encrypt [--cert FILE] [--force] [--jobs N] --output-dir DIR "
-           "SOURCE...\n"
+    return "Usage: parcelock-encrypt [OPTIONS] SOURCE TARGET\n"
+           "       parcelock-encrypt [OPTIONS] [--jobs N] --output-dir DIR SOURCE...\n"
            "\n"
            "Encrypts SOURCE for one recipient certificate and writes TARGET, a\n"
            "DER-encoded PKCS #7 enveloped-data message (DES-EDE3-CBC). The second\n"
            "form encrypts each SOURCE to DIR/<name of SOURCE>.encrypt, several at once;\n"
            "a file that fails is named with its message and the others go on.\n"
            "\n"
-           "  --cert FILE       the recipient certificate (DER-encoded X.509). Without it:\n"
-           "                    \"CertificateFile\" in section \"System\" of the\n"
-           "                    settings (Parcelock.INI, where the window keeps it), or\n"
-           "                    else the single *.cer file of the current directory.\n"
+           "  --cert FILE       the recipient certificate (X.509 with an RSA key, DER or\n"
+           "                    PEM). Without it: \"CertificateFile\" in section\n"
+           "                    \"System\" of the settings (Parcelock.INI, where the\n"
+           "                    window keeps it), or else the single *.cer file of the\n"
+           "                    current directory.\n"
            "  --force           replace a TARGET (or an output) that is a regular file;\n"
            "                    without it an existing one is never replaced\n"
            "  --output-dir DIR  the folder for the outputs of the second form\n"
            "  --jobs N          encrypt up to N files at once (default: one per core)\n"
+           "  -q, --quiet       print nothing but errors (no progress line, no warnings)\n"
+           "  -V, --version     show the version and exit\n"
            "  -h, --help        show this text\n"
            "\n"
-           "Exit status: 0 done; 1 encryption failed (in the second form: any file);\n"
-           "2 bad usage, TARGET exists, --force onto something not a regular file,\n"
-           "or DIR is not a folder;\n"
+           "Exit status: 0 done; 1 a file was not encrypted: it failed, or its TARGET\n"
+           "(output) exists or is not a regular file (in the second form: any file);\n"
+           "2 bad usage: a wrong option or argument, SOURCE and TARGET one file, an\n"
+           "output that would replace a SOURCE, or DIR is not a folder;\n"
            "128+N stopped by signal N (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP).\n";
+}
+
+std::string VersionText()
+{
+    return std::string(kProgramName) + " " + PARCELOCK_VERSION + "\n";
+}
+
+std::string UsageErrorText(const std::string& error)
+{
+    return std::string(kProgramName) + ": " + error + "\nTry '" + kProgramName +
+           " --help' for more information.\n";
 }
 
 } // namespace parcelock::cli

@@ -1,7 +1,8 @@
 #pragma once
 // The command line of parcelock-encrypt, in two forms:
-//   [--cert FILE] [--force] SOURCE TARGET
-//   [--cert FILE] [--force] [--jobs N] --output-dir DIR SOURCE...
+//   [OPTIONS] SOURCE TARGET
+//   [OPTIONS] [--jobs N] --output-dir DIR SOURCE...
+// and the texts it prints on its own account.
 
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ inline constexpr int kExitUsage = 2;
 
 struct CommandLine {
     bool showHelp = false;
+    bool showVersion = false;
+    bool quiet = false; // nothing but errors: no progress line, no warnings
     bool force = false;
     std::string certificateFile; // empty: from the settings, or else discovery
     // The one-file form.
@@ -45,5 +48,9 @@ std::string BatchOutputName(const std::string& source);
 
 // The usage text, ending in a line feed.
 const char* UsageText();
+// "parcelock-encrypt <version>" and a line feed; the version is the project's.
+std::string VersionText();
+// What a usage error prints: what is wrong, and where to read more.
+std::string UsageErrorText(const std::string& error);
 
 } // namespace parcelock::cli

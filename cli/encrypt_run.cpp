@@ -8,24 +8,21 @@
 #include "base/stop_signals.h"
 #include "cli/progress_line.h"
 #include "cli/run_support.h"
+#include "cli/test_hook.h"
 #include "engine/engine.h"
 
 namespace parcelock::cli {
 
-int RunEncryption(const CommandLine& commandLine)
-{
-    const TargetCheck check = CheckTarget(commandLine.target, commandLine.force);
-    if (check != TargetCheck::Free) {
-        WriteError(std::string(kProgramName) + ": " + TargetRefusedText(commandLine.target, check));
-        return kExitUsage;
-    }
+namespace {
 
-    const StopSignals interrupt;
+// The run itself, while the stop signals are handled; its exit status.
+int EncryptStoppably(const CommandLine& commandLine, const StopSignals& interrupt)
+{
     EncryptOptions options;
     options.cancel = &interrupt.flag();
     options.replaceExisting = commandLine.force;
     std::unique_ptr<ProgressLine> progress;
-    if (::isatty(STDERR_FILENO)) {
+    if (!commandLine.quiet && ::isatty(STDERR_FILENO)) {
         progress = std::make_unique<ProgressLine>(STDERR_FILENO);
         options.progress = [line = progress.get()](std::uint64_t done, std::uint64_t total) {
             line->Show(done, total);
@@ -36,6 +33,7 @@ int RunEncryption(const CommandLine& commandLine)
     const int encrypted = EncryptFileForRecipient(commandLine.source, commandLine.target,
                                                   NamedCertificate(commandLine), message,
                                                   CurrentDirectory(), options);
+    test_hook::Reach(test_hook::afterEncrypt);
     if (progress) {
         progress->Clear();
     }
@@ -44,12 +42,28 @@ int RunEncryption(const CommandLine& commandLine)
     }
     if (message == kDestinationExistsMessage) {
         // The name was taken while the run worked: as if it had been there at the start.
-        WriteError(std::string(kProgramName) + ": " +
-                   TargetRefusedText(commandLine.target, TargetCheck::Taken));
-        return kExitUsage;
+        PrintError(TargetRefusedText(commandLine.source, commandLine.target, TargetCheck::Taken));
+        return TargetRefusedStatus(TargetCheck::Taken);
     }
-    WriteError(AsLine(message));
+    PrintError(message);
     return FailureStatus(interrupt.signalNumber());
+}
+
+} // namespace
+
+int RunEncryption(const CommandLine& commandLine)
+{
+    const TargetCheck check =
+        CheckTarget(commandLine.source, commandLine.target, commandLine.force);
+    if (check != TargetCheck::Free) {
+        PrintError(TargetRefusedText(commandLine.source, commandLine.target, check));
+        return TargetRefusedStatus(check);
+    }
+    const StopSignals interrupt;
+    const int status = EncryptStoppably(commandLine, interrupt);
+    // The outcome is settled: a signal from here to the exit cannot change it.
+    BlockStopSignals();
+    return status;
 }
 
 } // namespace parcelock::cli

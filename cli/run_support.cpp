@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include <fcntl.h>
@@ -92,6 +94,26 @@ std::string AsLine(std::string text)
     return text;
 }
 
+std::string Prefixed(const std::string& text)
+{
+    const std::string lines = AsLine(text);
+    const std::string prefix = std::string(kProgramName) + ": ";
+    std::string out;
+    std::size_t start = 0;
+    while (start < lines.size()) {
+        const std::size_t end = lines.find('\n', start) + 1;
+        out += prefix;
+        out.append(lines, start, end - start);
+        start = end;
+    }
+    return out;
+}
+
+void PrintError(const std::string& text)
+{
+    WriteError(Prefixed(text));
+}
+
 std::string CurrentDirectory()
 {
     std::string buffer(256, '\0');
@@ -162,26 +184,94 @@ bool ResolveCertificate(const std::string& named, const std::string& discoveryDi
     return true;
 }
 
-TargetCheck CheckTarget(const std::string& target, bool force)
+namespace {
+
+struct Entry {
+    std::string folder; // resolved
+    std::string name;
+};
+
+// The folder (resolved) and the last part of path, that part left as it is.
+bool EntryOf(const std::string& path, Entry& entry)
 {
-    struct stat status {};
-    if (!force) {
-        return ::lstat(target.c_str(), &status) == 0 ? TargetCheck::Taken : TargetCheck::Free;
+    entry.name = BaseName(path);
+    if (entry.name.empty()) {
+        return false;
     }
-    // A link is judged by what it leads to: the commit replaces the link, but a
-    // link to a device must not look like a file that may go.
+    const std::size_t slash = path.rfind('/', path.find_last_not_of('/'));
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(folder.c_str(), nullptr),
+                                                               &std::free);
+    if (!resolved) {
+        return false;
+    }
+    entry.folder = resolved.get();
+    return true;
+}
+
+bool SameEntry(const std::string& source, const std::string& path)
+{
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(source.c_str(), nullptr),
+                                                               &std::free);
+    Entry sourceEntry;
+    Entry pathEntry;
+    return resolved && EntryOf(resolved.get(), sourceEntry) && EntryOf(path, pathEntry) &&
+           sourceEntry.folder == pathEntry.folder && sourceEntry.name == pathEntry.name;
+}
+
+} // namespace
+
+bool IsSourceItself(const std::string& source, const std::string& path)
+{
+    struct stat sourceStatus {};
+    struct stat pathStatus {};
+    if (::stat(source.c_str(), &sourceStatus) != 0 || ::lstat(path.c_str(), &pathStatus) != 0 ||
+        sourceStatus.st_dev != pathStatus.st_dev || sourceStatus.st_ino != pathStatus.st_ino) {
+        return false;
+    }
+    // With one name only, any spelling that reaches the file is that name
+    // (a file system that ignores letter case gives no other clue).
+    return pathStatus.st_nlink <= 1 || SameEntry(source, path);
+}
+
+TargetCheck CheckTarget(const std::string& source, const std::string& target, bool force)
+{
+    if (IsSourceItself(source, target)) {
+        return TargetCheck::SameFile;
+    }
+    // A link is judged by what it leads to: the commit would replace the link,
+    // but a link to a device must not look like a file that may go.
+    struct stat status {};
     if (::stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-        return TargetCheck::NotRegular;
+        return S_ISDIR(status.st_mode) ? TargetCheck::Folder : TargetCheck::NotRegular;
+    }
+    if (!force && ::lstat(target.c_str(), &status) == 0) {
+        return TargetCheck::Taken;
     }
     return TargetCheck::Free;
 }
 
-std::string TargetRefusedText(const std::string& target, TargetCheck check)
+std::string TargetRefusedText(const std::string& source, const std::string& target,
+                              TargetCheck check)
 {
-    if (check == TargetCheck::NotRegular) {
+    switch (check) {
+    case TargetCheck::SameFile:
+        return "SOURCE " + source + " and TARGET " + target +
+               " are the same file; the plain file would be lost\n";
+    case TargetCheck::Folder:
+        return target + " is a folder, not a file\n";
+    case TargetCheck::NotRegular:
         return target + " is not a regular file; --force replaces only regular files\n";
+    case TargetCheck::Taken:
+    case TargetCheck::Free:
+        break;
     }
     return target + " already exists; use --force to replace it\n";
+}
+
+int TargetRefusedStatus(TargetCheck check)
+{
+    return check == TargetCheck::SameFile ? kExitUsage : kExitEncryptionFailed;
 }
 
 int FailureStatus(int signalNumber)

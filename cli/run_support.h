@@ -16,6 +16,11 @@ namespace parcelock::cli {
 void WriteError(const std::string& text);
 // text with exactly one line feed at its end ("Encryption failed." when empty).
 std::string AsLine(std::string text);
+// text as lines of stderr: each line begins with the program's name and ": ",
+// so a script that collects several programs' errors can tell them apart.
+std::string Prefixed(const std::string& text);
+// Writes Prefixed(text) to stderr.
+void PrintError(const std::string& text);
 
 // The current directory with a slash appended, where discovery looks.
 std::string CurrentDirectory();
@@ -39,15 +44,24 @@ bool ResolveCertificate(const std::string& named, const std::string& discoveryDi
                         const std::atomic<bool>& stop, ResolvedCertificate& out,
                         std::string& message);
 
-enum class TargetCheck { Free, Taken, NotRegular };
+enum class TargetCheck { Free, Taken, Folder, NotRegular, SameFile };
 
-// Whether a run may write target: Free when nothing is there (a dangling link
-// counts as nothing only with force), Taken when something is and force is
-// off, NotRegular when force is on and the name leads to a device, a FIFO, a
-// folder or the like, which is never replaced.
-TargetCheck CheckTarget(const std::string& target, bool force);
+// Whether a run may write target from source: SameFile when target is the
+// source's own directory entry (any spelling; a symbolic link to the source or
+// a second hard link may go, since the plain file survives); Folder or
+// NotRegular when the name leads to a folder, or to a device, a FIFO or the
+// like, which nothing replaces; Taken when something else is there and force
+// is off; otherwise Free (a dangling link counts as nothing only with force).
+TargetCheck CheckTarget(const std::string& source, const std::string& target, bool force);
+// True when path names the file source names (after resolving both) by its
+// own directory entry, or by its only one.
+bool IsSourceItself(const std::string& source, const std::string& path);
 // The one line for a target that CheckTarget refused.
-std::string TargetRefusedText(const std::string& target, TargetCheck check);
+std::string TargetRefusedText(const std::string& source, const std::string& target,
+                              TargetCheck check);
+// The exit status for it: the same file is a usage error; a name that is
+// taken fails that file, in both forms alike.
+int TargetRefusedStatus(TargetCheck check);
 
 // The exit status for a run that ended without success, given the first stop
 // signal received (0 when none): a signal wins, so an interrupted call that
