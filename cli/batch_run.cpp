@@ -95,8 +95,7 @@ private:
 
 struct Batch {
     std::vector<BatchFile> files;
-    std::string certificate;
-    std::string discoveryDirectory;
+    Recipient recipient; // loaded once, shared by every file
     bool force = false;
     const std::atomic<bool>* cancel = nullptr;
     std::atomic<std::size_t> next{0};
@@ -104,33 +103,30 @@ struct Batch {
     std::unique_ptr<BatchReport> report;
 };
 
-// Encrypts one file; false with message on failure.
-bool EncryptOne(Batch& batch, const BatchFile& file, std::uint64_t& credited, std::string& message)
+// Encrypts one file.
+Result EncryptOne(Batch& batch, const BatchFile& file, std::uint64_t& credited)
 {
     const TargetCheck check = CheckTarget(file.source, file.target, batch.force);
     if (check != TargetCheck::Free) {
-        message = TargetRefusedText(file.source, file.target, check);
-        return false;
+        return {StatusOf(check), TargetRefusedText(file.source, file.target, check)};
     }
     EncryptOptions options;
     options.cancel = batch.cancel;
-    options.replaceExisting = batch.force;
+    options.replace = batch.force ? ReplacePolicy::Always : ReplacePolicy::Never;
     options.progress = [&batch, &credited](std::uint64_t done, std::uint64_t) {
         if (done > credited) {
             batch.report->Advance(done - credited);
             credited = done;
         }
     };
-    const int encrypted = EncryptFileForRecipient(file.source, file.target, batch.certificate,
-                                                  message, batch.discoveryDirectory, options);
+    Result result =
+        Encrypt(SourceFile{file.source}, TargetFile{file.target}, batch.recipient, options);
     test_hook::Reach(test_hook::afterEncrypt);
-    if (encrypted == 1) {
-        return true;
+    const TargetCheck refused = TargetCheckOf(result.status);
+    if (refused != TargetCheck::Free) {
+        result.message = TargetRefusedText(file.source, file.target, refused);
     }
-    if (message == kDestinationExistsMessage) {
-        message = TargetRefusedText(file.source, file.target, TargetCheck::Taken);
-    }
-    return false;
+    return result;
 }
 
 // One worker: takes the next file not started until none is left or the
@@ -147,20 +143,19 @@ void EncryptFiles(Batch& batch)
         }
         const BatchFile& file = batch.files[index];
         std::uint64_t credited = 0;
-        std::string message;
-        bool encrypted = false;
+        Result result;
         try {
-            encrypted = EncryptOne(batch, file, credited, message);
+            result = EncryptOne(batch, file, credited);
         } catch (const std::bad_alloc&) {
-            message = "Error. Out of memory.";
+            result = {Status::OutOfMemory, "Error. Out of memory."};
         } catch (const std::exception& error) {
-            message = std::string("Error. ") + error.what();
+            result = {Status::Internal, std::string("Error. ") + error.what()};
         }
-        if (encrypted) {
+        if (result.ok()) {
             batch.succeeded.fetch_add(1);
-        } else if (message != kCancelledMessage) {
+        } else if (result.status != Status::Cancelled) {
             // One cancellation line for the whole batch comes at its end.
-            batch.report->Message(Prefixed(file.source + ": " + AsLine(message)));
+            batch.report->Message(Prefixed(file.source + ": " + AsLine(result.message)));
         }
         batch.report->FileFinished(file.size > credited ? file.size - credited : 0);
     }
@@ -175,7 +170,7 @@ std::vector<BatchFile> ListFiles(const CommandLine& commandLine)
     std::vector<BatchFile> files;
     files.reserve(commandLine.sources.size());
     for (const std::string& source : commandLine.sources) {
-        BatchFile file{source, folder + BatchOutputName(source), 0};
+        BatchFile file{source, folder + BatchOutputName(source)};
         struct stat status {};
         if (::stat(source.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
             file.size = static_cast<std::uint64_t>(status.st_size);
@@ -257,24 +252,19 @@ bool CheckOutputFolder(const std::string& folder, std::string& error)
     if (problem == 0) {
         return true;
     }
-    std::string reason;
-    FormatSystemError(reason, problem);
-    error = "output folder " + folder + ": " + reason + "\n";
+    error = "output folder " + folder + ": " + SystemErrorText(problem) + "\n";
     return false;
 }
 
 // The batch itself, while the stop signals are handled; its exit status.
 int EncryptStoppably(const CommandLine& commandLine, Batch& batch, const StopSignals& interrupt)
 {
-    batch.discoveryDirectory = CurrentDirectory();
-    ResolvedCertificate certificate;
     std::string message;
-    if (!ResolveCertificate(NamedCertificate(commandLine), batch.discoveryDirectory,
-                            interrupt.flag(), certificate, message)) {
+    if (!ResolveCertificate(NamedCertificate(commandLine), CurrentDirectory(), interrupt.flag(),
+                            batch.recipient, message)) {
         PrintError(message);
         return FailureStatus(interrupt.signalNumber());
     }
-    batch.certificate = certificate.path;
     batch.force = commandLine.force;
     batch.cancel = &interrupt.flag();
     std::uint64_t bytesTotal = 0;

@@ -20,7 +20,7 @@ int EncryptStoppably(const CommandLine& commandLine, const StopSignals& interrup
 {
     EncryptOptions options;
     options.cancel = &interrupt.flag();
-    options.replaceExisting = commandLine.force;
+    options.replace = commandLine.force ? ReplacePolicy::Always : ReplacePolicy::Never;
     std::unique_ptr<ProgressLine> progress;
     if (!commandLine.quiet && ::isatty(STDERR_FILENO)) {
         progress = std::make_unique<ProgressLine>(STDERR_FILENO);
@@ -28,24 +28,23 @@ int EncryptStoppably(const CommandLine& commandLine, const StopSignals& interrup
             line->Show(done, total);
         };
     }
-
-    std::string message;
-    const int encrypted = EncryptFileForRecipient(commandLine.source, commandLine.target,
-                                                  NamedCertificate(commandLine), message,
-                                                  CurrentDirectory(), options);
+    const EncryptResult result = EncryptFileForRecipient(
+        SourceFile{commandLine.source}, TargetFile{commandLine.target},
+        RecipientSource{NamedCertificate(commandLine), CurrentDirectory()}, options);
     test_hook::Reach(test_hook::afterEncrypt);
     if (progress) {
         progress->Clear();
     }
-    if (encrypted == 1) {
+    if (result.ok()) {
         return kExitSuccess;
     }
-    if (message == kDestinationExistsMessage) {
-        // The name was taken while the run worked: as if it had been there at the start.
-        PrintError(TargetRefusedText(commandLine.source, commandLine.target, TargetCheck::Taken));
-        return TargetRefusedStatus(TargetCheck::Taken);
+    const TargetCheck refused = TargetCheckOf(result.status);
+    if (refused != TargetCheck::Free) {
+        // Something took the name while the run worked: as if it had been there at the start.
+        PrintError(TargetRefusedText(commandLine.source, commandLine.target, refused));
+        return TargetRefusedStatus(refused);
     }
-    PrintError(message);
+    PrintError(result.message);
     return FailureStatus(interrupt.signalNumber());
 }
 

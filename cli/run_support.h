@@ -6,9 +6,8 @@
 #include <atomic>
 #include <string>
 
-#include "base/unique_fd.h"
-
 #include "cli/command_line.h"
+#include "engine/engine.h"
 
 namespace parcelock::cli {
 
@@ -30,21 +29,20 @@ std::string CurrentDirectory();
 // directory.
 std::string NamedCertificate(const CommandLine& commandLine);
 
-// The one certificate every file of a batch uses.
-struct ResolvedCertificate {
-    std::string path;
-    UniqueFd copy; // a pipe's bytes, read once, that path names while it is open
-};
-
-// Settles the batch's certificate before any work: discovery runs once (its
-// result kept as a path), a pipe is read once into memory, and the
-// certificate is read and checked the way each run will. On false, message
-// is the one line a run would print (the cancel message when stop was set).
+// Settles the batch's recipient before any work: found, read (a pipe once),
+// decoded and checked once, then shared by every file. On false, message is
+// the one line a run would print (the cancel message when stop was set).
 bool ResolveCertificate(const std::string& named, const std::string& discoveryDirectory,
-                        const std::atomic<bool>& stop, ResolvedCertificate& out,
-                        std::string& message);
+                        const std::atomic<bool>& stop, Recipient& out, std::string& message);
 
-enum class TargetCheck { Free, Taken, Folder, NotRegular, SameFile };
+// Why a target is not written, found before the run or by the engine's commit.
+enum class TargetCheck {
+    Free,
+    Taken,      // the name is taken, and --force was not given
+    Folder,     // the name leads to a folder
+    NotRegular, // ... to a device, a FIFO or the like
+    SameFile,   // the target is the source itself
+};
 
 // Whether a run may write target from source: SameFile when target is the
 // source's own directory entry (any spelling; a symbolic link to the source or
@@ -62,6 +60,10 @@ std::string TargetRefusedText(const std::string& source, const std::string& targ
 // The exit status for it: the same file is a usage error; a name that is
 // taken fails that file, in both forms alike.
 int TargetRefusedStatus(TargetCheck check);
+// The engine's status for a refusal, and back (Free for any status that is no
+// refusal of the target's name).
+Status StatusOf(TargetCheck check);
+TargetCheck TargetCheckOf(Status status);
 
 // The exit status for a run that ended without success, given the first stop
 // signal received (0 when none): a signal wins, so an interrupted call that
