@@ -33,6 +33,12 @@ struct BatchFile {
     std::string source;
     std::string target;
     std::uint64_t size = 0; // as seen at the start, for the progress line
+    // What held the target's name at the start. With --force only that file
+    // is replaced: never one the batch wrote itself (two sources "A" and "a"
+    // on a file system that ignores case), nor one that came meanwhile.
+    bool targetExisted = false;
+    std::uint64_t targetDevice = 0;
+    std::uint64_t targetInode = 0;
 };
 
 // The batch's messages and progress line on stderr, shared by the workers.
@@ -97,6 +103,7 @@ struct Batch {
     std::vector<BatchFile> files;
     Recipient recipient; // loaded once, shared by every file
     bool force = false;
+    ContentCipherKind cipher = ContentCipherKind::TripleDesCbc;
     const std::atomic<bool>* cancel = nullptr;
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> succeeded{0};
@@ -112,7 +119,12 @@ Result EncryptOne(Batch& batch, const BatchFile& file, std::uint64_t& credited)
     }
     EncryptOptions options;
     options.cancel = batch.cancel;
-    options.replace = batch.force ? ReplacePolicy::Always : ReplacePolicy::Never;
+    options.cipher = batch.cipher;
+    if (batch.force && file.targetExisted) {
+        options.replace = ReplacePolicy::Expected;
+        options.expectedDevice = file.targetDevice;
+        options.expectedInode = file.targetInode;
+    }
     options.progress = [&batch, &credited](std::uint64_t done, std::uint64_t) {
         if (done > credited) {
             batch.report->Advance(done - credited);
@@ -122,7 +134,10 @@ Result EncryptOne(Batch& batch, const BatchFile& file, std::uint64_t& credited)
     Result result =
         Encrypt(SourceFile{file.source}, TargetFile{file.target}, batch.recipient, options);
     test_hook::Reach(test_hook::afterEncrypt);
-    const TargetCheck refused = TargetCheckOf(result.status);
+    TargetCheck refused = TargetCheckOf(result.status);
+    if (refused == TargetCheck::Taken && batch.force) {
+        refused = TargetCheck::Appeared; // --force, yet nothing was there at the start
+    }
     if (refused != TargetCheck::Free) {
         result.message = TargetRefusedText(file.source, file.target, refused);
     }
@@ -174,6 +189,11 @@ std::vector<BatchFile> ListFiles(const CommandLine& commandLine)
         struct stat status {};
         if (::stat(source.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
             file.size = static_cast<std::uint64_t>(status.st_size);
+        }
+        if (::lstat(file.target.c_str(), &status) == 0) {
+            file.targetExisted = true;
+            file.targetDevice = static_cast<std::uint64_t>(status.st_dev);
+            file.targetInode = static_cast<std::uint64_t>(status.st_ino);
         }
         files.push_back(std::move(file));
     }
@@ -265,7 +285,9 @@ int EncryptStoppably(const CommandLine& commandLine, Batch& batch, const StopSig
         PrintError(message);
         return FailureStatus(interrupt.signalNumber());
     }
+    PrintCertificateWarnings(batch.recipient, commandLine.quiet);
     batch.force = commandLine.force;
+    batch.cipher = commandLine.cipher.value_or(ContentCipherKind::TripleDesCbc);
     batch.cancel = &interrupt.flag();
     std::uint64_t bytesTotal = 0;
     for (const BatchFile& file : batch.files) {

@@ -4,8 +4,11 @@
 //   [OPTIONS] [--jobs N] --output-dir DIR SOURCE...
 // and the texts it prints on its own account.
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/engine.h"
 
 namespace parcelock::cli {
 
@@ -25,6 +28,8 @@ struct CommandLine {
     bool quiet = false; // nothing but errors: no progress line, no warnings
     bool force = false;
     std::string certificateFile; // empty: from the settings, or else discovery
+    // --cipher; without it ContentCipher in the settings, else Triple DES.
+    std::optional<ContentCipherKind> cipher;
     // The one-file form.
     std::string source;
     std::string target;

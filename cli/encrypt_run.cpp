@@ -15,12 +15,36 @@ namespace parcelock::cli {
 
 namespace {
 
+// The engine names a source it cannot open before a recipient it cannot load
+// (with both missing, the source); this run loads first, to warn before it
+// starts, and keeps that order by asking the engine about the source alone.
+Result SourceBeforeRecipient(const CommandLine& commandLine, const Result& loadFailure)
+{
+    if (loadFailure.status != Status::Cancelled) {
+        EncryptResult source =
+            Encrypt(SourceFile{commandLine.source}, TargetFile{commandLine.target}, Recipient{});
+        if (source.status == Status::SourceNotFound || source.status == Status::SourceUnreadable) {
+            return source;
+        }
+    }
+    return loadFailure;
+}
+
 // The run itself, while the stop signals are handled; its exit status.
 int EncryptStoppably(const CommandLine& commandLine, const StopSignals& interrupt)
 {
+    const RecipientLoad load =
+        LoadRecipient({NamedCertificate(commandLine), CurrentDirectory()}, &interrupt.flag());
+    if (!load.result.ok()) {
+        PrintError(SourceBeforeRecipient(commandLine, load.result).message);
+        return FailureStatus(interrupt.signalNumber());
+    }
+    PrintCertificateWarnings(load.recipient, commandLine.quiet);
+
     EncryptOptions options;
     options.cancel = &interrupt.flag();
     options.replace = commandLine.force ? ReplacePolicy::Always : ReplacePolicy::Never;
+    options.cipher = commandLine.cipher.value_or(ContentCipherKind::TripleDesCbc);
     std::unique_ptr<ProgressLine> progress;
     if (!commandLine.quiet && ::isatty(STDERR_FILENO)) {
         progress = std::make_unique<ProgressLine>(STDERR_FILENO);
@@ -28,9 +52,8 @@ int EncryptStoppably(const CommandLine& commandLine, const StopSignals& interrup
             line->Show(done, total);
         };
     }
-    const EncryptResult result = EncryptFileForRecipient(
-        SourceFile{commandLine.source}, TargetFile{commandLine.target},
-        RecipientSource{NamedCertificate(commandLine), CurrentDirectory()}, options);
+    const EncryptResult result = Encrypt(SourceFile{commandLine.source},
+                                         TargetFile{commandLine.target}, load.recipient, options);
     test_hook::Reach(test_hook::afterEncrypt);
     if (progress) {
         progress->Clear();

@@ -35,6 +35,10 @@ int ProgramMain(const std::vector<std::string>& arguments)
     if (commandLine.showVersion) {
         return PrintToStdout(VersionText());
     }
+    if (!commandLine.cipher && !CipherFromSettings(commandLine.cipher, error)) {
+        WriteError(UsageErrorText(error));
+        return kExitUsage;
+    }
     const int status = commandLine.isBatch() ? RunBatch(commandLine) : RunEncryption(commandLine);
     test_hook::Reach(test_hook::beforeExit);
     return status;

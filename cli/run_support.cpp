@@ -3,11 +3,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cli/certificate_warnings.h"
+#include "settings/content_cipher_setting.h"
 #include "settings/profile.h"
 #include "settings/settings_keys.h"
 #include "settings/settings_location.h"
@@ -67,6 +70,20 @@ std::string CurrentDirectory()
     return buffer;
 }
 
+bool CipherFromSettings(std::optional<ContentCipherKind>& cipher, std::string& error)
+{
+    const ContentCipherChoice setting =
+        ReadContentCipherSetting(ProfileAt(LocateSettingsOfThisProgram()));
+    if (!setting.kind) {
+        error = "unknown cipher '" + setting.value + "' for " + kKeyContentCipher +
+                " in the settings (" + kContentCipherAes256Cbc + " or " +
+                kContentCipherTripleDesCbc + ")";
+        return false;
+    }
+    cipher = setting.kind;
+    return true;
+}
+
 std::string NamedCertificate(const CommandLine& commandLine)
 {
     if (!commandLine.certificateFile.empty()) {
@@ -86,6 +103,16 @@ bool ResolveCertificate(const std::string& named, const std::string& discoveryDi
     }
     out = std::move(load.recipient);
     return true;
+}
+
+void PrintCertificateWarnings(const Recipient& recipient, bool quiet)
+{
+    if (quiet) {
+        return;
+    }
+    for (const std::string& warning : CertificateWarnings(recipient, std::time(nullptr))) {
+        PrintError(warning);
+    }
 }
 
 namespace {
@@ -166,6 +193,12 @@ std::string TargetRefusedText(const std::string& source, const std::string& targ
         return target + " is a folder, not a file\n";
     case TargetCheck::NotRegular:
         return target + " is not a regular file; --force replaces only regular files\n";
+    case TargetCheck::Appeared:
+        return target + " already exists; it was not there when the batch began, so --force "
+                        "does not replace it\n";
+    case TargetCheck::Changed:
+        return target + " changed while the batch ran; --force replaces only the file that was " +
+               "there when it began\n";
     case TargetCheck::Taken:
     case TargetCheck::Free:
         break;
@@ -184,12 +217,15 @@ Status StatusOf(TargetCheck check)
     case TargetCheck::Free:
         return Status::Ok;
     case TargetCheck::Taken:
+    case TargetCheck::Appeared:
         return Status::TargetExists;
     case TargetCheck::Folder:
     case TargetCheck::NotRegular:
         return Status::TargetNotRegular;
     case TargetCheck::SameFile:
         return Status::SameFile;
+    case TargetCheck::Changed:
+        return Status::TargetChanged;
     }
     return Status::Internal;
 }
@@ -201,6 +237,8 @@ TargetCheck TargetCheckOf(Status status)
         return TargetCheck::Taken;
     case Status::SameFile:
         return TargetCheck::SameFile;
+    case Status::TargetChanged:
+        return TargetCheck::Changed;
     default:
         return TargetCheck::Free;
     }

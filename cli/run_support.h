@@ -4,6 +4,7 @@
 // how messages reach stderr.
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include "cli/command_line.h"
@@ -24,6 +25,11 @@ void PrintError(const std::string& text);
 // The current directory with a slash appended, where discovery looks.
 std::string CurrentDirectory();
 
+// The content cipher that ContentCipher in the settings (found as the window
+// finds them) chooses, Triple DES without it. False with error naming a value
+// that names no cipher: never a silent fallback.
+bool CipherFromSettings(std::optional<ContentCipherKind>& cipher, std::string& error);
+
 // The certificate named on the command line, else the one the settings name
 // (found as the window finds them); empty means discovery in the current
 // directory.
@@ -34,6 +40,9 @@ std::string NamedCertificate(const CommandLine& commandLine);
 // the one line a run would print (the cancel message when stop was set).
 bool ResolveCertificate(const std::string& named, const std::string& discoveryDirectory,
                         const std::atomic<bool>& stop, Recipient& out, std::string& message);
+// Prints what is doubtful about the recipient (dates, key size), one line
+// each, unless quiet; the run goes on.
+void PrintCertificateWarnings(const Recipient& recipient, bool quiet);
 
 // Why a target is not written, found before the run or by the engine's commit.
 enum class TargetCheck {
@@ -42,6 +51,8 @@ enum class TargetCheck {
     Folder,     // the name leads to a folder
     NotRegular, // ... to a device, a FIFO or the like
     SameFile,   // the target is the source itself
+    Appeared,   // with --force, the name was taken after the batch began
+    Changed,    // with --force, the file there at the start was swapped meanwhile
 };
 
 // Whether a run may write target from source: SameFile when target is the
