@@ -4,6 +4,8 @@
 #include <map>
 #include <string_view>
 
+#include "base/printable.h"
+
 namespace parcelock::cli {
 
 namespace {
@@ -252,8 +254,9 @@ std::string VersionText()
 
 std::string UsageErrorText(const std::string& error)
 {
-    return std::string(kProgramName) + ": " + error + "\nTry '" + kProgramName +
-           " --help' for more information.\n";
+    // The error may quote an argument, which may hold control characters.
+    return std::string(kProgramName) + ": " + EscapeControlCharacters(error) + "\nTry '" +
+           kProgramName + " --help' for more information.\n";
 }
 
 } // namespace parcelock::cli

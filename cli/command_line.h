@@ -55,7 +55,8 @@ std::string BatchOutputName(const std::string& source);
 const char* UsageText();
 // "parcelock-encrypt <version>" and a line feed; the version is the project's.
 std::string VersionText();
-// What a usage error prints: what is wrong, and where to read more.
+// What a usage error prints: what is wrong (control characters escaped), and
+// where to read more.
 std::string UsageErrorText(const std::string& error);
 
 } // namespace parcelock::cli

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/printable.h"
 #include "cli/certificate_warnings.h"
 #include "settings/content_cipher_setting.h"
 #include "settings/profile.h"
@@ -36,17 +37,9 @@ std::string AsLine(std::string text)
 
 std::string Prefixed(const std::string& text)
 {
-    const std::string lines = AsLine(text);
-    const std::string prefix = std::string(kProgramName) + ": ";
-    std::string out;
-    std::size_t start = 0;
-    while (start < lines.size()) {
-        const std::size_t end = lines.find('\n', start) + 1;
-        out += prefix;
-        out.append(lines, start, end - start);
-        start = end;
-    }
-    return out;
+    // Messages name files, whose names may hold escape sequences or line
+    // breaks: escaped, the message is one line that cannot rewrite the screen.
+    return std::string(kProgramName) + ": " + EscapeMessageLine(AsLine(text));
 }
 
 void PrintError(const std::string& text)
@@ -84,13 +77,24 @@ bool CipherFromSettings(std::optional<ContentCipherKind>& cipher, std::string& e
     return true;
 }
 
+std::string SkippedSettingsText(const SkippedSettingsFile& skipped)
+{
+    return Prefixed("settings file " + skipped.path + " skipped: " + SkipReasonText(skipped));
+}
+
 std::string NamedCertificate(const CommandLine& commandLine)
 {
     if (!commandLine.certificateFile.empty()) {
         return commandLine.certificateFile;
     }
-    return ProfileAt(LocateSettingsOfThisProgram())
-        .GetProfileString(kSettingsSection, kKeyCertificateFile);
+    const Profile profile = ProfileAt(LocateSettingsOfThisProgram());
+    // A settings file passed over could have named another recipient.
+    if (!commandLine.quiet) {
+        for (const SkippedSettingsFile& skipped : profile.SkippedFiles()) {
+            WriteError(SkippedSettingsText(skipped));
+        }
+    }
+    return profile.GetProfileString(kSettingsSection, kKeyCertificateFile);
 }
 
 bool ResolveCertificate(const std::string& named, const std::string& discoveryDirectory,

@@ -9,15 +9,18 @@
 
 #include "cli/command_line.h"
 #include "engine/engine.h"
+#include "settings/profile.h"
 
 namespace parcelock::cli {
 
-// Writes text to stderr as it is, at once.
+// Writes text to stderr as it is, at once: lines made with Prefixed, or
+// others made printable likewise.
 void WriteError(const std::string& text);
 // text with exactly one line feed at its end ("Encryption failed." when empty).
 std::string AsLine(std::string text);
-// text as lines of stderr: each line begins with the program's name and ": ",
-// so a script that collects several programs' errors can tell them apart.
+// text as one line of stderr: the program's name and ": " first, so a script
+// that collects several programs' errors can tell them apart, and control
+// characters escaped (line breaks too, but for the last).
 std::string Prefixed(const std::string& text);
 // Writes Prefixed(text) to stderr.
 void PrintError(const std::string& text);
@@ -30,9 +33,12 @@ std::string CurrentDirectory();
 // that names no cipher: never a silent fallback.
 bool CipherFromSettings(std::optional<ContentCipherKind>& cipher, std::string& error);
 
+// The line that names a settings file which exists but was not read, and why.
+std::string SkippedSettingsText(const SkippedSettingsFile& skipped);
+
 // The certificate named on the command line, else the one the settings name
-// (found as the window finds them); empty means discovery in the current
-// directory.
+// (found as the window finds them), each settings file that was passed over
+// named on stderr; empty means discovery in the current directory.
 std::string NamedCertificate(const CommandLine& commandLine);
 
 // Settles the batch's recipient before any work: found, read (a pipe once),
