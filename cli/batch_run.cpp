@@ -22,6 +22,7 @@
 #include "base/stop_signals.h"
 #include "cli/progress_line.h"
 #include "cli/run_support.h"
+#include "cli/target_check.h"
 #include "cli/test_hook.h"
 #include "engine/engine.h"
 
