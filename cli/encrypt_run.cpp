@@ -8,47 +8,85 @@
 #include "base/stop_signals.h"
 #include "cli/progress_line.h"
 #include "cli/run_support.h"
+#include "cli/target_check.h"
+#include "cli/test_hook.h"
 #include "engine/engine.h"
 
 namespace parcelock::cli {
 
-int RunEncryption(const CommandLine& commandLine)
-{
-    const TargetCheck check = CheckTarget(commandLine.target, commandLine.force);
-    if (check != TargetCheck::Free) {
-        WriteError(std::string(kProgramName) + ": " + TargetRefusedText(commandLine.target, check));
-        return kExitUsage;
-    }
+namespace {
 
-    const StopSignals interrupt;
+// The engine names a source it cannot open before a recipient it cannot load
+// (with both missing, the source); this run loads first, to warn before it
+// starts, and keeps that order by asking the engine about the source alone.
+Result SourceBeforeRecipient(const CommandLine& commandLine, const Result& loadFailure)
+{
+    if (loadFailure.status != Status::Cancelled) {
+        EncryptResult source =
+            Encrypt(SourceFile{commandLine.source}, TargetFile{commandLine.target}, Recipient{});
+        if (source.status == Status::SourceNotFound || source.status == Status::SourceUnreadable) {
+            return source;
+        }
+    }
+    return loadFailure;
+}
+
+// The run itself, while the stop signals are handled; its exit status.
+int EncryptStoppably(const CommandLine& commandLine, const StopSignals& interrupt)
+{
+    const RecipientLoad load =
+        LoadRecipient({NamedCertificate(commandLine), CurrentDirectory()}, &interrupt.flag());
+    if (!load.result.ok()) {
+        PrintError(SourceBeforeRecipient(commandLine, load.result).message);
+        return FailureStatus(interrupt.signalNumber());
+    }
+    PrintCertificateWarnings(load.recipient, commandLine.quiet);
+
     EncryptOptions options;
     options.cancel = &interrupt.flag();
     options.replace = commandLine.force ? ReplacePolicy::Always : ReplacePolicy::Never;
+    options.cipher = commandLine.cipher.value_or(ContentCipherKind::TripleDesCbc);
     std::unique_ptr<ProgressLine> progress;
-    if (::isatty(STDERR_FILENO)) {
+    if (!commandLine.quiet && ::isatty(STDERR_FILENO)) {
         progress = std::make_unique<ProgressLine>(STDERR_FILENO);
         options.progress = [line = progress.get()](std::uint64_t done, std::uint64_t total) {
             line->Show(done, total);
         };
     }
-
-    const EncryptResult result = EncryptFileForRecipient(
-        SourceFile{commandLine.source}, TargetFile{commandLine.target},
-        RecipientSource{NamedCertificate(commandLine), CurrentDirectory()}, options);
+    const EncryptResult result = Encrypt(SourceFile{commandLine.source},
+                                         TargetFile{commandLine.target}, load.recipient, options);
+    test_hook::Reach(test_hook::afterEncrypt);
     if (progress) {
         progress->Clear();
     }
     if (result.ok()) {
         return kExitSuccess;
     }
-    if (result.status == Status::TargetExists) {
-        // The name was taken while the run worked: as if it had been there at the start.
-        WriteError(std::string(kProgramName) + ": " +
-                   TargetRefusedText(commandLine.target, TargetCheck::Taken));
-        return kExitUsage;
+    const TargetCheck refused = TargetCheckOf(result.status);
+    if (refused != TargetCheck::Free) {
+        // Something took the name while the run worked: as if it had been there at the start.
+        PrintError(TargetRefusedText(commandLine.source, commandLine.target, refused));
+        return TargetRefusedStatus(refused);
     }
-    WriteError(AsLine(result.message));
+    PrintError(result.message);
     return FailureStatus(interrupt.signalNumber());
+}
+
+} // namespace
+
+int RunEncryption(const CommandLine& commandLine)
+{
+    const TargetCheck check =
+        CheckTarget(commandLine.source, commandLine.target, commandLine.force);
+    if (check != TargetCheck::Free) {
+        PrintError(TargetRefusedText(commandLine.source, commandLine.target, check));
+        return TargetRefusedStatus(check);
+    }
+    const StopSignals interrupt;
+    const int status = EncryptStoppably(commandLine, interrupt);
+    // The outcome is settled: a signal from here to the exit cannot change it.
+    BlockStopSignals();
+    return status;
 }
 
 } // namespace parcelock::cli
