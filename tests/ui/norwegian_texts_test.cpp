@@ -269,6 +269,8 @@ TEST_F(NorwegianFileDialogTest, ContextMenuOfTheFileListSpeaksBokmal)
         ASSERT_NE(dialog, nullptr);
         auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
         ASSERT_NE(list, nullptr);
+        // The folder is read in the background; the file items need a file under the point.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list->indexAt(QPoint(1, 1)).isValid(); }));
         WhenOpen readMenu(
             [&](QWidget* popup) {
                 if (auto* menu = qobject_cast<QMenu*>(popup))
