@@ -134,6 +134,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
             return true;
         } else if (argument == "--force") {
             commandLine.force = true;
+        } else if (argument == "--json") {
+            commandLine.json = true;
         } else if (TakeValue("--cert", "--cert needs a certificate file", arguments, i,
                              certificateGiven, commandLine.certificateFile, error) ||
                    TakeValue("--output-dir", "--output-dir needs a folder", arguments, i,
@@ -193,6 +195,8 @@ const char* UsageText()
            "                    without it an existing one is never replaced\n"
            "  --output-dir DIR  the folder for the outputs of the second form\n"
            "  --jobs N          encrypt up to N files at once (default: one per core)\n"
+           "  --json            print one JSON object per file on stdout: source, target,\n"
+           "                    status (ok, failed or cancelled), size, sha256 or message\n"
            "  -h, --help        show this text\n"
            "\n"
            "Exit status: 0 done; 1 encryption failed (in the second form: any file);\n"

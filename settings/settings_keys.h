@@ -9,6 +9,8 @@ inline constexpr char kSettingsSection[] = "System";
 inline constexpr char kKeyCertificateFile[] = "CertificateFile";
 inline constexpr char kKeyDontShowAddExtension[] = "DontShowAddExtension";
 inline constexpr char kKeySaveLogAs[] = "SaveLogAs";
+// 0 switches the history of runs off, in both programs.
+inline constexpr char kKeyHistory[] = "History";
 // Recent files: the prefix followed by 1 (the most recent) to 10.
 inline constexpr char kKeyRecentSourcePrefix[] = "InFile";
 inline constexpr char kKeyRecentTargetPrefix[] = "OutFile";

@@ -97,6 +97,8 @@ public:
 
     // Shows the About box modally.
     void OnAbout();
+    // "Vis historikk..." (Ctrl+H): the latest runs, from the history file.
+    void OnShowHistory();
 
     // Reads the recipient certificate as a run would and shows it in the line.
     void UpdateRecipientLine();

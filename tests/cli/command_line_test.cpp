@@ -37,6 +37,7 @@ TEST_P(ParseGood, GivesTheCommandLine)
     EXPECT_EQ(error, "");
     EXPECT_EQ(parsed.showHelp, c.expected.showHelp);
     EXPECT_EQ(parsed.force, c.expected.force);
+    EXPECT_EQ(parsed.json, c.expected.json);
     EXPECT_EQ(parsed.certificateFile, c.expected.certificateFile);
     EXPECT_EQ(parsed.source, c.expected.source);
     EXPECT_EQ(parsed.target, c.expected.target);
@@ -69,6 +70,12 @@ CommandLine Batch(const char* folder, std::vector<std::string> sources, unsigned
     return commandLine;
 }
 
+CommandLine WithJson(CommandLine commandLine)
+{
+    commandLine.json = true;
+    return commandLine;
+}
+
 CommandLine Help()
 {
     CommandLine commandLine;
@@ -91,6 +98,8 @@ const GoodCase kGoodCases[] = {
     {"Utf8Paths",
      {"/data/l\xC3\xB8nn.txt", "/ut/\xC3\x86.encrypt"},
      Run("/data/l\xC3\xB8nn.txt", "/ut/\xC3\x86.encrypt")},
+    {"Json", {"--json", "a", "b"}, WithJson(Run("a", "b"))},
+    {"JsonAfterDoubleDashIsAPath", {"--", "--json", "b"}, Run("--json", "b")},
     {"HelpLong", {"--help"}, Help()},
     {"HelpShort", {"-h"}, Help()},
     {"HelpWinsOverMissingPaths", {"a", "-h"}, Help()},
@@ -104,6 +113,7 @@ const GoodCase kGoodCases[] = {
     {"BatchTwoPathsAreSources", {"--output-dir", "o", "in", "out"}, Batch("o", {"in", "out"})},
     {"BatchNamesDifferInCase", {"--output-dir", "o", "a/X", "b/x"}, Batch("o", {"a/X", "b/x"})},
     {"BatchHelp", {"--output-dir", "o", "--help"}, Help()},
+    {"BatchJson", {"--output-dir", "o", "x", "--json"}, WithJson(Batch("o", {"x"}))},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParseGood, testing::ValuesIn(kGoodCases),
@@ -209,7 +219,7 @@ TEST(UsageText, NamesEveryOptionAndEndsInLineFeed)
                           0),
               0u);
     for (const char* word : {"--cert FILE", "--force", "--help", "CertificateFile", "*.cer",
-                             "--jobs N", "--output-dir DIR", "128+N"}) {
+                             "--jobs N", "--output-dir DIR", "--json", "128+N"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(usage.back(), '\n');
