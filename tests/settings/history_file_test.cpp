@@ -158,10 +158,7 @@ TEST_F(HistoryFileTest, RefusesLinksAndAnythingButARegularFile)
         const char* reason;
     } cases[] = {
         {"link to a file",
-         [&](const std::string& path) {
-             WriteFile(elsewhere, "precious\n");
-             ASSERT_EQ(::symlink(elsewhere.c_str(), path.c_str()), 0);
-         },
+         [&](const std::string& path) { ASSERT_EQ(::symlink(elsewhere.c_str(), path.c_str()), 0); },
          "symbolic link"},
         {"dangling link",
          [&](const std::string& path) {
@@ -176,13 +173,13 @@ TEST_F(HistoryFileTest, RefusesLinksAndAnythingButARegularFile)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(Path());
-        std::filesystem::remove(elsewhere);
+        WriteFile(elsewhere, "precious\n");
         c.make(Path());
         EXPECT_FALSE(Append("a run"));
         EXPECT_NE(m_problem.find(Path()), std::string::npos) << m_problem;
         EXPECT_NE(m_problem.find(c.reason), std::string::npos) << m_problem;
+        EXPECT_EQ(ReadFile(elsewhere), "precious\n");
     }
-    EXPECT_EQ(ReadFile(elsewhere), "precious\n");
     EXPECT_FALSE(std::filesystem::exists(m_dir / "nowhere.tsv"));
 }
 
