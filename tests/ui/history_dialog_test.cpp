@@ -14,6 +14,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
@@ -46,7 +47,7 @@ private:
     QList<QUrl> m_urls;
 };
 
-RunRecord Run(int number, RunResult result = RunResult::Ok)
+RunRecord SampleRun(int number, RunResult result = RunResult::Ok)
 {
     RunRecord record;
     record.time = "2025-12-" + std::to_string(10 + number % 20) + "T08:00:00+01:00";
@@ -69,7 +70,7 @@ void WriteHistory(const std::string& path, int first, int last)
 {
     std::string content = HistoryHeaderLine();
     for (int number = first; number <= last; ++number)
-        content += FormatHistoryLine(Run(number));
+        content += FormatHistoryLine(SampleRun(number));
     WriteFile(path, content);
 }
 
@@ -81,7 +82,7 @@ QString CellText(QTableWidget* table, int row, int column)
 
 QString RawLine(int number, RunResult result = RunResult::Ok)
 {
-    std::string line = FormatHistoryLine(Run(number, result));
+    std::string line = FormatHistoryLine(SampleRun(number, result));
     line.pop_back();
     return QString::fromStdString(line);
 }
@@ -110,8 +111,8 @@ TEST_F(HistoryDialogTest, ShowsTheLatestRunsNewestFirstWithNorwegianHeaders)
 {
     WriteHistory(FilePath() + kHistoryOldSuffix, 1, 3);
     std::string content = HistoryHeaderLine();
-    content += FormatHistoryLine(Run(4, RunResult::Failed));
-    content += FormatHistoryLine(Run(5));
+    content += FormatHistoryLine(SampleRun(4, RunResult::Failed));
+    content += FormatHistoryLine(SampleRun(5));
     WriteFile(FilePath(), content);
 
     HistoryDialog history(dir().path());
@@ -161,7 +162,8 @@ TEST_F(HistoryDialogTest, CtrlCCopiesTheSelectedLinesAsTheFileHoldsThem)
 {
     std::string content = HistoryHeaderLine();
     for (int number = 1; number <= 4; ++number)
-        content += FormatHistoryLine(Run(number, number == 3 ? RunResult::Failed : RunResult::Ok));
+        content +=
+            FormatHistoryLine(SampleRun(number, number == 3 ? RunResult::Failed : RunResult::Ok));
     WriteFile(FilePath(), content);
 
     HistoryDialog history(dir().path());
