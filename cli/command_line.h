@@ -21,7 +21,7 @@ inline constexpr int kExitUsage = 2;
 struct CommandLine {
     bool showHelp = false;
     bool force = false;
-    bool json = false; // one JSON object per file on stdout, nothing else there
+    bool json = false;           // one JSON object per file on stdout, nothing else there
     std::string certificateFile; // empty: from the settings, or else discovery
     // The one-file form.
     std::string source;
