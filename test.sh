@@ -1,14 +1,29 @@
 #!/usr/bin/env bash
 # Installs what is missing (the decryptors the tests check against and the package checkers
 # included), builds everything, runs every test.
+#   ./test.sh [--sanitize] [CTEST ARGS...]
+# --sanitize builds with ASan and UBSan into build-sanitize/ (no fuzzing, no package tests).
 set -euo pipefail
 cd "$(dirname "$0")"
+sanitize=
+if [ "${1:-}" = --sanitize ]; then
+  sanitize=1
+  shift
+fi
 bash scripts/install-deps.sh openssl libnss3-tools clang-14 libclang-rt-14-dev xvfb xdotool \
   dpkg-dev desktop-file-utils appstream lintian clang-format
 # Formatting first: a quick failure before a long build.
 bash scripts/check-format.sh
 werror=OFF
 [ -n "${CI:-}" ] && werror=ON
+if [ -n "$sanitize" ]; then
+  export PARCELOCK_BUILD_DIR=${PARCELOCK_BUILD_DIR:-build-sanitize}
+  bash scripts/build.sh -DPARCELOCK_BUILD_TESTS=ON -DPARCELOCK_WERROR=$werror \
+    -DPARCELOCK_SANITIZE=ON
+  cd "$PARCELOCK_BUILD_DIR"
+  exec env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j2 -LE package "$@"
+fi
 bash scripts/build.sh -DPARCELOCK_BUILD_TESTS=ON -DPARCELOCK_WERROR=$werror
 # A short bounded run of each fuzz target, in a build of its own (build-fuzz/);
 # its verdict counts once the tests have run.
