@@ -18,8 +18,10 @@
 
 #include "base/stop_signals.h"
 #include "cli/progress_line.h"
+#include "cli/run_ledger.h"
 #include "cli/run_support.h"
 #include "engine/engine.h"
+#include "history/run_record_of_engine.h"
 
 namespace parcelock::cli {
 
@@ -97,16 +99,25 @@ struct Batch {
     std::atomic<std::size_t> next{0};
     std::atomic<bool> anyFailed{false};
     std::unique_ptr<BatchReport> report;
+    RunLedger* ledger = nullptr;
 };
 
+EncryptResult Failure(Status status, std::string message)
+{
+    EncryptResult result;
+    result.status = status;
+    result.message = std::move(message);
+    return result;
+}
+
 // Encrypts one file.
-Result EncryptOne(Batch& batch, const BatchFile& file, std::uint64_t& credited)
+EncryptResult EncryptOne(Batch& batch, const BatchFile& file, std::uint64_t& credited)
 {
     const TargetCheck check = CheckTarget(file.target, batch.force);
     if (check != TargetCheck::Free) {
         const Status refused =
             check == TargetCheck::Taken ? Status::TargetExists : Status::TargetNotRegular;
-        return {refused, TargetRefusedText(file.target, check)};
+        return Failure(refused, TargetRefusedText(file.target, check));
     }
     EncryptOptions options;
     options.cancel = batch.cancel;
@@ -117,7 +128,7 @@ Result EncryptOne(Batch& batch, const BatchFile& file, std::uint64_t& credited)
             credited = done;
         }
     };
-    Result result =
+    EncryptResult result =
         Encrypt(SourceFile{file.source}, TargetFile{file.target}, batch.recipient, options);
     if (result.status == Status::TargetExists) {
         result.message = TargetRefusedText(file.target, TargetCheck::Taken);
@@ -139,14 +150,16 @@ void EncryptFiles(Batch& batch)
         }
         const BatchFile& file = batch.files[index];
         std::uint64_t credited = 0;
-        Result result;
+        EncryptResult result;
         try {
             result = EncryptOne(batch, file, credited);
         } catch (const std::bad_alloc&) {
-            result = {Status::OutOfMemory, "Error. Out of memory."};
+            result = Failure(Status::OutOfMemory, "Error. Out of memory.");
         } catch (const std::exception& error) {
-            result = {Status::Internal, std::string("Error. ") + error.what()};
+            result = Failure(Status::Internal, std::string("Error. ") + error.what());
         }
+        batch.ledger->Record(RecordOfRun(kProgramCommandLine, SourceFile{file.source},
+                                         TargetFile{file.target}, &batch.recipient, result));
         if (!result.ok()) {
             batch.anyFailed.store(true);
             // One cancellation line for the whole batch comes at its end.
@@ -219,15 +232,22 @@ int RunBatch(const CommandLine& commandLine)
     }
 
     const StopSignals interrupt;
+    RunLedger ledger(commandLine);
     Batch batch;
-    std::string message;
-    if (!ResolveCertificate(NamedCertificate(commandLine), CurrentDirectory(), interrupt.flag(),
-                            batch.recipient, message)) {
-        WriteError(message);
+    batch.ledger = &ledger;
+    batch.files = ListFiles(commandLine);
+    const Result certificate = ResolveCertificate(NamedCertificate(commandLine), CurrentDirectory(),
+                                                  interrupt.flag(), batch.recipient);
+    if (!certificate.ok()) {
+        // Every file of the batch ends with the certificate's failure.
+        for (const BatchFile& file : batch.files) {
+            ledger.Record(RecordOfRun(kProgramCommandLine, SourceFile{file.source},
+                                      TargetFile{file.target}, &batch.recipient, certificate));
+        }
+        WriteError(certificate.message);
         return FailureStatus(interrupt.signalNumber());
     }
 
-    batch.files = ListFiles(commandLine);
     batch.force = commandLine.force;
     batch.cancel = &interrupt.flag();
     std::uint64_t bytesTotal = 0;

@@ -7,16 +7,26 @@
 
 #include "base/stop_signals.h"
 #include "cli/progress_line.h"
+#include "cli/run_ledger.h"
 #include "cli/run_support.h"
 #include "engine/engine.h"
+#include "history/run_record_of_engine.h"
 
 namespace parcelock::cli {
 
 int RunEncryption(const CommandLine& commandLine)
 {
+    const SourceFile source{commandLine.source};
+    const TargetFile target{commandLine.target};
+    RunLedger ledger(commandLine);
     const TargetCheck check = CheckTarget(commandLine.target, commandLine.force);
     if (check != TargetCheck::Free) {
-        WriteError(std::string(kProgramName) + ": " + TargetRefusedText(commandLine.target, check));
+        const std::string refusal = TargetRefusedText(commandLine.target, check);
+        const Status status =
+            check == TargetCheck::Taken ? Status::TargetExists : Status::TargetNotRegular;
+        ledger.Record(
+            RecordOfRun(kProgramCommandLine, source, target, nullptr, Result{status, refusal}));
+        WriteError(std::string(kProgramName) + ": " + refusal);
         return kExitUsage;
     }
 
@@ -32,19 +42,23 @@ int RunEncryption(const CommandLine& commandLine)
         };
     }
 
-    const EncryptResult result = EncryptFileForRecipient(
-        SourceFile{commandLine.source}, TargetFile{commandLine.target},
-        RecipientSource{NamedCertificate(commandLine), CurrentDirectory()}, options);
+    RecordedEncryption run = EncryptForRecord(
+        source, target, RecipientSource{NamedCertificate(commandLine), CurrentDirectory()},
+        options);
+    EncryptResult& result = run.result;
     if (progress) {
         progress->Clear();
     }
+    if (result.status == Status::TargetExists) {
+        // The name was taken while the run worked: as if it had been there at the start.
+        result.message = TargetRefusedText(commandLine.target, TargetCheck::Taken);
+    }
+    ledger.Record(RecordOfRun(kProgramCommandLine, source, target, &run.recipient, result));
     if (result.ok()) {
         return kExitSuccess;
     }
     if (result.status == Status::TargetExists) {
-        // The name was taken while the run worked: as if it had been there at the start.
-        WriteError(std::string(kProgramName) + ": " +
-                   TargetRefusedText(commandLine.target, TargetCheck::Taken));
+        WriteError(std::string(kProgramName) + ": " + result.message);
         return kExitUsage;
     }
     WriteError(AsLine(result.message));

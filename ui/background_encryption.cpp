@@ -1,6 +1,7 @@
 #include "ui/background_encryption.h"
 
 #include "engine/engine.h"
+#include "history/run_record_of_engine.h"
 
 #include <QEventLoop>
 #include <QMetaObject>
@@ -10,10 +11,11 @@
 namespace parcelock {
 
 RunOutcome EncryptInBackground(const EncryptionRequest& request, std::string& message,
-                               const std::function<void(std::uint64_t, std::uint64_t)>& progress)
+                               const std::function<void(std::uint64_t, std::uint64_t)>& progress,
+                               RecordedEncryption* record)
 {
     QEventLoop loop;
-    EncryptResult result;
+    RecordedEncryption run;
     std::thread worker([&] {
         EncryptOptions options;
         options.cancel = request.cancel;
@@ -26,16 +28,19 @@ RunOutcome EncryptInBackground(const EncryptionRequest& request, std::string& me
                     Qt::QueuedConnection);
             };
         }
-        result = EncryptFileForRecipient(
-            SourceFile{request.source}, TargetFile{request.destination},
-            RecipientSource{request.certificate, request.discoveryDirectory}, options);
+        run = EncryptForRecord(SourceFile{request.source}, TargetFile{request.destination},
+                               RecipientSource{request.certificate, request.discoveryDirectory},
+                               options);
         // Queued after every progress report, so the loop sees them all first.
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec();
     worker.join();
-    message = result.message;
-    switch (result.status) {
+    message = run.result.message;
+    const Status status = run.result.status;
+    if (record != nullptr)
+        *record = std::move(run);
+    switch (status) {
     case Status::Ok:
         return RunOutcome::Encrypted;
     case Status::Cancelled:

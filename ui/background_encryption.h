@@ -9,6 +9,8 @@
 
 namespace parcelock {
 
+struct RecordedEncryption;
+
 struct EncryptionRequest {
     std::string source;
     std::string destination;
@@ -25,8 +27,10 @@ enum class RunOutcome {
 };
 
 // progress, when set, is called on the calling thread with bytes done and the
-// total.
+// total. record, when given, receives the engine's result and the recipient,
+// for the history.
 RunOutcome EncryptInBackground(const EncryptionRequest& request, std::string& message,
-                               const std::function<void(std::uint64_t, std::uint64_t)>& progress);
+                               const std::function<void(std::uint64_t, std::uint64_t)>& progress,
+                               RecordedEncryption* record = nullptr);
 
 } // namespace parcelock

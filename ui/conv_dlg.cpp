@@ -273,15 +273,6 @@ void CConvDlg::OnAbout()
     about.exec();
 }
 
-void CConvDlg::OnShowHistory()
-{
-    if (m_bRunning)
-        return;
-    // The history lies beside the log mirror.
-    HistoryDialog history(m_strAppDirectory, this);
-    history.exec();
-}
-
 void CConvDlg::OnBrowseSource()
 {
     FileDialogRequest request;

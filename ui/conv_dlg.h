@@ -30,6 +30,7 @@ class LogList;
 class Profile;
 class StopSignals;
 class RecipientLine;
+struct RecordedEncryption;
 
 class CConvDlg : public DialogBase {
     Q_OBJECT
@@ -161,6 +162,8 @@ private:
     void CloseModalWindows();
     // The recipient items of the window's context menu.
     void AddRecipientActions(QMenu& menu);
+    // Adds the run to the history beside the log; a failure to do so is logged.
+    void RecordRunInHistory(const RecordedEncryption& run);
     // Fills the fields from OpenWithSource, once the window is initialised.
     void ApplyOpenWith();
     // Lets files be dropped on the window and on both fields.

@@ -2,6 +2,7 @@
 
 #include "ui/conv_dlg.h"
 
+#include "history/run_record_of_engine.h"
 #include "settings/profile.h"
 #include "ui/activity_log.h"
 #include "ui/log_list.h"
@@ -107,12 +108,14 @@ void CConvDlg::OnOK()
     // complete message, so plain bytes never stand under the target's name, and
     // a failed or cancelled run leaves the target as it was.
     std::string message;
+    RecordedEncryption recorded;
     m_cancelRun.store(false);
     SetRunning(true);
     const RunOutcome outcome = EncryptInBackground(
         {NativePath(m_strSourceFile), NativePath(m_strTargetFile), NativePath(m_strCertificateFile),
          NativePath(m_strStartDirectory), &m_cancelRun},
-        message, [this](std::uint64_t done, std::uint64_t total) { ShowProgress(done, total); });
+        message, [this](std::uint64_t done, std::uint64_t total) { ShowProgress(done, total); },
+        &recorded);
     SetRunning(false);
     if (focusBefore)
         focusBefore->setFocus(Qt::OtherFocusReason);
@@ -149,6 +152,7 @@ void CConvDlg::OnOK()
         break;
     }
     }
+    RecordRunInHistory(recorded);
     m_log->LogMessage(summary);
     QApplication::restoreOverrideCursor();
     m_log->EndRunLog();

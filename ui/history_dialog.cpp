@@ -1,7 +1,7 @@
 #include "ui/history_dialog.h"
 
-#include "settings/history_file.h"
-#include "settings/run_record.h"
+#include "history/history_file.h"
+#include "history/run_record.h"
 #include "ui/resource_text.h"
 #include "ui/ui_seam.h"
 

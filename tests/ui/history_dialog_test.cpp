@@ -5,8 +5,8 @@
 #include "ui_test_support.h"
 
 #include "scripted_seam.h"
-#include "settings/history_file.h"
-#include "settings/run_record.h"
+#include "history/history_file.h"
+#include "history/run_record.h"
 #include "ui/history_dialog.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "settings/run_record.h"
+#include "history/run_record.h"
 
 #include <cstdio>
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/run_record.h"
+#include "history/run_record.h"
 #include "settings/settings_location.h"
 
 namespace parcelock {

@@ -1,4 +1,4 @@
-#include "settings/history_file.h"
+#include "history/history_file.h"
 
 #include "base/unique_fd.h"
 #include "settings/private_folder.h"

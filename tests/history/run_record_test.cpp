@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/run_record.h"
+#include "history/run_record.h"
 
 namespace parcelock {
 namespace {

@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/history_file.h"
+#include "history/history_file.h"
 #include "settings/profile.h"
 #include "tests/settings/settings_test_util.h"
 
