@@ -215,7 +215,16 @@ std::string JsonString(const std::string& value)
             // A byte that is not part of well-formed UTF-8 would make the
             // whole line unreadable to a JSON parser: it stands as U+FFFD.
             const std::size_t length = Utf8SequenceLength(value, i);
-            out += length == 0 ? std::string("\\ufffd") : value.substr(i, length);
+            if (length == 0) {
+                out += "\\ufffd";
+            } else if (length == 2 && c == 0xC2 &&
+                       static_cast<unsigned char>(value[i + 1]) < 0xA0) {
+                // A C1 control (U+0080..U+009F), which a terminal may obey.
+                out += "\\u00";
+                AppendHex(out, static_cast<unsigned char>(value[i + 1]), 2);
+            } else {
+                out += value.substr(i, length);
+            }
             i += length == 0 ? 1 : length;
             continue;
         }

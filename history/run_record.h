@@ -50,8 +50,9 @@ std::string FormatHistoryLine(const RunRecord& record);
 // The fields of a history line (without its line feed), unescaped.
 std::vector<std::string> SplitHistoryLine(const std::string& line);
 
-// A JSON string literal, quotes included. Control characters become \u00XX
-// (or their short forms); any other byte passes as it is, so UTF-8 stays UTF-8.
+// A JSON string literal, quotes included. Control characters, C1 ones
+// included, become \u00XX (or their short forms); a byte that is not part of
+// well-formed UTF-8 becomes \ufffd; everything else passes as it is.
 std::string JsonString(const std::string& value);
 // One JSON object with its line feed: source, target, status, size, sha256
 // (on success), message (on failure), recipient, serial and fingerprint

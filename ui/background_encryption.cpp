@@ -28,9 +28,11 @@ RunOutcome EncryptInBackground(const EncryptionRequest& request, std::string& me
                     Qt::QueuedConnection);
             };
         }
-        run = EncryptForRecord(SourceFile{request.source}, TargetFile{request.destination},
-                               RecipientSource{request.certificate, request.discoveryDirectory},
-                               options);
+        // A pipe is refused, as in the recipient line: a read that never ends
+        // could not be cancelled.
+        run = EncryptForRecord(
+            SourceFile{request.source}, TargetFile{request.destination},
+            RecipientSource{request.certificate, request.discoveryDirectory, false}, options);
         // Queued after every progress report, so the loop sees them all first.
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });

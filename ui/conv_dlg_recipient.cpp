@@ -29,9 +29,12 @@ std::string NativePath(const QString& path)
 void CConvDlg::UpdateRecipientLine()
 {
     // The same two arguments as the run, so the line and the run never disagree.
+    // Never waits on a pipe: the window must stay alive whatever stands there.
     const RecipientLoad load =
-        LoadRecipient({NativePath(m_strCertificateFile), NativePath(m_strStartDirectory)});
-    const RecipientView view = ViewRecipient(load, QDateTime::currentSecsSinceEpoch());
+        LoadRecipient({NativePath(m_strCertificateFile), NativePath(m_strStartDirectory), false});
+    RecipientView view = ViewRecipient(load, QDateTime::currentSecsSinceEpoch());
+    // A settings file passed over could have named another recipient.
+    AddSkippedSettings(view, m_profile.SkippedFiles());
     m_recipientLine->SetText(view.text, view.toolTip, view.warning());
     m_strDatesQuestion = view.question;
 }

@@ -130,6 +130,10 @@ TEST(JsonText, EscapesWhatJsonRequires)
         {"other control characters", std::string("\x01\x1b\x1f\0", 4),
          "\"\\u0001\\u001b\\u001f\\u0000\""},
         {"UTF-8 passes", "mål/Ærlig €😀", "\"mål/Ærlig €😀\""},
+        {"C1 controls",
+         "\xc2\x9b"
+         "2J\xc2\x80\xc2\xa0",
+         "\"\\u009b2J\\u0080\xc2\xa0\""},
         {"a stray byte",
          "a\xff"
          "b",
