@@ -97,11 +97,19 @@ void CConvDlg::OnOK()
         GotoDlgCtrl(m_comboSource);
         return;
     }
-    // The engine writes the name as typed, wildcards and all: ask about that file.
+    // The engine writes the name as typed, wildcards and all: ask about that file,
+    // and replace only that one.
+    EncryptionRequest request{NativePath(m_strSourceFile), NativePath(m_strTargetFile),
+                              NativePath(m_strCertificateFile), NativePath(m_strStartDirectory),
+                              &m_cancelRun};
     if (const auto existing = FindLiteralPath(NativePath(m_strTargetFile))) {
         const QString fullPath = QFile::decodeName(existing->c_str());
+        const FileIdentity asked = IdentityOf(*existing);
         if (AfxMessageBox(Fill(IDS_TARGET_EXISTS, Shown(fullPath).c_str()), MB_YESNO) == IDNO)
             return;
+        request.replace = ReplacePolicy::Expected;
+        request.expectedDevice = asked.device;
+        request.expectedInode = asked.inode;
     }
     if (m_closeRequested || !ConfirmRecipientDates())
         return;
@@ -124,10 +132,8 @@ void CConvDlg::OnOK()
     m_cancelRun.store(false);
     SetRunning(true);
     const RunOutcome outcome = EncryptInBackground(
-        {NativePath(m_strSourceFile), NativePath(m_strTargetFile), NativePath(m_strCertificateFile),
-         NativePath(m_strStartDirectory), &m_cancelRun},
-        message, [this](std::uint64_t done, std::uint64_t total) { ShowProgress(done, total); },
-        &recorded);
+        request, message,
+        [this](std::uint64_t done, std::uint64_t total) { ShowProgress(done, total); }, &recorded);
     SetRunning(false);
     if (focusBefore)
         focusBefore->setFocus(Qt::OtherFocusReason);
