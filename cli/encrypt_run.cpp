@@ -9,60 +9,112 @@
 #include "cli/progress_line.h"
 #include "cli/run_ledger.h"
 #include "cli/run_support.h"
+#include "cli/target_check.h"
+#include "cli/test_hook.h"
 #include "engine/engine.h"
 #include "history/run_record_of_engine.h"
 
 namespace parcelock::cli {
 
-int RunEncryption(const CommandLine& commandLine)
-{
-    const SourceFile source{commandLine.source};
-    const TargetFile target{commandLine.target};
-    RunLedger ledger(commandLine);
-    const TargetCheck check = CheckTarget(commandLine.target, commandLine.force);
-    if (check != TargetCheck::Free) {
-        const std::string refusal = TargetRefusedText(commandLine.target, check);
-        const Status status =
-            check == TargetCheck::Taken ? Status::TargetExists : Status::TargetNotRegular;
-        ledger.Record(
-            RecordOfRun(kProgramCommandLine, source, target, nullptr, Result{status, refusal}));
-        WriteError(std::string(kProgramName) + ": " + refusal);
-        return kExitUsage;
-    }
+namespace {
 
-    const StopSignals interrupt;
+// The engine names a source it cannot open before a recipient it cannot load
+// (with both missing, the source); this run loads first, to warn before it
+// starts, and keeps that order by asking the engine about the source alone.
+Result SourceBeforeRecipient(const CommandLine& commandLine, const Result& loadFailure)
+{
+    if (loadFailure.status != Status::Cancelled) {
+        EncryptResult source =
+            Encrypt(SourceFile{commandLine.source}, TargetFile{commandLine.target}, Recipient{});
+        if (source.status == Status::SourceNotFound || source.status == Status::SourceUnreadable) {
+            return source;
+        }
+    }
+    return loadFailure;
+}
+
+// Records the run in the ledger.
+void Record(RunLedger& ledger, const CommandLine& commandLine, const Recipient* recipient,
+            const EncryptResult& result)
+{
+    ledger.Record(RecordOfRun(kProgramCommandLine, SourceFile{commandLine.source},
+                              TargetFile{commandLine.target}, recipient, result));
+}
+
+EncryptResult Failure(const Result& result)
+{
+    EncryptResult whole;
+    static_cast<Result&>(whole) = result;
+    return whole;
+}
+
+// The run itself, while the stop signals are handled; its exit status.
+int EncryptStoppably(const CommandLine& commandLine, const StopSignals& interrupt,
+                     RunLedger& ledger)
+{
+    const RecipientLoad load =
+        LoadRecipient({NamedCertificate(commandLine), CurrentDirectory()}, &interrupt.flag());
+    if (!load.result.ok()) {
+        const Result failure = SourceBeforeRecipient(commandLine, load.result);
+        Record(ledger, commandLine, &load.recipient, Failure(failure));
+        PrintError(failure.message);
+        return FailureStatus(interrupt.signalNumber());
+    }
+    PrintCertificateWarnings(load.recipient, commandLine.quiet);
+
     EncryptOptions options;
     options.cancel = &interrupt.flag();
     options.replace = commandLine.force ? ReplacePolicy::Always : ReplacePolicy::Never;
+    options.cipher = commandLine.cipher.value_or(ContentCipherKind::TripleDesCbc);
     std::unique_ptr<ProgressLine> progress;
-    if (::isatty(STDERR_FILENO)) {
+    if (!commandLine.quiet && ::isatty(STDERR_FILENO)) {
         progress = std::make_unique<ProgressLine>(STDERR_FILENO);
         options.progress = [line = progress.get()](std::uint64_t done, std::uint64_t total) {
             line->Show(done, total);
         };
     }
-
-    RecordedEncryption run = EncryptForRecord(
-        source, target, RecipientSource{NamedCertificate(commandLine), CurrentDirectory()},
-        options);
-    EncryptResult& result = run.result;
+    EncryptResult result = Encrypt(SourceFile{commandLine.source}, TargetFile{commandLine.target},
+                                   load.recipient, options);
+    test_hook::Reach(test_hook::afterEncrypt);
     if (progress) {
         progress->Clear();
     }
-    if (result.status == Status::TargetExists) {
-        // The name was taken while the run worked: as if it had been there at the start.
-        result.message = TargetRefusedText(commandLine.target, TargetCheck::Taken);
+    const TargetCheck refused = TargetCheckOf(result.status);
+    if (refused != TargetCheck::Free) {
+        // Something took the name while the run worked: as if it had been there at the start.
+        result.message = TargetRefusedText(commandLine.source, commandLine.target, refused);
     }
-    ledger.Record(RecordOfRun(kProgramCommandLine, source, target, &run.recipient, result));
+    Record(ledger, commandLine, &load.recipient, result);
     if (result.ok()) {
         return kExitSuccess;
     }
-    if (result.status == Status::TargetExists) {
-        WriteError(std::string(kProgramName) + ": " + result.message);
-        return kExitUsage;
+    if (refused != TargetCheck::Free) {
+        PrintError(result.message);
+        return TargetRefusedStatus(refused);
     }
-    WriteError(AsLine(result.message));
+    PrintError(result.message);
     return FailureStatus(interrupt.signalNumber());
+}
+
+} // namespace
+
+int RunEncryption(const CommandLine& commandLine)
+{
+    RunLedger ledger(commandLine);
+    const TargetCheck check =
+        CheckTarget(commandLine.source, commandLine.target, commandLine.force);
+    if (check != TargetCheck::Free) {
+        const std::string refusal =
+            TargetRefusedText(commandLine.source, commandLine.target, check);
+        Record(ledger, commandLine, nullptr, Failure(Result{StatusOf(check), refusal}));
+        PrintError(refusal);
+        return TargetRefusedStatus(check);
+    }
+    const StopSignals interrupt;
+    const int status = EncryptStoppably(commandLine, interrupt, ledger);
+    // The outcome is settled: a signal from here to the exit cannot change it.
+    BlockStopSignals();
+    return status;
 }
 
 } // namespace parcelock::cli

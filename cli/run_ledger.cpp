@@ -13,7 +13,7 @@ RunLedger::RunLedger(const CommandLine& commandLine)
 {}
 
 RunLedger::RunLedger(const CommandLine& commandLine, HistoryPlace place)
-    : m_json(commandLine.json), m_place(std::move(place))
+    : m_json(commandLine.json), m_quiet(commandLine.quiet), m_place(std::move(place))
 {}
 
 void RunLedger::Record(const RunRecord& record)
@@ -28,7 +28,7 @@ void RunLedger::Record(const RunRecord& record)
     std::string problem;
     if (!RecordRun(m_place, record, problem) && !m_warned && !m_quiet) {
         m_warned = true;
-        WriteError(std::string(kProgramName) + ": the history was not written: " + problem + "\n");
+        PrintError("the history was not written: " + problem + "\n");
     }
 }
 

@@ -245,7 +245,7 @@ TEST_F(RecordedProgram, RefusedAndFailedRunsAreRecordedAsFailures)
     } cases[] = {
         {"target taken",
          {"--json", "--cert", s_recipient.der, "x.dat", m_out + "/taken.encrypt"},
-         2,
+         1,
          "already exists"},
         {"source missing",
          {"--json", "--cert", s_recipient.der, "nothing.dat", m_out + "/n.encrypt"},
