@@ -327,6 +327,13 @@ TEST_F(RecordedProgram, AnUnwritableHistoryWarnsOnceAndTheRunSucceeds)
     EXPECT_TRUE(fs::exists(m_out + "/a.dat.encrypt"));
     EXPECT_TRUE(fs::exists(m_out + "/b.dat.encrypt"));
     EXPECT_EQ(ReadFile(elsewhere), "precious\n");
+
+    // --quiet says nothing of it.
+    const ProcessResult quiet = RunProgram(
+        m_program,
+        {"--quiet", "--force", "--cert", s_recipient.der, "--output-dir", m_out, sources[0]}, m_in);
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
 }
 
 } // namespace
