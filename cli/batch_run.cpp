@@ -21,10 +21,12 @@
 
 #include "base/stop_signals.h"
 #include "cli/progress_line.h"
+#include "cli/run_ledger.h"
 #include "cli/run_support.h"
 #include "cli/target_check.h"
 #include "cli/test_hook.h"
 #include "engine/engine.h"
+#include "history/run_record_of_engine.h"
 
 namespace parcelock::cli {
 
@@ -109,14 +111,23 @@ struct Batch {
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> succeeded{0};
     std::unique_ptr<BatchReport> report;
+    RunLedger* ledger = nullptr;
 };
 
+EncryptResult Failure(Status status, std::string message)
+{
+    EncryptResult result;
+    result.status = status;
+    result.message = std::move(message);
+    return result;
+}
+
 // Encrypts one file.
-Result EncryptOne(Batch& batch, const BatchFile& file, std::uint64_t& credited)
+EncryptResult EncryptOne(Batch& batch, const BatchFile& file, std::uint64_t& credited)
 {
     const TargetCheck check = CheckTarget(file.source, file.target, batch.force);
     if (check != TargetCheck::Free) {
-        return {StatusOf(check), TargetRefusedText(file.source, file.target, check)};
+        return Failure(StatusOf(check), TargetRefusedText(file.source, file.target, check));
     }
     EncryptOptions options;
     options.cancel = batch.cancel;
@@ -132,7 +143,7 @@ Result EncryptOne(Batch& batch, const BatchFile& file, std::uint64_t& credited)
             credited = done;
         }
     };
-    Result result =
+    EncryptResult result =
         Encrypt(SourceFile{file.source}, TargetFile{file.target}, batch.recipient, options);
     test_hook::Reach(test_hook::afterEncrypt);
     TargetCheck refused = TargetCheckOf(result.status);
@@ -159,14 +170,16 @@ void EncryptFiles(Batch& batch)
         }
         const BatchFile& file = batch.files[index];
         std::uint64_t credited = 0;
-        Result result;
+        EncryptResult result;
         try {
             result = EncryptOne(batch, file, credited);
         } catch (const std::bad_alloc&) {
-            result = {Status::OutOfMemory, "Error. Out of memory."};
+            result = Failure(Status::OutOfMemory, "Error. Out of memory.");
         } catch (const std::exception& error) {
-            result = {Status::Internal, std::string("Error. ") + error.what()};
+            result = Failure(Status::Internal, std::string("Error. ") + error.what());
         }
+        batch.ledger->Record(RecordOfRun(kProgramCommandLine, SourceFile{file.source},
+                                         TargetFile{file.target}, &batch.recipient, result));
         if (result.ok()) {
             batch.succeeded.fetch_add(1);
         } else if (result.status != Status::Cancelled) {
@@ -280,10 +293,16 @@ bool CheckOutputFolder(const std::string& folder, std::string& error)
 // The batch itself, while the stop signals are handled; its exit status.
 int EncryptStoppably(const CommandLine& commandLine, Batch& batch, const StopSignals& interrupt)
 {
-    std::string message;
-    if (!ResolveCertificate(NamedCertificate(commandLine), CurrentDirectory(), interrupt.flag(),
-                            batch.recipient, message)) {
-        PrintError(message);
+    const Result certificate = ResolveCertificate(NamedCertificate(commandLine), CurrentDirectory(),
+                                                  interrupt.flag(), batch.recipient);
+    if (!certificate.ok()) {
+        // Every file of the batch ends with the certificate's failure.
+        for (const BatchFile& file : batch.files) {
+            batch.ledger->Record(RecordOfRun(kProgramCommandLine, SourceFile{file.source},
+                                             TargetFile{file.target}, &batch.recipient,
+                                             certificate));
+        }
+        PrintError(certificate.message);
         return FailureStatus(interrupt.signalNumber());
     }
     PrintCertificateWarnings(batch.recipient, commandLine.quiet);
@@ -327,6 +346,8 @@ int RunBatch(const CommandLine& commandLine)
     }
 
     const StopSignals interrupt;
+    RunLedger ledger(commandLine);
+    batch.ledger = &ledger;
     const int status = EncryptStoppably(commandLine, batch, interrupt);
     // The outcome is settled: a signal from here to the exit cannot change it.
     BlockStopSignals();

@@ -183,6 +183,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
             return true;
         } else if (argument == "--force") {
             commandLine.force = true;
+        } else if (argument == "--json") {
+            commandLine.json = true;
         } else if (argument == "-q" || argument == "--quiet") {
             commandLine.quiet = true;
         } else if (!TakeValueOption(arguments, i, given, commandLine, error)) {
@@ -231,6 +233,8 @@ const char* UsageText()
            "                    without it an existing one is never replaced\n"
            "  --output-dir DIR  the folder for the outputs of the second form\n"
            "  --jobs N          encrypt up to N files at once (default: one per core)\n"
+           "  --json            print one JSON object per file on stdout: source, target,\n"
+           "                    status (ok, failed or cancelled), size, sha256 or message\n"
            "  --cipher NAME     the content cipher: 3des (DES-EDE3-CBC, the default) or\n"
            "                    aes256 (AES-256-CBC). Without it: \"ContentCipher\" in\n"
            "                    section \"System\" of the settings, AES-256-CBC or\n"

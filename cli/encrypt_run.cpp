@@ -7,10 +7,12 @@
 
 #include "base/stop_signals.h"
 #include "cli/progress_line.h"
+#include "cli/run_ledger.h"
 #include "cli/run_support.h"
 #include "cli/target_check.h"
 #include "cli/test_hook.h"
 #include "engine/engine.h"
+#include "history/run_record_of_engine.h"
 
 namespace parcelock::cli {
 
@@ -31,13 +33,31 @@ Result SourceBeforeRecipient(const CommandLine& commandLine, const Result& loadF
     return loadFailure;
 }
 
+// Records the run in the ledger.
+void Record(RunLedger& ledger, const CommandLine& commandLine, const Recipient* recipient,
+            const EncryptResult& result)
+{
+    ledger.Record(RecordOfRun(kProgramCommandLine, SourceFile{commandLine.source},
+                              TargetFile{commandLine.target}, recipient, result));
+}
+
+EncryptResult Failure(const Result& result)
+{
+    EncryptResult whole;
+    static_cast<Result&>(whole) = result;
+    return whole;
+}
+
 // The run itself, while the stop signals are handled; its exit status.
-int EncryptStoppably(const CommandLine& commandLine, const StopSignals& interrupt)
+int EncryptStoppably(const CommandLine& commandLine, const StopSignals& interrupt,
+                     RunLedger& ledger)
 {
     const RecipientLoad load =
         LoadRecipient({NamedCertificate(commandLine), CurrentDirectory()}, &interrupt.flag());
     if (!load.result.ok()) {
-        PrintError(SourceBeforeRecipient(commandLine, load.result).message);
+        const Result failure = SourceBeforeRecipient(commandLine, load.result);
+        Record(ledger, commandLine, &load.recipient, Failure(failure));
+        PrintError(failure.message);
         return FailureStatus(interrupt.signalNumber());
     }
     PrintCertificateWarnings(load.recipient, commandLine.quiet);
@@ -53,19 +73,23 @@ int EncryptStoppably(const CommandLine& commandLine, const StopSignals& interrup
             line->Show(done, total);
         };
     }
-    const EncryptResult result = Encrypt(SourceFile{commandLine.source},
-                                         TargetFile{commandLine.target}, load.recipient, options);
+    EncryptResult result = Encrypt(SourceFile{commandLine.source}, TargetFile{commandLine.target},
+                                   load.recipient, options);
     test_hook::Reach(test_hook::afterEncrypt);
     if (progress) {
         progress->Clear();
     }
-    if (result.ok()) {
-        return kExitSuccess;
-    }
     const TargetCheck refused = TargetCheckOf(result.status);
     if (refused != TargetCheck::Free) {
         // Something took the name while the run worked: as if it had been there at the start.
-        PrintError(TargetRefusedText(commandLine.source, commandLine.target, refused));
+        result.message = TargetRefusedText(commandLine.source, commandLine.target, refused);
+    }
+    Record(ledger, commandLine, &load.recipient, result);
+    if (result.ok()) {
+        return kExitSuccess;
+    }
+    if (refused != TargetCheck::Free) {
+        PrintError(result.message);
         return TargetRefusedStatus(refused);
     }
     PrintError(result.message);
@@ -76,14 +100,18 @@ int EncryptStoppably(const CommandLine& commandLine, const StopSignals& interrup
 
 int RunEncryption(const CommandLine& commandLine)
 {
+    RunLedger ledger(commandLine);
     const TargetCheck check =
         CheckTarget(commandLine.source, commandLine.target, commandLine.force);
     if (check != TargetCheck::Free) {
-        PrintError(TargetRefusedText(commandLine.source, commandLine.target, check));
+        const std::string refusal =
+            TargetRefusedText(commandLine.source, commandLine.target, check);
+        Record(ledger, commandLine, nullptr, Failure(Result{StatusOf(check), refusal}));
+        PrintError(refusal);
         return TargetRefusedStatus(check);
     }
     const StopSignals interrupt;
-    const int status = EncryptStoppably(commandLine, interrupt);
+    const int status = EncryptStoppably(commandLine, interrupt, ledger);
     // The outcome is settled: a signal from here to the exit cannot change it.
     BlockStopSignals();
     return status;

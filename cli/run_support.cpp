@@ -94,16 +94,15 @@ std::string NamedCertificate(const CommandLine& commandLine)
     return profile.GetProfileString(kSettingsSection, kKeyCertificateFile);
 }
 
-bool ResolveCertificate(const std::string& named, const std::string& discoveryDirectory,
-                        const std::atomic<bool>& stop, Recipient& out, std::string& message)
+Result ResolveCertificate(const std::string& named, const std::string& discoveryDirectory,
+                          const std::atomic<bool>& stop, Recipient& out)
 {
     RecipientLoad load = LoadRecipient({named, discoveryDirectory}, &stop);
-    if (!load.result.ok()) {
-        message = AsLine(load.result.message);
-        return false;
-    }
     out = std::move(load.recipient);
-    return true;
+    if (!load.result.ok()) {
+        load.result.message = AsLine(load.result.message);
+    }
+    return load.result;
 }
 
 void PrintCertificateWarnings(const Recipient& recipient, bool quiet)

@@ -42,10 +42,11 @@ std::string SkippedSettingsText(const SkippedSettingsFile& skipped);
 std::string NamedCertificate(const CommandLine& commandLine);
 
 // Settles the batch's recipient before any work: found, read (a pipe once),
-// decoded and checked once, then shared by every file. On false, message is
-// the one line a run would print (the cancel message when stop was set).
-bool ResolveCertificate(const std::string& named, const std::string& discoveryDirectory,
-                        const std::atomic<bool>& stop, Recipient& out, std::string& message);
+// decoded and checked once, then shared by every file. On a failure the
+// result's message is the one line a run would print (the cancel message when
+// stop was set), and out describes as much of the certificate as was read.
+Result ResolveCertificate(const std::string& named, const std::string& discoveryDirectory,
+                          const std::atomic<bool>& stop, Recipient& out);
 // Prints what is doubtful about the recipient (dates, key size), one line
 // each, unless quiet; the run goes on.
 void PrintCertificateWarnings(const Recipient& recipient, bool quiet);

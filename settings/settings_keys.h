@@ -9,6 +9,8 @@ inline constexpr char kSettingsSection[] = "System";
 inline constexpr char kKeyCertificateFile[] = "CertificateFile";
 inline constexpr char kKeyDontShowAddExtension[] = "DontShowAddExtension";
 inline constexpr char kKeySaveLogAs[] = "SaveLogAs";
+// 0 switches the history of runs off, in both programs.
+inline constexpr char kKeyHistory[] = "History";
 // The content cipher: "DES-EDE3-CBC" (the default) or "AES-256-CBC".
 inline constexpr char kKeyContentCipher[] = "ContentCipher";
 // Recent files: the prefix followed by 1 (the most recent) to 10.

@@ -1,6 +1,7 @@
 #include "ui/background_encryption.h"
 
 #include "engine/engine.h"
+#include "history/run_record_of_engine.h"
 
 #include <QEventLoop>
 #include <QMetaObject>
@@ -9,11 +10,12 @@
 
 namespace parcelock {
 
-EncryptResult EncryptInBackground(const EncryptionRequest& request,
-                                  const std::function<void(std::uint64_t, std::uint64_t)>& progress)
+RecordedEncryption
+EncryptInBackground(const EncryptionRequest& request,
+                    const std::function<void(std::uint64_t, std::uint64_t)>& progress)
 {
     QEventLoop loop;
-    EncryptResult result;
+    RecordedEncryption run;
     std::thread worker([&] {
         EncryptOptions options;
         options.cancel = request.cancel;
@@ -29,7 +31,7 @@ EncryptResult EncryptInBackground(const EncryptionRequest& request,
         }
         // A pipe is refused, as in the recipient line: a read that never ends
         // could not be cancelled.
-        result = EncryptFileForRecipient(
+        run = EncryptForRecord(
             SourceFile{request.source}, TargetFile{request.destination},
             RecipientSource{request.certificate, request.discoveryDirectory, false}, options);
         // Queued after every progress report, so the loop sees them all first.
@@ -37,7 +39,7 @@ EncryptResult EncryptInBackground(const EncryptionRequest& request,
     });
     loop.exec();
     worker.join();
-    return result;
+    return run;
 }
 
 } // namespace parcelock

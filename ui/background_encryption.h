@@ -3,6 +3,7 @@
 // keeps handling its events, so the window repaints during a long run.
 
 #include "engine/engine.h"
+#include "history/run_record_of_engine.h"
 
 #include <atomic>
 #include <cstdint>
@@ -34,9 +35,9 @@ struct RunPlan {
 };
 
 // progress, when set, is called on the calling thread with bytes done and the
-// total. The engine's result: Ok, Cancelled (the destination as it was), or the
-// kind of failure with its English text.
-EncryptResult
+// total. The engine's result (Ok, Cancelled with the destination as it was, or
+// the kind of failure with its English text) and the recipient, for the history.
+RecordedEncryption
 EncryptInBackground(const EncryptionRequest& request,
                     const std::function<void(std::uint64_t, std::uint64_t)>& progress);
 

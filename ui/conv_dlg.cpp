@@ -6,6 +6,7 @@
 #include "ui/activity_log.h"
 #include "ui/add_extension_dlg.h"
 #include "ui/data_exchange.h"
+#include "ui/history_dialog.h"
 #include "ui/dialog_units.h"
 #include "ui/log_list.h"
 #include "ui/recipient_line.h"
@@ -88,6 +89,8 @@ CConvDlg::CConvDlg(Profile& profile, QString appDirectory, QWidget* parent)
 
     auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(about, &QShortcut::activated, this, &CConvDlg::OnAbout);
+    auto* history = new QShortcut(HistoryShortcut(), this);
+    connect(history, &QShortcut::activated, this, &CConvDlg::OnShowHistory);
     connect(m_btnBrowseSource, &QPushButton::clicked, this, &CConvDlg::OnBrowseSource);
     connect(m_btnBrowseTarget, &QPushButton::clicked, this, &CConvDlg::OnBrowseTarget);
     connect(m_btnSaveLog, &QPushButton::clicked, this, &CConvDlg::OnSaveLog);
@@ -381,6 +384,8 @@ void CConvDlg::contextMenuEvent(QContextMenuEvent* event)
     QMenu menu(this);
     AddRecipientActions(menu);
     menu.addSeparator();
+    const QAction* history = menu.addAction(HistoryMenuText());
+    connect(history, &QAction::triggered, this, &CConvDlg::OnShowHistory);
     const QAction* about = menu.addAction(aboutText);
     event->accept();
     if (menu.exec(event->globalPos()) == about)

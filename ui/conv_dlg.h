@@ -35,6 +35,7 @@ class Profile;
 class StopSignals;
 enum class WriteResult;
 class RecipientLine;
+struct RecordedEncryption;
 
 // Where "Lagre logg..." proposes to save when no earlier name is stored:
 // "Parcelock-logg-ÅÅÅÅ-MM-DD.txt" in the user's documents folder.
@@ -107,6 +108,8 @@ public:
 
     // Shows the About box modally.
     void OnAbout();
+    // "Vis historikk..." (Ctrl+H): the latest runs, from the history file.
+    void OnShowHistory();
 
     // Reads the recipient certificate as a run would and shows it in the line.
     void UpdateRecipientLine();
@@ -179,7 +182,7 @@ private:
     // stops. Fills plan with what the engine is to do.
     bool ReadyToRun(RunPlan& plan);
     // Logs and shows how the run ended, with the time from startTick.
-    void FinishRun(const EncryptResult& result, std::uint32_t startTick);
+    void FinishRun(const RecordedEncryption& run, std::uint32_t startTick);
     // Logs the failure's English text and shows what to do; true when the user
     // asked for the recipient chooser.
     bool ReportFailure(const EncryptResult& result);
@@ -193,6 +196,8 @@ private:
     void CloseModalWindows();
     // The recipient items of the window's context menu.
     void AddRecipientActions(QMenu& menu);
+    // Adds the run to the history beside the log; a failure to do so is logged.
+    void RecordRunInHistory(const RecordedEncryption& run);
     // Fills the fields from OpenWithSource, once the window is initialised.
     void ApplyOpenWith();
     // Lets files be dropped on the window and on both fields.

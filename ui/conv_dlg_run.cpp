@@ -3,6 +3,7 @@
 #include "ui/conv_dlg.h"
 
 #include "base/printable.h"
+#include "history/run_record_of_engine.h"
 #include "settings/profile.h"
 #include "ui/activity_log.h"
 #include "ui/log_list.h"
@@ -76,7 +77,7 @@ void CConvDlg::OnOK()
     // a failed or cancelled run leaves the target as it was.
     m_cancelRun.store(false);
     SetRunning(true);
-    const EncryptResult result =
+    const RecordedEncryption run =
         EncryptInBackground(plan.request, [this](std::uint64_t done, std::uint64_t total) {
             ShowProgress(done, total);
         });
@@ -84,7 +85,7 @@ void CConvDlg::OnOK()
     if (focusBefore)
         focusBefore->setFocus(Qt::OtherFocusReason);
 
-    FinishRun(result, startTick);
+    FinishRun(run, startTick);
     if (focusBefore)
         focusBefore->setFocus(Qt::OtherFocusReason);
 }
@@ -147,8 +148,9 @@ bool CConvDlg::ReadyToRun(RunPlan& plan)
     return !m_closeRequested && ConfirmRecipientDates();
 }
 
-void CConvDlg::FinishRun(const EncryptResult& result, std::uint32_t startTick)
+void CConvDlg::FinishRun(const RecordedEncryption& run, std::uint32_t startTick)
 {
+    const EncryptResult& result = run.result;
     bool chooseRecipient = false;
     QString summary;
     switch (result.status) {
@@ -165,6 +167,7 @@ void CConvDlg::FinishRun(const EncryptResult& result, std::uint32_t startTick)
         summary = Fill(IDS_RUN_ABORTED, 1, FormatElapsedTime(TickCount() - startTick).c_str());
         break;
     }
+    RecordRunInHistory(run);
     m_log->LogMessage(summary);
     QApplication::restoreOverrideCursor();
     m_log->EndRunLog();

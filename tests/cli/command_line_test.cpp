@@ -41,6 +41,7 @@ TEST_P(ParseGood, GivesTheCommandLine)
     EXPECT_EQ(parsed.showVersion, c.expected.showVersion);
     EXPECT_EQ(parsed.quiet, c.expected.quiet);
     EXPECT_EQ(parsed.force, c.expected.force);
+    EXPECT_EQ(parsed.json, c.expected.json);
     EXPECT_EQ(parsed.certificateFile, c.expected.certificateFile);
     EXPECT_EQ(parsed.source, c.expected.source);
     EXPECT_EQ(parsed.target, c.expected.target);
@@ -71,6 +72,12 @@ CommandLine Batch(const char* folder, std::vector<std::string> sources, unsigned
     commandLine.jobs = jobs;
     commandLine.force = force;
     commandLine.certificateFile = certificate;
+    return commandLine;
+}
+
+CommandLine WithJson(CommandLine commandLine)
+{
+    commandLine.json = true;
     return commandLine;
 }
 
@@ -115,6 +122,8 @@ const GoodCase kGoodCases[] = {
     {"Utf8Paths",
      {"/data/l\xC3\xB8nn.txt", "/ut/\xC3\x86.encrypt"},
      Run("/data/l\xC3\xB8nn.txt", "/ut/\xC3\x86.encrypt")},
+    {"Json", {"--json", "a", "b"}, WithJson(Run("a", "b"))},
+    {"JsonAfterDoubleDashIsAPath", {"--", "--json", "b"}, Run("--json", "b")},
     {"HelpLong", {"--help"}, Help()},
     {"HelpShort", {"-h"}, Help()},
     {"HelpWinsOverMissingPaths", {"a", "-h"}, Help()},
@@ -128,6 +137,7 @@ const GoodCase kGoodCases[] = {
     {"BatchTwoPathsAreSources", {"--output-dir", "o", "in", "out"}, Batch("o", {"in", "out"})},
     {"BatchNamesDifferInCase", {"--output-dir", "o", "a/X", "b/x"}, Batch("o", {"a/X", "b/x"})},
     {"BatchHelp", {"--output-dir", "o", "--help"}, Help()},
+    {"BatchJson", {"--output-dir", "o", "x", "--json"}, WithJson(Batch("o", {"x"}))},
     {"VersionLong", {"--version"}, Version()},
     {"VersionShort", {"-V"}, Version()},
     {"VersionWinsOverLaterError", {"a", "-V", "--bogus"}, Version()},
@@ -265,7 +275,7 @@ TEST(UsageText, NamesEveryOptionAndEndsInLineFeed)
               0u);
     for (const char* word :
          {"--cert FILE", "--force", "-h, --help", "CertificateFile", "*.cer", "--jobs N",
-          "--output-dir DIR", "-q, --quiet", "-V, --version", "DER or\n", "PEM", "128+N",
+          "--output-dir DIR", "--json", "-q, --quiet", "-V, --version", "DER or\n", "PEM", "128+N",
           "--cipher NAME", "aes256 (AES-256-CBC)", "3des (DES-EDE3-CBC", "ContentCipher"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }

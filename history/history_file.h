@@ -1,0 +1,54 @@
+#pragma once
+// The history of runs, "Parcelock-historikk.tsv" in the folder of the log
+// mirror: one header line, then one line per run (see run_record.h), appended
+// by both programs. Standard library only.
+//
+// A writer holds an exclusive flock on the file for the whole append, so lines
+// of two programs never interleave, and a rotation never loses a line: the
+// file past the size bound is renamed to ".1" (replacing an older one) and a
+// new one started, and a writer that waited on the renamed file opens the
+// new one. The file is opened without following a link and used only when it
+// is a regular file.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "history/run_record.h"
+#include "settings/settings_location.h"
+
+namespace parcelock {
+
+inline constexpr char kHistoryFileName[] = "Parcelock-historikk.tsv";
+inline constexpr char kHistoryOldSuffix[] = ".1";
+inline constexpr std::int64_t kHistoryRotateBytes = std::int64_t{10} << 20;
+
+// Appends one line (ending in its line feed) to the history in folder with a
+// single write; a new file gets the header line in the same write. A line
+// that would take the file past rotateBytes first moves the file to ".1".
+// On false, problem names the file and the reason (English), and the file
+// holds no part of the line.
+bool AppendHistoryLine(const std::string& folder, const std::string& line, std::string& problem,
+                       std::int64_t rotateBytes = kHistoryRotateBytes);
+
+// The latest count lines of the history in folder, newest first, without
+// header or line feeds: from the file, then from its ".1" when more are
+// wanted. A missing or unusable file gives none.
+std::vector<std::string> ReadLatestHistoryLines(const std::string& folder, std::size_t count);
+
+// Where a program records its runs, as its settings say.
+struct HistoryPlace {
+    std::string folder;
+    bool enabled = true;     // false: "History=0" in section System
+    bool makeFolder = false; // a per-user folder, made (0700) when first needed
+};
+
+// False when the settings say "History=0" in section System.
+bool HistoryEnabled(const Profile& profile);
+// The folder of the log mirror, and the settings of that location.
+HistoryPlace HistoryPlaceAt(const SettingsLocation& location);
+
+// Appends record to the history of place; true when written or switched off.
+bool RecordRun(const HistoryPlace& place, const RunRecord& record, std::string& problem);
+
+} // namespace parcelock

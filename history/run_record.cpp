@@ -1,0 +1,300 @@
+#include "history/run_record.h"
+
+#include <cstdio>
+
+namespace parcelock {
+namespace {
+
+constexpr char kUnknown[] = "-";
+
+void AppendHex(std::string& out, unsigned value, int digits)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
+        out += kDigits[(value >> shift) & 0xF];
+    }
+}
+
+// The length of the well-formed UTF-8 sequence at text[at], or 0 when the
+// bytes there are not one (overlong forms, surrogates and values past
+// U+10FFFF included).
+std::size_t Utf8SequenceLength(const std::string& text, std::size_t at)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned lead = byte(at);
+    std::size_t length = 0;
+    unsigned low = 0x80;
+    unsigned high = 0xBF; // the bounds of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size() || byte(at + 1) < low || byte(at + 1) > high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+void AppendJsonField(std::string& out, const char* name, const std::string& value)
+{
+    out += ',';
+    out += JsonString(name);
+    out += ':';
+    out += value;
+}
+
+std::string JsonOrNull(const std::string& value)
+{
+    return value.empty() ? std::string("null") : JsonString(value);
+}
+
+} // namespace
+
+std::string FormatIsoLocalTime(std::time_t when)
+{
+    std::tm local{};
+    localtime_r(&when, &local);
+    char stamp[32];
+    const std::size_t n = std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
+    const long offset = local.tm_gmtoff;
+    const long minutes = (offset < 0 ? -offset : offset) / 60;
+    char zone[32];
+    std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", offset < 0 ? '-' : '+', minutes / 60,
+                  minutes % 60);
+    return std::string(stamp, n) + zone;
+}
+
+const char* HistoryResultWord(RunResult result)
+{
+    switch (result) {
+    case RunResult::Ok:
+        return "ok";
+    case RunResult::Cancelled:
+        return "avbrutt";
+    case RunResult::Failed:
+        break;
+    }
+    return "feil";
+}
+
+const char* JsonStatusWord(RunResult result)
+{
+    switch (result) {
+    case RunResult::Ok:
+        return "ok";
+    case RunResult::Cancelled:
+        return "cancelled";
+    case RunResult::Failed:
+        break;
+    }
+    return "failed";
+}
+
+const std::vector<std::string>& HistoryColumnNames()
+{
+    static const std::vector<std::string> names{
+        "tid",      "resultat",    "program", "kilde",   "mål",           "størrelse",
+        "mottaker", "serienummer", "sha256",  "melding", "fingeravtrykk",
+    };
+    return names;
+}
+
+std::string HistoryHeaderLine()
+{
+    std::string line;
+    for (const std::string& name : HistoryColumnNames()) {
+        line += line.empty() ? "" : "\t";
+        line += name;
+    }
+    return line + '\n';
+}
+
+std::string EscapeHistoryValue(const std::string& value)
+{
+    if (value.empty()) {
+        return kUnknown;
+    }
+    std::string out;
+    out.reserve(value.size());
+    for (const char c : value) {
+        switch (c) {
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string UnescapeHistoryValue(const std::string& value)
+{
+    if (value == kUnknown) {
+        return {};
+    }
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        const char next = value[++i];
+        out += next == 't' ? '\t' : next == 'r' ? '\r' : next == 'n' ? '\n' : next;
+    }
+    return out;
+}
+
+std::string FormatHistoryLine(const RunRecord& record)
+{
+    const std::string fields[] = {
+        record.time,
+        HistoryResultWord(record.result),
+        record.program,
+        record.source,
+        record.target,
+        std::to_string(record.sourceSize),
+        record.recipientName,
+        record.recipientSerial,
+        record.targetSha256,
+        record.message,
+        record.recipientFingerprint,
+    };
+    std::string line;
+    for (const std::string& field : fields) {
+        line += line.empty() ? "" : "\t";
+        line += EscapeHistoryValue(field);
+    }
+    return line + '\n';
+}
+
+std::vector<std::string> SplitHistoryLine(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', start);
+        fields.push_back(UnescapeHistoryValue(line.substr(start, tab - start)));
+        if (tab == std::string::npos) {
+            return fields;
+        }
+        start = tab + 1;
+    }
+}
+
+std::string JsonString(const std::string& value)
+{
+    std::string out = "\"";
+    for (std::size_t i = 0; i < value.size();) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        if (c >= 0x80) {
+            // A byte that is not part of well-formed UTF-8 would make the
+            // whole line unreadable to a JSON parser: it stands as U+FFFD.
+            const std::size_t length = Utf8SequenceLength(value, i);
+            if (length == 0) {
+                out += "\\ufffd";
+            } else if (length == 2 && c == 0xC2 &&
+                       static_cast<unsigned char>(value[i + 1]) < 0xA0) {
+                // A C1 control (U+0080..U+009F), which a terminal may obey.
+                out += "\\u00";
+                AppendHex(out, static_cast<unsigned char>(value[i + 1]), 2);
+            } else {
+                out += value.substr(i, length);
+            }
+            i += length == 0 ? 1 : length;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20) {
+                out += "\\u00";
+                AppendHex(out, c, 2);
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        ++i;
+    }
+    return out + '"';
+}
+
+std::string FormatJsonLine(const RunRecord& record)
+{
+    std::string out = "{";
+    out += JsonString("source") + ':' + JsonString(record.source);
+    AppendJsonField(out, "target", JsonString(record.target));
+    AppendJsonField(out, "status", JsonString(JsonStatusWord(record.result)));
+    AppendJsonField(out, "size", std::to_string(record.sourceSize));
+    if (record.result == RunResult::Ok) {
+        AppendJsonField(out, "sha256", JsonString(record.targetSha256));
+    } else {
+        AppendJsonField(out, "message", JsonString(record.message));
+    }
+    AppendJsonField(out, "recipient", JsonOrNull(record.recipientName));
+    AppendJsonField(out, "serial", JsonOrNull(record.recipientSerial));
+    AppendJsonField(out, "fingerprint", JsonOrNull(record.recipientFingerprint));
+    AppendJsonField(out, "time", JsonString(record.time));
+    AppendJsonField(out, "program", JsonString(record.program));
+    return out + "}\n";
+}
+
+std::string AbsolutePath(const std::string& path, const std::string& folder)
+{
+    const std::string whole = !path.empty() && path.front() == '/' ? path : folder + '/' + path;
+    std::string out;
+    std::size_t start = 0;
+    while (start <= whole.size()) {
+        std::size_t slash = whole.find('/', start);
+        if (slash == std::string::npos) {
+            slash = whole.size();
+        }
+        const std::string part = whole.substr(start, slash - start);
+        if (!part.empty() && part != ".") {
+            out += '/';
+            out += part;
+        }
+        start = slash + 1;
+    }
+    return out.empty() ? std::string("/") : out;
+}
+
+} // namespace parcelock

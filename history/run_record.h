@@ -1,0 +1,66 @@
+#pragma once
+// One encryption run as both programs record it: a line of the history file
+// and, on the command line, a line of --json output. Standard library only.
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace parcelock {
+
+inline constexpr char kProgramWindow[] = "parcelock";
+inline constexpr char kProgramCommandLine[] = "parcelock-encrypt";
+
+enum class RunResult { Ok, Failed, Cancelled };
+
+struct RunRecord {
+    std::string time; // ISO 8601 local time with its offset, to the second
+    RunResult result = RunResult::Failed;
+    std::string program;
+    std::string source; // absolute
+    std::string target; // absolute
+    std::uint64_t sourceSize = 0;
+    std::string recipientName;        // CN, else O; empty when unknown
+    std::string recipientSerial;      // upper-case hex; empty when unknown
+    std::string recipientFingerprint; // lower-case hex SHA-256 of the DER; empty when unknown
+    std::string targetSha256;         // lower-case hex; empty unless the target was written
+    std::string message;              // the failure's text, without a final line break
+};
+
+// "2025-12-12T14:03:27+01:00": local time with the offset from UTC.
+std::string FormatIsoLocalTime(std::time_t when);
+
+// The history file's words for a result: "ok", "feil", "avbrutt".
+const char* HistoryResultWord(RunResult result);
+// The --json status: "ok", "failed", "cancelled".
+const char* JsonStatusWord(RunResult result);
+
+// The history file's columns, in order, and its header line (with its line feed).
+const std::vector<std::string>& HistoryColumnNames();
+std::string HistoryHeaderLine();
+
+// A history value: tab, CR, LF and backslash as \t \r \n \\; an empty value as "-".
+std::string EscapeHistoryValue(const std::string& value);
+// The reverse; "-" reads as empty. Unknown escapes keep their character.
+std::string UnescapeHistoryValue(const std::string& value);
+
+// One history line with its line feed.
+std::string FormatHistoryLine(const RunRecord& record);
+// The fields of a history line (without its line feed), unescaped.
+std::vector<std::string> SplitHistoryLine(const std::string& line);
+
+// A JSON string literal, quotes included. Control characters, C1 ones
+// included, become \u00XX (or their short forms); a byte that is not part of
+// well-formed UTF-8 becomes \ufffd; everything else passes as it is.
+std::string JsonString(const std::string& value);
+// One JSON object with its line feed: source, target, status, size, sha256
+// (on success), message (on failure), recipient, serial and fingerprint
+// (null when unknown), time and program.
+std::string FormatJsonLine(const RunRecord& record);
+
+// path made absolute against folder (an absolute path itself), with "." parts
+// and repeated slashes dropped; ".." stays, since a link may stand before it.
+std::string AbsolutePath(const std::string& path, const std::string& folder);
+
+} // namespace parcelock

@@ -1,0 +1,119 @@
+#include "history/run_record_of_engine.h"
+
+#include <cerrno>
+#include <ctime>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace parcelock {
+namespace {
+
+std::string CurrentFolder()
+{
+    std::string buffer(256, '\0');
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) {
+            return "/";
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    buffer.resize(buffer.find('\0'));
+    return buffer;
+}
+
+RunResult ResultOf(Status status)
+{
+    switch (status) {
+    case Status::Ok:
+        return RunResult::Ok;
+    case Status::Cancelled:
+        return RunResult::Cancelled;
+    default:
+        return RunResult::Failed;
+    }
+}
+
+// The engine's size when it read the source; else what the file holds now, so
+// that a run refused early still says how much it was about.
+std::uint64_t SourceSize(const std::string& source, const EncryptResult& result)
+{
+    struct stat status {};
+    if (result.sourceSize != 0 || ::stat(source.c_str(), &status) != 0 ||
+        !S_ISREG(status.st_mode)) {
+        return result.sourceSize;
+    }
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+std::string WithoutFinalLineBreaks(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+bool IsSourceFailure(Status status)
+{
+    return status == Status::SourceNotFound || status == Status::SourceUnreadable ||
+           status == Status::Cancelled;
+}
+
+} // namespace
+
+RecordedEncryption EncryptForRecord(const SourceFile& source, const TargetFile& target,
+                                    const RecipientSource& recipient, const EncryptOptions& options)
+{
+    RecordedEncryption run;
+    RecipientLoad load = LoadRecipient(recipient, options.cancel);
+    run.recipient = std::move(load.recipient);
+    if (load.result.ok()) {
+        run.result = Encrypt(source, target, run.recipient, options);
+        return run;
+    }
+    // Encrypt opens the source before it looks at the recipient, and refuses
+    // an unusable one before the target is touched: a source that cannot be
+    // opened shows here, as the one call reports it.
+    EncryptResult sourceFirst = Encrypt(source, target, run.recipient, options);
+    if (IsSourceFailure(sourceFirst.status)) {
+        run.result = std::move(sourceFirst);
+    } else {
+        static_cast<Result&>(run.result) = load.result;
+    }
+    return run;
+}
+
+RunRecord RecordOfRun(const char* program, const SourceFile& source, const TargetFile& target,
+                      const Recipient* recipient, const EncryptResult& result)
+{
+    const std::string folder = CurrentFolder();
+    RunRecord record;
+    record.time = FormatIsoLocalTime(std::time(nullptr));
+    record.result = ResultOf(result.status);
+    record.program = program;
+    record.source = AbsolutePath(source.path, folder);
+    record.target = AbsolutePath(target.path, folder);
+    record.sourceSize = SourceSize(source.path, result);
+    if (recipient != nullptr) {
+        record.recipientName = recipient->subject;
+        record.recipientSerial = recipient->serialHex;
+        record.recipientFingerprint = recipient->fingerprintSha256;
+    }
+    if (result.ok()) {
+        record.targetSha256 = result.targetSha256;
+    } else {
+        record.message = WithoutFinalLineBreaks(result.message);
+    }
+    return record;
+}
+
+RunRecord RecordOfRun(const char* program, const SourceFile& source, const TargetFile& target,
+                      const Recipient* recipient, const Result& result)
+{
+    EncryptResult whole;
+    static_cast<Result&>(whole) = result;
+    return RecordOfRun(program, source, target, recipient, whole);
+}
+
+} // namespace parcelock

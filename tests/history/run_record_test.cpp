@@ -1,0 +1,278 @@
+// The history line and the --json line of a run: escaping, the columns, the
+// local time with its offset, and JSON that a parser accepts field by field.
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+#include <gtest/gtest.h>
+
+#include "history/run_record.h"
+
+namespace parcelock {
+namespace {
+
+RunRecord SampleRecord(RunResult result)
+{
+    RunRecord record;
+    record.time = "2025-12-12T14:03:27+01:00";
+    record.result = result;
+    record.program = kProgramCommandLine;
+    record.source = "/data/betaling 12.12.dat";
+    record.target = "/data/betaling 12.12.dat.encrypt";
+    record.sourceSize = 5368709120; // past 32 bits
+    record.recipientName = "Banken ASA";
+    record.recipientSerial = "0A1B2C";
+    record.recipientFingerprint = std::string(64, 'e');
+    if (result == RunResult::Ok) {
+        record.targetSha256 = std::string(64, 'a');
+    } else {
+        record.message = "Error reading file.\nNo space left on device";
+    }
+    return record;
+}
+
+struct EscapeCase {
+    const char* name;
+    std::string value;
+    std::string escaped;
+};
+
+TEST(HistoryValue, EscapesSeparatorsAndBreaksAndReadsBack)
+{
+    const EscapeCase cases[] = {
+        {"plain", "betaling.dat", "betaling.dat"},
+        {"empty is unknown", "", "-"},
+        {"tab", "a\tb", "a\\tb"},
+        {"line feed", "line\nnext", "line\\nnext"},
+        {"carriage return", "a\r\nb", "a\\r\\nb"},
+        {"backslash", "C:\\Data\\x", "C:\\\\Data\\\\x"},
+        {"backslash before n", "\\n", "\\\\n"},
+        {"trailing backslash", "x\\", "x\\\\"},
+        {"Norwegian letters", "Ærlig østers på ål", "Ærlig østers på ål"},
+        {"other control characters stay", std::string("a\x1b[0m\x01", 6), "a\x1b[0m\x01"},
+    };
+    for (const EscapeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(EscapeHistoryValue(c.value), c.escaped);
+        EXPECT_EQ(UnescapeHistoryValue(c.escaped), c.value);
+        EXPECT_EQ(c.escaped.find_first_of("\t\r\n"), std::string::npos);
+    }
+}
+
+TEST(HistoryLine, HoldsOneEscapedFieldPerColumn)
+{
+    for (const RunResult result : {RunResult::Ok, RunResult::Failed, RunResult::Cancelled}) {
+        RunRecord record = SampleRecord(result);
+        record.source = "/data/tab\there/new\nline\\x.dat";
+        const std::string line = FormatHistoryLine(record);
+        ASSERT_FALSE(line.empty());
+        EXPECT_EQ(line.back(), '\n');
+        EXPECT_EQ(line.find('\n'), line.size() - 1) << "one line only";
+
+        const std::vector<std::string> fields = SplitHistoryLine(line.substr(0, line.size() - 1));
+        ASSERT_EQ(fields.size(), HistoryColumnNames().size());
+        const std::vector<std::string> expected{
+            record.time,
+            HistoryResultWord(result),
+            record.program,
+            record.source,
+            record.target,
+            "5368709120",
+            record.recipientName,
+            record.recipientSerial,
+            record.targetSha256,
+            record.message,
+            record.recipientFingerprint,
+        };
+        EXPECT_EQ(fields, expected);
+    }
+}
+
+TEST(HistoryLine, ResultWordsAndHeader)
+{
+    EXPECT_STREQ(HistoryResultWord(RunResult::Ok), "ok");
+    EXPECT_STREQ(HistoryResultWord(RunResult::Failed), "feil");
+    EXPECT_STREQ(HistoryResultWord(RunResult::Cancelled), "avbrutt");
+    EXPECT_EQ(HistoryHeaderLine(), "tid\tresultat\tprogram\tkilde\tmål\tstørrelse\tmottaker\t"
+                                   "serienummer\tsha256\tmelding\tfingeravtrykk\n");
+}
+
+TEST(HistoryLine, UnknownValuesStandAsDash)
+{
+    RunRecord record = SampleRecord(RunResult::Failed);
+    record.recipientName.clear();
+    record.recipientSerial.clear();
+    record.recipientFingerprint.clear();
+    const std::string line = FormatHistoryLine(record);
+    EXPECT_NE(line.find("\t-\t-\t-\t"), std::string::npos) << line; // name, serial, sha256
+    EXPECT_EQ(line.substr(line.size() - 3), "\t-\n");               // the fingerprint
+}
+
+struct JsonStringCase {
+    const char* name;
+    std::string value;
+    std::string literal;
+};
+
+TEST(JsonText, EscapesWhatJsonRequires)
+{
+    const JsonStringCase cases[] = {
+        {"plain", "abc", "\"abc\""},
+        {"quote and backslash", "say \"hi\" \\", "\"say \\\"hi\\\" \\\\\""},
+        {"short forms", "\t\n\r", "\"\\t\\n\\r\""},
+        {"other control characters", std::string("\x01\x1b\x1f\0", 4),
+         "\"\\u0001\\u001b\\u001f\\u0000\""},
+        {"UTF-8 passes", "mål/Ærlig €😀", "\"mål/Ærlig €😀\""},
+        {"C1 controls",
+         "\xc2\x9b"
+         "2J\xc2\x80\xc2\xa0",
+         "\"\\u009b2J\\u0080\xc2\xa0\""},
+        {"a stray byte",
+         "a\xff"
+         "b",
+         "\"a\\ufffdb\""},
+        {"a cut sequence", "\xc3", "\"\\ufffd\""},
+        {"an overlong slash", "\xc0\xaf", "\"\\ufffd\\ufffd\""},
+        {"a surrogate", "\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},
+        {"past U+10FFFF", "\xf4\x90\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},
+    };
+    for (const JsonStringCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(JsonString(c.value), c.literal);
+        // A parser reads it back as one string.
+        const QByteArray document = QByteArray::fromStdString("[" + c.literal + "]");
+        QJsonParseError error{};
+        QJsonDocument::fromJson(document, &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    }
+}
+
+QJsonObject ParseJsonLine(const std::string& line)
+{
+    EXPECT_EQ(line.back(), '\n');
+    EXPECT_EQ(line.find('\n'), line.size() - 1);
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << line;
+    EXPECT_TRUE(document.isObject()) << line;
+    return document.object();
+}
+
+TEST(JsonLine, SuccessCarriesTheHashAndNoMessage)
+{
+    RunRecord record = SampleRecord(RunResult::Ok);
+    record.source = "/data/\"quoted\"\ttab\x01/ønske.dat";
+    const QJsonObject json = ParseJsonLine(FormatJsonLine(record));
+    EXPECT_EQ(json.value("source").toString().toStdString(), record.source);
+    EXPECT_EQ(json.value("target").toString().toStdString(), record.target);
+    EXPECT_EQ(json.value("status").toString(), "ok");
+    EXPECT_EQ(json.value("size").toInteger(), 5368709120);
+    EXPECT_EQ(json.value("sha256").toString().toStdString(), record.targetSha256);
+    EXPECT_FALSE(json.contains("message"));
+    EXPECT_EQ(json.value("recipient").toString(), "Banken ASA");
+    EXPECT_EQ(json.value("serial").toString(), "0A1B2C");
+    EXPECT_EQ(json.value("fingerprint").toString().toStdString(), record.recipientFingerprint);
+    EXPECT_EQ(json.value("time").toString().toStdString(), record.time);
+    EXPECT_EQ(json.value("program").toString(), "parcelock-encrypt");
+}
+
+TEST(JsonLine, FailureAndCancelCarryTheMessageAndNoHash)
+{
+    const struct {
+        RunResult result;
+        const char* status;
+    } cases[] = {{RunResult::Failed, "failed"}, {RunResult::Cancelled, "cancelled"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        RunRecord record = SampleRecord(c.result);
+        record.recipientFingerprint.clear();
+        const QJsonObject json = ParseJsonLine(FormatJsonLine(record));
+        EXPECT_EQ(json.value("status").toString(), c.status);
+        EXPECT_EQ(json.value("message").toString().toStdString(), record.message);
+        EXPECT_FALSE(json.contains("sha256"));
+        EXPECT_TRUE(json.value("fingerprint").isNull());
+    }
+}
+
+// Sets TZ for the test's time and puts it back after.
+class ZoneGuard {
+public:
+    explicit ZoneGuard(const char* zone)
+    {
+        if (const char* old = std::getenv("TZ")) {
+            m_old = old;
+            m_had = true;
+        }
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ZoneGuard()
+    {
+        if (m_had) {
+            ::setenv("TZ", m_old.c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+    ZoneGuard(const ZoneGuard&) = delete;
+    ZoneGuard& operator=(const ZoneGuard&) = delete;
+
+private:
+    std::string m_old;
+    bool m_had = false;
+};
+
+TEST(IsoLocalTime, GivesTheOffsetOfTheZoneAtThatTime)
+{
+    constexpr std::time_t kWinter = 1765544607; // 2025-12-12 13:03:27 UTC
+    constexpr std::time_t kSummer = 1751374800; // 2025-07-01 13:00:00 UTC
+    const struct {
+        const char* zone;
+        std::time_t when;
+        const char* text;
+    } cases[] = {
+        {"CET-1CEST,M3.5.0,M10.5.0/3", kWinter, "2025-12-12T14:03:27+01:00"},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", kSummer, "2025-07-01T15:00:00+02:00"},
+        {"UTC0", kWinter, "2025-12-12T13:03:27+00:00"},
+        {"EST5", kWinter, "2025-12-12T08:03:27-05:00"},
+        {"<+0530>-5:30", kWinter, "2025-12-12T18:33:27+05:30"},
+        {"<-0930>9:30", kWinter, "2025-12-12T03:33:27-09:30"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        const ZoneGuard zone(c.zone);
+        EXPECT_EQ(FormatIsoLocalTime(c.when), c.text);
+    }
+}
+
+TEST(AbsolutePathOf, JoinsAndTidiesWithoutResolving)
+{
+    const struct {
+        const char* path;
+        const char* folder;
+        const char* absolute;
+    } cases[] = {
+        {"x.dat", "/home/kari", "/home/kari/x.dat"},
+        {"./x.dat", "/home/kari/", "/home/kari/x.dat"},
+        {"a//b/./c", "/w", "/w/a/b/c"},
+        {"../x", "/w/link", "/w/link/../x"}, // the link's parent, not /w
+        {"/abs/./y", "/ignored", "/abs/y"},
+        {"/", "/w", "/"},
+        {"dir/", "/w", "/w/dir"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(AbsolutePath(c.path, c.folder), c.absolute);
+    }
+}
+
+} // namespace
+} // namespace parcelock
