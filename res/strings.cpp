@@ -7,7 +7,7 @@
 namespace parcelock {
 namespace {
 
-constexpr std::array<std::pair<unsigned, std::string_view>, 48> kStrings{{
+constexpr std::array<std::pair<unsigned, std::string_view>, 55> kStrings{{
     {IDS_OLE_INIT_FAILED,
      "OLE initialization failed.  Make sure that the OLE libraries are the correct version."},
     {IDS_ABOUTBOX, "&Om Parcelock 2025..."},
@@ -67,6 +67,26 @@ constexpr std::array<std::pair<unsigned, std::string_view>, 48> kStrings{{
     {IDS_BROWSE_TARGET_TIP, "Bla etter målfil"},
     {IDS_ABOUT_F1, "F1 åpner dette vinduet."},
     {IDS_NO_NAME, "(uten navn)"},
+    {IDS_ASK_RECIPIENT_CHANGED,
+     "Mottakeren er en annen enn sist.\n\n"
+     "Før: %s, utstedt av %s, gyldig til %s\nFingeravtrykk: %s\n\n"
+     "Nå: %s, utstedt av %s, gyldig til %s\nFingeravtrykk: %s\n\n"
+     "En bank fornyer sertifikatet sitt av og til, og da er en ny mottaker ventet. Ellers kan "
+     "filen være på vei til noen andre.\n\n"
+     "Vil du kryptere til den nye mottakeren?"},
+    {IDS_RECIPIENT_NOT_PINNED,
+     "Sertifikatet er ikke mottakeren som administratoren har bestemt for denne maskinen.\n\n"
+     "Sertifikatet: %s, utstedt av %s, gyldig til %s\nFingeravtrykk: %s\n\n"
+     "Tillatt: %s\n(RecipientFingerprint i %s)\n\n"
+     "Filen blir ikke kryptert. Spør administratoren hvilken mottaker som skal brukes."},
+    {IDS_RECIPIENT_PIN_INVALID,
+     "Administratorens innstilling RecipientFingerprint i %s er ikke et gyldig fingeravtrykk: "
+     "«%s».\n\nIngen fil kan krypteres før den er rettet. Spør administratoren."},
+    {IDS_FINGERPRINT_TIP, "Fingeravtrykk (SHA-256): %s"},
+    {IDS_KNOWN_RECIPIENTS_UNUSABLE,
+     "Mottakeren kunne ikke sammenlignes med tidligere kjøringer: %s"},
+    {IDS_RECIPIENT_NOT_REMEMBERED, "Mottakeren kunne ikke huskes: %s"},
+    {IDS_RECIPIENT_NOT_ALLOWED, "Ikke tillatt av administratoren: %s"},
     {IDS_APP_TITLE, "Parcelock 2025"},
     {IDS_TOO_MANY_CHARS, "Enter no more than %1 characters."},
 }};
