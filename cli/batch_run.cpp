@@ -91,8 +91,7 @@ private:
 
 struct Batch {
     std::vector<BatchFile> files;
-    std::string certificate;
-    std::string discoveryDirectory;
+    Recipient recipient; // loaded once, shared by every file
     bool force = false;
     const std::atomic<bool>* cancel = nullptr;
     std::atomic<std::size_t> next{0};
@@ -100,31 +99,30 @@ struct Batch {
     std::unique_ptr<BatchReport> report;
 };
 
-// Encrypts one file; false with message on failure.
-bool EncryptOne(Batch& batch, const BatchFile& file, std::uint64_t& credited, std::string& message)
+// Encrypts one file.
+Result EncryptOne(Batch& batch, const BatchFile& file, std::uint64_t& credited)
 {
     const TargetCheck check = CheckTarget(file.target, batch.force);
     if (check != TargetCheck::Free) {
-        message = TargetRefusedText(file.target, check);
-        return false;
+        const Status refused =
+            check == TargetCheck::Taken ? Status::TargetExists : Status::TargetNotRegular;
+        return {refused, TargetRefusedText(file.target, check)};
     }
     EncryptOptions options;
     options.cancel = batch.cancel;
-    options.replaceExisting = batch.force;
+    options.replace = batch.force ? ReplacePolicy::Always : ReplacePolicy::Never;
     options.progress = [&batch, &credited](std::uint64_t done, std::uint64_t) {
         if (done > credited) {
             batch.report->Advance(done - credited);
             credited = done;
         }
     };
-    if (EncryptFileForRecipient(file.source, file.target, batch.certificate, message,
-                                batch.discoveryDirectory, options) == 1) {
-        return true;
+    Result result =
+        Encrypt(SourceFile{file.source}, TargetFile{file.target}, batch.recipient, options);
+    if (result.status == Status::TargetExists) {
+        result.message = TargetRefusedText(file.target, TargetCheck::Taken);
     }
-    if (message == kDestinationExistsMessage) {
-        message = TargetRefusedText(file.target, TargetCheck::Taken);
-    }
-    return false;
+    return result;
 }
 
 // One worker: takes the next file not started until none is left or the
@@ -141,20 +139,19 @@ void EncryptFiles(Batch& batch)
         }
         const BatchFile& file = batch.files[index];
         std::uint64_t credited = 0;
-        std::string message;
-        bool encrypted = false;
+        Result result;
         try {
-            encrypted = EncryptOne(batch, file, credited, message);
+            result = EncryptOne(batch, file, credited);
         } catch (const std::bad_alloc&) {
-            message = "Error. Out of memory.";
+            result = {Status::OutOfMemory, "Error. Out of memory."};
         } catch (const std::exception& error) {
-            message = std::string("Error. ") + error.what();
+            result = {Status::Internal, std::string("Error. ") + error.what()};
         }
-        if (!encrypted) {
+        if (!result.ok()) {
             batch.anyFailed.store(true);
             // One cancellation line for the whole batch comes at its end.
-            if (message != kCancelledMessage) {
-                batch.report->Message(file.source + ": " + AsLine(message));
+            if (result.status != Status::Cancelled) {
+                batch.report->Message(file.source + ": " + AsLine(result.message));
             }
         }
         batch.report->FileFinished(file.size > credited ? file.size - credited : 0);
@@ -216,24 +213,19 @@ int RunBatch(const CommandLine& commandLine)
         problem = ENOTDIR;
     }
     if (problem != 0) {
-        std::string reason;
-        FormatSystemError(reason, problem);
         WriteError(std::string(kProgramName) + ": output folder " + commandLine.outputDirectory +
-                   ": " + reason + "\n");
+                   ": " + SystemErrorText(problem) + "\n");
         return kExitUsage;
     }
 
     const StopSignals interrupt;
     Batch batch;
-    batch.discoveryDirectory = CurrentDirectory();
-    ResolvedCertificate certificate;
     std::string message;
-    if (!ResolveCertificate(NamedCertificate(commandLine), batch.discoveryDirectory,
-                            interrupt.flag(), certificate, message)) {
+    if (!ResolveCertificate(NamedCertificate(commandLine), CurrentDirectory(), interrupt.flag(),
+                            batch.recipient, message)) {
         WriteError(message);
         return FailureStatus(interrupt.signalNumber());
     }
-    batch.certificate = certificate.path;
 
     batch.files = ListFiles(commandLine);
     batch.force = commandLine.force;

@@ -23,7 +23,7 @@ int RunEncryption(const CommandLine& commandLine)
     const StopSignals interrupt;
     EncryptOptions options;
     options.cancel = &interrupt.flag();
-    options.replaceExisting = commandLine.force;
+    options.replace = commandLine.force ? ReplacePolicy::Always : ReplacePolicy::Never;
     std::unique_ptr<ProgressLine> progress;
     if (::isatty(STDERR_FILENO)) {
         progress = std::make_unique<ProgressLine>(STDERR_FILENO);
@@ -32,23 +32,22 @@ int RunEncryption(const CommandLine& commandLine)
         };
     }
 
-    std::string message;
-    const int encrypted = EncryptFileForRecipient(commandLine.source, commandLine.target,
-                                                  NamedCertificate(commandLine), message,
-                                                  CurrentDirectory(), options);
+    const EncryptResult result = EncryptFileForRecipient(
+        SourceFile{commandLine.source}, TargetFile{commandLine.target},
+        RecipientSource{NamedCertificate(commandLine), CurrentDirectory()}, options);
     if (progress) {
         progress->Clear();
     }
-    if (encrypted == 1) {
+    if (result.ok()) {
         return kExitSuccess;
     }
-    if (message == kDestinationExistsMessage) {
+    if (result.status == Status::TargetExists) {
         // The name was taken while the run worked: as if it had been there at the start.
         WriteError(std::string(kProgramName) + ": " +
                    TargetRefusedText(commandLine.target, TargetCheck::Taken));
         return kExitUsage;
     }
-    WriteError(AsLine(message));
+    WriteError(AsLine(result.message));
     return FailureStatus(interrupt.signalNumber());
 }
 

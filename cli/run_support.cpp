@@ -2,78 +2,15 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <vector>
 
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/engine.h"
 #include "settings/profile.h"
 #include "settings/settings_keys.h"
 #include "settings/settings_location.h"
 
 namespace parcelock::cli {
-
-namespace {
-
-std::string SystemText(int code)
-{
-    std::string text;
-    FormatSystemError(text, code);
-    return text;
-}
-
-bool WriteAll(int fd, const char* data, std::size_t length)
-{
-    while (length > 0) {
-        const ssize_t put = ::write(fd, data, length);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            return false;
-        }
-        data += put;
-        length -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
-constexpr std::size_t kCertificateLimit = std::size_t{1} << 20;
-
-// Copies what fd gives until its end into an anonymous in-memory file, at
-// most one byte over the certificate limit so an overlong one still fails as
-// such. False with errno on failure; EINTR only once stop is set.
-bool CopyToMemory(int fd, const std::atomic<bool>& stop, UniqueFd& copy)
-{
-    copy.reset(::memfd_create("certificate", MFD_CLOEXEC));
-    if (!copy) {
-        return false;
-    }
-    std::vector<char> buffer(64 * 1024);
-    std::size_t total = 0;
-    while (total <= kCertificateLimit) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR && !stop.load()) {
-            continue;
-        }
-        if (got < 0) {
-            return false;
-        }
-        if (got == 0) {
-            return true;
-        }
-        if (!WriteAll(copy.get(), buffer.data(), static_cast<std::size_t>(got))) {
-            return false;
-        }
-        total += static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-} // namespace
 
 void WriteError(const std::string& text)
 {
@@ -118,47 +55,14 @@ std::string NamedCertificate(const CommandLine& commandLine)
 }
 
 bool ResolveCertificate(const std::string& named, const std::string& discoveryDirectory,
-                        const std::atomic<bool>& stop, ResolvedCertificate& out,
-                        std::string& message)
+                        const std::atomic<bool>& stop, Recipient& out, std::string& message)
 {
-    out = ResolvedCertificate{};
-    // Open the certificate the way a run does, without waiting for a writer,
-    // to see whether it is a pipe.
-    UniqueFd file;
-    if (named.empty()) {
-        std::string reason;
-        file = FindRecipientCertificate(reason, discoveryDirectory);
-        if (!file) {
-            message = "Error opening certificate file. " + reason + "\n";
-            return false;
-        }
-    } else {
-        file.reset(::open(named.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    }
-    struct stat status {};
-    if (file && ::fstat(file.get(), &status) == 0 && S_ISFIFO(status.st_mode)) {
-        // A pipe gives its bytes once; every file of the batch needs them.
-        const int flags = ::fcntl(file.get(), F_GETFL);
-        if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0 ||
-            !CopyToMemory(file.get(), stop, out.copy)) {
-            message = errno == EINTR ? std::string(kCancelledMessage)
-                                     : "Error reading certificate file " + named + ". " +
-                                           SystemText(errno) + "\n";
-            return false;
-        }
-        out.path = "/proc/self/fd/" + std::to_string(out.copy.get());
-    } else {
-        out.path = named;
-    }
-
-    RecipientCertificateInfo info;
-    if (DescribeRecipientCertificate(out.path, discoveryDirectory, info, message) != 1) {
-        message = AsLine(message);
+    RecipientLoad load = LoadRecipient({named, discoveryDirectory}, &stop);
+    if (!load.result.ok()) {
+        message = AsLine(load.result.message);
         return false;
     }
-    if (out.path.empty()) {
-        out.path = info.path; // what discovery found, for every file
-    }
+    out = std::move(load.recipient);
     return true;
 }
 

@@ -6,9 +6,8 @@
 #include <atomic>
 #include <string>
 
-#include "base/unique_fd.h"
-
 #include "cli/command_line.h"
+#include "engine/engine.h"
 
 namespace parcelock::cli {
 
@@ -25,19 +24,11 @@ std::string CurrentDirectory();
 // directory.
 std::string NamedCertificate(const CommandLine& commandLine);
 
-// The one certificate every file of a batch uses.
-struct ResolvedCertificate {
-    std::string path;
-    UniqueFd copy; // a pipe's bytes, read once, that path names while it is open
-};
-
-// Settles the batch's certificate before any work: discovery runs once (its
-// result kept as a path), a pipe is read once into memory, and the
-// certificate is read and checked the way each run will. On false, message
-// is the one line a run would print (the cancel message when stop was set).
+// Settles the batch's recipient before any work: found, read (a pipe once),
+// decoded and checked once, then shared by every file. On false, message is
+// the one line a run would print (the cancel message when stop was set).
 bool ResolveCertificate(const std::string& named, const std::string& discoveryDirectory,
-                        const std::atomic<bool>& stop, ResolvedCertificate& out,
-                        std::string& message);
+                        const std::atomic<bool>& stop, Recipient& out, std::string& message);
 
 enum class TargetCheck { Free, Taken, NotRegular };
 

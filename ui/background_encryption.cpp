@@ -13,11 +13,12 @@ RunOutcome EncryptInBackground(const EncryptionRequest& request, std::string& me
                                const std::function<void(std::uint64_t, std::uint64_t)>& progress)
 {
     QEventLoop loop;
-    int result = 0;
-    std::string workerMessage;
+    EncryptResult result;
     std::thread worker([&] {
         EncryptOptions options;
         options.cancel = request.cancel;
+        // The user has agreed to replace an existing target before the run.
+        options.replace = ReplacePolicy::Always;
         if (progress) {
             options.progress = [&loop, &progress](std::uint64_t done, std::uint64_t total) {
                 QMetaObject::invokeMethod(
@@ -25,17 +26,23 @@ RunOutcome EncryptInBackground(const EncryptionRequest& request, std::string& me
                     Qt::QueuedConnection);
             };
         }
-        result = EncryptFileForRecipient(request.source, request.destination, request.certificate,
-                                         workerMessage, request.discoveryDirectory, options);
+        result = EncryptFileForRecipient(
+            SourceFile{request.source}, TargetFile{request.destination},
+            RecipientSource{request.certificate, request.discoveryDirectory}, options);
         // Queued after every progress report, so the loop sees them all first.
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec();
     worker.join();
-    message = workerMessage;
-    if (result == 1)
+    message = result.message;
+    switch (result.status) {
+    case Status::Ok:
         return RunOutcome::Encrypted;
-    return workerMessage == kCancelledMessage ? RunOutcome::Cancelled : RunOutcome::Failed;
+    case Status::Cancelled:
+        return RunOutcome::Cancelled;
+    default:
+        return RunOutcome::Failed;
+    }
 }
 
 } // namespace parcelock

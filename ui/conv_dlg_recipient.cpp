@@ -29,12 +29,9 @@ std::string NativePath(const QString& path)
 void CConvDlg::UpdateRecipientLine()
 {
     // The same two arguments as the run, so the line and the run never disagree.
-    RecipientCertificateInfo info;
-    std::string message;
-    const int described = DescribeRecipientCertificate(
-        NativePath(m_strCertificateFile), NativePath(m_strStartDirectory), info, message);
-    const RecipientView view = ViewRecipient(described, info, QString::fromStdString(message),
-                                             QDateTime::currentSecsSinceEpoch());
+    const RecipientLoad load =
+        LoadRecipient({NativePath(m_strCertificateFile), NativePath(m_strStartDirectory)});
+    const RecipientView view = ViewRecipient(load, QDateTime::currentSecsSinceEpoch());
     m_recipientLine->SetText(view.text, view.toolTip, view.warning());
     m_strDatesQuestion = view.question;
 }

@@ -23,12 +23,12 @@ QString NameOrPlaceholder(const std::string& name)
     return name.empty() ? LoadString(IDS_NO_NAME) : QString::fromStdString(name);
 }
 
-QString Origin(const RecipientCertificateInfo& info)
+QString Origin(const Recipient& info)
 {
     return LoadString(info.fromDiscovery ? IDS_FROM_START_FOLDER : IDS_FROM_SETTINGS);
 }
 
-RecipientDates DatesAt(const RecipientCertificateInfo& info, std::int64_t now)
+RecipientDates DatesAt(const Recipient& info, std::int64_t now)
 {
     if (now > info.notAfter)
         return RecipientDates::Expired;
@@ -38,20 +38,19 @@ RecipientDates DatesAt(const RecipientCertificateInfo& info, std::int64_t now)
 }
 
 // The line when a run could not use the certificate at all.
-QString ProblemText(const RecipientCertificateInfo& info)
+QString ProblemText(Status status, const Recipient& info)
 {
-    switch (info.problem) {
-    case CertificateProblem::NotFound:
+    switch (status) {
+    case Status::CertificateNotFound:
         // Discovery names its folder in the text; a named file gets its origin.
         return info.fromDiscovery ? LoadString(IDS_NO_CERTIFICATE_IN_START_FOLDER)
                                   : LoadString(IDS_CERTIFICATE_FILE_MISSING) +
                                         QStringLiteral(" — ") + Origin(info);
-    case CertificateProblem::Several:
+    case Status::CertificateSeveral:
         return LoadString(IDS_SEVERAL_CERTIFICATES_IN_START_FOLDER);
-    case CertificateProblem::NotRsa:
+    case Status::CertificateNotRsa:
         return LoadString(IDS_CERTIFICATE_NOT_RSA) + QStringLiteral(" — ") + Origin(info);
-    case CertificateProblem::None:
-    case CertificateProblem::Unreadable:
+    default:
         break;
     }
     return LoadString(IDS_CERTIFICATE_UNREADABLE) + QStringLiteral(" — ") + Origin(info);
@@ -59,7 +58,7 @@ QString ProblemText(const RecipientCertificateInfo& info)
 
 // Who and the last (or first) day stand at the two ends, which stay in view when
 // the line is shortened in the middle; where it comes from and the issuer between.
-QString UsableText(const RecipientCertificateInfo& info, RecipientDates dates)
+QString UsableText(const Recipient& info, RecipientDates dates)
 {
     const QString subject = NameOrPlaceholder(info.subject);
     const QString issuer = NameOrPlaceholder(info.issuer);
@@ -82,7 +81,7 @@ QString UsableText(const RecipientCertificateInfo& info, RecipientDates dates)
     return Fill(IDS_RECIPIENT, subject, origin, issuer, FormatCertificateDay(info.notAfter));
 }
 
-QString DatesQuestion(const RecipientCertificateInfo& info, RecipientDates dates)
+QString DatesQuestion(const Recipient& info, RecipientDates dates)
 {
     const QString subject = NameOrPlaceholder(info.subject);
     const QString issuer = NameOrPlaceholder(info.issuer);
@@ -107,17 +106,18 @@ QString FormatCertificateDay(std::int64_t secondsSinceEpoch)
         .toString(QStringLiteral("dd.MM.yyyy"));
 }
 
-RecipientView ViewRecipient(int described, const RecipientCertificateInfo& info,
-                            const QString& message, std::int64_t now)
+RecipientView ViewRecipient(const RecipientLoad& load, std::int64_t now)
 {
+    const Recipient& info = load.recipient;
+    const QString message = QString::fromStdString(load.result.message);
     RecipientView view;
-    view.usable = described == 1 && info.problem == CertificateProblem::None;
+    view.usable = load.result.ok();
     if (view.usable) {
         view.dates = DatesAt(info, now);
         view.text = UsableText(info, view.dates);
         view.question = DatesQuestion(info, view.dates);
     } else {
-        view.text = ProblemText(info);
+        view.text = ProblemText(load.result.status, info);
     }
 
     view.toolTip = view.text;

@@ -23,10 +23,9 @@ struct RecipientView {
     bool warning() const { return !usable || dates != RecipientDates::Valid; }
 };
 
-// `described` and `message`: what DescribeRecipientCertificate gave for `info`.
+// `load`: what LoadRecipient gave, the certificate and why a run could not use it.
 // `now`: seconds since the epoch; validity includes both of its ends.
-RecipientView ViewRecipient(int described, const RecipientCertificateInfo& info,
-                            const QString& message, std::int64_t now);
+RecipientView ViewRecipient(const RecipientLoad& load, std::int64_t now);
 
 // The local day of a moment, as "31.12.2026".
 QString FormatCertificateDay(std::int64_t secondsSinceEpoch);

@@ -1,5 +1,7 @@
 #pragma once
-// Finding the one "*.cer" of a folder, with what was found said apart.
+// Finding the one "*.cer" of a folder, with what was found said apart. The
+// folder is opened once and everything after goes through that descriptor, so
+// the process's working directory is never touched.
 
 #include <atomic>
 #include <string>
@@ -9,17 +11,24 @@
 namespace parcelock {
 
 enum class DiscoveryOutcome {
-    Found,      // file holds the one match, opened for reading
-    None,       // no match, or the folder cannot be listed
-    Several,    // more than one match
-    Unopenable, // the one match cannot be opened; reason holds the system's text
+    Found,            // file holds the one match, opened for reading
+    None,             // no match
+    Several,          // more than one match
+    Unopenable,       // the one match cannot be opened; error says why
+    FolderUnreadable, // the folder cannot be opened or listed; error says why
 };
 
-// Makes directory the current directory and opens the one "*.cer" entry there
-// (letter case ignored). name receives the entry's name whenever there was
-// exactly one; reason the text for every outcome but Found.
-DiscoveryOutcome DiscoverCertificate(const std::string& directory, UniqueFd& file,
-                                     std::string& name, std::string& reason,
-                                     const std::atomic<bool>* cancel = nullptr);
+struct Discovery {
+    DiscoveryOutcome outcome = DiscoveryOutcome::None;
+    UniqueFd file;
+    std::string folder; // the folder searched, absolute
+    std::string path;   // the one match, absolute; empty unless there was exactly one
+    int error = 0;      // errno for Unopenable and FolderUnreadable (EINTR: cancelled)
+};
+
+// Opens directory (the current directory when empty) and the one "*.cer"
+// entry there, letter case ignored.
+Discovery DiscoverCertificate(const std::string& directory,
+                              const std::atomic<bool>* cancel = nullptr);
 
 } // namespace parcelock

@@ -14,8 +14,10 @@
 #include <string_view>
 
 #include "certificate_discovery.h"
+#include "digest.h"
 #include "exception_guard.h"
 #include "file_io.h"
+#include "messages.h"
 
 namespace parcelock {
 
@@ -25,18 +27,6 @@ namespace {
 // without being read further. Real certificates stay far below it.
 constexpr std::size_t kCertificateLimit = std::size_t{1} << 20;
 constexpr std::size_t kReadPiece = std::size_t{64} << 10;
-
-std::string SystemText(int code)
-{
-    std::string text;
-    FormatSystemError(text, code);
-    return text;
-}
-
-std::string ImportFailed(const std::string& reason)
-{
-    return "Error in CertCreateCertificateContext. " + reason + ". Could not import certificate.\n";
-}
 
 struct BioDeleter {
     void operator()(BIO* bio) const { BIO_free(bio); }
@@ -68,7 +58,7 @@ bool DecodeDer(OSSL_LIB_CTX* libraryContext, std::span<const std::uint8_t> bytes
     const auto consumed = static_cast<std::size_t>(cursor - bytes.data());
     out.encoding.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(consumed));
     if (!ExtractRecipientIdentity(out.encoding, out.identity)) {
-        reason = "unsupported certificate encoding";
+        reason = FormatText(Text::UnsupportedCertificateEncoding);
         return false;
     }
     out.x509 = std::move(certificate);
@@ -201,14 +191,43 @@ bool ReadWhole(int fd, std::vector<std::uint8_t>& bytes, const std::atomic<bool>
     return true;
 }
 
-std::string CurrentDirectoryPath()
+// The serial number's magnitude in upper-case hex, two digits a byte; a
+// negative one (which some issuers wrongly write) gets a minus sign.
+std::string SerialHex(const ASN1_INTEGER* serial)
 {
-    std::string path(4096, '\0');
-    if (getcwd(path.data(), path.size()) == nullptr) {
+    if (serial == nullptr) {
         return {};
     }
-    path.resize(std::strlen(path.c_str()));
-    return path;
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const unsigned char* data = ASN1_STRING_get0_data(serial);
+    const int length = ASN1_STRING_length(serial);
+    std::string hex = ASN1_STRING_type(serial) == V_ASN1_NEG_INTEGER ? "-" : "";
+    for (int i = 0; i < length; ++i) {
+        hex += kDigits[data[i] >> 4];
+        hex += kDigits[data[i] & 0x0F];
+    }
+    return length > 0 ? hex : "00";
+}
+
+// The open failure of a certificate file: a missing file is not found, any
+// other reason makes it unreadable; EINTR means the cancel came while it waited.
+Result OpenFailure(const std::string& path, int error)
+{
+    if (error == EINTR) {
+        return Failure(Status::Cancelled, Text::Cancelled);
+    }
+    const Status status =
+        error == ENOENT ? Status::CertificateNotFound : Status::CertificateUnreadable;
+    return Failure(status, Text::CertificateOpenFailed, {path, SystemErrorText(error)}, error);
+}
+
+Result ReadFailure(const std::string& path, int error)
+{
+    if (error == EINTR) {
+        return Failure(Status::Cancelled, Text::Cancelled);
+    }
+    return Failure(Status::CertificateUnreadable, Text::CertificateReadFailed,
+                   {path, SystemErrorText(error)}, error);
 }
 
 } // namespace
@@ -224,117 +243,94 @@ bool DecodeCertificate(OSSL_LIB_CTX* libraryContext, std::span<const std::uint8_
     return DecodeDer(libraryContext, bytes, out, reason);
 }
 
-CertificateProblem OpenCertificateFile(const std::string& certificatePath,
-                                       const std::string& discoveryDirectory, CertificateFile& out,
-                                       std::string& message, const std::atomic<bool>* cancel)
+Result OpenCertificateFile(const RecipientSource& source, CertificateFile& out,
+                           const std::atomic<bool>* cancel)
 {
-    out.fromDiscovery = certificatePath.empty();
+    out.fromDiscovery = source.certificatePath.empty();
     if (!out.fromDiscovery) {
-        out.path = certificatePath;
-        out.file = OpenForReading(certificatePath, cancel);
-        if (!out.file) {
-            const int error = errno;
-            if (error == EINTR) {
-                message = kCancelledMessage;
-                return CertificateProblem::Unreadable;
-            }
-            message = "Error opening certificate file " + certificatePath + ". " +
-                      SystemText(error) + "\n";
-            return error == ENOENT ? CertificateProblem::NotFound : CertificateProblem::Unreadable;
-        }
-        return CertificateProblem::None;
+        out.path = source.certificatePath;
+        out.file = OpenForReading(out.path, cancel);
+        return out.file ? Result{} : OpenFailure(out.path, errno);
     }
 
-    std::string name;
-    std::string reason;
-    const DiscoveryOutcome found =
-        DiscoverCertificate(discoveryDirectory, out.file, name, reason, cancel);
-    const int discoveryError = errno;
-    if (!name.empty()) {
-        const std::string directory = CurrentDirectoryPath();
-        out.path = directory.empty() ? name : directory + (directory == "/" ? "" : "/") + name;
-    }
-    if (found == DiscoveryOutcome::Found) {
-        return CertificateProblem::None;
-    }
-    if (found == DiscoveryOutcome::Unopenable && discoveryError == EINTR) {
-        message = kCancelledMessage;
-        return CertificateProblem::Unreadable;
-    }
-    message = "Error opening certificate file. " + reason + "\n";
-    switch (found) {
+    Discovery found = DiscoverCertificate(source.discoveryDirectory, cancel);
+    out.path = found.path;
+    out.file = std::move(found.file);
+    switch (found.outcome) {
+    case DiscoveryOutcome::Found:
+        return {};
+    case DiscoveryOutcome::None:
+        return Failure(Status::CertificateNotFound, Text::CertificateNotChosen,
+                       {FormatText(Text::NoCertificateFound)});
     case DiscoveryOutcome::Several:
-        return CertificateProblem::Several;
+        return Failure(Status::CertificateSeveral, Text::CertificateNotChosen,
+                       {FormatText(Text::SeveralCertificatesFound)});
     case DiscoveryOutcome::Unopenable:
-        return CertificateProblem::Unreadable;
-    default:
-        return CertificateProblem::NotFound;
+        return OpenFailure(found.path, found.error);
+    case DiscoveryOutcome::FolderUnreadable:
+        break;
     }
+    return Failure(Status::StartFolderUnreadable, Text::StartFolderOpenFailed,
+                   {found.folder, SystemErrorText(found.error)}, found.error);
 }
 
-CertificateProblem ReadCertificate(OSSL_LIB_CTX* libraryContext, CertificateFile& file,
-                                   RecipientCertificate& out, std::string& message,
-                                   const std::atomic<bool>* cancel)
+Result ReadCertificate(OSSL_LIB_CTX* libraryContext, CertificateFile& file, bool acceptPipe,
+                       RecipientCertificate& out, const std::atomic<bool>* cancel)
 {
     // A device could give bytes for ever or wait for a terminal; a pipe (a
-    // shell's "<(cat r.cer)") ends when its writer does.
+    // shell's "<(cat r.cer)") ends when its writer does, but a caller that must
+    // never wait refuses it too.
     struct stat info {};
     if (fstat(file.file.get(), &info) != 0) {
-        message = "Error reading certificate file " + (file.fromDiscovery ? "" : file.path) + ". " +
-                  SystemText(errno) + "\n";
-        return CertificateProblem::Unreadable;
+        return ReadFailure(file.path, errno);
     }
-    if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) {
-        message = ImportFailed("Not a regular file");
-        return CertificateProblem::Unreadable;
+    if (!S_ISREG(info.st_mode) && !(acceptPipe && S_ISFIFO(info.st_mode))) {
+        return Failure(Status::CertificateUnreadable, Text::CertificateImportFailed,
+                       {FormatText(Text::NotARegularFile)});
     }
 
     std::vector<std::uint8_t> bytes;
     if (!ReadWhole(file.file.get(), bytes, cancel)) {
-        if (errno == EINTR) {
-            message = kCancelledMessage;
-            return CertificateProblem::Unreadable;
-        }
-        // A discovered file's read failure names no file, as the run always has.
-        message = "Error reading certificate file " + (file.fromDiscovery ? "" : file.path) + ". " +
-                  SystemText(errno) + "\n";
-        return CertificateProblem::Unreadable;
+        return ReadFailure(file.path, errno);
     }
     if (bytes.size() > kCertificateLimit) {
-        message = ImportFailed("The certificate file is longer than 1 MiB");
-        return CertificateProblem::Unreadable;
+        return Failure(Status::CertificateUnreadable, Text::CertificateImportFailed,
+                       {FormatText(Text::CertificateTooLong)});
     }
 
     fault_seam::Reach(fault_seam::afterCertificateRead);
 
     std::string reason;
     if (!DecodeCertificate(libraryContext, bytes, out, reason)) {
-        message = ImportFailed(reason);
-        return CertificateProblem::Unreadable;
+        return Failure(Status::CertificateInvalid, Text::CertificateImportFailed, {reason});
     }
-    return CertificateProblem::None;
+    return {};
 }
 
-CertificateProblem CheckRecipientKey(const RecipientCertificate& certificate, std::string& message)
+Result CheckRecipientKey(const RecipientCertificate& certificate)
 {
     EVP_PKEY* publicKey = X509_get0_pubkey(certificate.x509.get());
     if (publicKey == nullptr || EVP_PKEY_get_base_id(publicKey) != EVP_PKEY_RSA) {
         ERR_clear_error();
-        message = "Error in CryptEncryptMessage. The certificate's public key is not an RSA key. "
-                  "Could not get size of the encrypted blob.\n";
-        return CertificateProblem::NotRsa;
+        return Failure(Status::CertificateNotRsa, Text::CertificateNotRsa);
     }
-    return CertificateProblem::None;
+    return {};
 }
 
-void DescribeCertificate(const RecipientCertificate& certificate, RecipientCertificateInfo& info)
+void DescribeCertificate(const RecipientCertificate& certificate, Recipient& recipient)
 {
     X509* x509 = certificate.x509.get();
-    info.subject = NameForDisplay(X509_get_subject_name(x509));
-    info.issuer = NameForDisplay(X509_get_issuer_name(x509));
-    info.notBefore = EpochSeconds(X509_get0_notBefore(x509));
-    info.notAfter = EpochSeconds(X509_get0_notAfter(x509));
-    info.certificatesInFile = certificate.certificatesInFile;
+    recipient.subject = NameForDisplay(X509_get_subject_name(x509));
+    recipient.issuer = NameForDisplay(X509_get_issuer_name(x509));
+    recipient.serialHex = SerialHex(X509_get0_serialNumber(x509));
+    recipient.notBefore = EpochSeconds(X509_get0_notBefore(x509));
+    recipient.notAfter = EpochSeconds(X509_get0_notAfter(x509));
+    recipient.certificatesInFile = certificate.certificatesInFile;
+    recipient.fingerprintSha256 = Sha256Hex(certificate.encoding);
+    EVP_PKEY* publicKey = X509_get0_pubkey(x509);
+    const bool rsa = publicKey != nullptr && EVP_PKEY_get_base_id(publicKey) == EVP_PKEY_RSA;
+    recipient.keyBits = rsa ? EVP_PKEY_get_bits(publicKey) : 0;
+    ERR_clear_error();
 }
 
 } // namespace parcelock

@@ -1,6 +1,6 @@
 #pragma once
-// Reading the recipient certificate. An encryption and the description the
-// window shows both go through these steps, so the two never disagree.
+// Reading the recipient certificate: finding, reading, decoding and checking
+// it, each step with its own failure.
 
 #include <openssl/types.h>
 
@@ -18,7 +18,7 @@ namespace parcelock {
 
 // The certificate file a run reads: the one named, or the one discovery found.
 struct CertificateFile {
-    std::string path; // as named; for discovery the found file's full path
+    std::string path; // as named; for discovery the found file's absolute path
     bool fromDiscovery = false;
     UniqueFd file;
 };
@@ -33,29 +33,25 @@ struct RecipientCertificate {
 
 // Decodes a certificate file's bytes: DER when they start as one (a
 // sequence), else PEM when they hold a PEM block; anything else goes to the DER
-// decoder for its reason. false with the reason for message 8.
+// decoder for its reason. false with the reason for the import failure text.
 bool DecodeCertificate(OSSL_LIB_CTX* libraryContext, std::span<const std::uint8_t> bytes,
                        RecipientCertificate& out, std::string& reason);
 
-// Opens the named certificate file or, when certificatePath is empty, the one
-// "*.cer" of discoveryDirectory. On failure message holds the run's message
-// (kCancelledMessage when cancel was set while the open waited).
-CertificateProblem OpenCertificateFile(const std::string& certificatePath,
-                                       const std::string& discoveryDirectory, CertificateFile& out,
-                                       std::string& message, const std::atomic<bool>* cancel);
+// Opens the named certificate file or, when none is named, the one "*.cer" of
+// the discovery folder. out.path is set as far as it is known, also on failure.
+Result OpenCertificateFile(const RecipientSource& source, CertificateFile& out,
+                           const std::atomic<bool>* cancel);
 
-// Reads the opened file and decodes its certificate. A regular file or a pipe
-// is read to its end (a pipe without a writer reads as empty); anything else,
-// a device above all, is refused unread. On failure message holds the run's
-// message; kCancelledMessage when cancel was set while a read waited.
-CertificateProblem ReadCertificate(OSSL_LIB_CTX* libraryContext, CertificateFile& file,
-                                   RecipientCertificate& out, std::string& message,
-                                   const std::atomic<bool>* cancel);
+// Reads the opened file and decodes its certificate. A regular file is read to
+// its end, and so is a pipe when acceptPipe is set (a pipe without a writer
+// reads as empty); anything else, a device above all, is refused unread.
+Result ReadCertificate(OSSL_LIB_CTX* libraryContext, CertificateFile& file, bool acceptPipe,
+                       RecipientCertificate& out, const std::atomic<bool>* cancel);
 
 // Whether the certificate's key can receive the content key: RSA only.
-CertificateProblem CheckRecipientKey(const RecipientCertificate& certificate, std::string& message);
+Result CheckRecipientKey(const RecipientCertificate& certificate);
 
-// The subject, issuer and validity the window shows.
-void DescribeCertificate(const RecipientCertificate& certificate, RecipientCertificateInfo& info);
+// The fields of the certificate that the programs show.
+void DescribeCertificate(const RecipientCertificate& certificate, Recipient& recipient);
 
 } // namespace parcelock

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <new>
 
 #include "file_io.h"
@@ -73,21 +74,32 @@ private:
 
 } // namespace
 
-bool ChunkPipeline::Allocate()
+bool TargetWriter::Write(std::span<const std::uint8_t> bytes, const std::atomic<bool>* cancel)
 {
-    m_buffer.reset(new (std::nothrow) std::uint8_t[kChunkSize + kContentBlockSize]);
-    return m_buffer != nullptr;
+    if (!WriteAll(m_fd, bytes.data(), bytes.size(), cancel)) {
+        return false;
+    }
+    m_digest.Update(bytes);
+    return true;
 }
 
 // One loop: the cipher is the slow stage by far, and the kernel reads ahead
 // and writes behind on its own once it is told the pattern, so threads for
 // the disk would buy nothing.
-StreamResult ChunkPipeline::Run(int source, std::uint64_t expectedSize, int destination,
-                                ContentCipher& cipher, const EncryptOptions& options)
+StreamResult EncryptChunksToTarget(const PlainSource& plain, ContentCipher& cipher,
+                                   TargetWriter& target, const EncryptOptions& options)
 {
+    // One chunk and the block of padding that may follow it.
+    const std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow)
+                                                     std::uint8_t[kChunkSize + kContentBlockSize]);
+    if (!buffer) {
+        return {StreamResult::Failure::OutOfMemory, ENOMEM};
+    }
+    const int source = plain.fd;
+    const std::uint64_t expectedSize = plain.size;
     posix_fadvise(source, 0, 0, POSIX_FADV_SEQUENTIAL);
-    WriteBehind writeBehind(destination);
-    std::uint8_t* const data = m_buffer.get();
+    WriteBehind writeBehind(target.fd());
+    std::uint8_t* const data = buffer.get();
     std::uint64_t done = 0;
     auto lastProgress = std::chrono::steady_clock::now();
     while (true) {
@@ -114,7 +126,7 @@ StreamResult ChunkPipeline::Run(int source, std::uint64_t expectedSize, int dest
         if (!cipher.EncryptBlocks({data, length})) {
             return {StreamResult::Failure::Cipher, 0};
         }
-        if (!WriteAll(destination, data, length, options.cancel)) {
+        if (!target.Write({data, length}, options.cancel)) {
             if (Cancelled(options)) {
                 return {StreamResult::Failure::Cancelled, 0};
             }

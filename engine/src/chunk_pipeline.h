@@ -1,38 +1,52 @@
 #pragma once
-// Streams a file through the content cipher in fixed chunks, so memory stays
-// constant whatever the file's size.
+// Streams a file through the content cipher in fixed chunks into the target,
+// so memory stays constant whatever the file's size.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <span>
 
 #include "content_cipher.h"
+#include "digest.h"
 #include "engine/engine.h"
 
 namespace parcelock {
 
 inline constexpr std::size_t kChunkSize = std::size_t{1} << 20;
 
+// The plain end: a descriptor open for reading and the size measured before.
+struct PlainSource {
+    int fd = -1;
+    std::uint64_t size = 0;
+};
+
+// The cipher end: every byte written to the descriptor also goes into the
+// digest, so the target's hash never needs the file read back.
+class TargetWriter {
+public:
+    TargetWriter(int fd, Sha256& digest) : m_fd(fd), m_digest(digest) {}
+
+    // Writes all of bytes at the descriptor's offset; false with errno (EINTR
+    // when cancel was set while a write waited).
+    bool Write(std::span<const std::uint8_t> bytes, const std::atomic<bool>* cancel);
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+    Sha256& m_digest;
+};
+
 struct StreamResult {
-    enum class Failure { None, Read, SizeChanged, Cipher, Write, Cancelled };
+    enum class Failure { None, Read, SizeChanged, Cipher, Write, Cancelled, OutOfMemory };
     Failure failure = Failure::None;
     int error = 0; // errno for Read and Write
 };
 
-class ChunkPipeline {
-public:
-    // Takes the buffer; false when memory is short.
-    bool Allocate();
-
-    // Reads exactly expectedSize bytes from source (a larger or smaller file is
-    // Failure::SizeChanged), pads the last block, encrypts with cipher (key
-    // set) and writes the ciphertext to destination at its current offset.
-    StreamResult Run(int source, std::uint64_t expectedSize, int destination, ContentCipher& cipher,
-                     const EncryptOptions& options);
-
-private:
-    // One chunk and the block of padding that may follow it.
-    std::unique_ptr<std::uint8_t[]> m_buffer;
-};
+// Reads exactly plain.size bytes (a larger or smaller file is
+// Failure::SizeChanged), pads the last block, encrypts with cipher (key set)
+// and writes the ciphertext to target.
+StreamResult EncryptChunksToTarget(const PlainSource& plain, ContentCipher& cipher,
+                                   TargetWriter& target, const EncryptOptions& options);
 
 } // namespace parcelock

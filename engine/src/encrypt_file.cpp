@@ -11,26 +11,29 @@
 
 #include <array>
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 #include "atomic_file.h"
 #include "certificate_reader.h"
 #include "chunk_pipeline.h"
 #include "content_cipher.h"
+#include "digest.h"
 #include "envelope_format.h"
 #include "exception_guard.h"
 #include "file_io.h"
+#include "messages.h"
 #include "openssl_util.h"
+#include "recipient_access.h"
+#include "target_checks.h"
 
 namespace parcelock {
 
 namespace {
 
-std::string SystemText(int code)
+bool CancelRequested(const EncryptOptions& options)
 {
-    std::string text;
-    FormatSystemError(text, code);
-    return text;
+    return options.cancel != nullptr && options.cancel->load();
 }
 
 // Wipes the key material when it goes, on every path.
@@ -38,6 +41,71 @@ struct ContentKey {
     ContentKeyBytes bytes{};
     ~ContentKey() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
 };
+
+// What preparing a run sets up for streaming and committing it.
+struct Run {
+    UniqueFd source;
+    std::uint64_t sourceSize = 0;
+    const RecipientCertificate* certificate = nullptr;
+    std::unique_ptr<ContentCipher> cipher;
+    ContentKey key;
+    ContentIv iv{};
+    std::vector<std::uint8_t> encryptedKey;
+    std::unique_ptr<Sha256> digest;
+    std::unique_ptr<AtomicFile> target;
+};
+
+Result OpenSource(const SourceFile& source, const std::atomic<bool>* cancel, UniqueFd& out)
+{
+    out = OpenForReading(source.path, cancel);
+    if (out) {
+        return {};
+    }
+    const int error = errno;
+    if (error == EINTR) {
+        return Failure(Status::Cancelled, Text::Cancelled);
+    }
+    const Status status = error == ENOENT ? Status::SourceNotFound : Status::SourceUnreadable;
+    return Failure(status, Text::SourceOpenFailed, {source.path, SystemErrorText(error)}, error);
+}
+
+Result MeasureSource(Run& run)
+{
+    struct stat info {};
+    if (fstat(run.source.get(), &info) != 0) {
+        const int error = errno;
+        return Failure(Status::SourceUnreadable, Text::SourceSizeFailed, {SystemErrorText(error)},
+                       error);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return Failure(Status::SourceUnreadable, Text::SourceSizeFailed,
+                       {FormatText(Text::NotARegularFile)});
+    }
+    run.sourceSize = static_cast<std::uint64_t>(info.st_size);
+    return {};
+}
+
+Result CheckRecipient(const Recipient& recipient, Run& run)
+{
+    run.certificate = RecipientAccess::Certificate(recipient);
+    if (run.certificate == nullptr) {
+        return Failure(Status::CertificateInvalid, Text::NoRecipientLoaded);
+    }
+    return CheckRecipientKey(*run.certificate);
+}
+
+Result OpenCipher(OSSL_LIB_CTX* libraryContext, ContentCipherKind kind, Run& run)
+{
+    if (kind == ContentCipherKind::Aes256Cbc) {
+        return Failure(Status::CipherUnavailable, Text::Aes256Unavailable);
+    }
+    run.cipher = OpenContentCipher(libraryContext);
+    if (!run.cipher) {
+        ERR_clear_error();
+        return Failure(Status::CipherUnavailable, Text::TripleDesUnavailable);
+    }
+    return {};
+}
 
 bool EncryptKeyForRecipient(OSSL_LIB_CTX* libraryContext, EVP_PKEY* publicKey,
                             const ContentKey& key, std::vector<std::uint8_t>& out)
@@ -57,193 +125,199 @@ bool EncryptKeyForRecipient(OSSL_LIB_CTX* libraryContext, EVP_PKEY* publicKey,
     return true;
 }
 
-// The message formats; each ends as the caller's log line expects.
-std::string ReadSourceFailed(const std::string& reason)
+// Draws the content key and IV, and encrypts the key for the recipient.
+Result MakeContentKey(OSSL_LIB_CTX* libraryContext, Run& run)
 {
-    return "Error reading source file. " + reason + ". Could not get the source data.\n";
-}
-std::string EncryptFailed(const std::string& reason)
-{
-    return "Error in CryptEncryptMessage. " + reason + ". Could not encrypt the data.\n";
-}
-std::string OpenDestinationFailed(const std::string& path, const std::string& reason)
-{
-    return "Error opening ciphertext file (destination file) " + path + ". " + reason + "\n";
-}
-// Why the destination could not be created or given its name.
-std::string DestinationFailed(AtomicFile::Outcome outcome, const std::string& path, int error)
-{
-    switch (outcome) {
-    case AtomicFile::Outcome::Exists:
-        return kDestinationExistsMessage;
-    case AtomicFile::Outcome::Directory:
-        return OpenDestinationFailed(path, SystemText(EISDIR));
-    case AtomicFile::Outcome::NotRegular:
-        return OpenDestinationFailed(path, "Not a regular file");
-    default:
-        return OpenDestinationFailed(path, SystemText(error));
-    }
-}
-std::string WriteFailed(const std::string& reason)
-{
-    return "Error writing data to file. " + reason +
-           ". Could not write the encrypted data to the destination file.\n";
-}
-
-} // namespace
-
-static int EncryptFileUnguarded(OSSL_LIB_CTX* libraryContext, const std::string& sourcePath,
-                                const std::string& destinationPath,
-                                const std::string& certificatePath, std::string& message,
-                                const std::string& discoveryDirectory,
-                                const EncryptOptions& options)
-{
-    message.clear();
-    ERR_clear_error();
-
-    const UniqueFd source = OpenForReading(sourcePath, options.cancel);
-    if (!source && errno == EINTR) {
-        message = kCancelledMessage;
-        return 0;
-    }
-    if (!source) {
-        message = "Error opening source file " + sourcePath + ". " + SystemText(errno) + "\n";
-        return 0;
-    }
-
-    CertificateFile certificateFile;
-    if (OpenCertificateFile(certificatePath, discoveryDirectory, certificateFile, message,
-                            options.cancel) != CertificateProblem::None) {
-        return 0;
-    }
-
-    const std::unique_ptr<ContentCipher> cipher = OpenContentCipher(libraryContext);
-    if (!cipher) {
-        ERR_clear_error();
-        message = "Your computer does not support High Encryption. To resolve this problem "
-                  "Microsoft High Encryption Pack should be installed.";
-        return 0;
-    }
-
-    RecipientCertificate certificate;
-    if (ReadCertificate(libraryContext, certificateFile, certificate, message, options.cancel) !=
-        CertificateProblem::None) {
-        return 0;
-    }
-    const RecipientIdentity& recipient = certificate.identity;
-
-    struct stat sourceInfo {};
-    if (fstat(source.get(), &sourceInfo) != 0) {
-        message = "Error reading source file. " + SystemText(errno) +
-                  ". Could not get size of source data.\n";
-        return 0;
-    }
-    if (!S_ISREG(sourceInfo.st_mode)) {
-        message = "Error reading source file. Not a regular file. Could not get size of source "
-                  "data.\n";
-        return 0;
-    }
-    const auto sourceSize = static_cast<std::uint64_t>(sourceInfo.st_size);
-
-    ChunkPipeline pipeline;
-    if (!pipeline.Allocate()) {
-        message =
-            "Error. " + SystemText(ENOMEM) + ". Could not allocate memory for the source data.\n";
-        return 0;
-    }
-
-    if (CheckRecipientKey(certificate, message) != CertificateProblem::None) {
-        return 0;
-    }
-    EVP_PKEY* publicKey = X509_get0_pubkey(certificate.x509.get());
-
-    ContentKey key;
-    ContentIv iv{};
-    std::vector<std::uint8_t> encryptedKey;
     const RandomSource random = [libraryContext](std::span<std::uint8_t> out) {
         return RAND_priv_bytes_ex(libraryContext, out.data(), out.size(), 0) == 1;
     };
     std::string keyError;
-    if (!DrawContentKey(*cipher, random, key.bytes, iv, keyError)) {
+    if (!DrawContentKey(*run.cipher, random, run.key.bytes, run.iv, keyError)) {
         const std::string libraryError = ossl::TakeErrorText();
-        message = EncryptFailed(libraryError.empty() ? keyError : libraryError);
-        return 0;
+        return Failure(Status::EncryptFailed, Text::EncryptFailed,
+                       {libraryError.empty() ? keyError : libraryError});
     }
-    if (!EncryptKeyForRecipient(libraryContext, publicKey, key, encryptedKey)) {
-        message = EncryptFailed(ossl::TakeErrorText());
-        return 0;
+    EVP_PKEY* publicKey = X509_get0_pubkey(run.certificate->x509.get());
+    if (!EncryptKeyForRecipient(libraryContext, publicKey, run.key, run.encryptedKey)) {
+        return Failure(Status::EncryptFailed, Text::EncryptFailed, {ossl::TakeErrorText()});
     }
-
-    AtomicFile destination(destinationPath, options.replaceExisting);
-    if (const AtomicFile::Outcome created = destination.Create();
-        created != AtomicFile::Outcome::Done) {
-        message = DestinationFailed(created, destinationPath, errno);
-        return 0;
-    }
-    fault_seam::Reach(fault_seam::afterDestinationCreated);
-    const der::Bytes header =
-        BuildEnvelopeHeader(recipient, encryptedKey, iv, EncryptedContentLength(sourceSize));
-    if (!WriteAll(destination.fd(), header.data(), header.size(), options.cancel)) {
-        message = errno == EINTR ? kCancelledMessage : WriteFailed(SystemText(errno));
-        return 0;
-    }
-
-    const StreamResult streamed =
-        pipeline.Run(source.get(), sourceSize, destination.fd(), *cipher, options);
-    switch (streamed.failure) {
-    case StreamResult::Failure::None:
-        break;
-    case StreamResult::Failure::Read:
-        message = ReadSourceFailed(SystemText(streamed.error));
-        return 0;
-    case StreamResult::Failure::SizeChanged:
-        message = ReadSourceFailed("The file changed size while it was read");
-        return 0;
-    case StreamResult::Failure::Cipher:
-        message = EncryptFailed(cipher->ErrorText());
-        return 0;
-    case StreamResult::Failure::Write:
-        message = WriteFailed(SystemText(streamed.error));
-        return 0;
-    case StreamResult::Failure::Cancelled:
-        message = kCancelledMessage;
-        return 0;
-    }
-
-    if (!destination.Sync()) {
-        message = WriteFailed(SystemText(errno));
-        return 0;
-    }
-    if (options.cancel != nullptr && options.cancel->load()) {
-        message = kCancelledMessage;
-        return 0;
-    }
-    if (const AtomicFile::Outcome committed = destination.Commit();
-        committed != AtomicFile::Outcome::Done) {
-        message = DestinationFailed(committed, destinationPath, errno);
-        return 0;
-    }
-    return 1;
+    return {};
 }
 
-int EncryptFileInLibraryContext(OSSL_LIB_CTX* libraryContext, const std::string& sourcePath,
-                                const std::string& destinationPath,
-                                const std::string& certificatePath, std::string& message,
-                                const std::string& discoveryDirectory,
-                                const EncryptOptions& options)
+// What stands at the target's name, checked before any work.
+Result CheckTargetName(const SourceFile& source, const TargetFile& target,
+                       const EncryptOptions& options, const Run& run)
 {
-    return GuardExceptions(message, [&] {
-        return EncryptFileUnguarded(libraryContext, sourcePath, destinationPath, certificatePath,
-                                    message, discoveryDirectory, options);
+    if (TargetIsSourcesOwnEntry(run.source.get(), source.path, target.path)) {
+        return Failure(Status::SameFile, Text::SameFile, {target.path});
+    }
+    if (options.replace == ReplacePolicy::Expected &&
+        !TargetIsFile(target.path, options.expectedDevice, options.expectedInode)) {
+        return Failure(Status::TargetChanged, Text::TargetChanged);
+    }
+    return {};
+}
+
+Result CreateTarget(OSSL_LIB_CTX* libraryContext, const TargetFile& target,
+                    const EncryptOptions& options, Run& run)
+{
+    run.digest = std::make_unique<Sha256>(libraryContext);
+    if (!run.digest->ok()) {
+        return Failure(Status::EncryptFailed, Text::EncryptFailed,
+                       {FormatText(Text::DigestUnavailable)});
+    }
+    // Expected is replaced like Always once the name is checked again at commit.
+    run.target = std::make_unique<AtomicFile>(target.path, options.replace != ReplacePolicy::Never);
+    const AtomicFile::Outcome created = run.target->Create();
+    return TargetFailure(created, target.path, errno);
+}
+
+// Everything up to an open, empty target: the inputs checked, the key made.
+Result Prepare(OSSL_LIB_CTX* libraryContext, const SourceFile& source, const TargetFile& target,
+               const Recipient& recipient, const EncryptOptions& options, Run& run)
+{
+    if (Result checked = CheckRecipient(recipient, run); !checked.ok()) {
+        return checked;
+    }
+    if (Result opened = OpenCipher(libraryContext, options.cipher, run); !opened.ok()) {
+        return opened;
+    }
+    if (Result measured = MeasureSource(run); !measured.ok()) {
+        return measured;
+    }
+    if (Result free = CheckTargetName(source, target, options, run); !free.ok()) {
+        return free;
+    }
+    if (Result keyed = MakeContentKey(libraryContext, run); !keyed.ok()) {
+        return keyed;
+    }
+    return CreateTarget(libraryContext, target, options, run);
+}
+
+// The message's header, then the content through the cipher, all into the target.
+Result Stream(const EncryptOptions& options, Run& run)
+{
+    fault_seam::Reach(fault_seam::afterDestinationCreated);
+    TargetWriter writer(run.target->fd(), *run.digest);
+    const der::Bytes header = BuildEnvelopeHeader(run.certificate->identity, run.encryptedKey,
+                                                  run.iv, EncryptedContentLength(run.sourceSize));
+    if (!writer.Write(header, options.cancel)) {
+        return WriteFailure(errno);
+    }
+    const StreamResult streamed =
+        EncryptChunksToTarget({run.source.get(), run.sourceSize}, *run.cipher, writer, options);
+    switch (streamed.failure) {
+    case StreamResult::Failure::None:
+        return {};
+    case StreamResult::Failure::Read:
+        return Failure(Status::SourceUnreadable, Text::SourceReadFailed,
+                       {SystemErrorText(streamed.error)}, streamed.error);
+    case StreamResult::Failure::SizeChanged:
+        return Failure(Status::SourceChanged, Text::SourceReadFailed,
+                       {FormatText(Text::SourceChangedSize)});
+    case StreamResult::Failure::Cipher:
+        return Failure(Status::EncryptFailed, Text::EncryptFailed, {run.cipher->ErrorText()});
+    case StreamResult::Failure::Write:
+        return WriteFailure(streamed.error);
+    case StreamResult::Failure::Cancelled:
+        return Failure(Status::Cancelled, Text::Cancelled);
+    case StreamResult::Failure::OutOfMemory:
+        break;
+    }
+    return Failure(Status::OutOfMemory, Text::OutOfMemory, {SystemErrorText(ENOMEM)}, ENOMEM);
+}
+
+// Flushes the target and gives it its name, unless the run was cancelled or
+// the file agreed to be replaced is no longer there.
+Result Commit(const TargetFile& target, const EncryptOptions& options, Run& run)
+{
+    if (!run.target->Sync()) {
+        return WriteFailure(errno);
+    }
+    if (CancelRequested(options)) {
+        return Failure(Status::Cancelled, Text::Cancelled);
+    }
+    fault_seam::Reach(fault_seam::beforeCommit);
+    if (options.replace == ReplacePolicy::Expected &&
+        !TargetIsFile(target.path, options.expectedDevice, options.expectedInode)) {
+        return Failure(Status::TargetChanged, Text::TargetChanged);
+    }
+    const AtomicFile::Outcome committed = run.target->Commit();
+    return TargetFailure(committed, target.path, errno);
+}
+
+// The three steps of a run whose source is open.
+EncryptResult EncryptOpenSource(OSSL_LIB_CTX* libraryContext, UniqueFd source,
+                                const SourceFile& sourceFile, const TargetFile& target,
+                                const Recipient& recipient, const EncryptOptions& options)
+{
+    Run run;
+    run.source = std::move(source);
+    EncryptResult result;
+    static_cast<Result&>(result) =
+        Prepare(libraryContext, sourceFile, target, recipient, options, run);
+    result.sourceSize = run.sourceSize;
+    if (result.ok()) {
+        static_cast<Result&>(result) = Stream(options, run);
+    }
+    if (result.ok()) {
+        static_cast<Result&>(result) = Commit(target, options, run);
+    }
+    if (result.ok()) {
+        result.targetSha256 = run.digest->FinishHex();
+    }
+    return result;
+}
+
+EncryptResult FromResult(Result result)
+{
+    EncryptResult out;
+    static_cast<Result&>(out) = std::move(result);
+    return out;
+}
+
+} // namespace
+
+EncryptResult EncryptInLibraryContext(OSSL_LIB_CTX* libraryContext, const SourceFile& source,
+                                      const TargetFile& target, const Recipient& recipient,
+                                      const EncryptOptions& options)
+{
+    ERR_clear_error();
+    return GuardExceptions<EncryptResult>([&] {
+        UniqueFd opened;
+        if (Result result = OpenSource(source, options.cancel, opened); !result.ok()) {
+            return FromResult(std::move(result));
+        }
+        return EncryptOpenSource(libraryContext, std::move(opened), source, target, recipient,
+                                 options);
     });
 }
 
-int EncryptFileForRecipient(const std::string& sourcePath, const std::string& destinationPath,
-                            const std::string& certificatePath, std::string& message,
-                            const std::string& discoveryDirectory, const EncryptOptions& options)
+EncryptResult Encrypt(const SourceFile& source, const TargetFile& target,
+                      const Recipient& recipient, const EncryptOptions& options)
 {
-    return EncryptFileInLibraryContext(nullptr, sourcePath, destinationPath, certificatePath,
-                                       message, discoveryDirectory, options);
+    return EncryptInLibraryContext(nullptr, source, target, recipient, options);
+}
+
+EncryptResult EncryptFileForRecipient(const SourceFile& source, const TargetFile& target,
+                                      const RecipientSource& recipient,
+                                      const EncryptOptions& options)
+{
+    ERR_clear_error();
+    return GuardExceptions<EncryptResult>([&] {
+        // The source is looked at first: a missing source is reported as such
+        // even when the certificate is missing too.
+        UniqueFd opened;
+        if (Result result = OpenSource(source, options.cancel, opened); !result.ok()) {
+            return FromResult(std::move(result));
+        }
+        const RecipientLoad load = LoadRecipient(recipient, options.cancel);
+        if (!load.result.ok()) {
+            return FromResult(load.result);
+        }
+        return EncryptOpenSource(nullptr, std::move(opened), source, target, load.recipient,
+                                 options);
+    });
 }
 
 } // namespace parcelock

@@ -1,6 +1,6 @@
 #pragma once
-// The engine's one operation with the OpenSSL library context made explicit,
-// so a caller (a test) can run it against a context without the cipher.
+// The engine's encryption with the OpenSSL library context made explicit, so
+// a caller (a test) can run it against a context without the cipher.
 
 #include <openssl/types.h>
 
@@ -8,10 +8,8 @@
 
 namespace parcelock {
 
-int EncryptFileInLibraryContext(OSSL_LIB_CTX* libraryContext, const std::string& sourcePath,
-                                const std::string& destinationPath,
-                                const std::string& certificatePath, std::string& message,
-                                const std::string& discoveryDirectory,
-                                const EncryptOptions& options);
+EncryptResult EncryptInLibraryContext(OSSL_LIB_CTX* libraryContext, const SourceFile& source,
+                                      const TargetFile& target, const Recipient& recipient,
+                                      const EncryptOptions& options);
 
 } // namespace parcelock

@@ -7,27 +7,26 @@
 #include <new>
 #include <system_error>
 
-#include "engine/engine.h"
+#include "messages.h"
 
 namespace parcelock {
 
-std::string MessageForCurrentException()
+Result ResultForCurrentException()
 {
     ERR_clear_error();
     std::string reason;
     try {
         throw;
     } catch (const std::bad_alloc&) {
-        FormatSystemError(reason, ENOMEM);
-        return "Error. " + reason + ". Could not allocate memory for the source data.\n";
+        return Failure(Status::OutOfMemory, Text::OutOfMemory, {SystemErrorText(ENOMEM)}, ENOMEM);
     } catch (const std::system_error& error) {
         reason = error.code().message();
     } catch (const std::exception& error) {
         reason = error.what();
     } catch (...) {
-        reason = "Unknown error";
+        reason = FormatText(Text::UnknownError);
     }
-    return "Error in CryptEncryptMessage. " + reason + ". Could not encrypt the data.\n";
+    return Failure(Status::Internal, Text::EncryptFailed, {reason});
 }
 
 } // namespace parcelock

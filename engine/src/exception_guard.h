@@ -1,36 +1,40 @@
 #pragma once
-// The engine's entry points report every failure as a result and one message;
-// what the standard library throws (no memory, no thread) is turned into one.
+// The engine's entry points report every failure as a result; what the
+// standard library throws (no memory, no thread) is turned into one.
 
 #include <cxxabi.h>
 
-#include <string>
+#include "engine/engine.h"
 
 namespace parcelock {
 
-// The message for the exception being handled: message 10 when memory ran
-// out, message 14 with the exception's text for anything else.
-std::string MessageForCurrentException();
+// The result for the exception being handled: OutOfMemory when memory ran
+// out, Internal with the exception's text for anything else.
+Result ResultForCurrentException();
 
-// Runs body and returns its result; when it throws, 0 with the message.
-// Objects body owns (a temporary file above all) are released by unwinding.
-template <typename Body>
-int GuardExceptions(std::string& message, Body&& body)
+// Runs body and returns its result; when it throws, a result R holding the
+// exception's failure. Objects body owns (a temporary file above all) are
+// released by unwinding.
+template <typename R, typename Body>
+R GuardExceptions(Body&& body)
 {
     try {
         return body();
     } catch (abi::__forced_unwind&) {
         throw; // a cancelled thread must keep unwinding
     } catch (...) {
-        message = MessageForCurrentException();
-        return 0;
+        R failed{};
+        static_cast<Result&>(failed) = ResultForCurrentException();
+        return failed;
     }
 }
 
-// Test-only points where a test makes a run throw; nothing else sets them.
+// Test-only points where a test makes a run throw or waits; nothing else sets them.
 namespace fault_seam {
 inline void (*afterCertificateRead)() = nullptr;
 inline void (*afterDestinationCreated)() = nullptr;
+// After the target is written and flushed, just before it takes its name.
+inline void (*beforeCommit)() = nullptr;
 
 inline void Reach(void (*point)())
 {

@@ -22,9 +22,14 @@ UniqueFd Fail(UniqueFd& fd, int error)
 
 UniqueFd OpenForReading(const std::string& path, const std::atomic<bool>* cancel)
 {
+    return OpenForReadingAt(AT_FDCWD, path, cancel);
+}
+
+UniqueFd OpenForReadingAt(int folderFd, const std::string& path, const std::atomic<bool>* cancel)
+{
     int raw;
     do {
-        raw = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        raw = openat(folderFd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } while (raw < 0 && RetryAfterInterrupt(cancel));
     UniqueFd fd(raw);
     if (!fd) {

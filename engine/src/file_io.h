@@ -16,6 +16,9 @@ namespace parcelock {
 // file that cannot be opened (errno EISDIR), as it does where the engine's
 // messages come from. errno EINTR when cancel was set while the open waited.
 UniqueFd OpenForReading(const std::string& path, const std::atomic<bool>* cancel = nullptr);
+// The same for a path relative to the folder open as folderFd.
+UniqueFd OpenForReadingAt(int folderFd, const std::string& path,
+                          const std::atomic<bool>* cancel = nullptr);
 
 // After a call failed: true when a signal interrupted it and no cancel was
 // asked for, so it should simply be made again. errno is left as it was.

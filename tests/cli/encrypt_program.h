@@ -26,9 +26,7 @@ using Names = std::vector<std::string>;
 
 inline std::string SystemText(int code)
 {
-    std::string reason;
-    FormatSystemError(reason, code);
-    return reason;
+    return SystemErrorText(code);
 }
 
 // The program copied into a folder of its own, so that no Parcelock.INI left

@@ -7,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include "base/unique_fd.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace parcelock::test {
@@ -43,12 +44,11 @@ TEST_F(EngineTest, CertificateFileIsReadWholeUpToTheLimit)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         WriteFile(m_dir / "r.cer", row.certificateBytes());
-        std::string message;
-        const int result =
-            EncryptFileForRecipient(m_dir / "in", m_dir / "out", m_dir / "r.cer", message, "");
-        EXPECT_EQ(message, row.expectedMessage);
-        EXPECT_EQ(result, *row.expectedMessage == '\0' ? 1 : 0);
-        if (result == 1) {
+        const EncryptResult result = EncryptWith(m_dir / "in", m_dir / "out", m_dir / "r.cer");
+        EXPECT_EQ(result.message, row.expectedMessage);
+        EXPECT_EQ(result.status,
+                  *row.expectedMessage == '\0' ? Status::Ok : Status::CertificateUnreadable);
+        if (result.ok()) {
             const Decrypted back = DecryptWithOpenSsl(m_dir / "out", Recipient());
             ASSERT_TRUE(back.ok) << back.error;
             EXPECT_EQ(back.bytes, "whole");
@@ -69,11 +69,12 @@ TEST_F(EngineTest, CertificateWithManyAlternativeNamesIsUsable)
                                                 "-addext " + ShellQuote(names));
     ASSERT_GT(fs::file_size(big.der), 22000u);
     WriteFile(m_dir / "in", "many names");
+    EncryptOptions replace;
+    replace.replace = ReplacePolicy::Always;
     for (const std::string& path : {big.der, big.pem}) {
         SCOPED_TRACE(path);
-        std::string message;
-        ASSERT_EQ(EncryptFileForRecipient(m_dir / "in", m_dir / "out", path, message, ""), 1)
-            << message;
+        const EncryptResult result = EncryptWith(m_dir / "in", m_dir / "out", path, "", replace);
+        ASSERT_TRUE(result.ok()) << result.message;
         const Decrypted back = DecryptWithOpenSsl(m_dir / "out", big);
         ASSERT_TRUE(back.ok) << back.error;
         EXPECT_EQ(back.bytes, "many names");
@@ -121,16 +122,17 @@ TEST_F(EngineTest, CertificateThroughAPipeArrivingInPieces)
         {"Pem", ReadFile(Recipient().pem)},
     };
     WriteFile(m_dir / "in", "piped");
+    EncryptOptions replace;
+    replace.replace = ReplacePolicy::Always;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const HangGuard guard(std::string("a piped certificate: ") + row.name);
-        std::string message;
-        int result;
+        EncryptResult result;
         {
             const PiecewisePipe pipe(row.bytes, 97);
-            result = EncryptFileForRecipient(m_dir / "in", m_dir / "out", pipe.path(), message, "");
+            result = EncryptWith(m_dir / "in", m_dir / "out", pipe.path(), "", replace);
         }
-        ASSERT_EQ(result, 1) << message;
+        ASSERT_TRUE(result.ok()) << result.message;
         const Decrypted back = DecryptWithOpenSsl(m_dir / "out", Recipient());
         ASSERT_TRUE(back.ok) << back.error;
         EXPECT_EQ(back.bytes, "piped");

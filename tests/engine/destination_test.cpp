@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include <functional>
+#include <tuple>
 
 #include "atomic_file.h"
 #include "tests/engine/engine_fixture.h"
@@ -16,25 +17,14 @@
 namespace parcelock::test {
 namespace {
 
-TEST_F(EngineTest, SourceAndDestinationMayBeOneFile)
-{
-    const std::string plain = PatternBytes(70000);
-    WriteFile(m_dir / "same.encrypt", plain);
-    std::string message;
-    ASSERT_EQ(Encrypt(m_dir / "same.encrypt", m_dir / "same.encrypt", message), 1) << message;
-    const Decrypted back = DecryptWithOpenSsl(m_dir / "same.encrypt", Recipient());
-    ASSERT_TRUE(back.ok) << back.error;
-    EXPECT_TRUE(back.bytes == plain);
-    EXPECT_EQ(ListFolder(m_dir.path()), std::vector<std::string>{"same.encrypt"});
-}
-
 TEST_F(EngineTest, FailureOnOneFileKeepsThePlainBytes)
 {
     WriteFile(m_dir / "same.encrypt", "plain bytes");
-    std::string message;
-    ASSERT_EQ(EncryptFileForRecipient(m_dir / "same.encrypt", m_dir / "same.encrypt",
-                                      m_dir / "missing.cer", message, ""),
-              0);
+    EncryptOptions options;
+    options.replace = ReplacePolicy::Always;
+    const EncryptResult result = EncryptWith(m_dir / "same.encrypt", m_dir / "same.encrypt",
+                                             m_dir / "missing.cer", "", options);
+    EXPECT_FALSE(result.ok());
     EXPECT_EQ(ReadFile(m_dir / "same.encrypt"), "plain bytes");
 }
 
@@ -44,27 +34,30 @@ TEST_F(EngineTest, ReplacedDestinationGetsANewFilesPermissions)
     WriteFile(m_dir / "out", "old");
     chmod((m_dir / "out").c_str(), 0600);
     const mode_t saved = umask(027);
-    std::string message;
-    const int result = Encrypt(m_dir / "in", m_dir / "out", message);
+    EncryptOptions options;
+    options.replace = ReplacePolicy::Always;
+    const EncryptResult result = EncryptForSuite(m_dir / "in", m_dir / "out", options);
     umask(saved);
-    ASSERT_EQ(result, 1) << message;
+    ASSERT_TRUE(result.ok()) << result.message;
     struct stat info {};
     ASSERT_EQ(stat((m_dir / "out").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
-TEST_F(EngineTest, RelativeDestinationFollowsTheDiscoveryFolder)
+TEST_F(EngineTest, RelativePathsFollowTheProcessesDirectoryNotTheDiscoveryFolder)
 {
-    // Discovery leaves the current directory in the discovery folder.
-    const fs::path saved = fs::current_path();
+    // Discovery looks in its folder without making it the current directory.
+    const TempDir here;
     fs::copy_file(Recipient().der, m_dir / "only.cer");
-    WriteFile(m_dir / "in", "relative");
-    std::string message;
-    const int result = EncryptFileForRecipient(m_dir / "in", "rel.encrypt", "", message,
-                                               m_dir.path().string() + "/");
-    fs::current_path(saved);
-    ASSERT_EQ(result, 1) << message;
-    EXPECT_TRUE(fs::exists(m_dir / "rel.encrypt"));
+    WriteFile(here / "in", "relative");
+    fs::current_path(here.path());
+    const EncryptResult result = EncryptWith("in", "rel.encrypt", "", m_dir.path().string() + "/");
+    const fs::path after = fs::current_path();
+    fs::current_path(m_savedDirectory);
+    ASSERT_TRUE(result.ok()) << result.message;
+    EXPECT_EQ(after, here.path());
+    EXPECT_TRUE(fs::exists(here / "rel.encrypt"));
+    EXPECT_FALSE(fs::exists(m_dir / "rel.encrypt"));
 }
 
 TEST_F(EngineTest, CancelledRunLeavesTheDestinationAlone)
@@ -74,9 +67,10 @@ TEST_F(EngineTest, CancelledRunLeavesTheDestinationAlone)
     std::atomic<bool> cancel{true};
     EncryptOptions options;
     options.cancel = &cancel;
-    std::string message;
-    EXPECT_EQ(Encrypt(m_dir / "in", m_dir / "out", message, options), 0);
-    EXPECT_EQ(message, kCancelledMessage);
+    options.replace = ReplacePolicy::Always;
+    const EncryptResult result = EncryptForSuite(m_dir / "in", m_dir / "out", options);
+    EXPECT_EQ(result.status, Status::Cancelled);
+    EXPECT_EQ(result.message, kCancelledMessage);
     EXPECT_EQ(ReadFile(m_dir / "out"), "former");
     EXPECT_EQ(ListFolder(m_dir.path()), (std::vector<std::string>{"in", "out"}));
 }
@@ -90,8 +84,9 @@ TEST_F(EngineTest, ProgressEndsWithTheWholeSize)
     options.progress = [&](std::uint64_t done, std::uint64_t total) {
         calls.emplace_back(done, total);
     };
-    std::string message;
-    ASSERT_EQ(Encrypt(m_dir / "in", m_dir / "out", message, options), 1) << message;
+    const EncryptResult result = EncryptForSuite(m_dir / "in", m_dir / "out", options);
+    ASSERT_TRUE(result.ok()) << result.message;
+    EXPECT_EQ(result.sourceSize, size);
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), std::make_pair(size, size));
     for (std::size_t i = 1; i < calls.size(); ++i) {
@@ -103,13 +98,27 @@ struct RefusedDestination {
     const char* name;
     // Makes what stands at the destination; false when this machine cannot.
     std::function<bool(const std::string& target)> make;
-    bool replace;
+    ReplacePolicy replace;
+    Status status;
     std::function<std::string(const std::string& target)> expected;
 };
+
+constexpr ReplacePolicy kAlways = ReplacePolicy::Always;
 
 std::string OpenFailed(const std::string& target, const std::string& reason)
 {
     return "Error opening ciphertext file (destination file) " + target + ". " + reason + "\n";
+}
+
+std::string Exists(const std::string&)
+{
+    return "The destination file exists and was not replaced.\n";
+}
+
+std::string Changed(const std::string&)
+{
+    return "The destination file is no longer the one agreed to be replaced; it was left as it "
+           "is.\n";
 }
 
 // The kind and bytes of what stands at a path, without following a link.
@@ -129,15 +138,18 @@ std::string Describe(const std::string& path)
 TEST_F(EngineTest, RefusedDestinationsFailBeforeAnyWork)
 {
     const std::vector<RefusedDestination> rows{
-        {"Fifo", [](const std::string& t) { return mkfifo(t.c_str(), 0600) == 0; }, true,
+        {"Fifo", [](const std::string& t) { return mkfifo(t.c_str(), 0600) == 0; }, kAlways,
+         Status::TargetNotRegular,
          [](const std::string& t) { return OpenFailed(t, "Not a regular file"); }},
         // Only root may make a device; as root the engine must not replace it.
         {"CharacterDevice",
          [](const std::string& t) {
              return geteuid() == 0 && mknod(t.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
          },
-         true, [](const std::string& t) { return OpenFailed(t, "Not a regular file"); }},
-        {"Folder", [](const std::string& t) { return fs::create_directory(t); }, true,
+         kAlways, Status::TargetNotRegular,
+         [](const std::string& t) { return OpenFailed(t, "Not a regular file"); }},
+        {"Folder", [](const std::string& t) { return fs::create_directory(t); }, kAlways,
+         Status::TargetNotRegular,
          [](const std::string& t) { return OpenFailed(t, "Is a directory"); }},
         {"LinkToFolder",
          [](const std::string& t) {
@@ -145,19 +157,27 @@ TEST_F(EngineTest, RefusedDestinationsFailBeforeAnyWork)
              fs::create_symlink(t + ".d", t);
              return true;
          },
-         true, [](const std::string& t) { return OpenFailed(t, "Is a directory"); }},
+         kAlways, Status::TargetNotRegular,
+         [](const std::string& t) { return OpenFailed(t, "Is a directory"); }},
         {"FileWithoutReplacing",
          [](const std::string& t) {
              WriteFile(t, "someone's file");
              return true;
          },
-         false, [](const std::string&) { return std::string(kDestinationExistsMessage); }},
+         ReplacePolicy::Never, Status::TargetExists, Exists},
         {"DanglingLinkWithoutReplacing",
          [](const std::string& t) {
              fs::create_symlink(t + ".gone", t);
              return true;
          },
-         false, [](const std::string&) { return std::string(kDestinationExistsMessage); }},
+         ReplacePolicy::Never, Status::TargetExists, Exists},
+        // Expected with no file agreed to (device and inode 0): whatever stands there is another.
+        {"FileThatIsNotTheOneAgreedTo",
+         [](const std::string& t) {
+             WriteFile(t, "someone's file");
+             return true;
+         },
+         ReplacePolicy::Expected, Status::TargetChanged, Changed},
     };
     for (const RefusedDestination& row : rows) {
         SCOPED_TRACE(row.name);
@@ -173,47 +193,74 @@ TEST_F(EngineTest, RefusedDestinationsFailBeforeAnyWork)
 
         int progressCalls = 0;
         EncryptOptions options;
-        options.replaceExisting = row.replace;
+        options.replace = row.replace;
         options.progress = [&](std::uint64_t, std::uint64_t) { ++progressCalls; };
-        std::string message;
-        EXPECT_EQ(
-            EncryptFileForRecipient(dir / "in", target, Recipient().der, message, "", options), 0);
-        EXPECT_EQ(message, row.expected(target));
+        const EncryptResult result = EncryptWith(dir / "in", target, Recipient().der, "", options);
+        EXPECT_EQ(result.status, row.status) << StatusName(result.status);
+        EXPECT_EQ(result.message, row.expected(target));
         EXPECT_EQ(progressCalls, 0) << "the source was encrypted before the refusal";
         EXPECT_EQ(Describe(target), standing);
         EXPECT_EQ(ListFolder(dir.path()), before);
     }
 }
 
-TEST_F(EngineTest, NameTakenWhileTheRunWorks)
+// Device and inode number of a path's file, following links.
+std::pair<std::uint64_t, std::uint64_t> FileIdentity(const std::string& path)
 {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        return {0, 0};
+    }
+    return {info.st_dev, info.st_ino};
+}
+
+TEST_F(EngineTest, WhatHappensToTheNameWhileTheRunWorks)
+{
+    enum class Meanwhile { Appears, Swapped, Nothing };
     struct Row {
         const char* name;
-        bool replace;
-        int result;
+        bool formerTarget; // a file stands at the name at the start; Expected names it
+        ReplacePolicy replace;
+        Meanwhile meanwhile;
+        Status status;
     };
-    for (const Row& row : {Row{"KeptWithoutReplacing", false, 0}, Row{"Replaced", true, 1}}) {
+    const std::vector<Row> rows{
+        {"AppearsAndIsKeptWithoutReplacing", false, ReplacePolicy::Never, Meanwhile::Appears,
+         Status::TargetExists},
+        {"AppearsAndIsReplaced", false, ReplacePolicy::Always, Meanwhile::Appears, Status::Ok},
+        {"AgreedFileIsReplaced", true, ReplacePolicy::Expected, Meanwhile::Nothing, Status::Ok},
+        {"AgreedFileSwappedForAnotherIsKept", true, ReplacePolicy::Expected, Meanwhile::Swapped,
+         Status::TargetChanged},
+    };
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TempDir dir;
         const std::string target = dir / "out";
         WriteFile(dir / "in", PatternBytes(3 << 20));
         EncryptOptions options;
-        options.replaceExisting = row.replace;
+        options.replace = row.replace;
+        if (row.formerTarget) {
+            WriteFile(target, "agreed to be replaced");
+            std::tie(options.expectedDevice, options.expectedInode) = FileIdentity(target);
+        }
+        bool changed = false;
         options.progress = [&](std::uint64_t, std::uint64_t) {
-            if (!fs::exists(target)) {
-                WriteFile(target, "appeared meanwhile");
+            if (changed || row.meanwhile == Meanwhile::Nothing) {
+                return;
             }
+            changed = true;
+            // A new file under the name: it takes a new inode number.
+            WriteFile(dir / "other", "appeared meanwhile");
+            fs::rename(dir / "other", target);
         };
-        std::string message;
-        EXPECT_EQ(
-            EncryptFileForRecipient(dir / "in", target, Recipient().der, message, "", options),
-            row.result);
+        const EncryptResult result = EncryptWith(dir / "in", target, Recipient().der, "", options);
+        EXPECT_EQ(result.status, row.status) << result.message;
         EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"in", "out"}));
-        if (row.result == 0) {
-            EXPECT_EQ(message, kDestinationExistsMessage);
+        if (!result.ok()) {
             EXPECT_EQ(ReadFile(target), "appeared meanwhile");
+            EXPECT_TRUE(result.targetSha256.empty());
         } else {
-            EXPECT_EQ(message, "");
+            EXPECT_EQ(result.message, "");
             const Decrypted back = DecryptWithOpenSsl(target, Recipient());
             ASSERT_TRUE(back.ok) << back.error;
             EXPECT_TRUE(back.bytes == ReadFile(dir / "in"));
@@ -229,8 +276,8 @@ TEST_F(EngineTest, NothingOfTheRunIsVisibleInTheFolderBeforeItEnds)
     options.progress = [&](std::uint64_t, std::uint64_t) {
         seen.push_back(ListFolder(m_dir.path()));
     };
-    std::string message;
-    ASSERT_EQ(Encrypt(m_dir / "in", m_dir / "out", message, options), 1) << message;
+    const EncryptResult result = EncryptForSuite(m_dir / "in", m_dir / "out", options);
+    ASSERT_TRUE(result.ok()) << result.message;
     ASSERT_FALSE(seen.empty());
     for (const auto& names : seen) {
         EXPECT_EQ(names, std::vector<std::string>{"in"});

@@ -1,114 +1,166 @@
-// Finding the one "*.cer" of a folder.
+// Finding the one "*.cer" of a folder, without ever changing the process's
+// working directory.
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
+#include "certificate_discovery.h"
 #include "engine/engine.h"
 #include "tests/support/test_support.h"
 
 namespace parcelock::test {
 namespace {
 
-std::string CurrentDirectory()
-{
-    return fs::current_path().string();
-}
-
-// Puts the current directory back after a test changes it.
-class DiscoveryTest : public ::testing::Test {
-protected:
-    void TearDown() override { fs::current_path(m_saved); }
-    fs::path m_saved = fs::current_path();
-    TempDir m_dir;
-};
-
 struct DiscoveryCase {
     const char* name;
     std::function<void(const fs::path&)> fill;
-    bool found;
-    const char* reason; // when not found
+    DiscoveryOutcome outcome;
+    const char* found; // the one match's name, when there was exactly one
+    int error;         // for Unopenable
 };
 
-TEST_F(DiscoveryTest, Outcomes)
+TEST(DiscoveryTest, Outcomes)
 {
     const auto file = [](const fs::path& p, const char* content = "cert") {
         WriteFile(p.string(), content);
     };
+    using O = DiscoveryOutcome;
     const std::vector<DiscoveryCase> cases{
-        {"Empty", [](const fs::path&) {}, false, "No certificate found in working directory."},
+        {"Empty", [](const fs::path&) {}, O::None, "", 0},
         {"OtherFilesOnly",
          [&](const fs::path& d) {
              file(d / "a.crt");
              file(d / "cer");
              file(d / "x.cer.bak");
          },
-         false, "No certificate found in working directory."},
-        {"One", [&](const fs::path& d) { file(d / "bank.cer"); }, true, ""},
-        {"CapitalExtension", [&](const fs::path& d) { file(d / "BANK.CER"); }, true, ""},
-        {"Hidden", [&](const fs::path& d) { file(d / ".cer"); }, true, ""},
+         O::None, "", 0},
+        {"One", [&](const fs::path& d) { file(d / "bank.cer"); }, O::Found, "bank.cer", 0},
+        {"CapitalExtension", [&](const fs::path& d) { file(d / "BANK.CER"); }, O::Found, "BANK.CER",
+         0},
+        {"Hidden", [&](const fs::path& d) { file(d / ".cer"); }, O::Found, ".cer", 0},
         {"TwoInOtherCase",
          [&](const fs::path& d) {
              file(d / "a.cer");
              file(d / "b.Cer");
          },
-         false, "Multiple certificates found in working directory."},
+         O::Several, "", 0},
         {"FileAndFolder",
          [&](const fs::path& d) {
              file(d / "a.cer");
              fs::create_directory(d / "old.cer");
          },
-         false, "Multiple certificates found in working directory."},
-        {"OnlyAFolder", [&](const fs::path& d) { fs::create_directory(d / "old.cer"); }, false,
-         "Is a directory"},
+         O::Several, "", 0},
+        {"OnlyAFolder", [&](const fs::path& d) { fs::create_directory(d / "old.cer"); },
+         O::Unopenable, "old.cer", EISDIR},
     };
+    const fs::path before = fs::current_path();
     for (const DiscoveryCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         c.fill(dir.path());
-        std::string reason = "untouched";
-        const UniqueFd fd = FindRecipientCertificate(reason, dir.path().string() + "/");
-        EXPECT_EQ(static_cast<bool>(fd), c.found);
-        EXPECT_EQ(reason, c.found ? "untouched" : c.reason);
-        EXPECT_EQ(CurrentDirectory(), fs::canonical(dir.path()).string());
+        const fs::path folder = fs::canonical(dir.path());
+        const Discovery found = DiscoverCertificate(dir.path().string() + "/");
+        EXPECT_EQ(found.outcome, c.outcome);
+        EXPECT_EQ(static_cast<bool>(found.file), c.outcome == O::Found);
+        EXPECT_EQ(found.folder, folder.string());
+        EXPECT_EQ(found.path, *c.found == '\0' ? std::string() : (folder / c.found).string());
+        EXPECT_EQ(found.error, c.error);
+        EXPECT_EQ(fs::current_path(), before);
     }
 }
 
-TEST_F(DiscoveryTest, FoundFileIsReadFromItsFirstByte)
+TEST(DiscoveryTest, FoundFileIsReadFromItsFirstByte)
 {
-    WriteFile(m_dir / "r.cer", "first bytes");
-    std::string reason;
-    const UniqueFd fd = FindRecipientCertificate(reason, m_dir.path().string());
-    ASSERT_TRUE(fd);
+    TempDir dir;
+    WriteFile(dir / "r.cer", "first bytes");
+    const Discovery found = DiscoverCertificate(dir.path().string());
+    ASSERT_TRUE(found.file);
     char buffer[16] = {};
-    ASSERT_EQ(read(fd.get(), buffer, sizeof buffer), 11);
+    ASSERT_EQ(read(found.file.get(), buffer, sizeof buffer), 11);
     EXPECT_EQ(std::string(buffer, 11), "first bytes");
 }
 
-TEST_F(DiscoveryTest, MissingFolderSearchesTheCurrentDirectory)
+// A folder that cannot be opened is an error of its own: the search never
+// falls back to another folder, not even the current one.
+TEST(DiscoveryTest, FolderThatCannotBeOpenedIsAnError)
 {
-    WriteFile(m_dir / "here.cer", "x");
-    fs::current_path(m_dir.path());
-    std::string reason;
-    EXPECT_TRUE(FindRecipientCertificate(reason, (m_dir / "gone") + "/"));
-    EXPECT_EQ(CurrentDirectory(), fs::canonical(m_dir.path()).string());
+    TempDir dir;
+    WriteFile(dir / "here.cer", "x");
+    WriteFile(dir / "plain", "x");
+    struct Row {
+        const char* name;
+        std::string folder;
+        int error;
+    };
+    const std::vector<Row> rows{
+        {"Missing", dir / "gone", ENOENT},
+        {"MissingWithSlash", dir / "gone/", ENOENT},
+        {"AFile", dir / "plain", ENOTDIR},
+    };
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Discovery found = DiscoverCertificate(row.folder);
+        EXPECT_EQ(found.outcome, DiscoveryOutcome::FolderUnreadable);
+        EXPECT_EQ(found.error, row.error);
+        EXPECT_FALSE(found.file);
+        EXPECT_EQ(found.path, "");
+    }
+    fs::current_path(before);
+}
+
+TEST(DiscoveryTest, AnEmptyFolderNameMeansTheCurrentDirectory)
+{
+    TempDir dir;
+    WriteFile(dir / "here.cer", "x");
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    const Discovery found = DiscoverCertificate("");
+    fs::current_path(before);
+    EXPECT_EQ(found.outcome, DiscoveryOutcome::Found);
+    EXPECT_EQ(found.path, (fs::canonical(dir.path()) / "here.cer").string());
+}
+
+// With a shared working directory two threads would find each other's file.
+TEST(DiscoveryTest, TwoThreadsDiscoverTheirOwnFoldersAtOnce)
+{
+    TempDir first;
+    TempDir second;
+    WriteFile(first / "first.cer", "1");
+    WriteFile(second / "second.cer", "2");
+    const fs::path before = fs::current_path();
+    std::atomic<int> wrong{0};
+    const auto search = [&wrong](const TempDir& dir, const std::string& name) {
+        const std::string expected = (fs::canonical(dir.path()) / name).string();
+        for (int round = 0; round < 300; ++round) {
+            const Discovery found = DiscoverCertificate(dir.path().string());
+            if (found.outcome != DiscoveryOutcome::Found || found.path != expected) {
+                ++wrong;
+            }
+        }
+    };
+    std::thread a(search, std::cref(first), "first.cer");
+    std::thread b(search, std::cref(second), "second.cer");
+    a.join();
+    b.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(fs::current_path(), before);
 }
 
 TEST(SystemErrorTest, TextsHaveNoLineBreak)
 {
     for (int code : {ENOENT, EACCES, EISDIR, 0, 9999}) {
-        std::string text;
-        FormatSystemError(text, code);
+        const std::string text = SystemErrorText(code);
         EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
     }
-    std::string text;
-    FormatSystemError(text, ENOENT);
-    EXPECT_EQ(text, "No such file or directory");
-    errno = EACCES;
-    FormatSystemError(text);
-    EXPECT_EQ(text, "Permission denied");
+    EXPECT_EQ(SystemErrorText(ENOENT), "No such file or directory");
+    EXPECT_EQ(SystemErrorText(EACCES), "Permission denied");
 }
 
 } // namespace

@@ -11,6 +11,16 @@
 
 namespace parcelock::test {
 
+// The single-file call with plain strings, as the tests write it: the
+// certificate named, or (when empty) discovered in directory.
+inline EncryptResult EncryptWith(const std::string& source, const std::string& target,
+                                 const std::string& certificate, const std::string& directory = "",
+                                 const EncryptOptions& options = {})
+{
+    return EncryptFileForRecipient(SourceFile{source}, TargetFile{target},
+                                   RecipientSource{certificate, directory}, options);
+}
+
 class EngineTest : public ::testing::Test {
 protected:
     // Certificates are slow to make: one RSA recipient for the whole suite.
@@ -19,16 +29,18 @@ protected:
 
     static const TestCertificate& Recipient() { return *s_recipient; }
 
-    // Encrypts source to destination for the suite's recipient.
-    int Encrypt(const std::string& source, const std::string& destination, std::string& message,
-                const EncryptOptions& options = {}) const
+    // Encrypts source to target for the suite's recipient.
+    EncryptResult EncryptForSuite(const std::string& source, const std::string& target,
+                                  const EncryptOptions& options = {}) const
     {
-        return EncryptFileForRecipient(source, destination, Recipient().der, message,
-                                       m_dir.path().string() + "/", options);
+        return EncryptWith(source, target, Recipient().der, m_dir.path().string() + "/", options);
     }
 
-    // Discovery moves the current directory into folders that tests remove.
-    void TearDown() override { fs::current_path(m_savedDirectory); }
+    // No call of the engine may move the process's working directory.
+    void TearDown() override
+    {
+        EXPECT_EQ(fs::current_path(), m_savedDirectory) << "the working directory changed";
+    }
 
     fs::path m_savedDirectory = fs::current_path();
     TempDir m_dir;

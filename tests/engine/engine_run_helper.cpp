@@ -1,5 +1,5 @@
 // Runs one encryption and reports each step on standard output, so a test can
-// kill the process at a chosen moment: "start", "progress DONE TOTAL", "result N".
+// kill the process at a chosen moment: "start", "progress DONE TOTAL", "result STATUS".
 
 #include <cstdio>
 #include <string>
@@ -15,15 +15,16 @@ int main(int argc, char** argv)
     std::printf("start\n");
     std::fflush(stdout);
     parcelock::EncryptOptions options;
+    options.replace = parcelock::ReplacePolicy::Always;
     options.progress = [](std::uint64_t done, std::uint64_t total) {
         std::printf("progress %llu %llu\n", static_cast<unsigned long long>(done),
                     static_cast<unsigned long long>(total));
         std::fflush(stdout);
     };
-    std::string message;
-    const int result =
-        parcelock::EncryptFileForRecipient(argv[1], argv[2], argv[3], message, "", options);
-    std::printf("result %d %s", result, message.c_str());
+    const parcelock::EncryptResult result = parcelock::EncryptFileForRecipient(
+        parcelock::SourceFile{argv[1]}, parcelock::TargetFile{argv[2]},
+        parcelock::RecipientSource{argv[3], ""}, options);
+    std::printf("result %s %s", parcelock::StatusName(result.status), result.message.c_str());
     std::fflush(stdout);
-    return result == 1 ? 0 : 1;
+    return result.ok() ? 0 : 1;
 }

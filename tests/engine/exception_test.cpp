@@ -16,6 +16,7 @@ namespace {
 struct ThrowRow {
     const char* name;
     void (*fault)();
+    Status status;
     std::string expected;
 };
 
@@ -25,18 +26,19 @@ const std::string kNoMemory =
 std::vector<ThrowRow> Rows()
 {
     return {
-        {"NoMemory", [] { throw std::bad_alloc(); }, kNoMemory},
+        {"NoMemory", [] { throw std::bad_alloc(); }, Status::OutOfMemory, kNoMemory},
         // What std::thread throws when no thread can be made.
         {"NoThread",
          [] {
              throw std::system_error(
                  std::make_error_code(std::errc::resource_unavailable_try_again));
          },
+         Status::Internal,
          "Error in CryptEncryptMessage. Resource temporarily unavailable. Could not encrypt the "
          "data.\n"},
-        {"OtherStandard", [] { throw std::length_error("vector too long"); },
+        {"OtherStandard", [] { throw std::length_error("vector too long"); }, Status::Internal,
          "Error in CryptEncryptMessage. vector too long. Could not encrypt the data.\n"},
-        {"NotStandard", [] { throw 42; },
+        {"NotStandard", [] { throw 42; }, Status::Internal,
          "Error in CryptEncryptMessage. Unknown error. Could not encrypt the data.\n"},
     };
 }
@@ -60,7 +62,8 @@ TEST_F(EngineTest, ExceptionsBecomeTheRunsMessageAndLeaveNothing)
         void (*&point)();
     };
     for (const Point& point : {Point{"CertificateRead", fault_seam::afterCertificateRead},
-                               Point{"DestinationCreated", fault_seam::afterDestinationCreated}}) {
+                               Point{"DestinationCreated", fault_seam::afterDestinationCreated},
+                               Point{"BeforeCommit", fault_seam::beforeCommit}}) {
         for (const ThrowRow& row : Rows()) {
             SCOPED_TRACE(std::string(point.name) + "/" + row.name);
             TempDir dir;
@@ -68,39 +71,37 @@ TEST_F(EngineTest, ExceptionsBecomeTheRunsMessageAndLeaveNothing)
             WriteFile(dir / "out", "former bytes");
             const auto before = ListFolder(dir.path());
 
-            std::string message;
-            int result;
+            EncryptOptions options;
+            options.replace = ReplacePolicy::Always;
+            EncryptResult result;
             {
                 const FaultAt fault(point.point, row.fault);
-                result =
-                    EncryptFileForRecipient(dir / "in", dir / "out", Recipient().der, message, "");
+                result = EncryptWith(dir / "in", dir / "out", Recipient().der, "", options);
             }
-            EXPECT_EQ(result, 0);
-            EXPECT_EQ(message, row.expected);
+            EXPECT_EQ(result.status, row.status);
+            EXPECT_EQ(result.message, row.expected);
             EXPECT_EQ(ReadFile(dir / "out"), "former bytes");
             EXPECT_EQ(ListFolder(dir.path()), before);
         }
     }
     // With the fault points cleared the same run works.
     WriteFile(m_dir / "in", "after");
-    std::string message;
-    EXPECT_EQ(Encrypt(m_dir / "in", m_dir / "out", message), 1) << message;
+    const EncryptResult result = EncryptForSuite(m_dir / "in", m_dir / "out");
+    EXPECT_TRUE(result.ok()) << result.message;
 }
 
-TEST_F(EngineTest, ExceptionsWhileDescribingBecomeTheMessage)
+TEST_F(EngineTest, ExceptionsWhileLoadingTheRecipientBecomeTheResult)
 {
     for (const ThrowRow& row : Rows()) {
         SCOPED_TRACE(row.name);
-        RecipientCertificateInfo info;
-        std::string message;
-        int result;
+        RecipientLoad load;
         {
             const FaultAt fault(fault_seam::afterCertificateRead, row.fault);
-            result = DescribeRecipientCertificate(Recipient().der, "", info, message);
+            load = LoadRecipient({Recipient().der, ""});
         }
-        EXPECT_EQ(result, 0);
-        EXPECT_EQ(info.problem, CertificateProblem::Unreadable);
-        EXPECT_EQ(message, row.expected);
+        EXPECT_EQ(load.result.status, row.status);
+        EXPECT_EQ(load.result.message, row.expected);
+        EXPECT_FALSE(load.recipient.usable());
     }
 }
 

@@ -3,11 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <openssl/crypto.h>
 #include <openssl/provider.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 
 #include "encrypt_file.h"
@@ -22,10 +29,18 @@ struct Call {
     std::string destination;
     std::string certificate;
     std::string directory;
+    EncryptOptions options{};
 };
+
+// The folder's resolved path with a trailing '/', as discovery names what it finds.
+std::string Resolved(const std::string& folder)
+{
+    return fs::canonical(folder).string() + "/";
+}
 
 struct FailureCase {
     const char* name;
+    Status status;
     // Prepares the folder and says what to call; gets the folder with a trailing '/'.
     std::function<Call(const std::string& dir, const TestCertificate& recipient)> setUp;
     std::function<std::string(const std::string& dir)> expected;
@@ -36,14 +51,14 @@ const std::string kNoCert = "No certificate found in working directory.";
 std::vector<FailureCase> Cases()
 {
     return {
-        {"MissingSourceComesFirstEvenWithoutCertificate",
+        {"MissingSourceComesFirstEvenWithoutCertificate", Status::SourceNotFound,
          [](const std::string& d, const TestCertificate&) {
              return Call{d + "missing", d + "out", d + "nocert.cer", d};
          },
          [](const std::string& d) {
              return "Error opening source file " + d + "missing. No such file or directory\n";
          }},
-        {"NamedCertificateMissing",
+        {"NamedCertificateMissing", Status::CertificateNotFound,
          [](const std::string& d, const TestCertificate&) {
              WriteFile(d + "in", "x");
              return Call{d + "in", d + "out", d + "nocert.cer", d};
@@ -52,7 +67,7 @@ std::vector<FailureCase> Cases()
              return "Error opening certificate file " + d +
                     "nocert.cer. No such file or directory\n";
          }},
-        {"NamedCertificateIsAFolder",
+        {"NamedCertificateIsAFolder", Status::CertificateUnreadable,
          [](const std::string& d, const TestCertificate&) {
              WriteFile(d + "in", "x");
              fs::create_directory(d + "folder.cer");
@@ -61,13 +76,13 @@ std::vector<FailureCase> Cases()
          [](const std::string& d) {
              return "Error opening certificate file " + d + "folder.cer. Is a directory\n";
          }},
-        {"NoCertificateDiscovered",
+        {"NoCertificateDiscovered", Status::CertificateNotFound,
          [](const std::string& d, const TestCertificate&) {
              WriteFile(d + "in", "x");
              return Call{d + "in", d + "out", "", d};
          },
          [](const std::string&) { return "Error opening certificate file. " + kNoCert + "\n"; }},
-        {"TwoCertificatesDiscovered",
+        {"TwoCertificatesDiscovered", Status::CertificateSeveral,
          [](const std::string& d, const TestCertificate& r) {
              WriteFile(d + "in", "x");
              fs::copy_file(r.der, d + "a.cer");
@@ -78,7 +93,7 @@ std::vector<FailureCase> Cases()
              return std::string("Error opening certificate file. Multiple certificates found in "
                                 "working directory.\n");
          }},
-        {"CertificateReadFails",
+        {"CertificateReadFails", Status::CertificateUnreadable,
          [](const std::string& d, const TestCertificate&) {
              WriteFile(d + "in", "x");
              return Call{d + "in", d + "out", "/proc/self/mem", d};
@@ -87,7 +102,7 @@ std::vector<FailureCase> Cases()
              return std::string("Error reading certificate file /proc/self/mem. Input/output "
                                 "error\n");
          }},
-        {"SourceIsAFolder",
+        {"SourceIsAFolder", Status::SourceUnreadable,
          [](const std::string& d, const TestCertificate& r) {
              fs::create_directory(d + "folder");
              return Call{d + "folder", d + "out", r.der, d};
@@ -95,7 +110,7 @@ std::vector<FailureCase> Cases()
          [](const std::string& d) {
              return "Error opening source file " + d + "folder. Is a directory\n";
          }},
-        {"SourceIsADevice",
+        {"SourceIsADevice", Status::SourceUnreadable,
          [](const std::string& d, const TestCertificate& r) {
              return Call{"/dev/null", d + "out", r.der, d};
          },
@@ -105,7 +120,7 @@ std::vector<FailureCase> Cases()
          }},
         // Files in /proc claim a size of 0 and then give more: a source that
         // changed while it was read.
-        {"SourceChangedSize",
+        {"SourceChangedSize", Status::SourceChanged,
          [](const std::string& d, const TestCertificate& r) {
              return Call{"/proc/self/status", d + "out", r.der, d};
          },
@@ -113,7 +128,7 @@ std::vector<FailureCase> Cases()
              return std::string("Error reading source file. The file changed size while it was "
                                 "read. Could not get the source data.\n");
          }},
-        {"SourceReadFails",
+        {"SourceReadFails", Status::SourceUnreadable,
          [](const std::string& d, const TestCertificate& r) {
              return Call{"/proc/self/mem", d + "out", r.der, d};
          },
@@ -121,7 +136,7 @@ std::vector<FailureCase> Cases()
              return std::string("Error reading source file. Input/output error. Could not get "
                                 "the source data.\n");
          }},
-        {"DestinationFolderMissing",
+        {"DestinationFolderMissing", Status::TargetFolderMissing,
          [](const std::string& d, const TestCertificate& r) {
              WriteFile(d + "in", "x");
              return Call{d + "in", d + "nowhere/out", r.der, d};
@@ -130,7 +145,7 @@ std::vector<FailureCase> Cases()
              return "Error opening ciphertext file (destination file) " + d +
                     "nowhere/out. No such file or directory\n";
          }},
-        {"DestinationIsAFolder",
+        {"DestinationIsAFolder", Status::TargetNotRegular,
          [](const std::string& d, const TestCertificate& r) {
              WriteFile(d + "in", "x");
              fs::create_directory(d + "out");
@@ -139,6 +154,62 @@ std::vector<FailureCase> Cases()
          [](const std::string& d) {
              return "Error opening ciphertext file (destination file) " + d +
                     "out. Is a directory\n";
+         }},
+        {"DestinationExistsAndIsNotToBeReplaced", Status::TargetExists,
+         [](const std::string& d, const TestCertificate& r) {
+             WriteFile(d + "in", "x");
+             WriteFile(d + "out", "kept");
+             return Call{d + "in", d + "out", r.der, d};
+         },
+         [](const std::string&) {
+             return std::string("The destination file exists and was not replaced.\n");
+         }},
+        {"SourceAndDestinationAreOneFile", Status::SameFile,
+         [](const std::string& d, const TestCertificate& r) {
+             WriteFile(d + "in", "plain");
+             Call call{d + "in", d + "in", r.der, d};
+             call.options.replace = ReplacePolicy::Always;
+             return call;
+         },
+         [](const std::string& d) {
+             return "The source file and the destination file are the same file " + d + "in.\n";
+         }},
+        {"StartFolderMissing", Status::StartFolderUnreadable,
+         [](const std::string& d, const TestCertificate&) {
+             WriteFile(d + "in", "x");
+             return Call{d + "in", d + "out", "", d + "gone/"};
+         },
+         [](const std::string& d) {
+             // A folder that does not exist cannot be resolved: named as given.
+             return "Error opening certificate folder " + d + "gone. No such file or directory\n";
+         }},
+        {"StartFolderIsAFile", Status::StartFolderUnreadable,
+         [](const std::string& d, const TestCertificate&) {
+             WriteFile(d + "in", "x");
+             return Call{d + "in", d + "out", "", d + "in"};
+         },
+         [](const std::string& d) {
+             return "Error opening certificate folder " + Resolved(d) + "in. Not a directory\n";
+         }},
+        {"DiscoveredCertificateIsAFolder", Status::CertificateUnreadable,
+         [](const std::string& d, const TestCertificate&) {
+             WriteFile(d + "in", "x");
+             fs::create_directory(d + "old.cer");
+             return Call{d + "in", d + "out", "", d};
+         },
+         [](const std::string& d) {
+             return "Error opening certificate file " + Resolved(d) + "old.cer. Is a directory\n";
+         }},
+        {"Aes256NotYetInThisBuild", Status::CipherUnavailable,
+         [](const std::string& d, const TestCertificate& r) {
+             WriteFile(d + "in", "x");
+             Call call{d + "in", d + "out", r.der, d};
+             call.options.cipher = ContentCipherKind::Aes256Cbc;
+             return call;
+         },
+         [](const std::string&) {
+             return std::string("The content cipher AES-256-CBC is not available in this "
+                                "build.\n");
          }},
     };
 }
@@ -152,12 +223,17 @@ TEST_F(EngineTest, FailureMessages)
         const Call call = c.setUp(d, Recipient());
         const auto before = ListFolder(dir.path());
 
-        std::string message = "stale";
-        EXPECT_EQ(EncryptFileForRecipient(call.source, call.destination, call.certificate, message,
-                                          call.directory),
-                  0);
-        EXPECT_EQ(message, c.expected(d));
+        const std::string plainBefore = fs::is_regular_file(d + "in") ? ReadFile(d + "in") : "";
+
+        const EncryptResult result = EncryptWith(call.source, call.destination, call.certificate,
+                                                 call.directory, call.options);
+        EXPECT_EQ(result.status, c.status) << StatusName(result.status);
+        EXPECT_EQ(result.message, c.expected(d));
+        EXPECT_TRUE(result.targetSha256.empty());
         EXPECT_EQ(ListFolder(dir.path()), before) << "a failure left or removed a file";
+        if (!plainBefore.empty()) {
+            EXPECT_EQ(ReadFile(d + "in"), plainBefore);
+        }
     }
 }
 
@@ -181,10 +257,9 @@ TEST_F(EngineTest, CertificateThatDoesNotDecodeIsRefusedWithTheDecodersReason)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         WriteFile(m_dir / "bad.cer", row.certificateBytes());
-        std::string message;
-        EXPECT_EQ(
-            EncryptFileForRecipient(m_dir / "in", m_dir / "out", m_dir / "bad.cer", message, ""),
-            0);
+        const EncryptResult result = EncryptWith(m_dir / "in", m_dir / "out", m_dir / "bad.cer");
+        EXPECT_EQ(result.status, Status::CertificateInvalid);
+        const std::string& message = result.message;
         const std::string prefix = "Error in CertCreateCertificateContext. ";
         const std::string suffix = ". Could not import certificate.\n";
         ASSERT_GT(message.size(), prefix.size() + suffix.size()) << message;
@@ -198,20 +273,18 @@ TEST_F(EngineTest, BytesAfterTheCertificateAreIgnored)
 {
     WriteFile(m_dir / "padded.cer", ReadFile(Recipient().der) + std::string(20000, 'z'));
     WriteFile(m_dir / "in", "x");
-    std::string message;
-    EXPECT_EQ(
-        EncryptFileForRecipient(m_dir / "in", m_dir / "out", m_dir / "padded.cer", message, ""), 1)
-        << message;
+    const EncryptResult result = EncryptWith(m_dir / "in", m_dir / "out", m_dir / "padded.cer");
+    EXPECT_TRUE(result.ok()) << result.message;
 }
 
 TEST_F(EngineTest, NonRsaCertificateCannotBeUsed)
 {
     const TestCertificate ec = MakeCertificate(m_dir.path(), "ec", KeyKind::Ec);
     WriteFile(m_dir / "in", "x");
-    std::string message;
-    EXPECT_EQ(EncryptFileForRecipient(m_dir / "in", m_dir / "out", ec.der, message, ""), 0);
-    EXPECT_EQ(message, "Error in CryptEncryptMessage. The certificate's public key is not an RSA "
-                       "key. Could not get size of the encrypted blob.\n");
+    const EncryptResult result = EncryptWith(m_dir / "in", m_dir / "out", ec.der);
+    EXPECT_EQ(result.status, Status::CertificateNotRsa);
+    EXPECT_EQ(result.message, "Error in CryptEncryptMessage. The certificate's public key is not "
+                              "an RSA key. Could not get size of the encrypted blob.\n");
     EXPECT_FALSE(fs::exists(m_dir / "out"));
 }
 
@@ -243,17 +316,99 @@ TEST_F(EngineTest, WriteFailingMidwayLeavesTheFormerDestination)
     WriteFile(m_dir / "out", "former bytes");
     const auto before = ListFolder(m_dir.path());
 
-    std::string message;
-    int result;
+    EncryptOptions options;
+    options.replace = ReplacePolicy::Always;
+    EncryptResult result;
     {
         const FileSizeLimit limit(1 << 20);
-        result = Encrypt(m_dir / "in", m_dir / "out", message);
+        result = EncryptForSuite(m_dir / "in", m_dir / "out", options);
     }
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(message, "Error writing data to file. File too large. Could not write the encrypted "
-                       "data to the destination file.\n");
+    EXPECT_EQ(result.status, Status::WriteFailed);
+    EXPECT_EQ(result.systemError, EFBIG);
+    EXPECT_EQ(result.message, "Error writing data to file. File too large. Could not write the "
+                              "encrypted data to the destination file.\n");
     EXPECT_EQ(ReadFile(m_dir / "out"), "former bytes");
     EXPECT_EQ(ListFolder(m_dir.path()), before);
+}
+
+TEST_F(EngineTest, FullDiskIsReportedAsSuchAndKeepsTheFormerDestination)
+{
+    const std::string small = m_dir / "small";
+    fs::create_directory(small);
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "mounting a small tmpfs needs root (" << std::strerror(errno) << ")";
+    }
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{small};
+    WriteFile(m_dir / "in", PatternBytes(1 << 20));
+    WriteFile(small + "/out", "former bytes");
+
+    EncryptOptions options;
+    options.replace = ReplacePolicy::Always;
+    const EncryptResult result = EncryptForSuite(m_dir / "in", small + "/out", options);
+    EXPECT_EQ(result.status, Status::DiskFull);
+    EXPECT_EQ(result.systemError, ENOSPC);
+    EXPECT_EQ(result.message,
+              "Error writing data to file. " + SystemErrorText(ENOSPC) +
+                  ". Could not write the encrypted data to the destination file.\n");
+    EXPECT_EQ(ReadFile(small + "/out"), "former bytes");
+    EXPECT_EQ(ListFolder(small), std::vector<std::string>{"out"});
+}
+
+// Runs body in a child process as a user that folder permissions bind
+// (nobody, when the tests run as root) and gives back what it returned.
+std::string AsUnprivilegedUser(const std::function<std::string()>& body)
+{
+    int ends[2];
+    if (pipe(ends) != 0) {
+        return "pipe failed";
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(ends[0]);
+        std::string out = "could not drop privileges";
+        if (geteuid() != 0 ||
+            (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0)) {
+            out = body();
+        }
+        const ssize_t written = write(ends[1], out.data(), out.size());
+        _exit(written == static_cast<ssize_t>(out.size()) ? 0 : 1);
+    }
+    close(ends[1]);
+    std::string got;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(ends[0], buffer, sizeof buffer)) > 0) {
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(ends[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return got;
+}
+
+TEST_F(EngineTest, FolderWithoutTheRightToWriteIsAccessDenied)
+{
+    const std::string folder = m_dir / "closed";
+    fs::create_directory(folder);
+    WriteFile(m_dir / "in", "plain");
+    fs::copy_file(Recipient().der, m_dir / "r.cer");
+    // Everyone may read and pass through; nobody may create.
+    for (const std::string& path : {m_dir.path().string(), folder}) {
+        chmod(path.c_str(), 0755);
+    }
+    chmod((m_dir / "in").c_str(), 0644);
+    chmod((m_dir / "r.cer").c_str(), 0644);
+
+    const std::string got = AsUnprivilegedUser([&] {
+        const EncryptResult result = EncryptWith(m_dir / "in", folder + "/out", m_dir / "r.cer");
+        return std::string(StatusName(result.status)) + "|" + result.message;
+    });
+    EXPECT_EQ(got, "target-access-denied|Error opening ciphertext file (destination file) " +
+                       folder + "/out. " + SystemErrorText(EACCES) + "\n");
+    EXPECT_TRUE(ListFolder(folder).empty());
 }
 
 } // namespace

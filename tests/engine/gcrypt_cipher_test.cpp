@@ -71,12 +71,16 @@ TEST_F(EngineTest, MissingTripleDesIsReportedAsNoHighEncryption)
         {
             int algorithm = GCRY_CIPHER_3DES;
             gcry_cipher_ctl(nullptr, GCRYCTL_DISABLE_ALGO, &algorithm, sizeof algorithm);
-            std::string message;
-            const int result = Encrypt(m_dir / "in", m_dir / "out", message);
-            std::fputs(message.c_str(), stderr);
+            EncryptOptions options;
+            options.replace = ReplacePolicy::Always;
+            const EncryptResult result = EncryptForSuite(m_dir / "in", m_dir / "out", options);
+            std::fputs(result.message.c_str(), stderr);
             std::fflush(stderr);
             // _exit: the parent's folders must outlive the child.
-            _exit(result == 0 && ReadFile(m_dir / "out") == "former bytes" ? 0 : 1);
+            _exit(result.status == Status::CipherUnavailable &&
+                          ReadFile(m_dir / "out") == "former bytes"
+                      ? 0
+                      : 1);
         },
         ::testing::ExitedWithCode(0),
         "^Your computer does not support High Encryption. To resolve this problem Microsoft "

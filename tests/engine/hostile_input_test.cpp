@@ -11,6 +11,7 @@
 #include <functional>
 #include <thread>
 
+#include "base/unique_fd.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace parcelock::test {
@@ -45,6 +46,7 @@ struct Call {
 struct Row {
     const char* name;
     std::function<Call(const std::string& d, const TestCertificate& r)> setUp;
+    Status status;
     std::string expected; // exact, or ending in "..." for the decoder's reason
 };
 
@@ -61,7 +63,7 @@ std::vector<Row> Rows()
              MakeFifo(d + "in");
              return Call{d + "in", r.der, d, {}};
          },
-         kSourceNotRegular},
+         Status::SourceUnreadable, kSourceNotRegular},
         {"FifoSourceWithIdleWriter",
          [](const std::string& d, const TestCertificate& r) {
              MakeFifo(d + "in");
@@ -69,34 +71,34 @@ std::vector<Row> Rows()
              call.held.push_back(IdleWriter(d + "in"));
              return call;
          },
-         kSourceNotRegular},
+         Status::SourceUnreadable, kSourceNotRegular},
         {"DeviceSource",
          [](const std::string& d, const TestCertificate& r) {
              return Call{"/dev/zero", r.der, d, {}};
          },
-         kSourceNotRegular},
+         Status::SourceUnreadable, kSourceNotRegular},
         {"FifoCertificateWithoutWriterReadsAsEmpty",
          [=](const std::string& d, const TestCertificate&) {
              MakeFifo(d + "r.cer");
              return certificateOnly(d, d + "r.cer", d);
          },
-         kImportPrefix + "..."},
+         Status::CertificateInvalid, kImportPrefix + "..."},
         {"DiscoveredFifoCertificateReadsAsEmpty",
          [=](const std::string& d, const TestCertificate&) {
              MakeFifo(d + "x.cer");
              return certificateOnly(d, "", d);
          },
-         kImportPrefix + "..."},
+         Status::CertificateInvalid, kImportPrefix + "..."},
         {"DeviceCertificateThatIsEmpty",
          [=](const std::string& d, const TestCertificate&) {
              return certificateOnly(d, "/dev/null", d);
          },
-         kCertificateNotRegular},
+         Status::CertificateUnreadable, kCertificateNotRegular},
         {"DeviceCertificateWithoutEnd",
          [=](const std::string& d, const TestCertificate&) {
              return certificateOnly(d, "/dev/zero", d);
          },
-         kCertificateNotRegular},
+         Status::CertificateUnreadable, kCertificateNotRegular},
     };
 }
 
@@ -122,42 +124,66 @@ TEST_F(EngineTest, FifosAndDevicesAsInputsFailAtOnce)
         const auto before = ListFolder(dir.path());
 
         const HangGuard guard(row.name);
-        std::string message;
-        EXPECT_EQ(EncryptFileForRecipient(call.source, d + "out", call.certificate, message,
-                                          call.directory),
-                  0);
-        ExpectMessage(message, row.expected);
+        const EncryptResult result =
+            EncryptWith(call.source, d + "out", call.certificate, call.directory);
+        EXPECT_EQ(result.status, row.status) << StatusName(result.status);
+        ExpectMessage(result.message, row.expected);
         EXPECT_EQ(ListFolder(dir.path()), before);
     }
 }
 
-TEST_F(EngineTest, DescriptionOfAFifoOrDeviceCertificateDoesNotWait)
+TEST_F(EngineTest, LoadingAFifoOrDeviceCertificateDoesNotWait)
 {
-    struct DescribeRow {
+    struct LoadRow {
         const char* name;
         std::function<std::string(const std::string& d)> certificate;
+        bool acceptPipe;
+        bool heldOpen; // a writer keeps the FIFO open and never writes
+        Status status;
         std::string expected;
     };
-    const std::vector<DescribeRow> rows{
-        {"Fifo",
-         [](const std::string& d) {
-             MakeFifo(d + "r.cer");
-             return d + "r.cer";
-         },
-         kImportPrefix + "..."},
-        {"Device", [](const std::string&) { return std::string("/dev/zero"); },
+    const auto fifo = [](const std::string& d) {
+        MakeFifo(d + "r.cer");
+        return d + "r.cer";
+    };
+    const auto zero = [](const std::string&) { return std::string("/dev/zero"); };
+    const std::vector<LoadRow> rows{
+        {"Fifo", fifo, true, false, Status::CertificateInvalid, kImportPrefix + "..."},
+        {"Device", zero, true, false, Status::CertificateUnreadable, kCertificateNotRegular},
+        // A caller that must never wait refuses every FIFO unread, even one
+        // whose writer would keep it waiting for ever.
+        {"FifoRefusedUnread", fifo, false, false, Status::CertificateUnreadable,
+         kCertificateNotRegular},
+        {"FifoWithIdleWriterRefusedUnread", fifo, false, true, Status::CertificateUnreadable,
+         kCertificateNotRegular},
+        {"DeviceRefusedUnread", zero, false, false, Status::CertificateUnreadable,
          kCertificateNotRegular},
     };
-    for (const DescribeRow& row : rows) {
+    for (const LoadRow& row : rows) {
         SCOPED_TRACE(row.name);
         TempDir dir;
         const std::string d = dir.path().string() + "/";
+        const std::string certificate = row.certificate(d);
+        const UniqueFd writer = row.heldOpen ? IdleWriter(certificate) : UniqueFd();
         const HangGuard guard(row.name);
-        RecipientCertificateInfo info;
-        std::string message;
-        EXPECT_EQ(DescribeRecipientCertificate(row.certificate(d), d, info, message), 0);
-        EXPECT_EQ(info.problem, CertificateProblem::Unreadable);
-        ExpectMessage(message, row.expected);
+        const RecipientLoad load = LoadRecipient({certificate, d, row.acceptPipe});
+        EXPECT_EQ(load.result.status, row.status) << StatusName(load.result.status);
+        ExpectMessage(load.result.message, row.expected);
+        EXPECT_FALSE(load.recipient.usable());
+    }
+}
+
+TEST_F(EngineTest, RegularCertificateIsReadAlsoWhenPipesAreRefused)
+{
+    for (const std::string& directory : {std::string(), m_dir.path().string()}) {
+        SCOPED_TRACE(directory.empty() ? "named" : "discovered");
+        if (!directory.empty()) {
+            fs::copy_file(Recipient().pem, m_dir / "r.cer");
+        }
+        const RecipientLoad load =
+            LoadRecipient({directory.empty() ? Recipient().der : "", directory, false});
+        EXPECT_TRUE(load.result.ok()) << load.result.message;
+        EXPECT_TRUE(load.recipient.usable());
     }
 }
 
@@ -202,11 +228,10 @@ TEST_F(EngineTest, SignalEndsAReadWaitingOnACertificatePipe)
         std::atomic<bool> done{false};
         EncryptOptions options;
         options.cancel = &cancel;
-        std::string message;
-        int result = -1;
+        EncryptResult result;
         std::thread run([&] {
-            result = EncryptFileForRecipient(d + "in", d + "out", row.discovered ? "" : d + "r.cer",
-                                             message, d, options);
+            result =
+                EncryptWith(d + "in", d + "out", row.discovered ? "" : d + "r.cer", d, options);
             done = true;
         });
         // The run waits for certificate bytes that never come; a cancel and a
@@ -218,8 +243,8 @@ TEST_F(EngineTest, SignalEndsAReadWaitingOnACertificatePipe)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         run.join();
-        EXPECT_EQ(result, 0);
-        EXPECT_EQ(message, kCancelledMessage);
+        EXPECT_EQ(result.status, Status::Cancelled);
+        EXPECT_EQ(result.message, kCancelledMessage);
         EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"in", "r.cer"}));
     }
 }

@@ -21,12 +21,16 @@ TEST_F(EngineTest, MissingTripleDesIsReportedAsNoHighEncryption)
     WriteFile(m_dir / "in", "x");
     WriteFile(m_dir / "out", "former bytes");
 
-    std::string message;
-    EXPECT_EQ(EncryptFileInLibraryContext(bare, m_dir / "in", m_dir / "out", Recipient().der,
-                                          message, "", {}),
-              0);
-    EXPECT_EQ(message, "Your computer does not support High Encryption. To resolve this problem "
-                       "Microsoft High Encryption Pack should be installed.");
+    const RecipientLoad load = LoadRecipient({Recipient().der, ""});
+    ASSERT_TRUE(load.result.ok()) << load.result.message;
+    EncryptOptions options;
+    options.replace = ReplacePolicy::Always;
+    const EncryptResult result = EncryptInLibraryContext(
+        bare, SourceFile{m_dir / "in"}, TargetFile{m_dir / "out"}, load.recipient, options);
+    EXPECT_EQ(result.status, Status::CipherUnavailable);
+    EXPECT_EQ(result.message,
+              "Your computer does not support High Encryption. To resolve this problem "
+              "Microsoft High Encryption Pack should be installed.");
     EXPECT_EQ(ReadFile(m_dir / "out"), "former bytes");
     OSSL_PROVIDER_unload(null);
     OSSL_LIB_CTX_free(bare);

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "chunk_pipeline.h"
+#include "base/unique_fd.h"
 #include "tests/engine/cipher_reference.h"
 #include "tests/support/test_support.h"
 
@@ -65,11 +66,9 @@ struct Files {
 StreamResult RunPipeline(Files& files, std::uint64_t expectedSize, ContentCipher& cipher,
                          const EncryptOptions& options = {})
 {
-    ChunkPipeline pipeline;
-    if (!pipeline.Allocate()) {
-        return {StreamResult::Failure::Write, ENOMEM};
-    }
-    return pipeline.Run(files.in.get(), expectedSize, files.out.get(), cipher, options);
+    Sha256 digest;
+    TargetWriter target(files.out.get(), digest);
+    return EncryptChunksToTarget({files.in.get(), expectedSize}, cipher, target, options);
 }
 
 struct SizeCase {
@@ -121,15 +120,23 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PipelineOutputTest,
                          ::testing::Values(0, 1, 7, 8, 15, kChunkSize - 1, kChunkSize,
                                            kChunkSize + 8, 2 * kChunkSize + 3));
 
-TEST(ChunkPipelineTest, WritesAfterWhatTheDestinationAlreadyHolds)
+TEST(ChunkPipelineTest, WritesAfterWhatTheDestinationAlreadyHoldsAndHashesAllItWrote)
 {
     const std::string plain = PatternBytes(3 * kChunkSize / 2);
     Files files(plain);
-    ASSERT_EQ(write(files.out.get(), "head", 4), 4);
+    Sha256 digest;
+    TargetWriter target(files.out.get(), digest);
+    const std::string head = "head";
+    ASSERT_TRUE(
+        target.Write({reinterpret_cast<const std::uint8_t*>(head.data()), head.size()}, nullptr));
     const auto cipher = KeyedCipher();
     ASSERT_NE(cipher, nullptr);
-    ASSERT_EQ(RunPipeline(files, plain.size(), *cipher).failure, StreamResult::Failure::None);
-    EXPECT_TRUE(files.Written() == "head" + ReferenceEncrypt(plain, SampleKey(), SampleIv()));
+    ASSERT_EQ(EncryptChunksToTarget({files.in.get(), plain.size()}, *cipher, target, {}).failure,
+              StreamResult::Failure::None);
+    const std::string written = files.Written();
+    EXPECT_TRUE(written == head + ReferenceEncrypt(plain, SampleKey(), SampleIv()));
+    EXPECT_EQ(digest.FinishHex(),
+              Sha256Hex({reinterpret_cast<const std::uint8_t*>(written.data()), written.size()}));
 }
 
 TEST(ChunkPipelineTest, ProgressRisesAndEndsAtTheTotal)
@@ -203,9 +210,9 @@ TEST(ChunkPipelineTest, ReadAndWriteErrorsCarryTheirErrno)
         // A folder opens for reading, but read() fails on it.
         const UniqueFd folder(open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
         const UniqueFd out(open((dir / "out").c_str(), O_WRONLY | O_CREAT, 0600));
-        ChunkPipeline pipeline;
-        ASSERT_TRUE(pipeline.Allocate());
-        const StreamResult result = pipeline.Run(folder.get(), 10, out.get(), cipher, {});
+        Sha256 digest;
+        TargetWriter target(out.get(), digest);
+        const StreamResult result = EncryptChunksToTarget({folder.get(), 10}, cipher, target, {});
         EXPECT_EQ(result.failure, StreamResult::Failure::Read);
         EXPECT_EQ(result.error, EISDIR);
     }
@@ -213,9 +220,9 @@ TEST(ChunkPipelineTest, ReadAndWriteErrorsCarryTheirErrno)
         WriteFile(dir / "in", PatternBytes(100));
         const UniqueFd in(open((dir / "in").c_str(), O_RDONLY));
         const UniqueFd readOnly(open((dir / "in").c_str(), O_RDONLY));
-        ChunkPipeline pipeline;
-        ASSERT_TRUE(pipeline.Allocate());
-        const StreamResult result = pipeline.Run(in.get(), 100, readOnly.get(), cipher, {});
+        Sha256 digest;
+        TargetWriter target(readOnly.get(), digest);
+        const StreamResult result = EncryptChunksToTarget({in.get(), 100}, cipher, target, {});
         EXPECT_EQ(result.failure, StreamResult::Failure::Write);
         EXPECT_EQ(result.error, EBADF);
     }

@@ -82,6 +82,13 @@ ByteVector DecryptKey(const ByteVector& encryptedKey, const std::string& keyPem)
     return out;
 }
 
+// The SHA-256 of a file as the system's own tool reads it from disk.
+std::string Sha256Sum(const std::string& path)
+{
+    const CommandResult run = RunShell("sha256sum " + ShellQuote(path));
+    return run.status == 0 ? run.output.substr(0, run.output.find(' ')) : run.output;
+}
+
 class RoundTripTest : public EngineTest, public ::testing::WithParamInterface<std::size_t> {};
 
 TEST_P(RoundTripTest, BothReadersGetTheSourceBack)
@@ -90,9 +97,12 @@ TEST_P(RoundTripTest, BothReadersGetTheSourceBack)
     const std::string plain = PatternBytes(size, static_cast<unsigned>(size));
     WriteFile(m_dir / "plain.dat", plain);
 
-    std::string message = "stale";
-    ASSERT_EQ(Encrypt(m_dir / "plain.dat", m_dir / "plain.encrypt", message), 1) << message;
-    EXPECT_EQ(message, "");
+    const EncryptResult result = EncryptForSuite(m_dir / "plain.dat", m_dir / "plain.encrypt");
+    ASSERT_TRUE(result.ok()) << result.message;
+    EXPECT_EQ(result.message, "");
+    EXPECT_EQ(result.sourceSize, size);
+    // Hashed while written, yet the same as the file on disk: header and content.
+    EXPECT_EQ(result.targetSha256, Sha256Sum(m_dir / "plain.encrypt"));
 
     const Decrypted viaOpenSsl = DecryptWithOpenSsl(m_dir / "plain.encrypt", Recipient());
     ASSERT_TRUE(viaOpenSsl.ok) << viaOpenSsl.error;
@@ -114,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RoundTripTest,
 TEST_F(EngineTest, LayoutFollowsTheEnvelopedDataStructure)
 {
     WriteFile(m_dir / "in", "hello\0world"s);
-    std::string message;
-    ASSERT_EQ(Encrypt(m_dir / "in", m_dir / "out", message), 1) << message;
+    const EncryptResult result = EncryptForSuite(m_dir / "in", m_dir / "out");
+    ASSERT_TRUE(result.ok()) << result.message;
 
     const EnvelopeFields f = ParseEnvelope(ReadFile(m_dir / "out"));
     ASSERT_TRUE(f.parsed);
@@ -137,8 +147,8 @@ TEST_F(EngineTest, LayoutFollowsTheEnvelopedDataStructure)
 TEST_F(EngineTest, ContentKeyIsTripleDesWithOddParity)
 {
     WriteFile(m_dir / "in", "parity");
-    std::string message;
-    ASSERT_EQ(Encrypt(m_dir / "in", m_dir / "out", message), 1) << message;
+    const EncryptResult result = EncryptForSuite(m_dir / "in", m_dir / "out");
+    ASSERT_TRUE(result.ok()) << result.message;
 
     const EnvelopeFields f = ParseEnvelope(ReadFile(m_dir / "out"));
     const ByteVector key = DecryptKey(f.encryptedKey, Recipient().key);
@@ -151,15 +161,17 @@ TEST_F(EngineTest, ContentKeyIsTripleDesWithOddParity)
 TEST_F(EngineTest, TwoEncryptionsDifferInKeyIvAndContentButNotLength)
 {
     WriteFile(m_dir / "in", PatternBytes(1000));
-    std::string message;
-    ASSERT_EQ(Encrypt(m_dir / "in", m_dir / "a", message), 1) << message;
-    ASSERT_EQ(Encrypt(m_dir / "in", m_dir / "b", message), 1) << message;
+    const EncryptResult a = EncryptForSuite(m_dir / "in", m_dir / "a");
+    ASSERT_TRUE(a.ok()) << a.message;
+    const EncryptResult b = EncryptForSuite(m_dir / "in", m_dir / "b");
+    ASSERT_TRUE(b.ok()) << b.message;
+    EXPECT_NE(a.targetSha256, b.targetSha256);
 
-    const std::string a = ReadFile(m_dir / "a");
-    const std::string b = ReadFile(m_dir / "b");
-    EXPECT_EQ(a.size(), b.size());
-    const EnvelopeFields fa = ParseEnvelope(a);
-    const EnvelopeFields fb = ParseEnvelope(b);
+    const std::string bytesA = ReadFile(m_dir / "a");
+    const std::string bytesB = ReadFile(m_dir / "b");
+    EXPECT_EQ(bytesA.size(), bytesB.size());
+    const EnvelopeFields fa = ParseEnvelope(bytesA);
+    const EnvelopeFields fb = ParseEnvelope(bytesB);
     EXPECT_NE(DecryptKey(fa.encryptedKey, Recipient().key),
               DecryptKey(fb.encryptedKey, Recipient().key));
     EXPECT_NE(fa.iv, fb.iv);
@@ -174,9 +186,8 @@ TEST_F(EngineTest, NonAsciiMultiValuedIssuerIsCopiedByteForByte)
         MakeCertificate(m_dir.path(), "nordic", KeyKind::Rsa,
                         "/C=NO/O=Blåbær Økonomi AS+OU=Ærlig avdeling/CN=Test");
     WriteFile(m_dir / "in", "bytes for an authority");
-    std::string message;
-    ASSERT_EQ(EncryptFileForRecipient(m_dir / "in", m_dir / "out", cert.der, message, ""), 1)
-        << message;
+    const EncryptResult result = EncryptWith(m_dir / "in", m_dir / "out", cert.der);
+    ASSERT_TRUE(result.ok()) << result.message;
 
     EXPECT_EQ(ParseEnvelope(ReadFile(m_dir / "out")).issuer, IssuerOf(ReadFile(cert.der)));
     const Decrypted viaNss = DecryptWithNss(m_dir / "out", cert);
@@ -205,14 +216,14 @@ TEST_F(EngineTest, PemCertificatesWorkAsTheirDer)
         {"FirstOfTwoPem", pem + ReadFile(other.pem)},
     };
     WriteFile(m_dir / "in", "bytes for a PEM recipient");
+    EncryptOptions replace;
+    replace.replace = ReplacePolicy::Always;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         WriteFile(m_dir / "recipient.crt", row.certificateBytes);
-        std::string message;
-        ASSERT_EQ(EncryptFileForRecipient(m_dir / "in", m_dir / "out", m_dir / "recipient.crt",
-                                          message, ""),
-                  1)
-            << message;
+        const EncryptResult result =
+            EncryptWith(m_dir / "in", m_dir / "out", m_dir / "recipient.crt", "", replace);
+        ASSERT_TRUE(result.ok()) << result.message;
 
         // The recipient is named with the bytes of the certificate's own DER.
         const EnvelopeFields fields = ParseEnvelope(ReadFile(m_dir / "out"));
@@ -230,8 +241,8 @@ TEST_F(EngineTest, WrongRecipientCannotDecrypt)
 {
     const TestCertificate other = MakeCertificate(m_dir.path(), "other");
     WriteFile(m_dir / "in", "secret");
-    std::string message;
-    ASSERT_EQ(Encrypt(m_dir / "in", m_dir / "out", message), 1) << message;
+    const EncryptResult result = EncryptForSuite(m_dir / "in", m_dir / "out");
+    ASSERT_TRUE(result.ok()) << result.message;
     EXPECT_FALSE(DecryptWithOpenSsl(m_dir / "out", other).ok);
 }
 

@@ -15,9 +15,10 @@ namespace {
 const std::int64_t kFrom = NoonUtc(2025, 1, 2);
 const std::int64_t kUntil = NoonUtc(2026, 12, 31);
 
-RecipientCertificateInfo Usable(bool fromDiscovery, int certificatesInFile = 1)
+RecipientLoad Usable(bool fromDiscovery, int certificatesInFile = 1)
 {
-    RecipientCertificateInfo info;
+    RecipientLoad load;
+    Recipient& info = load.recipient;
     info.path = fromDiscovery ? "/start/kari.cer" : "/home/kari/mottaker.pem";
     info.fromDiscovery = fromDiscovery;
     info.subject = "Kari Nordmann";
@@ -25,23 +26,22 @@ RecipientCertificateInfo Usable(bool fromDiscovery, int certificatesInFile = 1)
     info.notBefore = kFrom;
     info.notAfter = kUntil;
     info.certificatesInFile = certificatesInFile;
-    return info;
+    return load;
 }
 
-RecipientCertificateInfo Problem(CertificateProblem problem, bool fromDiscovery,
-                                 std::string path = {})
+RecipientLoad Problem(Status status, bool fromDiscovery, std::string path = {},
+                      std::string message = "Engine says why.\n")
 {
-    RecipientCertificateInfo info;
-    info.problem = problem;
-    info.fromDiscovery = fromDiscovery;
-    info.path = std::move(path);
-    return info;
+    RecipientLoad load;
+    load.result = {status, std::move(message)};
+    load.recipient.fromDiscovery = fromDiscovery;
+    load.recipient.path = std::move(path);
+    return load;
 }
 
 struct Case {
     const char* name;
-    int described;
-    RecipientCertificateInfo info;
+    RecipientLoad load;
     std::int64_t now;
     QString text;
     bool usable;
@@ -52,13 +52,12 @@ struct Case {
 TEST(RecipientTextTest, EachStateHasItsLineColourAndQuestion)
 {
     const std::int64_t midway = NoonUtc(2026, 6, 1);
-    RecipientCertificateInfo unnamed = Usable(false);
-    unnamed.subject.clear();
+    RecipientLoad unnamed = Usable(false);
+    unnamed.recipient.subject.clear();
     const QString kari = QStringLiteral("Kari Nordmann");
     const QString issuedUntil = QStringLiteral(", utstedt av Test CA, gyldig til 31.12.2026");
     const std::vector<Case> cases{
         {"FromSettings",
-         1,
          Usable(false),
          midway,
          "Til: " + kari + " — fra innstillingene" + issuedUntil,
@@ -66,7 +65,6 @@ TEST(RecipientTextTest, EachStateHasItsLineColourAndQuestion)
          RecipientDates::Valid,
          {}},
         {"FromStartFolder",
-         1,
          Usable(true),
          midway,
          "Til: " + kari + " — fra startmappen" + issuedUntil,
@@ -74,7 +72,6 @@ TEST(RecipientTextTest, EachStateHasItsLineColourAndQuestion)
          RecipientDates::Valid,
          {}},
         {"FirstOfSeveralInAPemFile",
-         1,
          Usable(false, 3),
          midway,
          "Til: " + kari + " — fra innstillingene (første av 3 sertifikater i filen)" + issuedUntil,
@@ -82,7 +79,6 @@ TEST(RecipientTextTest, EachStateHasItsLineColourAndQuestion)
          RecipientDates::Valid,
          {}},
         {"LastSecondStillValid",
-         1,
          Usable(false),
          kUntil,
          "Til: " + kari + " — fra innstillingene" + issuedUntil,
@@ -90,25 +86,23 @@ TEST(RecipientTextTest, EachStateHasItsLineColourAndQuestion)
          RecipientDates::Valid,
          {}},
         {"FirstSecondValid",
-         1,
          Usable(false),
          kFrom,
          "Til: " + kari + " — fra innstillingene" + issuedUntil,
          true,
          RecipientDates::Valid,
          {}},
-        {"Expired", 1, Usable(false), kUntil + 1,
+        {"Expired", Usable(false), kUntil + 1,
          "Utløpt: " + kari + " — fra innstillingene" + issuedUntil, true, RecipientDates::Expired,
          "Sertifikatet er utløpt: Kari Nordmann (utstedt av Test CA) var gyldig til "
          "31.12.2026.\nVil du kryptere likevel?"},
-        {"NotYetValid", 1, Usable(true), kFrom - 1,
+        {"NotYetValid", Usable(true), kFrom - 1,
          "Ikke gyldig ennå: Kari Nordmann — fra startmappen, utstedt av Test CA, gyldig fra "
          "02.01.2025",
          true, RecipientDates::NotYetValid,
          "Sertifikatet er ikke gyldig ennå: Kari Nordmann (utstedt av Test CA) er gyldig fra "
          "02.01.2025.\nVil du kryptere likevel?"},
         {"NoName",
-         1,
          unnamed,
          midway,
          "Til: (uten navn) — fra innstillingene" + issuedUntil,
@@ -116,49 +110,43 @@ TEST(RecipientTextTest, EachStateHasItsLineColourAndQuestion)
          RecipientDates::Valid,
          {}},
         {"NoneInStartFolder",
-         0,
-         Problem(CertificateProblem::NotFound, true),
+         Problem(Status::CertificateNotFound, true),
          midway,
          "Fant ingen .cer-fil i startmappen",
          false,
          RecipientDates::Valid,
          {}},
         {"NamedFileMissing",
-         0,
-         Problem(CertificateProblem::NotFound, false, "/gone.cer"),
+         Problem(Status::CertificateNotFound, false, "/gone.cer"),
          midway,
          "Finner ikke sertifikatfilen — fra innstillingene",
          false,
          RecipientDates::Valid,
          {}},
         {"SeveralInStartFolder",
-         0,
-         Problem(CertificateProblem::Several, true),
+         Problem(Status::CertificateSeveral, true),
          midway,
          "Flere .cer-filer i startmappen: velg én",
          false,
          RecipientDates::Valid,
          {}},
         {"Unreadable",
-         0,
-         Problem(CertificateProblem::Unreadable, true, "/start/x.cer"),
+         Problem(Status::CertificateUnreadable, true, "/start/x.cer"),
          midway,
          "Uleselig sertifikat — fra startmappen",
          false,
          RecipientDates::Valid,
          {}},
         {"NotRsa",
-         0,
-         Problem(CertificateProblem::NotRsa, false, "/ec.pem"),
+         Problem(Status::CertificateNotRsa, false, "/ec.pem"),
          midway,
          "Ikke et RSA-sertifikat — fra innstillingene",
          false,
          RecipientDates::Valid,
          {}},
-        // A failure without a problem named is still a failure.
-        {"FailedWithoutProblem",
-         0,
-         Problem(CertificateProblem::None, false, "/odd.cer"),
+        // A failure of another kind (here: an exception inside) is still a failure.
+        {"FailedOtherwise",
+         Problem(Status::Internal, false, "/odd.cer"),
          midway,
          "Uleselig sertifikat — fra innstillingene",
          false,
@@ -167,8 +155,7 @@ TEST(RecipientTextTest, EachStateHasItsLineColourAndQuestion)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const RecipientView view =
-            ViewRecipient(c.described, c.info, QStringLiteral("Engine says why.\n"), c.now);
+        const RecipientView view = ViewRecipient(c.load, c.now);
         EXPECT_EQ(view.text, c.text);
         EXPECT_EQ(view.usable, c.usable);
         EXPECT_EQ(view.dates, c.dates);
@@ -182,24 +169,21 @@ TEST(RecipientTextTest, TooltipHoldsTheWholeLineTheFileAndWhyARunWouldFail)
     const QString why = QStringLiteral("Error opening certificate file. Not an RSA key.\n");
     struct TipCase {
         const char* name;
-        int described;
-        RecipientCertificateInfo info;
+        RecipientLoad load;
         QStringList lines; // after the line itself
     };
     const std::vector<TipCase> cases{
-        {"Usable", 1, Usable(false), {"Fil: /home/kari/mottaker.pem"}},
+        {"Usable", Usable(false), {"Fil: /home/kari/mottaker.pem"}},
         {"Unusable",
-         0,
-         Problem(CertificateProblem::NotRsa, false, "/ec.pem"),
+         Problem(Status::CertificateNotRsa, false, "/ec.pem", why.toStdString()),
          {"Fil: /ec.pem", "Error opening certificate file. Not an RSA key."}},
         {"NoFile",
-         0,
-         Problem(CertificateProblem::NotFound, true),
+         Problem(Status::CertificateNotFound, true, {}, why.toStdString()),
          {"Error opening certificate file. Not an RSA key."}},
     };
     for (const TipCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const RecipientView view = ViewRecipient(c.described, c.info, why, NoonUtc(2026, 6, 1));
+        const RecipientView view = ViewRecipient(c.load, NoonUtc(2026, 6, 1));
         EXPECT_EQ(view.toolTip, (QStringList{view.text} + c.lines).join(u'\n'));
     }
 }

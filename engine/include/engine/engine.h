@@ -1,16 +1,138 @@
 #pragma once
-// The encryption engine: one call turns a whole file into a DER-encoded PKCS #7
-// enveloped-data message (DES-EDE3-CBC content, RSA key transport) for one
-// recipient certificate. Errors travel as a result flag plus one English message.
+// The encryption engine. Two calls: LoadRecipient reads and checks a recipient
+// certificate once; Encrypt streams one file into a DER-encoded PKCS #7
+// enveloped-data message for that recipient and commits it atomically.
+// Outcomes are a typed Status plus the exact English message text.
+// No library (OpenSSL, libgcrypt) type appears here.
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
-#include "base/unique_fd.h"
-
 namespace parcelock {
+
+// One value per kind of outcome. Callers decide by this, never by the text.
+enum class Status {
+    Ok,
+    Cancelled,
+    // The recipient certificate.
+    StartFolderUnreadable, // discovery's folder cannot be opened or listed
+    CertificateNotFound,   // discovery found no "*.cer", or the named file does not exist
+    CertificateSeveral,    // discovery found more than one "*.cer"
+    CertificateUnreadable, // cannot be opened or read (permission, a device, too long)
+    CertificateInvalid,    // read, but not a certificate
+    CertificateNotRsa,     // a certificate whose key is not RSA
+    // The source.
+    SourceNotFound,   // no such file
+    SourceUnreadable, // cannot be opened or read (permission, not a regular file, I/O)
+    SourceChanged,    // changed size while it was read
+    SameFile,         // source and target are one file (device and inode)
+    // The target.
+    TargetFolderMissing, // the target's folder does not exist
+    TargetAccessDenied,  // no right to create or replace in the target's folder
+    TargetNotRegular,    // the target is a folder, a device or a FIFO
+    TargetExists,        // the name was taken and replacing was not allowed
+    TargetChanged,       // the file agreed to be replaced was swapped for another meanwhile
+    DiskFull,            // ENOSPC or EDQUOT while writing
+    WriteFailed,         // any other failure writing or committing the target
+    // Everything else.
+    OutOfMemory,
+    CipherUnavailable, // the content cipher cannot be had from the library
+    EncryptFailed,     // the library failed to encrypt (key transport, content, randomness)
+    Internal,          // an unexpected exception; message carries its text
+};
+
+// A stable lower-case name for a status, for scripts and logs ("ok", "disk-full", ...).
+const char* StatusName(Status status);
+
+// The message of Status::Cancelled, for a caller that reports a stop itself
+// (a batch says it once for all its files).
+inline constexpr const char* kCancelledMessage = "Encryption cancelled.\n";
+
+// The outcome of either call. message is empty for Ok, else the exact English
+// text of the failure (it ends with a line break, as the log expects).
+struct Result {
+    Status status = Status::Ok;
+    std::string message;
+    int systemError = 0; // the errno behind the failure, when there was one
+    bool ok() const { return status == Status::Ok; }
+};
+
+// Where the recipient certificate comes from: a named file, or (when
+// certificatePath is empty) the single "*.cer" file of discoveryDirectory.
+struct RecipientSource {
+    std::string certificatePath;
+    std::string discoveryDirectory;
+    // false: anything but a regular file is refused unread
+    // (CertificateUnreadable, "Not a regular file"), for a caller that must never wait
+    // on a pipe (the window). true also reads a pipe (`--cert <(...)`).
+    bool acceptPipe = true;
+};
+
+// A certificate read, decoded and checked once; shared by any number of runs
+// and threads. What the window and the command line show of it is plain data.
+class Recipient {
+public:
+    Recipient();
+    ~Recipient();
+    Recipient(const Recipient&);
+    Recipient& operator=(const Recipient&);
+    Recipient(Recipient&&) noexcept;
+    Recipient& operator=(Recipient&&) noexcept;
+
+    bool usable() const; // an RSA certificate that Encrypt accepts
+
+    std::string path;           // the file read (absolute for discovery)
+    bool fromDiscovery = false; // true when no file was named
+    std::string subject;        // the common name, else the organisation, else the whole name
+    std::string issuer;         // the same for the issuer
+    std::string serialHex;      // the serial number, upper-case hex
+    std::int64_t notBefore = 0; // validity, seconds since the epoch (UTC)
+    std::int64_t notAfter = 0;
+    int keyBits = 0;               // the RSA modulus size; 0 when not RSA
+    int certificatesInFile = 0;    // a PEM file may hold several; the first is used
+    std::string fingerprintSha256; // lower-case hex of SHA-256 over the certificate's DER
+
+private:
+    friend struct RecipientAccess; // the engine's own access to the decoded certificate
+    struct Decoded;
+    std::shared_ptr<const Decoded> m_decoded;
+};
+
+struct RecipientLoad {
+    Result result;
+    // Filled as far as the certificate could be read: a certificate that is
+    // not RSA is still described (result.status == CertificateNotRsa).
+    Recipient recipient;
+};
+
+// Finds (named or by discovery), reads, decodes and checks the recipient
+// certificate. Never throws. Never changes the working directory.
+RecipientLoad LoadRecipient(const RecipientSource& source,
+                            const std::atomic<bool>* cancel = nullptr);
+
+// Distinct types so the two ends cannot be swapped.
+struct SourceFile {
+    std::string path;
+};
+struct TargetFile {
+    std::string path;
+};
+
+// The content cipher (the message's contentEncryptionAlgorithm).
+enum class ContentCipherKind {
+    TripleDesCbc, // DES-EDE3-CBC, the default
+    Aes256Cbc,    // AES-256-CBC, RFC 3565
+};
+
+// How an existing target is treated at commit.
+enum class ReplacePolicy {
+    Never,    // an existing target (there at the start, or taking the name meanwhile): TargetExists
+    Always,   // a regular file under the name is replaced
+    Expected, // only the file given by expectedDevice/expectedInode; another one: TargetChanged
+};
 
 // Bytes of the source done so far, and the source's size. Called on the
 // encrypting thread a few times a second at most, and once when all is done.
@@ -19,73 +141,31 @@ using ProgressCallback = std::function<void(std::uint64_t done, std::uint64_t to
 struct EncryptOptions {
     ProgressCallback progress;
     // When this becomes true the call stops at the next chunk, leaves the
-    // destination as it was and reports kCancelledMessage.
+    // target as it was and returns Status::Cancelled.
     const std::atomic<bool>* cancel = nullptr;
-    // With false an existing destination is never replaced: one there at the
-    // start, or one that takes the name while the run works, ends the run
-    // with kDestinationExistsMessage and that file untouched.
-    bool replaceExisting = true;
+    ReplacePolicy replace = ReplacePolicy::Never;
+    std::uint64_t expectedDevice = 0; // for ReplacePolicy::Expected
+    std::uint64_t expectedInode = 0;
+    ContentCipherKind cipher = ContentCipherKind::TripleDesCbc;
 };
 
-inline constexpr const char* kCancelledMessage = "Encryption cancelled.\n";
-// The failure message (result 0) when replaceExisting is false and the
-// destination's name is taken; compare with it as with kCancelledMessage.
-inline constexpr const char* kDestinationExistsMessage =
-    "The destination file exists and was not replaced.\n";
-
-// Encrypts the whole of sourcePath for the certificate in certificatePath (or,
-// when that is empty, the single "*.cer" file of discoveryDirectory) and
-// replaces destinationPath with the message, atomically. Source and destination
-// may name one file. A destination that exists and is not a regular file (a
-// folder, a device, a FIFO) is refused before any work. Returns 1 on success
-// with message empty; 0 on failure with message holding the one failure text,
-// and the destination untouched. After a crash or a kill at any moment the
-// destination's folder holds what it held before, or the complete new file.
-// Never throws: running out of memory becomes the memory message ("Error.
-// ... Could not allocate memory ..."), any other exception the encryption
-// failure message with the exception's text.
-int EncryptFileForRecipient(const std::string& sourcePath, const std::string& destinationPath,
-                            const std::string& certificatePath, std::string& message,
-                            const std::string& discoveryDirectory,
-                            const EncryptOptions& options = {});
-
-// What the window shows of the recipient certificate that a run would use now.
-enum class CertificateProblem {
-    None,       // usable: an RSA certificate was read
-    NotFound,   // discovery found no "*.cer" (or the named file does not exist)
-    Several,    // discovery found more than one "*.cer"
-    Unreadable, // cannot be opened or read, or is not a certificate
-    NotRsa,     // a certificate whose key is not RSA
+struct EncryptResult : Result {
+    std::uint64_t sourceSize = 0;
+    std::string targetSha256; // lower-case hex over the bytes written; set on success
 };
 
-struct RecipientCertificateInfo {
-    std::string path;           // the file read: the one named, or the one discovery found
-    bool fromDiscovery = false; // true when no file was named
-    // The common name, else the organisation, else the whole name (RFC 2253), UTF-8.
-    std::string subject;
-    std::string issuer;
-    std::int64_t notBefore = 0; // validity, in seconds since the epoch (UTC)
-    std::int64_t notAfter = 0;
-    int certificatesInFile = 0; // a PEM file may hold several; the first is used
-    CertificateProblem problem = CertificateProblem::None;
-};
+// Encrypts the whole source for the recipient and commits the target
+// atomically: after any failure, cancel, crash or kill the target's folder holds
+// what it held before, or the complete new file. Never throws.
+EncryptResult Encrypt(const SourceFile& source, const TargetFile& target,
+                      const Recipient& recipient, const EncryptOptions& options = {});
 
-// Reads the recipient certificate exactly as EncryptFileForRecipient would
-// (same discovery, same reading, same checks; discovery makes the folder the
-// current directory, as a run does). Returns 1 with info filled in; 0 with
-// info.problem set and message holding the text a run would give. A certificate
-// that is not RSA is still described (subject, issuer, dates, count).
-int DescribeRecipientCertificate(const std::string& certificatePath,
-                                 const std::string& discoveryDirectory,
-                                 RecipientCertificateInfo& info, std::string& message);
+// LoadRecipient then Encrypt, for a caller with one file to do.
+EncryptResult EncryptFileForRecipient(const SourceFile& source, const TargetFile& target,
+                                      const RecipientSource& recipient,
+                                      const EncryptOptions& options = {});
 
-// Makes directory the current directory and opens the one "*.cer" entry there
-// (letter case ignored). Returns an invalid fd with the reason when there is
-// none, more than one, or it cannot be opened; reason is untouched otherwise.
-UniqueFd FindRecipientCertificate(std::string& reason, const std::string& directory);
-
-// The system's text for an error number (errno by default), without a line break.
-void FormatSystemError(std::string& reason, int code);
-void FormatSystemError(std::string& reason);
+// The system's text for an error number, without a line break.
+std::string SystemErrorText(int code);
 
 } // namespace parcelock

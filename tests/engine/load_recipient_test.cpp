@@ -1,10 +1,12 @@
-// The recipient description the window shows, and that it always agrees with
-// what a run does with the same certificate.
+// The loaded recipient: what the programs show of it, that a run with the same
+// certificate always agrees with it, and that one load serves many runs.
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "tests/engine/engine_fixture.h"
 
@@ -54,7 +56,7 @@ struct Where {
 };
 
 struct Expected {
-    CertificateProblem problem;
+    Status status;
     std::string message; // exact, or a prefix and suffix when ends with "..."
     std::string subject;
     std::string issuer;
@@ -77,12 +79,12 @@ const std::string kImportSuffix = ". Could not import certificate.\n";
 Expected Usable(const std::string& subject, const std::string& issuer, std::int64_t from,
                 std::int64_t to, int count = 1)
 {
-    return {CertificateProblem::None, "", subject, issuer, from, to, count};
+    return {Status::Ok, "", subject, issuer, from, to, count};
 }
 
-Expected Problem(CertificateProblem problem, std::string message)
+Expected Problem(Status status, std::string message)
 {
-    return {problem, std::move(message), "", "", 0, 0, 0};
+    return {status, std::move(message), "", "", 0, 0, 0};
 }
 
 std::vector<Row> Rows()
@@ -138,7 +140,7 @@ std::vector<Row> Rows()
              return Where{"", d};
          },
          [](const std::string&) {
-             return Problem(CertificateProblem::NotFound,
+             return Problem(Status::CertificateNotFound,
                             "Error opening certificate file. No certificate found in working "
                             "directory.\n");
          },
@@ -150,7 +152,7 @@ std::vector<Row> Rows()
              return Where{"", d};
          },
          [](const std::string&) {
-             return Problem(CertificateProblem::Several,
+             return Problem(Status::CertificateSeveral,
                             "Error opening certificate file. Multiple certificates found in "
                             "working directory.\n");
          },
@@ -160,7 +162,7 @@ std::vector<Row> Rows()
              return Where{d + "gone.cer", d};
          },
          [](const std::string& d) {
-             return Problem(CertificateProblem::NotFound,
+             return Problem(Status::CertificateNotFound,
                             "Error opening certificate file " + d +
                                 "gone.cer. No such file or directory\n");
          },
@@ -171,7 +173,7 @@ std::vector<Row> Rows()
              return Where{d + "dir.cer", d};
          },
          [](const std::string& d) {
-             return Problem(CertificateProblem::Unreadable,
+             return Problem(Status::CertificateUnreadable,
                             "Error opening certificate file " + d + "dir.cer. Is a directory\n");
          },
          [](const std::string& d, const Certificates&) { return d + "dir.cer"; }},
@@ -180,7 +182,7 @@ std::vector<Row> Rows()
              return Where{"/proc/self/mem", d};
          },
          [](const std::string&) {
-             return Problem(CertificateProblem::Unreadable,
+             return Problem(Status::CertificateUnreadable,
                             "Error reading certificate file /proc/self/mem. Input/output error\n");
          },
          [](const std::string&, const Certificates&) { return std::string("/proc/self/mem"); }},
@@ -190,7 +192,7 @@ std::vector<Row> Rows()
              return Where{d + "junk.cer", d};
          },
          [](const std::string&) {
-             return Problem(CertificateProblem::Unreadable, kImportPrefix + "...");
+             return Problem(Status::CertificateInvalid, kImportPrefix + "...");
          },
          [](const std::string& d, const Certificates&) { return d + "junk.cer"; }},
         {"PemWithoutACertificate",
@@ -199,7 +201,7 @@ std::vector<Row> Rows()
              return Where{d + "key.pem", d};
          },
          [](const std::string&) {
-             return Problem(CertificateProblem::Unreadable, kImportPrefix + "...");
+             return Problem(Status::CertificateInvalid, kImportPrefix + "...");
          },
          [](const std::string& d, const Certificates&) { return d + "key.pem"; }},
         {"EcKey",
@@ -207,7 +209,7 @@ std::vector<Row> Rows()
              return Where{c.ec.der, d};
          },
          [](const std::string&) {
-             Expected e = Problem(CertificateProblem::NotRsa,
+             Expected e = Problem(Status::CertificateNotRsa,
                                   "Error in CryptEncryptMessage. The certificate's public key is "
                                   "not an RSA key. Could not get size of the encrypted blob.\n");
              e.subject = "Elliptic";
@@ -221,7 +223,7 @@ std::vector<Row> Rows()
     };
 }
 
-class DescribeCertificateTest : public EngineTest {
+class LoadRecipientTest : public EngineTest {
 protected:
     static void SetUpTestSuite()
     {
@@ -232,7 +234,7 @@ protected:
     }
     static std::unique_ptr<Certificates> s_certificates;
 };
-std::unique_ptr<Certificates> DescribeCertificateTest::s_certificates;
+std::unique_ptr<Certificates> LoadRecipientTest::s_certificates;
 
 void ExpectMessage(const std::string& actual, const std::string& expected)
 {
@@ -248,7 +250,7 @@ void ExpectMessage(const std::string& actual, const std::string& expected)
     }
 }
 
-TEST_F(DescribeCertificateTest, EachStateAndTheRunAgrees)
+TEST_F(LoadRecipientTest, EachStateAndTheRunAgrees)
 {
     const Certificates& c = *s_certificates;
     for (const Row& row : Rows()) {
@@ -258,14 +260,11 @@ TEST_F(DescribeCertificateTest, EachStateAndTheRunAgrees)
         const Where where = row.setUp(d, c);
         const Expected expected = row.expected(d);
 
-        RecipientCertificateInfo info;
-        info.subject = "stale";
-        std::string message = "stale";
-        const int described =
-            DescribeRecipientCertificate(where.certificate, where.directory, info, message);
-        EXPECT_EQ(described, expected.problem == CertificateProblem::None ? 1 : 0);
-        EXPECT_EQ(info.problem, expected.problem);
-        ExpectMessage(message, expected.message);
+        const RecipientLoad load = LoadRecipient({where.certificate, where.directory});
+        const parcelock::Recipient& info = load.recipient;
+        EXPECT_EQ(load.result.status, expected.status) << StatusName(load.result.status);
+        ExpectMessage(load.result.message, expected.message);
+        EXPECT_EQ(info.usable(), expected.status == Status::Ok);
         EXPECT_EQ(info.path, row.path(d, c));
         EXPECT_EQ(info.fromDiscovery, where.certificate.empty());
         EXPECT_EQ(info.subject, expected.subject);
@@ -274,23 +273,129 @@ TEST_F(DescribeCertificateTest, EachStateAndTheRunAgrees)
         EXPECT_EQ(info.notAfter, expected.notAfter);
         EXPECT_EQ(info.certificatesInFile, expected.count);
 
-        // A run with the same certificate succeeds exactly when the description
-        // does, and fails with the same message.
+        // A run with the same certificate succeeds exactly when the load does,
+        // and fails with the same status and message.
         const fs::path source = m_dir.path() / "in";
         WriteFile(source.string(), "plain");
-        std::string runMessage;
-        const int ran = EncryptFileForRecipient(source.string(), (m_dir.path() / "out").string(),
-                                                where.certificate, runMessage, where.directory);
-        EXPECT_EQ(ran, described);
-        EXPECT_EQ(runMessage, message);
-        if (ran == 1) {
+        const EncryptResult ran = EncryptWith(source.string(), (m_dir.path() / "out").string(),
+                                              where.certificate, where.directory);
+        EXPECT_EQ(ran.status, load.result.status);
+        EXPECT_EQ(ran.message, load.result.message);
+        // And so does a run with the loaded recipient itself.
+        const EncryptResult reused = Encrypt(SourceFile{source.string()},
+                                             TargetFile{(m_dir.path() / "again").string()}, info);
+        EXPECT_EQ(reused.ok(), load.result.ok()) << reused.message;
+        if (ran.ok()) {
             // Encrypted for the certificate described: the first one of a PEM file.
-            const Decrypted back =
-                DecryptWithOpenSsl((m_dir.path() / "out").string(), *c.BySubject(info.subject));
-            ASSERT_TRUE(back.ok) << back.error;
-            EXPECT_EQ(back.bytes, "plain");
+            for (const char* name : {"out", "again"}) {
+                const Decrypted back =
+                    DecryptWithOpenSsl((m_dir.path() / name).string(), *c.BySubject(info.subject));
+                ASSERT_TRUE(back.ok) << back.error;
+                EXPECT_EQ(back.bytes, "plain");
+            }
         }
         fs::remove(m_dir.path() / "out");
+        fs::remove(m_dir.path() / "again");
+    }
+}
+
+// What `openssl x509` prints for one option, after the "name=" it starts with.
+std::string OpenSslField(const std::string& certificate, const std::string& option)
+{
+    const CommandResult run =
+        RunShell("openssl x509 -noout -in " + ShellQuote(certificate) + " " + option);
+    std::string out = run.output;
+    out = out.substr(out.find('=') + 1);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
+        out.pop_back();
+    }
+    return out;
+}
+
+std::string WithoutColonsLowerCase(std::string text)
+{
+    std::string out;
+    for (const char ch : text) {
+        if (ch != ':') {
+            out += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        }
+    }
+    return out;
+}
+
+TEST_F(LoadRecipientTest, SerialKeySizeAndFingerprintAgreeWithOpenSsl)
+{
+    const Certificates& c = *s_certificates;
+    // A larger key, and a serial whose first byte has its high bit set (DER
+    // puts a zero byte before it that is not part of the number).
+    TempDir dir;
+    TestCertificate rsa3072;
+    rsa3072.pem = dir / "big.pem";
+    rsa3072.der = dir / "big.cer";
+    ASSERT_EQ(RunShell("openssl req -x509 -nodes -days 30 -newkey rsa:3072 -set_serial 0x80ff01 "
+                       "-subj /CN=Big -keyout " +
+                       ShellQuote(dir / "big.key") + " -out " + ShellQuote(rsa3072.pem) +
+                       " && openssl x509 -in " + ShellQuote(rsa3072.pem) + " -outform DER -out " +
+                       ShellQuote(rsa3072.der))
+                  .status,
+              0);
+    ASSERT_EQ(OpenSslField(rsa3072.pem, "-serial"), "80FF01");
+    struct KeyRow {
+        const char* name;
+        const TestCertificate* certificate;
+        int keyBits;
+    };
+    for (const KeyRow& row :
+         {KeyRow{"Rsa2048", &c.current, 2048}, KeyRow{"Rsa3072", &rsa3072, 3072},
+          KeyRow{"EcHasNoRsaBits", &c.ec, 0}}) {
+        SCOPED_TRACE(row.name);
+        for (const std::string& file : {row.certificate->der, row.certificate->pem}) {
+            const RecipientLoad load = LoadRecipient({file, ""});
+            const parcelock::Recipient& r = load.recipient;
+            EXPECT_EQ(r.keyBits, row.keyBits);
+            EXPECT_EQ(r.usable(), row.keyBits > 0);
+            EXPECT_EQ(r.serialHex, OpenSslField(row.certificate->pem, "-serial"));
+            EXPECT_EQ(r.fingerprintSha256, WithoutColonsLowerCase(OpenSslField(
+                                               row.certificate->pem, "-fingerprint -sha256")));
+            EXPECT_EQ(r.fingerprintSha256.size(), 64u);
+        }
+    }
+}
+
+// One load serves many runs: a batch shares it between its worker threads.
+TEST_F(LoadRecipientTest, OneLoadedRecipientServesSeveralThreadsAtOnce)
+{
+    const RecipientLoad load = LoadRecipient({Recipient().pem, ""});
+    ASSERT_TRUE(load.result.ok()) << load.result.message;
+    constexpr int kThreads = 4;
+    constexpr int kFilesEach = 3;
+    std::vector<std::string> plain;
+    for (int i = 0; i < kThreads * kFilesEach; ++i) {
+        plain.push_back(
+            PatternBytes(static_cast<std::size_t>(20000 + i), static_cast<unsigned>(i)));
+        WriteFile(m_dir / ("in" + std::to_string(i)), plain.back());
+    }
+    std::vector<EncryptResult> results(plain.size());
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                const parcelock::Recipient copy = load.recipient; // copies share the certificate
+                for (int f = t * kFilesEach; f < (t + 1) * kFilesEach; ++f) {
+                    const std::string name = std::to_string(f);
+                    results[static_cast<std::size_t>(f)] = Encrypt(
+                        SourceFile{m_dir / ("in" + name)}, TargetFile{m_dir / ("out" + name)},
+                        f % 2 == 0 ? copy : load.recipient);
+                }
+            });
+        }
+    }
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(results[i].ok()) << results[i].message;
+        const Decrypted back = DecryptWithOpenSsl(m_dir / ("out" + std::to_string(i)), Recipient());
+        ASSERT_TRUE(back.ok) << back.error;
+        EXPECT_TRUE(back.bytes == plain[i]);
     }
 }
 

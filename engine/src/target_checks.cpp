@@ -1,0 +1,127 @@
+#include "target_checks.h"
+
+#include <limits.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "messages.h"
+
+namespace parcelock {
+
+namespace {
+
+// The folder and the last name of a path, split as AtomicFile splits it.
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool SameInode(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool IsTargetFolderMissing(int error)
+{
+    return error == ENOENT || error == ENOTDIR;
+}
+
+bool IsAccessDenied(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+bool IsDiskFull(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
+} // namespace
+
+bool TargetIsSourcesOwnEntry(int sourceFd, const std::string& sourcePath,
+                             const std::string& targetPath)
+{
+    struct stat source {};
+    struct stat target {};
+    if (fstat(sourceFd, &source) != 0 || lstat(targetPath.c_str(), &target) != 0 ||
+        !SameInode(source, target)) {
+        return false;
+    }
+    // The only name of the file: whatever the spelling (or the letter case on
+    // a file system that ignores it), the target is the source's entry.
+    if (target.st_nlink <= 1) {
+        return true;
+    }
+    char resolved[PATH_MAX];
+    struct stat sourceFolder {};
+    struct stat targetFolder {};
+    if (realpath(sourcePath.c_str(), resolved) == nullptr ||
+        stat(FolderOf(resolved).c_str(), &sourceFolder) != 0 ||
+        stat(FolderOf(targetPath).c_str(), &targetFolder) != 0) {
+        return true; // one of several names, and which one cannot be told: refuse
+    }
+    return SameInode(sourceFolder, targetFolder) && NameOf(resolved) == NameOf(targetPath);
+}
+
+bool TargetIsFile(const std::string& targetPath, std::uint64_t device, std::uint64_t inode)
+{
+    const auto matches = [&](const struct stat& info) {
+        return static_cast<std::uint64_t>(info.st_dev) == device &&
+               static_cast<std::uint64_t>(info.st_ino) == inode;
+    };
+    struct stat info {};
+    if (lstat(targetPath.c_str(), &info) == 0 && matches(info)) {
+        return true;
+    }
+    return stat(targetPath.c_str(), &info) == 0 && matches(info);
+}
+
+Result TargetFailure(AtomicFile::Outcome outcome, const std::string& targetPath, int error)
+{
+    switch (outcome) {
+    case AtomicFile::Outcome::Done:
+        return {};
+    case AtomicFile::Outcome::Exists:
+        return Failure(Status::TargetExists, Text::TargetExists);
+    case AtomicFile::Outcome::Directory:
+        return Failure(Status::TargetNotRegular, Text::TargetOpenFailed,
+                       {targetPath, SystemErrorText(EISDIR)}, EISDIR);
+    case AtomicFile::Outcome::NotRegular:
+        return Failure(Status::TargetNotRegular, Text::TargetOpenFailed,
+                       {targetPath, FormatText(Text::NotARegularFile)});
+    case AtomicFile::Outcome::Failed:
+        break;
+    }
+    Status status = Status::WriteFailed;
+    if (IsTargetFolderMissing(error)) {
+        status = Status::TargetFolderMissing;
+    } else if (IsAccessDenied(error)) {
+        status = Status::TargetAccessDenied;
+    } else if (IsDiskFull(error)) {
+        status = Status::DiskFull;
+    }
+    return Failure(status, Text::TargetOpenFailed, {targetPath, SystemErrorText(error)}, error);
+}
+
+Result WriteFailure(int error)
+{
+    if (error == EINTR) {
+        return Failure(Status::Cancelled, Text::Cancelled);
+    }
+    const Status status = IsDiskFull(error) ? Status::DiskFull : Status::WriteFailed;
+    return Failure(status, Text::TargetWriteFailed, {SystemErrorText(error)}, error);
+}
+
+} // namespace parcelock
