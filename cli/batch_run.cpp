@@ -18,8 +18,10 @@
 
 #include "base/stop_signals.h"
 #include "cli/progress_line.h"
+#include "cli/recipient_guard.h"
 #include "cli/run_support.h"
 #include "engine/engine.h"
+#include "settings/settings_location.h"
 
 namespace parcelock::cli {
 
@@ -96,6 +98,7 @@ struct Batch {
     const std::atomic<bool>* cancel = nullptr;
     std::atomic<std::size_t> next{0};
     std::atomic<bool> anyFailed{false};
+    std::atomic<bool> anyEncrypted{false};
     std::unique_ptr<BatchReport> report;
 };
 
@@ -147,7 +150,9 @@ void EncryptFiles(Batch& batch)
         } catch (const std::exception& error) {
             result = {Status::Internal, std::string("Error. ") + error.what()};
         }
-        if (!result.ok()) {
+        if (result.ok()) {
+            batch.anyEncrypted.store(true);
+        } else {
             batch.anyFailed.store(true);
             // One cancellation line for the whole batch comes at its end.
             if (result.status != Status::Cancelled) {
@@ -221,10 +226,17 @@ int RunBatch(const CommandLine& commandLine)
     const StopSignals interrupt;
     Batch batch;
     std::string message;
-    if (!ResolveCertificate(NamedCertificate(commandLine), CurrentDirectory(), interrupt.flag(),
+    const RecipientSource source{NamedCertificate(commandLine), CurrentDirectory()};
+    if (!ResolveCertificate(source.certificatePath, source.discoveryDirectory, interrupt.flag(),
                             batch.recipient, message)) {
         WriteError(message);
         return FailureStatus(interrupt.signalNumber());
+    }
+    // A batch checks its recipient once, before any file.
+    const RecipientGuard guard(LocateSettingsOfThisProgram(), source, batch.recipient,
+                               CurrentDirectory());
+    if (!RecipientMayBeUsed(guard, commandLine.acceptNewRecipient)) {
+        return kExitEncryptionFailed;
     }
 
     batch.files = ListFiles(commandLine);
@@ -238,6 +250,9 @@ int RunBatch(const CommandLine& commandLine)
 
     RunWorkers(batch, WorkerCount(commandLine, batch.files.size()));
     batch.report->Finish();
+    if (batch.anyEncrypted.load()) {
+        RememberRecipient(guard);
+    }
 
     if (interrupt.signalNumber() != 0) {
         WriteError(kCancelledMessage);

@@ -134,6 +134,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
             return true;
         } else if (argument == "--force") {
             commandLine.force = true;
+        } else if (argument == "--accept-new-recipient") {
+            commandLine.acceptNewRecipient = true;
         } else if (TakeValue("--cert", "--cert needs a certificate file", arguments, i,
                              certificateGiven, commandLine.certificateFile, error) ||
                    TakeValue("--output-dir", "--output-dir needs a folder", arguments, i,
@@ -191,6 +193,9 @@ const char* UsageText()
            "                    else the single *.cer file of the current directory.\n"
            "  --force           replace a TARGET (or an output) that is a regular file;\n"
            "                    without it an existing one is never replaced\n"
+           "  --accept-new-recipient\n"
+           "                    take a certificate that differs from the one last used\n"
+           "                    from the same file or folder, and remember it\n"
            "  --output-dir DIR  the folder for the outputs of the second form\n"
            "  --jobs N          encrypt up to N files at once (default: one per core)\n"
            "  -h, --help        show this text\n"

@@ -21,6 +21,8 @@ inline constexpr int kExitUsage = 2;
 struct CommandLine {
     bool showHelp = false;
     bool force = false;
+    // A known source's changed certificate is taken, and remembered.
+    bool acceptNewRecipient = false;
     std::string certificateFile; // empty: from the settings, or else discovery
     // The one-file form.
     std::string source;

@@ -3,14 +3,39 @@
 #include <memory>
 #include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include "base/unique_fd.h"
 
 #include "base/stop_signals.h"
 #include "cli/progress_line.h"
+#include "cli/recipient_guard.h"
 #include "cli/run_support.h"
 #include "engine/engine.h"
+#include "settings/settings_location.h"
 
 namespace parcelock::cli {
+
+namespace {
+
+// A missing source is reported as such even when the certificate is missing
+// too: the engine's own call looks at the source first, and does not come to
+// the certificate (a pipe is not read twice) when the source cannot be opened.
+std::string LoadFailureText(const CommandLine& commandLine, const RecipientSource& source,
+                            const Result& loadResult)
+{
+    const UniqueFd opened(
+        ::open(commandLine.source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (opened) {
+        return loadResult.message;
+    }
+    return EncryptFileForRecipient(SourceFile{commandLine.source}, TargetFile{commandLine.target},
+                                   source)
+        .message;
+}
+
+} // namespace
 
 int RunEncryption(const CommandLine& commandLine)
 {
@@ -32,13 +57,26 @@ int RunEncryption(const CommandLine& commandLine)
         };
     }
 
-    const EncryptResult result = EncryptFileForRecipient(
-        SourceFile{commandLine.source}, TargetFile{commandLine.target},
-        RecipientSource{NamedCertificate(commandLine), CurrentDirectory()}, options);
+    // The recipient is settled and checked before anything is written.
+    const RecipientSource source{NamedCertificate(commandLine), CurrentDirectory()};
+    const RecipientLoad load = LoadRecipient(source, &interrupt.flag());
+    if (!load.result.ok()) {
+        WriteError(AsLine(LoadFailureText(commandLine, source, load.result)));
+        return FailureStatus(interrupt.signalNumber());
+    }
+    const RecipientGuard guard(LocateSettingsOfThisProgram(), source, load.recipient,
+                               CurrentDirectory());
+    if (!RecipientMayBeUsed(guard, commandLine.acceptNewRecipient)) {
+        return kExitEncryptionFailed;
+    }
+
+    const EncryptResult result = Encrypt(SourceFile{commandLine.source},
+                                         TargetFile{commandLine.target}, load.recipient, options);
     if (progress) {
         progress->Clear();
     }
     if (result.ok()) {
+        RememberRecipient(guard);
         return kExitSuccess;
     }
     if (result.status == Status::TargetExists) {
