@@ -32,11 +32,13 @@ TEST_P(ParseGood, GivesTheCommandLine)
     CommandLine parsed;
     parsed.force = true; // stale content must not survive
     parsed.certificateFile = "stale.cer";
+    parsed.acceptNewRecipient = true;
     std::string error = "stale";
     ASSERT_TRUE(ParseCommandLine(c.arguments, parsed, error)) << error;
     EXPECT_EQ(error, "");
     EXPECT_EQ(parsed.showHelp, c.expected.showHelp);
     EXPECT_EQ(parsed.force, c.expected.force);
+    EXPECT_EQ(parsed.acceptNewRecipient, c.expected.acceptNewRecipient);
     EXPECT_EQ(parsed.certificateFile, c.expected.certificateFile);
     EXPECT_EQ(parsed.source, c.expected.source);
     EXPECT_EQ(parsed.target, c.expected.target);
@@ -66,6 +68,12 @@ CommandLine Batch(const char* folder, std::vector<std::string> sources, unsigned
     commandLine.jobs = jobs;
     commandLine.force = force;
     commandLine.certificateFile = certificate;
+    return commandLine;
+}
+
+CommandLine Accepting(CommandLine commandLine)
+{
+    commandLine.acceptNewRecipient = true;
     return commandLine;
 }
 
@@ -104,6 +112,10 @@ const GoodCase kGoodCases[] = {
     {"BatchTwoPathsAreSources", {"--output-dir", "o", "in", "out"}, Batch("o", {"in", "out"})},
     {"BatchNamesDifferInCase", {"--output-dir", "o", "a/X", "b/x"}, Batch("o", {"a/X", "b/x"})},
     {"BatchHelp", {"--output-dir", "o", "--help"}, Help()},
+    {"AcceptNewRecipient", {"--accept-new-recipient", "a", "b"}, Accepting(Run("a", "b"))},
+    {"BatchAcceptNewRecipient",
+     {"--output-dir", "o", "x", "--accept-new-recipient"},
+     Accepting(Batch("o", {"x"}))},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParseGood, testing::ValuesIn(kGoodCases),
@@ -209,7 +221,7 @@ TEST(UsageText, NamesEveryOptionAndEndsInLineFeed)
                           0),
               0u);
     for (const char* word : {"--cert FILE", "--force", "--help", "CertificateFile", "*.cer",
-                             "--jobs N", "--output-dir DIR", "128+N"}) {
+                             "--jobs N", "--output-dir DIR", "128+N", "--accept-new-recipient"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(usage.back(), '\n');
