@@ -70,6 +70,7 @@ public:
     // The user's settings file: where writes go.
     const std::string& path() const { return m_path; }
     const std::vector<std::string>& defaultFiles() const { return m_defaultFiles; }
+    Folder folder() const { return m_folder; }
 
     int GetProfileInt(const std::string& section, const std::string& key, int defaultValue) const;
     std::string GetProfileString(const std::string& section, const std::string& key,

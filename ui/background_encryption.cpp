@@ -26,9 +26,13 @@ RunOutcome EncryptInBackground(const EncryptionRequest& request, std::string& me
                     Qt::QueuedConnection);
             };
         }
-        result = EncryptFileForRecipient(
-            SourceFile{request.source}, TargetFile{request.destination},
-            RecipientSource{request.certificate, request.discoveryDirectory}, options);
+        if (request.recipient != nullptr)
+            result = Encrypt(SourceFile{request.source}, TargetFile{request.destination},
+                             *request.recipient, options);
+        else
+            result = EncryptFileForRecipient(
+                SourceFile{request.source}, TargetFile{request.destination},
+                RecipientSource{request.certificate, request.discoveryDirectory}, options);
         // Queued after every progress report, so the loop sees them all first.
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });

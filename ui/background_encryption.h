@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/engine.h"
+
 namespace parcelock {
 
 struct EncryptionRequest {
@@ -16,6 +18,9 @@ struct EncryptionRequest {
     std::string discoveryDirectory;
     // Set from the calling thread to stop the run at the engine's next chunk.
     const std::atomic<bool>* cancel = nullptr;
+    // The certificate already read and checked, which the run then encrypts
+    // for; nullptr: certificate and discoveryDirectory are read by the run.
+    const Recipient* recipient = nullptr;
 };
 
 enum class RunOutcome {

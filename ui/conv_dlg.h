@@ -2,6 +2,7 @@
 // The main window: the source and target fields with their recent-file lists,
 // browsing, the target-name rule, the log list and the About box.
 
+#include "settings/recipient_trust.h"
 #include "ui/dialog_base.h"
 #include "ui/ui_seam.h"
 
@@ -30,6 +31,7 @@ class LogList;
 class Profile;
 class StopSignals;
 class RecipientLine;
+struct RecipientLoad;
 
 class CConvDlg : public DialogBase {
     Q_OBJECT
@@ -108,6 +110,10 @@ public:
     // Before a run: when the certificate's dates do not cover today, asks whether
     // to encrypt anyway. false: the user said no.
     bool ConfirmRecipientDates();
+    // Before a run: refuses a certificate that the administrator has not
+    // pinned, and asks (Nei the default) before a known source's changed
+    // certificate is used. false: the run stops.
+    bool ConfirmRecipientChange();
 
     // Opens the window with `path` as the source and proposes the target for it.
     // Call before the window is shown.
@@ -157,6 +163,15 @@ private:
     void OnStopSignal();
     // Closes the boxes and dialogs open above the window, as their close box would.
     void CloseModalWindows();
+    // Remembers the certificate the line shows for its source. false: it could
+    // not be, and problem says why.
+    bool RememberRecipient(QString& problem);
+    // The known recipients file beside the settings, and the line's source in it.
+    KnownRecipients KnownRecipientStore() const;
+    std::string RecipientSourceKey() const;
+    // After a run that wrote its target: remembers a recipient not yet
+    // remembered, and logs what went wrong with the known recipients file.
+    void RecordRecipientAfterRun(bool encrypted);
     // The recipient items of the window's context menu.
     void AddRecipientActions(QMenu& menu);
     // Fills the fields from OpenWithSource, once the window is initialised.
@@ -192,7 +207,12 @@ private:
     QString m_strExitText; // the exit button's text outside a run
     QSocketNotifier* m_stopNotifier = nullptr;
     QString m_strDatesQuestion; // asked before a run; empty when the dates are right
-    QString m_strOpenWith;      // the source given on the command line
+    // The certificate as the line shows it, which a run then encrypts for: the
+    // one checked is the one used.
+    std::unique_ptr<RecipientLoad> m_recipientLoad;
+    RecipientDecision m_recipientDecision; // for m_recipientLoad's certificate
+    QString m_strRecipientProblem;         // a known recipients failure, logged by the next run
+    QString m_strOpenWith;                 // the source given on the command line
 };
 
 } // namespace parcelock

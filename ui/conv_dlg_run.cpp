@@ -2,6 +2,7 @@
 
 #include "ui/conv_dlg.h"
 
+#include "engine/engine.h"
 #include "settings/profile.h"
 #include "ui/activity_log.h"
 #include "ui/log_list.h"
@@ -92,7 +93,7 @@ void CConvDlg::OnOK()
         if (AfxMessageBox(Fill(IDS_TARGET_EXISTS, fullPath.toUtf8().constData()), MB_YESNO) == IDNO)
             return;
     }
-    if (m_closeRequested || !ConfirmRecipientDates())
+    if (m_closeRequested || !ConfirmRecipientDates() || !ConfirmRecipientChange())
         return;
 
     m_log->BeginRunLog();
@@ -109,13 +110,18 @@ void CConvDlg::OnOK()
     std::string message;
     m_cancelRun.store(false);
     SetRunning(true);
+    // The certificate checked above is the one used; one that cannot be used
+    // is read again by the run, which then reports why in the engine's words.
     const RunOutcome outcome = EncryptInBackground(
         {NativePath(m_strSourceFile), NativePath(m_strTargetFile), NativePath(m_strCertificateFile),
-         NativePath(m_strStartDirectory), &m_cancelRun},
+         NativePath(m_strStartDirectory), &m_cancelRun,
+         m_recipientLoad->result.ok() ? &m_recipientLoad->recipient : nullptr},
         message, [this](std::uint64_t done, std::uint64_t total) { ShowProgress(done, total); });
     SetRunning(false);
     if (focusBefore)
         focusBefore->setFocus(Qt::OtherFocusReason);
+
+    RecordRecipientAfterRun(outcome == RunOutcome::Encrypted);
 
     QString summary;
     QString summaryBox;

@@ -26,6 +26,7 @@ RecipientLoad Usable(bool fromDiscovery, int certificatesInFile = 1)
     info.notBefore = kFrom;
     info.notAfter = kUntil;
     info.certificatesInFile = certificatesInFile;
+    info.fingerprintSha256 = "0123456789abcdef" + std::string(48, 'e');
     return load;
 }
 
@@ -164,7 +165,7 @@ TEST(RecipientTextTest, EachStateHasItsLineColourAndQuestion)
     }
 }
 
-TEST(RecipientTextTest, TooltipHoldsTheWholeLineTheFileAndWhyARunWouldFail)
+TEST(RecipientTextTest, TooltipHoldsTheLineTheFileTheFingerprintAndWhyARunWouldFail)
 {
     const QString why = QStringLiteral("Error opening certificate file. Not an RSA key.\n");
     struct TipCase {
@@ -173,7 +174,11 @@ TEST(RecipientTextTest, TooltipHoldsTheWholeLineTheFileAndWhyARunWouldFail)
         QStringList lines; // after the line itself
     };
     const std::vector<TipCase> cases{
-        {"Usable", Usable(false), {"Fil: /home/kari/mottaker.pem"}},
+        {"Usable",
+         Usable(false),
+         {"Fil: /home/kari/mottaker.pem",
+          "Fingeravtrykk (SHA-256): 0123 4567 89AB CDEF EEEE EEEE EEEE EEEE EEEE EEEE EEEE EEEE "
+          "EEEE EEEE EEEE EEEE"}},
         {"Unusable",
          Problem(Status::CertificateNotRsa, false, "/ec.pem", why.toStdString()),
          {"Fil: /ec.pem", "Error opening certificate file. Not an RSA key."}},
