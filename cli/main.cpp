@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/printable.h"
 #include "cli/batch_run.h"
 #include "cli/command_line.h"
 #include "cli/encrypt_run.h"
@@ -16,7 +17,9 @@ int main(int argc, char** argv)
     CommandLine commandLine;
     std::string error;
     if (!ParseCommandLine(arguments, commandLine, error)) {
-        std::fprintf(stderr, "%s: %s\n%s", kProgramName, error.c_str(), UsageText());
+        // The error may quote an argument, which may hold control characters.
+        std::fprintf(stderr, "%s: %s\n%s", kProgramName,
+                     parcelock::EscapeControlCharacters(error).c_str(), UsageText());
         return kExitUsage;
     }
     if (commandLine.showHelp) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/printable.h"
 #include "settings/profile.h"
 #include "settings/settings_keys.h"
 #include "settings/settings_location.h"
@@ -14,7 +15,9 @@ namespace parcelock::cli {
 
 void WriteError(const std::string& text)
 {
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    // Messages name files, whose names may hold escape sequences or line breaks.
+    const std::string printable = EscapeMessageLine(text);
+    std::fwrite(printable.data(), 1, printable.size(), stderr);
     std::fflush(stderr);
 }
 
@@ -45,13 +48,23 @@ std::string CurrentDirectory()
     return buffer;
 }
 
+std::string SkippedSettingsText(const SkippedSettingsFile& skipped)
+{
+    return std::string(kProgramName) + ": settings file " + skipped.path +
+           " skipped: " + SkipReasonText(skipped) + "\n";
+}
+
 std::string NamedCertificate(const CommandLine& commandLine)
 {
     if (!commandLine.certificateFile.empty()) {
         return commandLine.certificateFile;
     }
-    return ProfileAt(LocateSettingsOfThisProgram())
-        .GetProfileString(kSettingsSection, kKeyCertificateFile);
+    const Profile profile = ProfileAt(LocateSettingsOfThisProgram());
+    // A settings file passed over could have named another recipient.
+    for (const SkippedSettingsFile& skipped : profile.SkippedFiles()) {
+        WriteError(SkippedSettingsText(skipped));
+    }
+    return profile.GetProfileString(kSettingsSection, kKeyCertificateFile);
 }
 
 bool ResolveCertificate(const std::string& named, const std::string& discoveryDirectory,

@@ -8,10 +8,12 @@
 
 #include "cli/command_line.h"
 #include "engine/engine.h"
+#include "settings/profile.h"
 
 namespace parcelock::cli {
 
-// Writes text to stderr as it is, at once.
+// Writes text to stderr at once, its control characters escaped but for a
+// final line feed.
 void WriteError(const std::string& text);
 // text with exactly one line feed at its end ("Encryption failed." when empty).
 std::string AsLine(std::string text);
@@ -19,9 +21,12 @@ std::string AsLine(std::string text);
 // The current directory with a slash appended, where discovery looks.
 std::string CurrentDirectory();
 
+// The line that names a settings file which exists but was not read, and why.
+std::string SkippedSettingsText(const SkippedSettingsFile& skipped);
+
 // The certificate named on the command line, else the one the settings name
-// (found as the window finds them); empty means discovery in the current
-// directory.
+// (found as the window finds them), each settings file that was passed over
+// named on stderr; empty means discovery in the current directory.
 std::string NamedCertificate(const CommandLine& commandLine);
 
 // Settles the batch's recipient before any work: found, read (a pipe once),

@@ -7,7 +7,7 @@
 namespace parcelock {
 namespace {
 
-constexpr std::array<std::pair<unsigned, std::string_view>, 55> kStrings{{
+constexpr std::array<std::pair<unsigned, std::string_view>, 62> kStrings{{
     {IDS_OLE_INIT_FAILED,
      "OLE initialization failed.  Make sure that the OLE libraries are the correct version."},
     {IDS_ABOUTBOX, "&Om Parcelock 2025..."},
@@ -67,6 +67,14 @@ constexpr std::array<std::pair<unsigned, std::string_view>, 55> kStrings{{
     {IDS_BROWSE_TARGET_TIP, "Bla etter målfil"},
     {IDS_ABOUT_F1, "F1 åpner dette vinduet."},
     {IDS_NO_NAME, "(uten navn)"},
+    {IDS_RECENT_NOT_SAVED,
+     "Listene over siste filer ble ikke lagret: innstillingsfilen er låst av et annet program."},
+    {IDS_SETTINGS_SKIPPED, "Innstillingsfil hoppet over (%s): %s"},
+    {IDS_SKIP_TOO_LARGE, "større enn 1 MiB"},
+    {IDS_SKIP_UNREADABLE, "kan ikke leses"},
+    {IDS_SKIP_NOT_REGULAR, "ikke en vanlig fil"},
+    {IDS_SKIP_FOREIGN_LINK, "en lenke som tilhører en annen bruker"},
+    {IDS_CERTIFICATE_NOT_REGULAR, "Sertifikatet er ikke en vanlig fil"},
     {IDS_ASK_RECIPIENT_CHANGED,
      "Mottakeren er en annen enn sist.\n\n"
      "Før: %s, utstedt av %s, gyldig til %s\nFingeravtrykk: %s\n\n"

@@ -358,12 +358,17 @@ std::string DiscoverySourceKey(const std::string& folder, const std::string& cur
 
 KnownRecipients KnownRecipients::BesideSettings(const std::string& userSettingsFile, Folder folder)
 {
+    if (userSettingsFile.empty())
+        return KnownRecipients(std::string(), folder);
     return KnownRecipients(SplitPath(userSettingsFile).folder + "/" + kKnownRecipientsFileName,
                            folder);
 }
 
 std::vector<KnownRecipient> KnownRecipients::Entries(std::string& problem) const
 {
+    problem.clear();
+    if (m_path.empty())
+        return {};
     return ParseKnownRecipients(ReadStore(m_path, problem));
 }
 
@@ -385,6 +390,10 @@ bool KnownRecipients::Remember(const std::string& sourceKey, const CertificateId
                                std::string& problem, std::time_t now) const
 {
     problem.clear();
+    if (m_path.empty()) {
+        problem = "there is no folder for settings to keep it in";
+        return false;
+    }
     const PathParts parts = SplitPath(m_path);
     if (m_folder == Folder::MakePrivate && !MakePrivateFolders(parts.folder)) {
         problem = parts.folder + ": " + SystemText(errno);

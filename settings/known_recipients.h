@@ -73,7 +73,8 @@ public:
     {}
 
     // The file beside the settings file userSettingsFile; with MakePrivate its
-    // folder is made (mode 0700) on the first write.
+    // folder is made (mode 0700) on the first write. Without a settings file
+    // (an empty path) there is none: nothing is known, nothing can be kept.
     static KnownRecipients BesideSettings(const std::string& userSettingsFile, Folder folder);
 
     const std::string& path() const { return m_path; }

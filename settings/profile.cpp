@@ -6,12 +6,15 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -72,24 +75,94 @@ bool IsSettingsSized(const struct stat& status)
     return S_ISREG(status.st_mode) && status.st_size <= kMaxProfileBytes;
 }
 
-std::optional<std::string> ReadFile(const std::string& path)
+// A symbolic link that neither the user nor root made: never followed.
+bool IsForeignLink(const struct stat& status)
+{
+    return S_ISLNK(status.st_mode) && status.st_uid != ::geteuid() && status.st_uid != 0;
+}
+
+bool IsForeignLink(const std::string& path)
+{
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && IsForeignLink(status);
+}
+
+// A settings file read: its content, or why a file that is there was not read.
+struct SettingsRead {
+    std::optional<std::string> content;
+    std::optional<SkipReason> skipped;
+    int systemError = 0;
+};
+
+SettingsRead Skipped(SkipReason reason, int systemError = 0)
+{
+    SettingsRead read;
+    read.skipped = reason;
+    read.systemError = systemError;
+    return read;
+}
+
+// Why status is not that of a file the settings may be read from; nothing
+// when it is.
+std::optional<SkipReason> ProblemOf(const struct stat& status)
+{
+    if (!S_ISREG(status.st_mode)) {
+        return SkipReason::NotRegular;
+    }
+    if (status.st_size > kMaxProfileBytes) {
+        return SkipReason::TooLarge;
+    }
+    return std::nullopt;
+}
+
+bool IsMissing(int error)
+{
+    return error == ENOENT || error == ENOTDIR;
+}
+
+SettingsRead ReadSettingsFile(const std::string& path)
 {
     // Looked at before it is opened, so that no device is opened at all, and
     // again through the open file in case it was swapped in between.
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || !IsSettingsSized(status)) {
-        return std::nullopt;
+    if (::lstat(path.c_str(), &status) != 0) {
+        return IsMissing(errno) ? SettingsRead{} : Skipped(SkipReason::Unreadable, errno);
     }
-    // Non-blocking, so that a pipe put in the file's place cannot hang the open.
-    UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!file || ::fstat(file.get(), &status) != 0 || !IsSettingsSized(status)) {
-        return std::nullopt;
+    if (IsForeignLink(status)) {
+        return Skipped(SkipReason::ForeignLink);
     }
-    std::string content;
-    if (!ReadAll(file.get(), content, kMaxProfileBytes)) {
-        return std::nullopt;
+    const bool link = S_ISLNK(status.st_mode);
+    if (link && ::stat(path.c_str(), &status) != 0) {
+        return IsMissing(errno) ? SettingsRead{} : Skipped(SkipReason::Unreadable, errno);
     }
-    return content;
+    if (const auto problem = ProblemOf(status)) {
+        return Skipped(*problem);
+    }
+    // Non-blocking, so that a pipe put in the file's place cannot hang the
+    // open; a file that was no link when looked at is opened as none.
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (link ? 0 : O_NOFOLLOW);
+    UniqueFd file(::open(path.c_str(), flags));
+    if (!file || ::fstat(file.get(), &status) != 0) {
+        return Skipped(SkipReason::Unreadable, errno);
+    }
+    if (const auto problem = ProblemOf(status)) {
+        return Skipped(*problem);
+    }
+    SettingsRead read;
+    read.content.emplace();
+    if (!ReadAll(file.get(), *read.content, kMaxProfileBytes)) {
+        // It grew past the bound since it was looked at, or the read failed.
+        const int error = errno;
+        return static_cast<std::int64_t>(read.content->size()) > kMaxProfileBytes
+                   ? Skipped(SkipReason::TooLarge)
+                   : Skipped(SkipReason::Unreadable, error);
+    }
+    return read;
+}
+
+std::optional<std::string> ReadFile(const std::string& path)
+{
+    return ReadSettingsFile(path).content;
 }
 
 std::optional<std::string> ReadValue(const std::string& file, const std::string& section,
@@ -139,33 +212,68 @@ PathParts SplitPath(const std::string& path)
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
+// Waits a short while between two tries for a lock; false: give up.
+bool PauseForLock(const LockWait& wait)
+{
+    if (wait.pause) {
+        return wait.pause();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return true;
+}
+
+// Takes the lock on fd, trying again after each pause until the deadline.
+// False when another writer still holds it then (or the caller gave up);
+// true when it is taken, or when fd cannot be locked at all.
+bool TakeLock(UniqueFd& fd, const LockWait& wait)
+{
+    const auto end = std::chrono::steady_clock::now() + wait.deadline;
+    for (;;) {
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+            return true;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EWOULDBLOCK) {
+            fd.reset(); // not lockable: as without a lock file
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= end || !PauseForLock(wait)) {
+            return false;
+        }
+    }
+}
+
 // Keeps other writers of the settings file at path out while it lives. The
 // lock sits on a file of its own, ".<name>.lock" beside the settings file,
 // made when first needed and kept: a change replaces the settings file by
 // renaming a new one into place, so a lock on the old file would guard
 // nothing; and unlike the folder, the lock file can be opened even where the
 // folder may be written but not read (mode 0733).
-UniqueFd LockAgainstOtherWriters(const PathParts& parts)
+struct WriterLock {
+    UniqueFd fd;
+    bool timedOut = false;
+};
+
+WriterLock LockAgainstOtherWriters(const PathParts& parts, const LockWait& wait)
 {
     const std::string lockPath = parts.folder + "/." + parts.name + ".lock";
     const int flags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
-    UniqueFd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | flags, 0666));
-    if (!lock) {
+    WriterLock lock;
+    lock.fd = UniqueFd(::open(lockPath.c_str(), O_RDWR | O_CREAT | flags, 0666));
+    if (!lock.fd) {
         // Another user's lock file, which this one may only read.
-        lock = UniqueFd(::open(lockPath.c_str(), O_RDONLY | flags));
+        lock.fd = UniqueFd(::open(lockPath.c_str(), O_RDONLY | flags));
     }
-    if (!lock) {
+    if (!lock.fd) {
         // No lock file can be made here (a read-only folder): the folder
         // itself, where it can be opened.
-        lock = UniqueFd(::open(parts.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        lock.fd = UniqueFd(::open(parts.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     }
     // Without any lock the change still goes ahead: the rename keeps the file
     // whole, only a simultaneous change of another key may then be lost.
-    while (lock && ::flock(lock.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            lock.reset();
-        }
-    }
+    lock.timedOut = lock.fd && !TakeLock(lock.fd, wait);
     return lock;
 }
 
@@ -283,6 +391,79 @@ std::optional<std::string> ReadValueFromFirst(const std::vector<std::string>& fi
     return std::nullopt;
 }
 
+using KeyValues = std::vector<std::pair<std::string, std::string>>;
+
+// The keys of a list: keyPrefix1 for the first value that can be stored, and
+// so on, then the keys freed at the end, up to keyPrefix<values.size()>, emptied.
+KeyValues ListValues(const std::string& keyPrefix, const std::vector<std::string>& values)
+{
+    KeyValues keys;
+    for (const std::string& value : values) {
+        if (!HasLineBreakOrNul(value)) {
+            keys.emplace_back(keyPrefix + std::to_string(keys.size() + 1), value);
+        }
+    }
+    while (keys.size() < values.size()) {
+        keys.emplace_back(keyPrefix + std::to_string(keys.size() + 1), std::string());
+    }
+    return keys;
+}
+
+// The content with every key set, or nothing when a name or value cannot be
+// stored: a line break in any part would add a line of its own choosing to
+// the file (a file name could smuggle in "CertificateFile=...").
+std::optional<std::string> WithValues(std::string content, std::string_view section,
+                                      const KeyValues& values)
+{
+    if (!IsValidSectionName(section)) {
+        return std::nullopt;
+    }
+    for (const auto& [key, value] : values) {
+        const std::string_view keyName = TrimBlanks(key);
+        if (!IsValidKeyName(keyName) || HasLineBreakOrNul(value)) {
+            return std::nullopt;
+        }
+        content = WithValue(content, section, keyName, value);
+    }
+    return content;
+}
+
+// Sets every key in one change of the file.
+WriteResult WriteValues(const std::string& file, const std::string& section,
+                        const KeyValues& values, const LockWait& wait)
+{
+    const std::string_view sectionName = TrimBlanks(section);
+    if (values.empty()) {
+        return WriteResult::Written;
+    }
+    if (file.empty() || IsForeignLink(file) || !WithValues({}, sectionName, values)) {
+        return WriteResult::Refused;
+    }
+    const std::string path = ResolvedPath(file);
+    // Refused before any lock file is made beside it (a link to a device
+    // must not leave one in /dev).
+    if (!MayBecomeSettingsFile(path)) {
+        return WriteResult::Refused;
+    }
+    const WriterLock lock = LockAgainstOtherWriters(SplitPath(path), wait);
+    if (lock.timedOut) {
+        return WriteResult::Locked;
+    }
+    OpenedFile opened;
+    std::string content;
+    std::optional<std::string> updated;
+    bool ok = OpenForChange(path, opened) && ReadAll(opened.file.get(), content, kMaxProfileBytes);
+    if (ok) {
+        updated = WithValues(content, sectionName, values);
+        ok = updated && static_cast<std::int64_t>(updated->size()) <= kMaxProfileBytes;
+    }
+    ok = ok && (*updated == content || ReplaceFile(path, *updated, opened.status));
+    if (!ok && opened.created) {
+        ::unlink(path.c_str()); // still ours: the lock keeps other writers out
+    }
+    return ok ? WriteResult::Written : WriteResult::Refused;
+}
+
 } // namespace
 
 int GetProfileInt(const std::string& file, const std::string& section, const std::string& key,
@@ -294,8 +475,7 @@ int GetProfileInt(const std::string& file, const std::string& section, const std
 std::string GetProfileString(const std::string& file, const std::string& section,
                              const std::string& key, const std::string& defaultValue)
 {
-    std::optional<std::string> value = ReadValue(file, section, key);
-    return value ? std::move(*value) : defaultValue;
+    return ReadValue(file, section, key).value_or(defaultValue);
 }
 
 bool WriteProfileInt(const std::string& file, const std::string& section, const std::string& key,
@@ -307,51 +487,43 @@ bool WriteProfileInt(const std::string& file, const std::string& section, const 
 bool WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
                         const std::string& value)
 {
-    const std::string_view sectionName = TrimBlanks(section);
-    const std::string_view keyName = TrimBlanks(key);
-    // A line break in any part would add a line of its own choosing to the
-    // file (a file name could smuggle in "CertificateFile=..."): refused.
-    if (!IsValidSectionName(sectionName) || !IsValidKeyName(keyName) || HasLineBreakOrNul(value)) {
-        return false;
-    }
-
-    const std::string path = ResolvedPath(file);
-    // Refused before any lock file is made beside it (a link to a device
-    // must not leave one in /dev).
-    if (!MayBecomeSettingsFile(path)) {
-        return false;
-    }
-    const UniqueFd lock = LockAgainstOtherWriters(SplitPath(path));
-    OpenedFile opened;
-    std::string content;
-    std::string updated;
-    bool ok = OpenForChange(path, opened) && ReadAll(opened.file.get(), content, kMaxProfileBytes);
-    if (ok) {
-        updated = WithValue(content, sectionName, keyName, value);
-        ok = static_cast<std::int64_t>(updated.size()) <= kMaxProfileBytes;
-    }
-    ok = ok && (updated == content || ReplaceFile(path, updated, opened.status));
-    if (!ok && opened.created) {
-        ::unlink(path.c_str()); // still ours: the lock keeps other writers out
-    }
-    return ok;
+    return WriteValues(file, section, {{key, value}}, LockWait{}) == WriteResult::Written;
 }
 
 bool WriteProfileList(const std::string& file, const std::string& section,
                       const std::string& keyPrefix, const std::vector<std::string>& values)
 {
-    bool ok = true;
-    std::size_t number = 0;
-    for (const std::string& value : values) {
-        if (!HasLineBreakOrNul(value)) {
-            ok = WriteProfileString(file, section, keyPrefix + std::to_string(++number), value) &&
-                 ok;
+    return WriteValues(file, section, ListValues(keyPrefix, values), LockWait{}) ==
+           WriteResult::Written;
+}
+
+std::vector<SkippedSettingsFile> SkippedSettingsFiles(const std::vector<std::string>& files)
+{
+    std::vector<SkippedSettingsFile> skipped;
+    for (const std::string& file : files) {
+        const SettingsRead read = ReadSettingsFile(file);
+        if (read.skipped) {
+            skipped.push_back({file, *read.skipped, read.systemError});
         }
     }
-    while (number < values.size()) {
-        ok = WriteProfileString(file, section, keyPrefix + std::to_string(++number), {}) && ok;
+    return skipped;
+}
+
+std::string SkipReasonText(const SkippedSettingsFile& skipped)
+{
+    switch (skipped.reason) {
+    case SkipReason::TooLarge:
+        return "larger than 1 MiB";
+    case SkipReason::NotRegular:
+        return "not a regular file";
+    case SkipReason::ForeignLink:
+        return "a symbolic link that belongs to another user";
+    case SkipReason::Unreadable:
+        break;
     }
-    return ok;
+    return skipped.systemError == 0
+               ? std::string("cannot be read")
+               : "cannot be read: " + std::generic_category().message(skipped.systemError);
 }
 
 std::string DirectoryOfExecutablePath(const std::string& executablePath)
@@ -410,28 +582,37 @@ int Profile::GetProfileInt(const std::string& section, const std::string& key,
 std::string Profile::GetProfileString(const std::string& section, const std::string& key,
                                       const std::string& defaultValue) const
 {
-    std::optional<std::string> value = ReadValueFromFirst(ReadOrder(), section, key);
-    return value ? std::move(*value) : defaultValue;
+    return ReadValueFromFirst(ReadOrder(), section, key).value_or(defaultValue);
 }
 
 bool Profile::WriteProfileInt(const std::string& section, const std::string& key, int value) const
 {
-    PrepareFolder();
-    return parcelock::WriteProfileInt(m_path, section, key, value);
+    return WriteProfileString(section, key, std::to_string(value));
 }
 
 bool Profile::WriteProfileString(const std::string& section, const std::string& key,
                                  const std::string& value) const
 {
     PrepareFolder();
-    return parcelock::WriteProfileString(m_path, section, key, value);
+    return WriteValues(m_path, section, {{key, value}}, m_lockWait) == WriteResult::Written;
 }
 
 bool Profile::WriteProfileList(const std::string& section, const std::string& keyPrefix,
                                const std::vector<std::string>& values) const
 {
+    return TryWriteProfileList(section, keyPrefix, values) == WriteResult::Written;
+}
+
+WriteResult Profile::TryWriteProfileList(const std::string& section, const std::string& keyPrefix,
+                                         const std::vector<std::string>& values) const
+{
     PrepareFolder();
-    return parcelock::WriteProfileList(m_path, section, keyPrefix, values);
+    return WriteValues(m_path, section, ListValues(keyPrefix, values), m_lockWait);
+}
+
+std::vector<SkippedSettingsFile> Profile::SkippedFiles() const
+{
+    return SkippedSettingsFiles(ReadOrder());
 }
 
 } // namespace parcelock

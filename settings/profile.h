@@ -5,16 +5,23 @@
 // around it. Every operation opens, reads or writes, and closes the file.
 // Text is UTF-8. Standard library only, so the command-line tool can use it too.
 //
-// Bounds: a settings file is read only when it is a regular file (a symbolic
-// link to one is followed) of at most kMaxProfileBytes; anything else (a
-// device, a pipe, a folder, a larger file) reads as a missing file, and a
+// Bounds: a settings file is read only when it is a regular file of at most
+// kMaxProfileBytes. A symbolic link to one is followed when it belongs to the
+// user or to root; a link of any other user's is never followed, since it
+// could lead a write into the user's own files. Anything else (a device, a
+// pipe, a folder, a larger file, such a link) reads as a missing file, and a
 // write to it is refused and leaves it untouched. A write that would make the
-// file larger than the bound is refused too.
+// file larger than the bound is refused too. SkippedSettingsFiles names the
+// files that exist but were not read, and why.
 //
 // Writers serialise on ".<name>.lock" beside the settings file, made when
-// first needed and then kept.
+// first needed and then kept. A writer waits for another's lock only up to a
+// deadline, so that a lock held for good cannot hang the program; the write
+// is then not made.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +29,39 @@
 namespace parcelock {
 
 inline constexpr std::int64_t kMaxProfileBytes = std::int64_t{1} << 20;
+
+// Why a settings file that exists was not read.
+enum class SkipReason {
+    TooLarge,    // over kMaxProfileBytes
+    Unreadable,  // cannot be opened or read (systemError says why)
+    NotRegular,  // a folder, a device, a pipe
+    ForeignLink, // a symbolic link that belongs to another user
+};
+
+struct SkippedSettingsFile {
+    std::string path;
+    SkipReason reason = SkipReason::Unreadable;
+    int systemError = 0; // errno, for Unreadable
+};
+
+// Of files, in order, those that exist but cannot be read as settings.
+std::vector<SkippedSettingsFile> SkippedSettingsFiles(const std::vector<std::string>& files);
+// The reason in English, e.g. "larger than 1 MiB".
+std::string SkipReasonText(const SkippedSettingsFile& skipped);
+
+// How a write waits for another writer's lock: it tries again after each
+// pause until deadline has passed or pause returns false.
+struct LockWait {
+    std::chrono::milliseconds deadline{3000};
+    // Waits a short while (about 20 ms); false: give up at once. Empty: sleeps.
+    std::function<bool()> pause;
+};
+
+enum class WriteResult {
+    Written, // every key as asked (also when nothing changed)
+    Refused, // the file or a value cannot be written; the file is unchanged
+    Locked,  // another writer held the lock past the deadline; the file is unchanged
+};
 
 int GetProfileInt(const std::string& file, const std::string& section, const std::string& key,
                   int defaultValue);
@@ -67,10 +107,18 @@ public:
         : m_path(std::move(path)), m_defaultFiles(std::move(defaultFiles)), m_folder(folder)
     {}
 
-    // The user's settings file: where writes go.
+    // The user's settings file: where writes go. Empty: there is none, and
+    // every write is refused.
     const std::string& path() const { return m_path; }
     const std::vector<std::string>& defaultFiles() const { return m_defaultFiles; }
     Folder folder() const { return m_folder; }
+
+    // How writes wait for another writer's lock.
+    const LockWait& lockWait() const { return m_lockWait; }
+    void SetLockWait(LockWait wait) { m_lockWait = std::move(wait); }
+
+    // The user's file and the default files that exist but cannot be read.
+    std::vector<SkippedSettingsFile> SkippedFiles() const;
 
     int GetProfileInt(const std::string& section, const std::string& key, int defaultValue) const;
     std::string GetProfileString(const std::string& section, const std::string& key,
@@ -80,6 +128,10 @@ public:
                             const std::string& value) const;
     bool WriteProfileList(const std::string& section, const std::string& keyPrefix,
                           const std::vector<std::string>& values) const;
+    // WriteProfileList in one change of the file, telling a lock held too long
+    // from other failures.
+    WriteResult TryWriteProfileList(const std::string& section, const std::string& keyPrefix,
+                                    const std::vector<std::string>& values) const;
 
 private:
     // The files a read looks in, the user's first.
@@ -89,6 +141,7 @@ private:
     std::string m_path;
     std::vector<std::string> m_defaultFiles;
     Folder m_folder = Folder::Existing;
+    LockWait m_lockWait;
 };
 
 } // namespace parcelock

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace parcelock {
@@ -51,14 +53,21 @@ std::string HomeFolder()
 
 } // namespace
 
+FolderTrust FolderTrustOf(uid_t owner, mode_t mode, uid_t user, bool userMayWrite)
+{
+    if ((owner != user && owner != 0) || (mode & (S_IWGRP | S_IWOTH)) != 0) {
+        return FolderTrust::Untrusted;
+    }
+    return userMayWrite ? FolderTrust::OwnWritable : FolderTrust::Trusted;
+}
+
 bool IsSystemProgramFolder(const std::string& folder)
 {
-    // Root may write anywhere; an installed program still keeps its settings
-    // per user rather than in the package manager's folders.
     for (const char* system : {"/usr", "/bin", "/sbin"}) {
         const std::string prefix(system);
-        if (folder == prefix || folder.rfind(prefix + "/", 0) == 0)
+        if (folder == prefix || folder.rfind(prefix + "/", 0) == 0) {
             return true;
+        }
     }
     return false;
 }
@@ -74,19 +83,25 @@ SettingsLocation LocateSettings(const std::string& programFolder, const Settings
     const std::string configBase = BaseFolder(env.xdgConfigHome, env.home, ".config");
     const std::string stateBase = BaseFolder(env.xdgStateHome, env.home, ".local/state");
     const std::string folderToTest = programFolder.empty() ? "/" : programFolder;
-    const bool besideIsUsable = env.isWritable && env.isWritable(folderToTest);
+    const FolderTrust trust = env.trust ? env.trust(folderToTest) : FolderTrust::Untrusted;
+    const bool perUserPossible = !configBase.empty() && !stateBase.empty();
 
     SettingsLocation location;
-    if (besideIsUsable || configBase.empty() || stateBase.empty()) {
+    location.defaultFiles = {systemDefaults};
+    if (trust == FolderTrust::OwnWritable || (trust == FolderTrust::Trusted && !perUserPossible)) {
         location.userFile = besideProgram;
-        location.defaultFiles = {systemDefaults};
-        location.logFolder = programFolder;
+        location.logFolder = folderToTest;
         return location;
+    }
+    if (!perUserPossible) {
+        return location; // no place of the user's own: nothing is kept
     }
     location.perUser = true;
     location.userFile = Joined(Joined(configBase, kProfileFolderName), kProfileFileName);
-    location.defaultFiles = {besideProgram, systemDefaults};
     location.logFolder = Joined(stateBase, kProfileFolderName);
+    if (trust == FolderTrust::Trusted) {
+        location.defaultFiles.insert(location.defaultFiles.begin(), besideProgram);
+    }
     return location;
 }
 
@@ -96,8 +111,16 @@ SettingsEnvironment CurrentSettingsEnvironment()
     env.home = HomeFolder();
     env.xdgConfigHome = Variable("XDG_CONFIG_HOME");
     env.xdgStateHome = Variable("XDG_STATE_HOME");
-    env.isWritable = [](const std::string& folder) {
-        return !IsSystemProgramFolder(folder) && ::access(folder.c_str(), W_OK) == 0;
+    env.trust = [](const std::string& folder) {
+        struct stat status {};
+        if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+            return FolderTrust::Untrusted;
+        }
+        // Root may write anywhere; an installed program still keeps its
+        // settings per user rather than in the package manager's folders.
+        const bool mayWrite = !IsSystemProgramFolder(folder) &&
+                              ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0;
+        return FolderTrustOf(status.st_uid, status.st_mode, ::geteuid(), mayWrite);
     };
     return env;
 }

@@ -1,12 +1,50 @@
 #include "ui/activity_log.h"
 
+#include "base/printable.h"
 #include "res/strings.h"
 #include "ui/log_list.h"
 #include "ui/resource_text.h"
 
 #include <QFile>
 
+#include <cerrno>
+#include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace parcelock {
+namespace {
+
+// The line with every control character but line feeds and tabs escaped.
+std::string PrintableLogLine(std::string_view line)
+{
+    std::string out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = line.find_first_of("\n\t", start);
+        out += EscapeControlCharacters(line.substr(start, end - start));
+        if (end == std::string_view::npos)
+            return out;
+        out += line[end];
+        start = end + 1;
+    }
+}
+
+bool WriteAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        const ssize_t put = ::write(fd, data.data(), data.size());
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        data.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return true;
+}
+
+} // namespace
 
 std::string FormatLogStamp(const std::tm& localTime)
 {
@@ -15,22 +53,30 @@ std::string FormatLogStamp(const std::tm& localTime)
     return std::string(buffer, n);
 }
 
-void ActivityLog::PrepareActivityLog(const QString& appDirectory)
+void ActivityLog::PrepareActivityLog(const QString& logFolder)
 {
-    m_strLogFile = appDirectory + QStringLiteral("/~log.tmp");
-    if (QFile::exists(m_strLogFile))
-        QFile::remove(m_strLogFile);
+    m_strLogFile.clear();
+    if (logFolder.isEmpty())
+        return;
+    m_strLogFile = logFolder + QStringLiteral("/~log.tmp");
+    ::unlink(QFile::encodeName(m_strLogFile).constData());
 }
 
 void ActivityLog::BeginRunLog()
 {
     m_list->clear();
     m_list->repaint();
-    m_fileLog.close();
-    m_fileLog.clear();
-    m_fileLog.open(QFile::encodeName(m_strLogFile).toStdString(),
-                   std::ios::binary | std::ios::trunc);
-    m_bLogFileOpen = m_fileLog.is_open();
+    m_fileLog.reset();
+    m_bLogFileOpen = false;
+    if (m_strLogFile.isEmpty())
+        return;
+    const QByteArray path = QFile::encodeName(m_strLogFile);
+    // Made anew rather than truncated: a link, a pipe or another's file put
+    // under the name goes, and nothing else can have taken the name meanwhile.
+    ::unlink(path.constData());
+    m_fileLog.reset(::open(path.constData(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
+    m_bLogFileOpen = static_cast<bool>(m_fileLog);
 }
 
 void ActivityLog::LogMessage(const QString& text, bool stamped)
@@ -42,7 +88,7 @@ void ActivityLog::LogMessage(const QString& text, bool stamped)
         localtime_r(&now, &local);
         line = FormatLogStamp(local);
     }
-    line += text.toStdString();
+    line += PrintableLogLine(text.toStdString());
 
     const int n = m_list->count();
     if (n == kListCapacity) {
@@ -58,12 +104,15 @@ void ActivityLog::LogMessage(const QString& text, bool stamped)
 
     if (m_bLogFileOpen) {
         // The file is text with CR LF line ends, also inside a line.
+        std::string record;
+        record.reserve(line.size() + 2);
         for (const char c : line) {
             if (c == '\n')
-                m_fileLog.put('\r');
-            m_fileLog.put(c);
+                record += '\r';
+            record += c;
         }
-        m_fileLog.write("\r\n", 2);
+        record += "\r\n";
+        WriteAll(m_fileLog.get(), record);
     }
 }
 
@@ -75,7 +124,7 @@ void ActivityLog::EndRunLog()
         m_list->scrollToItem(m_list->item(m_list->count() - 1));
     }
     if (m_bLogFileOpen) {
-        m_fileLog.close();
+        m_fileLog.reset();
         m_bLogFileOpen = false;
     }
 }

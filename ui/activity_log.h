@@ -1,12 +1,15 @@
 #pragma once
 // The activity log: time-stamped lines in the log list, and while a run is in
-// progress the same lines in the mirror file "~log.tmp" beside the program,
-// which "Lagre logg..." copies.
+// progress the same lines in the mirror file "~log.tmp" in the log folder,
+// which "Lagre logg..." copies. Control characters in a line are shown as
+// \xNN (line feeds and tabs, the log's own layout, excepted), in the list and
+// the file alike; a caller escapes the line feeds of a path itself.
+
+#include "base/unique_fd.h"
 
 #include <QString>
 
 #include <ctime>
-#include <fstream>
 #include <functional>
 #include <string>
 
@@ -24,10 +27,12 @@ public:
 
     explicit ActivityLog(LogList* list) : m_list(list) {}
 
-    // Fixes the mirror file's path in appDirectory and deletes a mirror file
-    // that an earlier start left there.
-    void PrepareActivityLog(const QString& appDirectory);
-    // Empties the list and starts an empty mirror file.
+    // Fixes the mirror file's path in logFolder and deletes a mirror file
+    // that an earlier start left there. An empty logFolder: no mirror file.
+    void PrepareActivityLog(const QString& logFolder);
+    // Empties the list and starts an empty mirror file. Whatever stands under
+    // the mirror's name is removed first, and the new file is made afresh
+    // (mode 0600), so a link planted there is never written through.
     void BeginRunLog();
     void LogMessage(const QString& text, bool stamped = true);
     // Puts the caret on the last line and closes the mirror file.
@@ -42,7 +47,7 @@ public:
 private:
     LogList* m_list;
     QString m_strLogFile;
-    std::ofstream m_fileLog;
+    UniqueFd m_fileLog;
     bool m_bLogFileOpen = false;
     std::function<std::time_t()> m_clock = [] { return std::time(nullptr); };
 };

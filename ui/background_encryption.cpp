@@ -26,13 +26,15 @@ RunOutcome EncryptInBackground(const EncryptionRequest& request, std::string& me
                     Qt::QueuedConnection);
             };
         }
+        // A pipe is refused, as in the recipient line: a read that never ends
+        // could not be cancelled.
         if (request.recipient != nullptr)
             result = Encrypt(SourceFile{request.source}, TargetFile{request.destination},
                              *request.recipient, options);
         else
             result = EncryptFileForRecipient(
                 SourceFile{request.source}, TargetFile{request.destination},
-                RecipientSource{request.certificate, request.discoveryDirectory}, options);
+                RecipientSource{request.certificate, request.discoveryDirectory, false}, options);
         // Queued after every progress report, so the loop sees them all first.
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });

@@ -74,6 +74,11 @@ CConvDlg::CConvDlg(Profile& profile, QString appDirectory, QWidget* parent)
       m_strAppDirectory(std::move(appDirectory)), m_recipientLoad(std::make_unique<RecipientLoad>())
 {
     m_strStartDirectory = QDir::currentPath() + u'/';
+    // A lock held by another program must neither freeze the window nor keep
+    // a stop signal waiting.
+    LockWait wait = m_profile.lockWait();
+    wait.pause = [this] { return WaitForSettingsLock(); };
+    m_profile.SetLockWait(std::move(wait));
     m_strCertificateFile =
         QString::fromStdString(m_profile.GetProfileString(kSettingsSection, kKeyCertificateFile));
     CreateControls();
@@ -91,7 +96,12 @@ CConvDlg::CConvDlg(Profile& profile, QString appDirectory, QWidget* parent)
     AcceptFileDrops();
 }
 
-CConvDlg::~CConvDlg() = default;
+CConvDlg::~CConvDlg()
+{
+    LockWait wait = m_profile.lockWait();
+    wait.pause = nullptr; // it would call into this window
+    m_profile.SetLockWait(std::move(wait));
+}
 
 void CConvDlg::CreateControls()
 {

@@ -30,6 +30,7 @@ class ActivityLog;
 class LogList;
 class Profile;
 class StopSignals;
+enum class WriteResult;
 class RecipientLine;
 struct RecipientLoad;
 
@@ -152,7 +153,13 @@ private:
     // of the field's list and into member.
     void BrowseInto(QComboBox* combo, FileDialogRequest request, QString& member);
     // Writes a recent-file list to keyPrefix1 up to its length.
-    void WriteRecentPaths(QComboBox* combo, const char* keyPrefix);
+    WriteResult WriteRecentPaths(QComboBox* combo, const char* keyPrefix);
+    // Writes both recent-file lists; false when another program held the
+    // settings file's lock past the deadline, and they were not saved.
+    bool SaveRecentPaths();
+    // Waits a short while for the settings file's lock with the window alive;
+    // false once the window is to close.
+    bool WaitForSettingsLock();
     // Puts the keyboard focus into a field with its text selected.
     void GotoDlgCtrl(QComboBox* combo);
     // Locks the window's input for the time the engine works, and shows progress.

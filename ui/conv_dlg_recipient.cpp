@@ -37,9 +37,12 @@ QString Fill(unsigned id, const QString& text)
 void CConvDlg::UpdateRecipientLine()
 {
     // The same two arguments as the run, so the line and the run never disagree.
+    // Never waits on a pipe: the window must stay alive whatever stands there.
     *m_recipientLoad =
-        LoadRecipient({NativePath(m_strCertificateFile), NativePath(m_strStartDirectory)});
+        LoadRecipient({NativePath(m_strCertificateFile), NativePath(m_strStartDirectory), false});
     RecipientView view = ViewRecipient(*m_recipientLoad, QDateTime::currentSecsSinceEpoch());
+    // A settings file passed over could have named another recipient.
+    AddSkippedSettings(view, m_profile.SkippedFiles());
     m_recipientDecision = {};
     bool warning = view.warning();
     if (m_recipientLoad->result.ok()) {

@@ -2,6 +2,7 @@
 
 #include "ui/conv_dlg.h"
 
+#include "base/printable.h"
 #include "engine/engine.h"
 #include "settings/profile.h"
 #include "ui/activity_log.h"
@@ -17,11 +18,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 namespace parcelock {
 namespace {
@@ -36,6 +39,12 @@ QString Fill(unsigned id, Args... args)
 std::string NativePath(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
+}
+
+// A path as a box shows it: control characters as \xNN.
+std::string Shown(const QString& path)
+{
+    return EscapeControlCharacters(path.toStdString());
 }
 
 const char kFailurePrefix[] = "Error: Failed to perform encryption. ";
@@ -72,25 +81,26 @@ void CConvDlg::OnOK()
     }
     // Encrypting a file onto itself would leave no plain copy to fall back on.
     if (NameSameFile(NativePath(m_strSourceFile), NativePath(m_strTargetFile))) {
-        AfxMessageBox(Fill(IDS_SAME_FILE, m_strTargetFile.toUtf8().constData()), MB_OK);
+        AfxMessageBox(Fill(IDS_SAME_FILE, Shown(m_strTargetFile).c_str()), MB_OK);
         GotoDlgCtrl(m_comboTarget);
         return;
     }
 
     PromoteRecentPath(m_comboSource, m_strSourceFile);
-    WriteRecentPaths(m_comboSource, kKeyRecentSourcePrefix);
     PromoteRecentPath(m_comboTarget, m_strTargetFile);
-    WriteRecentPaths(m_comboTarget, kKeyRecentTargetPrefix);
+    const bool recentPathsSaved = SaveRecentPaths();
+    if (m_closeRequested || !isVisible())
+        return; // closed while it waited for the settings
 
     if (!FindFirstMatch(NativePath(m_strSourceFile))) {
-        AfxMessageBox(Fill(IDS_SOURCE_NOT_FOUND, m_strSourceFile.toUtf8().constData()), MB_OK);
+        AfxMessageBox(Fill(IDS_SOURCE_NOT_FOUND, Shown(m_strSourceFile).c_str()), MB_OK);
         GotoDlgCtrl(m_comboSource);
         return;
     }
     // The engine writes the name as typed, wildcards and all: ask about that file.
     if (const auto existing = FindLiteralPath(NativePath(m_strTargetFile))) {
         const QString fullPath = QFile::decodeName(existing->c_str());
-        if (AfxMessageBox(Fill(IDS_TARGET_EXISTS, fullPath.toUtf8().constData()), MB_YESNO) == IDNO)
+        if (AfxMessageBox(Fill(IDS_TARGET_EXISTS, Shown(fullPath).c_str()), MB_YESNO) == IDNO)
             return;
     }
     if (m_closeRequested || !ConfirmRecipientDates() || !ConfirmRecipientChange())
@@ -98,6 +108,8 @@ void CConvDlg::OnOK()
 
     m_log->BeginRunLog();
     m_log->LogMessage(LoadString(IDS_RUN_STARTED));
+    if (!recentPathsSaved)
+        m_log->LogMessage(LoadString(IDS_RECENT_NOT_SAVED));
     const std::uint32_t startTick = TickCount();
     int errors = 0;
 
@@ -142,8 +154,9 @@ void CConvDlg::OnOK()
         break;
     }
     case RunOutcome::Failed: {
-        const QString failure =
-            QLatin1String(kFailurePrefix) + QString::fromStdString(message) + kFailureSuffix;
+        // The message names files: shown with their control characters escaped.
+        const QString failure = QLatin1String(kFailurePrefix) +
+                                QString::fromStdString(EscapeMessageLine(message)) + kFailureSuffix;
         m_log->LogMessage(failure);
         ++errors;
         if (!m_closeRequested) // a window about to close shows no more boxes
@@ -168,13 +181,30 @@ void CConvDlg::OnOK()
         focusBefore->setFocus(Qt::OtherFocusReason);
 }
 
-void CConvDlg::WriteRecentPaths(QComboBox* combo, const char* keyPrefix)
+WriteResult CConvDlg::WriteRecentPaths(QComboBox* combo, const char* keyPrefix)
 {
     // A path that cannot be stored is left out without moving the others off their keys.
     std::vector<std::string> paths;
     for (int n = 0; n < kMaxRecentPaths && n < combo->count(); ++n)
         paths.push_back(combo->itemText(n).toStdString());
-    m_profile.WriteProfileList(kSettingsSection, keyPrefix, paths);
+    return m_profile.TryWriteProfileList(kSettingsSection, keyPrefix, paths);
+}
+
+bool CConvDlg::SaveRecentPaths()
+{
+    // One wait for a held lock is enough: the second list is not tried then.
+    return WriteRecentPaths(m_comboSource, kKeyRecentSourcePrefix) != WriteResult::Locked &&
+           WriteRecentPaths(m_comboTarget, kKeyRecentTargetPrefix) != WriteResult::Locked;
+}
+
+bool CConvDlg::WaitForSettingsLock()
+{
+    // Paints and takes the stop signals, but no input, while another program
+    // holds the settings.
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return !m_closeRequested && isVisible();
 }
 
 void CConvDlg::GotoDlgCtrl(QComboBox* combo)

@@ -6,11 +6,10 @@
 #include "ui/activity_log.h"
 #include "ui/resource_text.h"
 #include "settings/settings_keys.h"
+#include "ui/saved_log.h"
 #include "ui/ui_seam.h"
 
 #include <QFile>
-
-#include <filesystem>
 
 namespace parcelock {
 
@@ -34,13 +33,11 @@ void CConvDlg::OnSaveLog()
     if (chosen.isEmpty())
         return;
 
-    std::error_code error;
-    std::filesystem::copy_file(QFile::encodeName(logFile).toStdString(),
-                               QFile::encodeName(chosen).toStdString(),
-                               std::filesystem::copy_options::overwrite_existing, error);
-    if (error) {
+    std::string error;
+    if (!SaveLogCopy(QFile::encodeName(logFile).toStdString(),
+                     QFile::encodeName(chosen).toStdString(), error)) {
         AfxMessageBox(QString::asprintf("'%s'. Failed to save file.\n%s",
-                                        chosen.toUtf8().constData(), error.message().c_str()),
+                                        chosen.toUtf8().constData(), error.c_str()),
                       MB_OK);
     }
     m_profile.WriteProfileString(kSettingsSection, kKeySaveLogAs, chosen.toStdString());

@@ -1,10 +1,13 @@
 #include "ui/recipient_text.h"
 
+#include "base/printable.h"
 #include "ui/recipient_change.h"
 #include "ui/resource_text.h"
 
 #include <QDateTime>
-#include <QFile>
+#include <QStringList>
+
+#include <sys/stat.h>
 
 namespace parcelock {
 namespace {
@@ -38,6 +41,12 @@ RecipientDates DatesAt(const Recipient& info, std::int64_t now)
     return RecipientDates::Valid;
 }
 
+bool IsThereButNotRegular(const std::string& path)
+{
+    struct stat status {};
+    return !path.empty() && ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+}
+
 // The line when a run could not use the certificate at all.
 QString ProblemText(Status status, const Recipient& info)
 {
@@ -51,6 +60,11 @@ QString ProblemText(Status status, const Recipient& info)
         return LoadString(IDS_SEVERAL_CERTIFICATES_IN_START_FOLDER);
     case Status::CertificateNotRsa:
         return LoadString(IDS_CERTIFICATE_NOT_RSA) + QStringLiteral(" — ") + Origin(info);
+    case Status::CertificateUnreadable:
+        // A pipe or a device is refused unread, so the window never waits on one.
+        if (IsThereButNotRegular(info.path))
+            return LoadString(IDS_CERTIFICATE_NOT_REGULAR) + QStringLiteral(" — ") + Origin(info);
+        break;
     default:
         break;
     }
@@ -97,7 +111,40 @@ QString DatesQuestion(const Recipient& info, RecipientDates dates)
     return {};
 }
 
+unsigned SkipReasonId(SkipReason reason)
+{
+    switch (reason) {
+    case SkipReason::TooLarge:
+        return IDS_SKIP_TOO_LARGE;
+    case SkipReason::NotRegular:
+        return IDS_SKIP_NOT_REGULAR;
+    case SkipReason::ForeignLink:
+        return IDS_SKIP_FOREIGN_LINK;
+    case SkipReason::Unreadable:
+        break;
+    }
+    return IDS_SKIP_UNREADABLE;
+}
+
 } // namespace
+
+void AddSkippedSettings(RecipientView& view, const std::vector<SkippedSettingsFile>& skipped)
+{
+    if (skipped.empty())
+        return;
+    QStringList notices;
+    for (const SkippedSettingsFile& file : skipped) {
+        const QString path = QString::fromStdString(EscapeControlCharacters(file.path));
+        notices << Fill(IDS_SETTINGS_SKIPPED, LoadString(SkipReasonId(file.reason)), path);
+    }
+    // The tooltip starts with the whole line.
+    const QString details = view.toolTip.startsWith(view.text)
+                                ? view.toolTip.sliced(view.text.size())
+                                : u'\n' + view.toolTip;
+    view.settingsSkipped = true;
+    view.text = notices.join(QStringLiteral("; ")) + QStringLiteral(" — ") + view.text;
+    view.toolTip = view.text + details;
+}
 
 QString FormatCertificateDay(std::int64_t secondsSinceEpoch)
 {
@@ -110,7 +157,8 @@ QString FormatCertificateDay(std::int64_t secondsSinceEpoch)
 RecipientView ViewRecipient(const RecipientLoad& load, std::int64_t now)
 {
     const Recipient& info = load.recipient;
-    const QString message = QString::fromStdString(load.result.message);
+    // File names in the tooltip show their control characters escaped.
+    const QString message = QString::fromStdString(EscapeMessageLine(load.result.message));
     RecipientView view;
     view.usable = load.result.ok();
     if (view.usable) {
@@ -123,8 +171,8 @@ RecipientView ViewRecipient(const RecipientLoad& load, std::int64_t now)
 
     view.toolTip = view.text;
     if (!info.path.empty())
-        view.toolTip +=
-            u'\n' + Fill(IDS_CERTIFICATE_FILE_TIP, QFile::decodeName(info.path.c_str()));
+        view.toolTip += u'\n' + Fill(IDS_CERTIFICATE_FILE_TIP,
+                                     QString::fromStdString(EscapeControlCharacters(info.path)));
     // The whole fingerprint, to compare with the one the recipient gives.
     if (!info.fingerprintSha256.empty())
         view.toolTip += u'\n' + FingerprintTip(info.fingerprintSha256);

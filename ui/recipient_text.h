@@ -4,10 +4,12 @@
 // certificate's dates do not cover today.
 
 #include "engine/engine.h"
+#include "settings/profile.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 namespace parcelock {
 
@@ -18,14 +20,20 @@ struct RecipientView {
     QString toolTip;     // the line, the file, and the run's own message when unusable
     bool usable = false; // a run can encrypt for it
     RecipientDates dates = RecipientDates::Valid;
-    QString question; // asked before a run when the dates are wrong, else empty
+    QString question;             // asked before a run when the dates are wrong, else empty
+    bool settingsSkipped = false; // a settings file was passed over; the line says so first
 
-    bool warning() const { return !usable || dates != RecipientDates::Valid; }
+    bool warning() const { return !usable || dates != RecipientDates::Valid || settingsSkipped; }
 };
 
 // `load`: what LoadRecipient gave, the certificate and why a run could not use it.
 // `now`: seconds since the epoch; validity includes both of its ends.
 RecipientView ViewRecipient(const RecipientLoad& load, std::int64_t now);
+
+// Puts the settings files that exist but were passed over in front of the
+// line, reason first so that it stays in view when the line is shortened, and
+// in the tooltip; the recipient may then come from elsewhere.
+void AddSkippedSettings(RecipientView& view, const std::vector<SkippedSettingsFile>& skipped);
 
 // The local day of a moment, as "31.12.2026".
 QString FormatCertificateDay(std::int64_t secondsSinceEpoch);

@@ -347,6 +347,25 @@ TEST(KnownRecipients, PerUserFolderIsMadePrivateOnFirstWrite)
     EXPECT_EQ(status.st_mode & 077, 0u) << "others may read the file";
 }
 
+TEST(KnownRecipients, NoSettingsFileMeansNothingKnownAndNothingKept)
+{
+    TempDir dir;
+    const std::string before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const KnownRecipients store =
+        KnownRecipients::BesideSettings("", KnownRecipients::Folder::MakePrivate);
+    const RecipientCheckResult check = store.Check("fil:/a", kFingerprintA);
+    std::string problem;
+    const bool kept = store.Remember("fil:/a", Identity(kFingerprintA), problem, kDay1);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(check.check, RecipientCheck::Unknown);
+    EXPECT_EQ(check.problem, "");
+    EXPECT_FALSE(kept);
+    EXPECT_FALSE(problem.empty());
+    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{})
+        << "written in the current folder";
+}
+
 TEST(KnownRecipients, UnwritableFolderLeavesTheFileAsItWas)
 {
     TempDir dir;

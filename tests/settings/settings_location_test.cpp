@@ -1,6 +1,7 @@
 // Where the settings, their defaults and the log mirror live: beside a program
-// whose folder its user may write, else in the user's XDG folders with the
-// files beside the program and in /etc as defaults.
+// whose folder is the user's own, else in the user's XDG folders with the
+// files beside a trusted program and in /etc as defaults; nothing from a
+// folder that another user may change.
 
 #include <cstdlib>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,10 +27,14 @@ using test::RunInChild;
 using test::TempDir;
 using test::WriteFile;
 
+constexpr FolderTrust kOwn = FolderTrust::OwnWritable;
+constexpr FolderTrust kTrusted = FolderTrust::Trusted;
+constexpr FolderTrust kUntrusted = FolderTrust::Untrusted;
+
 struct RuleCase {
     const char* name;
     std::string programFolder;
-    bool programFolderWritable;
+    FolderTrust trust;
     std::string home;
     std::string xdgConfigHome;
     std::string xdgStateHome;
@@ -57,9 +63,9 @@ TEST_P(Rule, PlacesTheFiles)
     env.xdgConfigHome = c.xdgConfigHome;
     env.xdgStateHome = c.xdgStateHome;
     env.systemRoot = c.systemRoot;
-    env.isWritable = [&](const std::string& folder) {
+    env.trust = [&](const std::string& folder) {
         asked.push_back(folder);
-        return c.programFolderWritable;
+        return c.trust;
     };
     const SettingsLocation location = LocateSettings(c.programFolder, env);
     EXPECT_EQ(location.userFile, c.userFile);
@@ -75,7 +81,7 @@ const std::string kEtc = "/etc/parcelock/Parcelock.INI";
 const RuleCase kRuleCases[] = {
     {"WritableProgramFolder",
      "/opt/pl",
-     true,
+     kOwn,
      "/home/u",
      "",
      "",
@@ -86,7 +92,7 @@ const RuleCase kRuleCases[] = {
      false},
     {"WritableIgnoresXdg",
      "/opt/pl",
-     true,
+     kOwn,
      "/home/u",
      "/x/config",
      "/x/state",
@@ -97,7 +103,7 @@ const RuleCase kRuleCases[] = {
      false},
     {"ReadOnlyFolderUsesHome",
      "/usr/bin",
-     false,
+     kTrusted,
      "/home/u",
      "",
      "",
@@ -108,7 +114,7 @@ const RuleCase kRuleCases[] = {
      true},
     {"HomeWithTrailingSlash",
      "/usr/bin",
-     false,
+     kTrusted,
      "/home/u/",
      "",
      "",
@@ -119,7 +125,7 @@ const RuleCase kRuleCases[] = {
      true},
     {"XdgSet",
      "/usr/bin",
-     false,
+     kTrusted,
      "/home/u",
      "/x/config",
      "/x/state",
@@ -130,7 +136,7 @@ const RuleCase kRuleCases[] = {
      true},
     {"XdgSetWithoutHome",
      "/usr/bin",
-     false,
+     kTrusted,
      "",
      "/x/config",
      "/x/state",
@@ -141,7 +147,7 @@ const RuleCase kRuleCases[] = {
      true},
     {"OnlyConfigSet",
      "/usr/bin",
-     false,
+     kTrusted,
      "/home/u",
      "/x/config",
      "",
@@ -152,7 +158,7 @@ const RuleCase kRuleCases[] = {
      true},
     {"RelativeXdgIgnored",
      "/usr/bin",
-     false,
+     kTrusted,
      "/home/u",
      "config",
      "./state",
@@ -163,7 +169,7 @@ const RuleCase kRuleCases[] = {
      true},
     {"NoUsableHomeStaysBeside",
      "/usr/bin",
-     false,
+     kTrusted,
      "relative/home",
      "config",
      "",
@@ -174,7 +180,7 @@ const RuleCase kRuleCases[] = {
      false},
     {"NothingSetStaysBeside",
      "/usr/bin",
-     false,
+     kTrusted,
      "",
      "",
      "",
@@ -185,7 +191,7 @@ const RuleCase kRuleCases[] = {
      false},
     {"SystemRootElsewhere",
      "/usr/bin",
-     false,
+     kTrusted,
      "/home/u",
      "",
      "",
@@ -194,7 +200,42 @@ const RuleCase kRuleCases[] = {
      {"/usr/bin/Parcelock.INI", "/tmp/root/etc/parcelock/Parcelock.INI"},
      "/home/u/.local/state/parcelock",
      true},
-    {"ProgramInRoot", "", true, "/home/u", "", "", "/", "/Parcelock.INI", {kEtc}, "", false},
+    {"ProgramInRoot", "", kOwn, "/home/u", "", "", "/", "/Parcelock.INI", {kEtc}, "/", false},
+    // A folder another user may change: nothing beside the program is used,
+    // not even as defaults.
+    {"UntrustedUsesHomeWithoutBeside",
+     "/srv/shared/pl",
+     kUntrusted,
+     "/home/u",
+     "",
+     "",
+     "/",
+     "/home/u/.config/parcelock/Parcelock.INI",
+     {kEtc},
+     "/home/u/.local/state/parcelock",
+     true},
+    {"UntrustedWithXdg",
+     "/srv/shared/pl",
+     kUntrusted,
+     "",
+     "/x/config",
+     "/x/state",
+     "/",
+     "/x/config/parcelock/Parcelock.INI",
+     {kEtc},
+     "/x/state/parcelock",
+     true},
+    {"UntrustedWithoutHomeKeepsNothing",
+     "/srv/shared/pl",
+     kUntrusted,
+     "",
+     "",
+     "",
+     "/",
+     "",
+     {kEtc},
+     "",
+     false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Rule, testing::ValuesIn(kRuleCases),
@@ -206,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Rule, testing::ValuesIn(kRuleCases),
 // temporary folder.
 struct FilesCase {
     const char* name;
-    bool programFolderWritable;
+    FolderTrust trust;
     std::optional<std::string> besideProgram; // Parcelock.INI beside the program
     std::optional<std::string> etc;           // etc/parcelock/Parcelock.INI
     std::optional<std::string> user;          // the user's file, where the rule puts it
@@ -238,9 +279,9 @@ TEST_P(Files, ReadsDefaultsAndWritesTheUsersFile)
     SettingsEnvironment env;
     env.home = (dir / "home");
     env.systemRoot = root;
-    env.isWritable = [&](const std::string&) { return c.programFolderWritable; };
+    env.trust = [&](const std::string&) { return c.trust; };
     const SettingsLocation location = LocateSettings(program, env);
-    ASSERT_EQ(location.perUser, !c.programFolderWritable);
+    ASSERT_EQ(location.perUser, c.trust != kOwn);
 
     const std::string beside = program + "/Parcelock.INI";
     const std::string etc = root + "/etc/parcelock/Parcelock.INI";
@@ -261,7 +302,7 @@ TEST_P(Files, ReadsDefaultsAndWritesTheUsersFile)
     ASSERT_TRUE(profile.WriteProfileString("System", "SaveLogAs", "/logs/run.txt"));
     EXPECT_EQ(GetProfileString(location.userFile, "System", "SaveLogAs"), "/logs/run.txt");
     EXPECT_EQ(ReadIfPresent(etc), c.etc) << "a default file was written";
-    if (!c.programFolderWritable) {
+    if (c.trust != kOwn) {
         EXPECT_EQ(ReadIfPresent(beside), c.besideProgram) << "a default file was written";
         EXPECT_EQ(location.userFile, env.home + "/.config/parcelock/Parcelock.INI");
         EXPECT_EQ(ModeOf(env.home + "/.config/parcelock"), 0700u);
@@ -271,22 +312,29 @@ TEST_P(Files, ReadsDefaultsAndWritesTheUsersFile)
 }
 
 const FilesCase kFilesCases[] = {
-    {"WritableFolderNoFiles", true, std::nullopt, std::nullopt, std::nullopt, ""},
-    {"WritableFolderOwnFile", true, "[System]\nCertificateFile=/own.cer\n",
+    {"WritableFolderNoFiles", kOwn, std::nullopt, std::nullopt, std::nullopt, ""},
+    {"WritableFolderOwnFile", kOwn, "[System]\nCertificateFile=/own.cer\n",
      "[System]\nCertificateFile=/etc.cer\n", std::nullopt, "/own.cer"},
-    {"WritableFolderEtcDefault", true, "[System]\nInFile1=/a\n",
+    {"WritableFolderEtcDefault", kOwn, "[System]\nInFile1=/a\n",
      "[System]\nCertificateFile=/etc.cer\n", std::nullopt, "/etc.cer"},
-    {"ReadOnlyFolderNoDefaults", false, std::nullopt, std::nullopt, std::nullopt, ""},
-    {"ReadOnlyFolderDefaultBeside", false, "[System]\nCertificateFile=\"/beside.cer\"\n",
+    {"ReadOnlyFolderNoDefaults", kTrusted, std::nullopt, std::nullopt, std::nullopt, ""},
+    {"ReadOnlyFolderDefaultBeside", kTrusted, "[System]\nCertificateFile=\"/beside.cer\"\n",
      std::nullopt, std::nullopt, "/beside.cer"},
-    {"ReadOnlyFolderEtcDefault", false, std::nullopt, "[System]\nCertificateFile=/etc.cer\n",
+    {"ReadOnlyFolderEtcDefault", kTrusted, std::nullopt, "[System]\nCertificateFile=/etc.cer\n",
      std::nullopt, "/etc.cer"},
-    {"BesideBeforeEtc", false, "[System]\nCertificateFile=/beside.cer\n",
+    {"BesideBeforeEtc", kTrusted, "[System]\nCertificateFile=/beside.cer\n",
      "[System]\nCertificateFile=/etc.cer\n", std::nullopt, "/beside.cer"},
-    {"UserBeforeDefaults", false, "[System]\nCertificateFile=/beside.cer\n",
+    {"UserBeforeDefaults", kTrusted, "[System]\nCertificateFile=/beside.cer\n",
      "[System]\nCertificateFile=/etc.cer\n", "[System]\nCertificateFile=/mine.cer\n", "/mine.cer"},
-    {"UserFileWithoutKey", false, std::nullopt, "[System]\nCertificateFile=/etc.cer\n",
+    {"UserFileWithoutKey", kTrusted, std::nullopt, "[System]\nCertificateFile=/etc.cer\n",
      "[System]\nInFile1=/a\n", "/etc.cer"},
+    // A file planted beside a program in a folder others may change.
+    {"UntrustedPlantedFileIgnored", kUntrusted, "[System]\nCertificateFile=/planted.cer\n",
+     std::nullopt, std::nullopt, ""},
+    {"UntrustedEtcStillDefault", kUntrusted, "[System]\nCertificateFile=/planted.cer\n",
+     "[System]\nCertificateFile=/etc.cer\n", std::nullopt, "/etc.cer"},
+    {"UntrustedUsersOwnFile", kUntrusted, "[System]\nCertificateFile=/planted.cer\n", std::nullopt,
+     "[System]\nCertificateFile=/mine.cer\n", "/mine.cer"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Files, testing::ValuesIn(kFilesCases),
@@ -294,37 +342,135 @@ INSTANTIATE_TEST_SUITE_P(Cases, Files, testing::ValuesIn(kFilesCases),
                              return std::string(caseInfo.param.name);
                          });
 
-// The real access check, for a user the permissions bind (nobody when the
-// tests run as root).
-TEST(RealAccess, ReadOnlyProgramFolderMovesTheFilesToTheUser)
+TEST(FolderTrustOf, OnlyTheUsersOrRootsFolderThatNoOneElseMayWrite)
 {
+    constexpr uid_t kUser = 1000;
+    constexpr uid_t kOther = 1001;
+    const struct {
+        uid_t owner;
+        mode_t mode;
+        bool userMayWrite;
+        FolderTrust trust;
+    } cases[] = {
+        {kUser, 0755, true, kOwn},
+        {kUser, 0700, true, kOwn},
+        {0, 0755, true, kOwn},
+        {0, 0755, false, kTrusted},
+        {kUser, 0555, false, kTrusted},
+        {kUser, 0775, true, kUntrusted},
+        {kUser, 0757, true, kUntrusted},
+        {0, 0777, true, kUntrusted},
+        {0, 01777, true, kUntrusted},
+        {0, 0770, false, kUntrusted},
+        {kOther, 0755, false, kUntrusted},
+        {kOther, 0700, true, kUntrusted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("owner " + std::to_string(c.owner) + " mode " + std::to_string(c.mode));
+        EXPECT_EQ(FolderTrustOf(c.owner, c.mode, kUser, c.userMayWrite), c.trust);
+    }
+}
+
+// The real check on real folders, as root and as a user the permissions bind
+// (nobody): a planted settings file is read only from a folder of the
+// user's own or an installed one.
+struct RealFolder {
+    const char* name;
+    mode_t mode;
+    bool ownedByNobody;
+    FolderTrust forRoot;
+    FolderTrust forNobody;
+};
+
+const RealFolder kRealFolders[] = {
+    {"Root0755", 0755, false, kOwn, kTrusted},
+    {"Root0777", 0777, false, kUntrusted, kUntrusted},
+    {"RootSticky1777", 01777, false, kUntrusted, kUntrusted},
+    {"Root0775", 0775, false, kUntrusted, kUntrusted},
+    {"Nobody0755", 0755, true, kUntrusted, kOwn},
+    {"Nobody0777", 0777, true, kUntrusted, kUntrusted},
+    {"Nobody0555", 0555, true, kUntrusted, kTrusted},
+};
+
+passwd NobodyIds()
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    passwd ids{};
+    ids.pw_uid = nobody ? nobody->pw_uid : 65534;
+    ids.pw_gid = nobody ? nobody->pw_gid : 65534;
+    return ids;
+}
+
+// Makes each folder under root with its owner and mode, a settings file
+// planted in it naming /planted.cer.
+void MakeRealFolders(const std::string& root)
+{
+    const passwd nobody = NobodyIds();
+    for (const RealFolder& folder : kRealFolders) {
+        const std::string path = root + "/" + folder.name;
+        ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+        const std::string planted = path + "/Parcelock.INI";
+        WriteFile(planted, "[System]\nCertificateFile=/planted.cer\n");
+        ASSERT_EQ(::chown(planted.c_str(), nobody.pw_uid, nobody.pw_gid), 0);
+        if (folder.ownedByNobody) {
+            ASSERT_EQ(::chown(path.c_str(), nobody.pw_uid, nobody.pw_gid), 0);
+        }
+        ASSERT_EQ(::chmod(path.c_str(), folder.mode), 0);
+    }
+}
+
+// Faults for one user: bit 2i when folder i is judged wrongly, bit 2i+1 when
+// the planted file is read where it must not be, or not read where it must.
+int CheckRealFolders(const std::string& root, bool asNobody)
+{
+    SettingsEnvironment env = CurrentSettingsEnvironment();
+    env.home = root + "/home-" + (asNobody ? "nobody" : "root");
+    env.xdgConfigHome.clear();
+    env.xdgStateHome.clear();
+    env.systemRoot = root + "/system";
+    int faults = 0;
+    int bit = 0;
+    for (const RealFolder& folder : kRealFolders) {
+        const std::string path = root + "/" + folder.name;
+        const FolderTrust expected = asNobody ? folder.forNobody : folder.forRoot;
+        if (env.trust(path) != expected) {
+            faults |= 1 << bit;
+        }
+        const bool plantedRead =
+            ProfileAt(LocateSettings(path, env)).GetProfileString("System", "CertificateFile") ==
+            "/planted.cer";
+        if (plantedRead != (expected != kUntrusted)) {
+            faults |= 1 << (bit + 1);
+        }
+        bit += 2;
+    }
+    return faults;
+}
+
+TEST(RealAccess, PlantedFileReadOnlyFromTrustedFolders)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give folders to nobody";
+    }
     TempDir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-    const std::string writable = (dir / "writable");
-    const std::string readOnly = (dir / "readonly");
-    ASSERT_EQ(::mkdir(writable.c_str(), 0777), 0);
-    ASSERT_EQ(::mkdir(readOnly.c_str(), 0555), 0);
-    ASSERT_EQ(::chmod(writable.c_str(), 0777), 0);
-
+    ASSERT_NO_FATAL_FAILURE(MakeRealFolders(dir.path().string()));
+    EXPECT_EQ(CheckRealFolders(dir.path().string(), false), 0)
+        << "as root; bit 2i: folder i judged wrongly, bit 2i+1: its planted file";
     const int status = RunInChild([&] {
-        if (!test::BecomeUnprivileged()) {
-            return 8;
-        }
-        SettingsEnvironment env = CurrentSettingsEnvironment();
-        env.home = "/home/someone";
-        env.xdgConfigHome.clear();
-        env.xdgStateHome.clear();
-        int faults = 0;
-        if (LocateSettings(writable, env).userFile != writable + "/Parcelock.INI") {
-            faults |= 1;
-        }
-        if (LocateSettings(readOnly, env).userFile !=
-            "/home/someone/.config/parcelock/Parcelock.INI") {
-            faults |= 2;
-        }
-        return faults;
+        return test::BecomeUnprivileged() ? CheckRealFolders(dir.path().string(), true) : 255;
     });
-    EXPECT_EQ(status, 0) << "1: writable folder, 2: read-only folder, 8: could not drop root";
+    EXPECT_EQ(status, 0) << "as nobody; bit 2i: folder i judged wrongly, bit 2i+1: its planted "
+                            "file, 255: could not drop root";
+}
+
+TEST(RealAccess, MissingFolderIsUntrusted)
+{
+    TempDir dir;
+    const SettingsEnvironment env = CurrentSettingsEnvironment();
+    EXPECT_EQ(env.trust(dir / "missing"), kUntrusted);
+    WriteFile(dir / "file", "");
+    EXPECT_EQ(env.trust(dir / "file"), kUntrusted);
 }
 
 // Sets an environment variable for one scope, or unsets it (nullptr).
@@ -367,10 +513,10 @@ TEST(CurrentEnvironment, TakesTheVariables)
     EXPECT_EQ(env.xdgConfigHome, "/cfg");
     EXPECT_EQ(env.xdgStateHome, "");
     EXPECT_EQ(env.systemRoot, "/");
-    ASSERT_TRUE(env.isWritable);
+    ASSERT_TRUE(env.trust);
     TempDir dir;
-    EXPECT_TRUE(env.isWritable(dir.path().string()));
-    EXPECT_FALSE(env.isWritable((dir / "missing")));
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
+    EXPECT_EQ(env.trust(dir.path().string()), kOwn);
 }
 
 // Root may write /usr/bin, yet an installed program must not keep settings there.
@@ -378,7 +524,7 @@ TEST(CurrentEnvironment, SystemProgramFoldersAreNeverBesideTheProgram)
 {
     const SettingsEnvironment env = CurrentSettingsEnvironment();
     for (const char* folder : {"/usr/bin", "/usr/local/bin", "/usr", "/bin", "/sbin"})
-        EXPECT_FALSE(env.isWritable(folder)) << folder;
+        EXPECT_NE(env.trust(folder), kOwn) << folder;
     for (const char* folder : {"/usrlocal", "/opt/bin"})
         EXPECT_FALSE(IsSystemProgramFolder(folder)) << folder;
 }

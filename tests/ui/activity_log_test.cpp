@@ -13,6 +13,9 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace parcelock::test {
 namespace {
 
@@ -152,6 +155,78 @@ TEST_F(ActivityLogTest, WithoutAMirrorFileTheListStillGetsTheLines)
     log.LogMessage(QStringLiteral("still shown"));
     log.EndRunLog();
     EXPECT_EQ(list.count(), 1);
+}
+
+// Whatever is put under the mirror's name while the window is open (a link
+// to another file, a second name of one, a pipe) is replaced by a new file of
+// the user's alone; the file it led to stays as it was.
+TEST_F(ActivityLogTest, PlantedNameIsReplacedNotWrittenThrough)
+{
+    const std::string mirror = m_dir / "~log.tmp";
+    const std::string victim = m_dir / "victim";
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+    } cases[] = {
+        {"SymbolicLink", [&] { fs::create_symlink(victim, mirror); }},
+        {"DanglingLink", [&] { fs::create_symlink(m_dir / "made-by-log", mirror); }},
+        {"HardLink", [&] { fs::create_hard_link(victim, mirror); }},
+        {"Fifo", [&] { ASSERT_EQ(::mkfifo(mirror.c_str(), 0666), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HangGuard guard(std::string("a log run over a planted ") + c.name);
+        WriteFile(victim, "victim's bytes");
+        fs::remove(mirror);
+        ASSERT_NO_FATAL_FAILURE(c.plant());
+
+        m_log.BeginRunLog();
+        EXPECT_TRUE(m_log.logFileOpen());
+        m_log.LogMessage(QStringLiteral("Kryptering startet."));
+        m_log.EndRunLog();
+
+        EXPECT_EQ(ReadFile(victim), "victim's bytes");
+        EXPECT_FALSE(fs::exists(m_dir / "made-by-log"));
+        struct stat status {};
+        ASSERT_EQ(::lstat(mirror.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(status.st_nlink, 1u);
+        EXPECT_EQ(status.st_mode & 07777, 0600u);
+        EXPECT_EQ(Mirror(), "[13:05:09] Kryptering startet.\r\n");
+    }
+}
+
+// Control characters reach neither the list nor the file: both show the same
+// escaped text. Line feeds and tabs are the log's own layout and stay.
+TEST_F(ActivityLogTest, ControlCharactersAreShownEscapedInListAndFile)
+{
+    m_log.BeginRunLog();
+    m_log.LogMessage(QStringLiteral("fil /tmp/a\x1b[2Jb\rc\x7f æøå"));
+    m_log.LogMessage(QStringLiteral("tab\there\nnext"), false);
+    m_log.EndRunLog();
+
+    EXPECT_EQ(m_list.fullText(0), QStringLiteral("[13:05:09] fil /tmp/a\\x1b[2Jb\\x0dc\\x7f æøå"));
+    EXPECT_EQ(m_list.fullText(1), QStringLiteral("tab\there\nnext"));
+    EXPECT_EQ(Mirror(), "[13:05:09] fil /tmp/a\\x1b[2Jb\\x0dc\\x7f æøå\r\n"
+                        "tab\there\r\nnext\r\n");
+}
+
+TEST(ActivityLogWithoutFolderTest, KeepsNoMirrorFile)
+{
+    TempDir work;
+    const std::string previous = fs::current_path();
+    fs::current_path(work.path());
+    LogList list;
+    ActivityLog log(&list);
+    log.PrepareActivityLog(QString());
+    log.BeginRunLog();
+    log.LogMessage(QStringLiteral("shown"));
+    log.EndRunLog();
+    fs::current_path(previous);
+    EXPECT_FALSE(log.logFileOpen());
+    EXPECT_TRUE(log.logFile().isEmpty());
+    EXPECT_EQ(list.count(), 1);
+    EXPECT_TRUE(ListFolder(work.path()).empty());
 }
 
 } // namespace

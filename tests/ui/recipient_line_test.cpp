@@ -21,7 +21,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+#include <iostream>
 #include <vector>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace parcelock::test {
 namespace {
@@ -500,6 +507,109 @@ TEST_F(RecipientLineTest, ProgressTakesTheLinesPlaceDuringARun)
     EXPECT_TRUE(lineHidden);
     EXPECT_TRUE(Line().isVisible());
     EXPECT_FALSE(dialog().RunProgress()->isVisible());
+}
+
+// A certificate that is a pipe whose writer never writes (the start folder's
+// only .cer, or the file the settings name) is refused unread: the line says
+// why, and a run fails at once instead of waiting on it.
+TEST_F(RecipientLineTest, PipeAsCertificateIsRefusedUnread)
+{
+    const HangGuard guard("a window with a pipe as its certificate");
+    const struct {
+        const char* name;
+        bool named;
+        QString line;
+    } cases[] = {
+        {"OnlyCerOfTheStartFolder", false,
+         QStringLiteral("Sertifikatet er ikke en vanlig fil — fra startmappen")},
+        {"NamedInTheSettings", true,
+         QStringLiteral("Sertifikatet er ikke en vanlig fil — fra innstillingene")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        TempDir certs;
+        const std::string pipe = c.named ? certs / "recipient.cer" : StartFolderFile("only.cer");
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        const int writer = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        if (c.named)
+            OpenWithSetting(pipe);
+        else
+            OpenDialog();
+        ExpectLine(c.line, true, pipe);
+
+        WriteFile(StartFolderFile("data.txt"), "plain");
+        dialog().SourceCombo()->setEditText(Q(StartFolderFile("data.txt")));
+        dialog().TargetCombo()->setEditText(Q(StartFolderFile("data.txt.encrypt")));
+        ScriptedSeam seam;
+        seam.AnswerBox(IDOK); // the failure
+        seam.AnswerBox(IDOK); // the summary
+        dialog().OnOK();
+        ::close(writer);
+        ASSERT_EQ(seam.boxes().size(), 2u);
+        EXPECT_TRUE(seam.boxes()[0].text.contains(QStringLiteral("Not a regular file")))
+            << seam.boxes()[0].text.toStdString();
+        EXPECT_FALSE(fs::exists(StartFolderFile("data.txt.encrypt")));
+    }
+}
+
+// A settings file that is there but cannot be read is named first, reason
+// first, and the line warns; a certificate of the start folder is still used.
+TEST_F(RecipientLineTest, SkippedSettingsFileIsNamedAndDiscoveryStillUsed)
+{
+    const auto makeForeignLink = [](const std::string& ini) {
+        if (::geteuid() != 0)
+            return false;
+        const passwd* nobody = ::getpwnam("nobody");
+        WriteFile(ini + ".real", "[System]\nCertificateFile=/planted.cer\n");
+        fs::create_symlink(ini + ".real", ini);
+        return ::lchown(ini.c_str(), nobody ? nobody->pw_uid : 65534, static_cast<gid_t>(-1)) == 0;
+    };
+    const struct {
+        const char* name;
+        std::function<bool(const std::string& ini)> make; // false: cannot be made here
+        QString reason;
+    } cases[] = {
+        {"TooLarge",
+         [](const std::string& ini) {
+             WriteFile(ini, "[System]\nCertificateFile=/planted.cer\n;" +
+                                std::string(std::size_t{1} << 20, 'x'));
+             return true;
+         },
+         QStringLiteral("større enn 1 MiB")},
+        {"Folder", [](const std::string& ini) { return fs::create_directory(ini); },
+         QStringLiteral("ikke en vanlig fil")},
+        {"ForeignLink", makeForeignLink, QStringLiteral("en lenke som tilhører en annen bruker")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        fs::remove_all(IniPath().toStdString());
+        fs::remove(IniPath().toStdString() + ".real");
+        if (!c.make(IniPath().toStdString())) {
+            std::cout << "[  SKIPPED ] " << c.name << ": needs root\n";
+            continue;
+        }
+        PutInStartFolder(s_certs->valid.der, "kari.cer");
+        OpenDialog();
+        ExpectLine(
+            QStringLiteral("Innstillingsfil hoppet over (%1): %2 — ").arg(c.reason, IniPath()) +
+                kKariFromStartFolder,
+            true, StartFolderFile("kari.cer"));
+    }
+    fs::remove_all(IniPath().toStdString());
+}
+
+// A readable settings file adds nothing to the line.
+TEST_F(RecipientLineTest, UsableSettingsFileIsNotMentioned)
+{
+    WriteSettings(QStringLiteral("DontShowAddExtension=1\n"));
+    PutInStartFolder(s_certs->valid.der, "kari.cer");
+    OpenDialog();
+    ExpectLine(kKariFromStartFolder, false, StartFolderFile("kari.cer"));
 }
 
 } // namespace

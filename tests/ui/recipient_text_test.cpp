@@ -185,6 +185,11 @@ TEST(RecipientTextTest, TooltipHoldsTheLineTheFileTheFingerprintAndWhyARunWouldF
         {"NoFile",
          Problem(Status::CertificateNotFound, true, {}, why.toStdString()),
          {"Error opening certificate file. Not an RSA key."}},
+        {"ControlCharactersInTheName",
+         Problem(Status::CertificateNotFound, false, "/a\x1b[2J\nb.cer",
+                 "Error opening certificate file /a\x1b[2J\nb.cer. No such file or directory\n"),
+         {"Fil: /a\\x1b[2J\\x0ab.cer",
+          "Error opening certificate file /a\\x1b[2J\\x0ab.cer. No such file or directory"}},
     };
     for (const TipCase& c : cases) {
         SCOPED_TRACE(c.name);
