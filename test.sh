@@ -10,7 +10,8 @@ if [ "${1:-}" = --sanitize ]; then
   sanitize=1
   shift
 fi
-bash scripts/install-deps.sh openssl libnss3-tools clang-14 libclang-rt-14-dev xvfb xdotool \
+bash scripts/install-deps.sh openssl libnss3-tools gpgsm gpg-agent exfat-fuse exfatprogs fusefat \
+  dosfstools clang-14 libclang-rt-14-dev xvfb xdotool \
   dpkg-dev desktop-file-utils appstream lintian clang-format
 # Formatting first: a quick failure before a long build.
 bash scripts/check-format.sh

@@ -45,9 +45,13 @@ Bytes BuildMessage(const parcelock::RecipientIdentity& recipient, std::size_t ke
                    std::uint64_t plainLength)
 {
     const Bytes encryptedKey(keyLength, 0xA5);
-    const std::array<std::uint8_t, parcelock::kDesEde3BlockSize> iv{1, 2, 3, 4, 5, 6, 7, 8};
-    const std::uint64_t contentLength = parcelock::EncryptedContentLength(plainLength);
-    Bytes message = parcelock::BuildEnvelopeHeader(recipient, encryptedKey, iv, contentLength);
+    const parcelock::ContentAlgorithm& content =
+        parcelock::ContentAlgorithmOf(parcelock::ContentCipherKind::TripleDesCbc);
+    const std::array<std::uint8_t, 8> iv{1, 2, 3, 4, 5, 6, 7, 8};
+    const std::uint64_t contentLength =
+        parcelock::EncryptedContentLength(plainLength, content.blockSize);
+    Bytes message =
+        parcelock::BuildEnvelopeHeader(recipient, encryptedKey, content, iv, contentLength);
     message.resize(message.size() + contentLength, 0x5A);
     return message;
 }
@@ -68,13 +72,15 @@ void CheckMessageNamesRecipient(const Bytes& message, X509* certificate,
     // Issuer and serial number name this certificate.
     FUZZ_REQUIRE(CMS_RecipientInfo_ktri_cert_cmp(info, certificate) == 0);
 
-    // The key is encrypted with the certificate's own key algorithm.
+    // The key transport is named rsaEncryption with NULL parameters, whatever
+    // the certificate's own encoding of its key algorithm.
     X509_ALGOR* keyAlgorithm = nullptr;
     FUZZ_REQUIRE(CMS_RecipientInfo_ktri_get0_algs(info, nullptr, nullptr, &keyAlgorithm) == 1);
-    X509_ALGOR* certificateAlgorithm = nullptr;
-    FUZZ_REQUIRE(X509_PUBKEY_get0_param(nullptr, nullptr, nullptr, &certificateAlgorithm,
-                                        X509_get_X509_PUBKEY(certificate)) == 1);
-    FUZZ_REQUIRE(X509_ALGOR_cmp(keyAlgorithm, certificateAlgorithm) == 0);
+    const ASN1_OBJECT* oid = nullptr;
+    int parameterType = 0;
+    X509_ALGOR_get0(&oid, &parameterType, nullptr, keyAlgorithm);
+    FUZZ_REQUIRE(OBJ_obj2nid(oid) == NID_rsaEncryption);
+    FUZZ_REQUIRE(parameterType == V_ASN1_NULL);
 
     ASN1_OCTET_STRING** content = CMS_get0_content(cms.get());
     FUZZ_REQUIRE(content != nullptr && *content != nullptr);
@@ -100,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes message =
         BuildMessage(certificate.identity, EncryptedKeyLength(certificate.x509.get()), plainLength);
     CheckMessageNamesRecipient(message, certificate.x509.get(),
-                               parcelock::EncryptedContentLength(plainLength));
+                               parcelock::EncryptedContentLength(plainLength, 8));
     ERR_clear_error();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "settings/known_recipients.h"
 
+#include "base/atomic_file.h"
 #include "base/unique_fd.h"
 #include "settings/private_folder.h"
 
@@ -292,37 +293,19 @@ bool MayReplace(const std::string& path, std::string& problem)
 
 // Puts content at path through a new file in the same folder: a reader sees
 // the old file or the new one, whole, and a crash leaves one of the two.
-bool ReplaceStore(const std::string& path, const PathParts& parts, std::string_view content,
-                  std::string& problem)
+bool ReplaceStore(const std::string& path, std::string_view content, std::string& problem)
 {
-    std::string temporary = parts.folder + "/." + parts.name + ".XXXXXX";
-    UniqueFd file(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!file) {
-        problem = parts.folder + ": " + SystemText(errno);
-        return false;
-    }
-    bool ok = WriteAll(file.get(), content) && ::fsync(file.get()) == 0;
-    ok = file.Close() && ok;
-    int error = errno;
-    // Looked at last, so a link planted meanwhile is refused too; rename itself
-    // would only replace the link, never write through it.
-    if (ok && !MayReplace(path, problem)) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        problem = path + ": " + SystemText(error);
-        return false;
-    }
-    UniqueFd folder(::open(parts.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder)
-        ::fsync(folder.get());
-    return true;
+    AtomicFile file(path, AtomicFile::Replace::Always);
+    AtomicFile::Outcome outcome = file.Create();
+    if (outcome == AtomicFile::Outcome::Done && WriteAll(file.fd(), content) && file.Sync())
+        outcome = file.Commit();
+    else if (outcome == AtomicFile::Outcome::Done)
+        outcome = AtomicFile::Outcome::Failed;
+    if (outcome == AtomicFile::Outcome::Done)
+        return true;
+    problem = path + ": " +
+              (outcome == AtomicFile::Outcome::Failed ? SystemText(errno) : "not a regular file");
+    return false;
 }
 
 // Drops the entries first seen longest ago (never keep) until text fits.
@@ -416,7 +399,7 @@ bool KnownRecipients::Remember(const std::string& sourceKey, const CertificateId
     // A file edited by hand may name a source twice: one entry stays.
     std::erase_if(entries, [&](const KnownRecipient& e) { return e.sourceKey == sourceKey; });
     entries.push_back(std::move(entry));
-    return ReplaceStore(m_path, parts, FittedText(entries, sourceKey), problem);
+    return ReplaceStore(m_path, FittedText(entries, sourceKey), problem);
 }
 
 std::string FormatKnownRecipients(const std::vector<KnownRecipient>& entries)

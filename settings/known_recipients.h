@@ -13,9 +13,9 @@
 //
 // The file is read without following a symbolic link, and only when it is a
 // regular file of at most kMaxKnownRecipientsBytes. It is changed by writing
-// a complete new file beside it and renaming that into place, under a lock
-// file ".Parcelock-mottakere.tsv.lock"; a link or anything but a regular file
-// at its name is refused, never written through.
+// a complete new file beside it and giving that its name (AtomicFile), under
+// a lock file ".Parcelock-mottakere.tsv.lock"; a link or anything but a
+// regular file at its name is refused, never written through.
 
 #include <cstdint>
 #include <ctime>

@@ -17,8 +17,9 @@ RunOutcome EncryptInBackground(const EncryptionRequest& request, std::string& me
     std::thread worker([&] {
         EncryptOptions options;
         options.cancel = request.cancel;
-        // The user has agreed to replace an existing target before the run.
-        options.replace = ReplacePolicy::Always;
+        options.replace = request.replace;
+        options.expectedDevice = request.expectedDevice;
+        options.expectedInode = request.expectedInode;
         if (progress) {
             options.progress = [&loop, &progress](std::uint64_t done, std::uint64_t total) {
                 QMetaObject::invokeMethod(

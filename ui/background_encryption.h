@@ -18,6 +18,12 @@ struct EncryptionRequest {
     std::string discoveryDirectory;
     // Set from the calling thread to stop the run at the engine's next chunk.
     const std::atomic<bool>* cancel = nullptr;
+    // Never when no target stood there at the start: whatever takes the name
+    // meanwhile is kept. Expected when the user agreed to replace the file
+    // with this device and inode, and only that one.
+    ReplacePolicy replace = ReplacePolicy::Never;
+    std::uint64_t expectedDevice = 0;
+    std::uint64_t expectedInode = 0;
     // The certificate already read and checked, which the run then encrypts
     // for; nullptr: certificate and discoveryDirectory are read by the run.
     const Recipient* recipient = nullptr;

@@ -97,11 +97,19 @@ void CConvDlg::OnOK()
         GotoDlgCtrl(m_comboSource);
         return;
     }
-    // The engine writes the name as typed, wildcards and all: ask about that file.
+    // The engine writes the name as typed, wildcards and all: ask about that file,
+    // and replace only that one.
+    EncryptionRequest request{NativePath(m_strSourceFile), NativePath(m_strTargetFile),
+                              NativePath(m_strCertificateFile), NativePath(m_strStartDirectory),
+                              &m_cancelRun};
     if (const auto existing = FindLiteralPath(NativePath(m_strTargetFile))) {
         const QString fullPath = QFile::decodeName(existing->c_str());
+        const FileIdentity asked = IdentityOf(*existing);
         if (AfxMessageBox(Fill(IDS_TARGET_EXISTS, Shown(fullPath).c_str()), MB_YESNO) == IDNO)
             return;
+        request.replace = ReplacePolicy::Expected;
+        request.expectedDevice = asked.device;
+        request.expectedInode = asked.inode;
     }
     if (m_closeRequested || !ConfirmRecipientDates() || !ConfirmRecipientChange())
         return;
@@ -124,11 +132,11 @@ void CConvDlg::OnOK()
     SetRunning(true);
     // The certificate checked above is the one used; one that cannot be used
     // is read again by the run, which then reports why in the engine's words.
-    const RunOutcome outcome = EncryptInBackground(
-        {NativePath(m_strSourceFile), NativePath(m_strTargetFile), NativePath(m_strCertificateFile),
-         NativePath(m_strStartDirectory), &m_cancelRun,
-         m_recipientLoad->result.ok() ? &m_recipientLoad->recipient : nullptr},
-        message, [this](std::uint64_t done, std::uint64_t total) { ShowProgress(done, total); });
+    request.recipient = m_recipientLoad->result.ok() ? &m_recipientLoad->recipient : nullptr;
+    const RunOutcome outcome =
+        EncryptInBackground(request, message, [this](std::uint64_t done, std::uint64_t total) {
+            ShowProgress(done, total);
+        });
     SetRunning(false);
     if (focusBefore)
         focusBefore->setFocus(Qt::OtherFocusReason);

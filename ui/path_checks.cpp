@@ -60,6 +60,15 @@ std::optional<std::string> FindLiteralPath(const std::string& path)
     return Absolute(path).string();
 }
 
+FileIdentity IdentityOf(const std::string& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 && lstat(path.c_str(), &info) != 0) {
+        return {};
+    }
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
 bool NameSameFile(const std::string& a, const std::string& b)
 {
     if (strcasecmp(Absolute(a).c_str(), Absolute(b).c_str()) == 0) {

@@ -74,6 +74,8 @@ private:
 
 } // namespace
 
+static_assert(kChunkSize % kMaxContentBlockSize == 0, "every chunk but the last is whole blocks");
+
 bool TargetWriter::Write(std::span<const std::uint8_t> bytes, const std::atomic<bool>* cancel)
 {
     if (!WriteAll(m_fd, bytes.data(), bytes.size(), cancel)) {
@@ -90,8 +92,8 @@ StreamResult EncryptChunksToTarget(const PlainSource& plain, ContentCipher& ciph
                                    TargetWriter& target, const EncryptOptions& options)
 {
     // One chunk and the block of padding that may follow it.
-    const std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow)
-                                                     std::uint8_t[kChunkSize + kContentBlockSize]);
+    const std::unique_ptr<std::uint8_t[]> buffer(
+        new (std::nothrow) std::uint8_t[kChunkSize + kMaxContentBlockSize]);
     if (!buffer) {
         return {StreamResult::Failure::OutOfMemory, ENOMEM};
     }
@@ -122,7 +124,8 @@ StreamResult EncryptChunksToTarget(const PlainSource& plain, ContentCipher& ciph
             return {StreamResult::Failure::SizeChanged, 0};
         }
         // Every chunk but the last is a whole number of blocks.
-        const std::size_t length = atEnd ? PadLastBlock(data, got) : got;
+        const std::size_t length =
+            atEnd ? PadLastBlock(data, got, cipher.algorithm().blockSize) : got;
         if (!cipher.EncryptBlocks({data, length})) {
             return {StreamResult::Failure::Cipher, 0};
         }

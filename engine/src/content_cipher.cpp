@@ -7,8 +7,8 @@ namespace parcelock {
 
 namespace {
 
-// A random key is weak with a chance of about 2^-50, so a second weak draw in
-// a row means the random source is broken, not unlucky.
+// A random DES key is weak with a chance of about 2^-50, so a second weak
+// draw in a row means the random source is broken, not unlucky.
 constexpr int kKeyDraws = 4;
 
 } // namespace
@@ -24,6 +24,9 @@ void SetDesParity(std::span<std::uint8_t> key)
 bool DrawContentKey(ContentCipher& cipher, const RandomSource& random, ContentKeyBytes& key,
                     ContentIv& iv, std::string& error)
 {
+    const ContentAlgorithm& algorithm = cipher.algorithm();
+    key.resize(algorithm.keySize);
+    iv.resize(algorithm.blockSize);
     if (!random(iv)) {
         error = "The random number generator failed";
         return false;
@@ -33,7 +36,9 @@ bool DrawContentKey(ContentCipher& cipher, const RandomSource& random, ContentKe
             error = "The random number generator failed";
             return false;
         }
-        SetDesParity(key);
+        if (algorithm.desParity) {
+            SetDesParity(key);
+        }
         switch (cipher.SetKey(key, iv)) {
         case ContentCipher::KeyStatus::Accepted:
             return true;
@@ -48,9 +53,9 @@ bool DrawContentKey(ContentCipher& cipher, const RandomSource& random, ContentKe
     return false;
 }
 
-std::size_t PadLastBlock(std::uint8_t* data, std::size_t length)
+std::size_t PadLastBlock(std::uint8_t* data, std::size_t length, std::size_t blockSize)
 {
-    const std::size_t pad = kContentBlockSize - length % kContentBlockSize;
+    const std::size_t pad = blockSize - length % blockSize;
     std::memset(data + length, static_cast<int>(pad), pad);
     return length + pad;
 }

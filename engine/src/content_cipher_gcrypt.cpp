@@ -1,5 +1,6 @@
 // The content cipher from libgcrypt, whose x86-64 assembly DES is the faster
-// of the two libraries. OpenSSL still draws the key and wraps it.
+// of the two libraries; its AES-NI AES-256-CBC is as fast as OpenSSL's or a
+// little faster (bench/cipher_speed). OpenSSL still draws the key and wraps it.
 
 #include <gcrypt.h>
 
@@ -47,10 +48,16 @@ using HandlePtr = std::unique_ptr<std::remove_pointer_t<gcry_cipher_hd_t>, Handl
 
 class GcryptContentCipher final : public ContentCipher {
 public:
-    explicit GcryptContentCipher(HandlePtr handle) : m_handle(std::move(handle)) {}
+    GcryptContentCipher(ContentCipherKind kind, HandlePtr handle)
+        : ContentCipher(kind), m_handle(std::move(handle))
+    {}
 
-    KeyStatus SetKey(const ContentKeyBytes& key, const ContentIv& iv) override
+    KeyStatus SetKey(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv) override
     {
+        if (key.size() != algorithm().keySize || iv.size() != algorithm().blockSize) {
+            m_error = gcry_error(GPG_ERR_INV_LENGTH); // libgcrypt would pad a short IV
+            return KeyStatus::Failed;
+        }
         m_error = gcry_cipher_setkey(m_handle.get(), key.data(), key.size());
         if (gcry_err_code(m_error) == GPG_ERR_WEAK_KEY) {
             return KeyStatus::Weak;
@@ -76,16 +83,19 @@ private:
 
 } // namespace
 
-std::unique_ptr<ContentCipher> OpenContentCipher(OSSL_LIB_CTX* /*libraryContext*/)
+std::unique_ptr<ContentCipher> OpenContentCipher(OSSL_LIB_CTX* /*libraryContext*/,
+                                                 ContentCipherKind kind)
 {
-    if (!InitialiseLibgcrypt() || gcry_cipher_test_algo(GCRY_CIPHER_3DES) != 0) {
+    const int algorithm =
+        kind == ContentCipherKind::Aes256Cbc ? GCRY_CIPHER_AES256 : GCRY_CIPHER_3DES;
+    if (!InitialiseLibgcrypt() || gcry_cipher_test_algo(algorithm) != 0) {
         return nullptr;
     }
     gcry_cipher_hd_t raw = nullptr;
-    if (gcry_cipher_open(&raw, GCRY_CIPHER_3DES, GCRY_CIPHER_MODE_CBC, 0) != 0) {
+    if (gcry_cipher_open(&raw, algorithm, GCRY_CIPHER_MODE_CBC, 0) != 0) {
         return nullptr;
     }
-    return std::make_unique<GcryptContentCipher>(HandlePtr(raw));
+    return std::make_unique<GcryptContentCipher>(kind, HandlePtr(raw));
 }
 
 const char* ContentCipherLibrary()

@@ -14,12 +14,15 @@ namespace {
 
 class OpenSslContentCipher final : public ContentCipher {
 public:
-    OpenSslContentCipher(ossl::CipherPtr cipher, ossl::CipherCtxPtr context)
-        : m_cipher(std::move(cipher)), m_context(std::move(context))
+    OpenSslContentCipher(ContentCipherKind kind, ossl::CipherPtr cipher, ossl::CipherCtxPtr context)
+        : ContentCipher(kind), m_cipher(std::move(cipher)), m_context(std::move(context))
     {}
 
-    KeyStatus SetKey(const ContentKeyBytes& key, const ContentIv& iv) override
+    KeyStatus SetKey(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv) override
     {
+        if (key.size() != algorithm().keySize || iv.size() != algorithm().blockSize) {
+            return KeyStatus::Failed; // EVP would read past a short buffer
+        }
         if (EVP_EncryptInit_ex2(m_context.get(), m_cipher.get(), key.data(), iv.data(), nullptr) !=
                 1 ||
             EVP_CIPHER_CTX_set_padding(m_context.get(), 0) != 1) {
@@ -54,14 +57,16 @@ private:
 
 } // namespace
 
-std::unique_ptr<ContentCipher> OpenContentCipher(OSSL_LIB_CTX* libraryContext)
+std::unique_ptr<ContentCipher> OpenContentCipher(OSSL_LIB_CTX* libraryContext,
+                                                 ContentCipherKind kind)
 {
-    ossl::CipherPtr cipher(EVP_CIPHER_fetch(libraryContext, "DES-EDE3-CBC", nullptr));
+    ossl::CipherPtr cipher(
+        EVP_CIPHER_fetch(libraryContext, ContentAlgorithmOf(kind).name, nullptr));
     ossl::CipherCtxPtr context(EVP_CIPHER_CTX_new());
     if (!cipher || !context) {
         return nullptr;
     }
-    return std::make_unique<OpenSslContentCipher>(std::move(cipher), std::move(context));
+    return std::make_unique<OpenSslContentCipher>(kind, std::move(cipher), std::move(context));
 }
 
 const char* ContentCipherLibrary()

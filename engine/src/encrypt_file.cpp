@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "atomic_file.h"
+#include "base/atomic_file.h"
 #include "certificate_reader.h"
 #include "chunk_pipeline.h"
 #include "content_cipher.h"
@@ -96,13 +96,12 @@ Result CheckRecipient(const Recipient& recipient, Run& run)
 
 Result OpenCipher(OSSL_LIB_CTX* libraryContext, ContentCipherKind kind, Run& run)
 {
-    if (kind == ContentCipherKind::Aes256Cbc) {
-        return Failure(Status::CipherUnavailable, Text::Aes256Unavailable);
-    }
-    run.cipher = OpenContentCipher(libraryContext);
+    run.cipher = OpenContentCipher(libraryContext, kind);
     if (!run.cipher) {
         ERR_clear_error();
-        return Failure(Status::CipherUnavailable, Text::TripleDesUnavailable);
+        return Failure(Status::CipherUnavailable, kind == ContentCipherKind::Aes256Cbc
+                                                      ? Text::Aes256Unavailable
+                                                      : Text::TripleDesUnavailable);
     }
     return {};
 }
@@ -145,17 +144,25 @@ Result MakeContentKey(OSSL_LIB_CTX* libraryContext, Run& run)
 }
 
 // What stands at the target's name, checked before any work.
-Result CheckTargetName(const SourceFile& source, const TargetFile& target,
-                       const EncryptOptions& options, const Run& run)
+Result CheckTargetName(const SourceFile& source, const TargetFile& target, const Run& run)
 {
     if (TargetIsSourcesOwnEntry(run.source.get(), source.path, target.path)) {
         return Failure(Status::SameFile, Text::SameFile, {target.path});
     }
-    if (options.replace == ReplacePolicy::Expected &&
-        !TargetIsFile(target.path, options.expectedDevice, options.expectedInode)) {
-        return Failure(Status::TargetChanged, Text::TargetChanged);
-    }
     return {};
+}
+
+AtomicFile::Replace ReplaceRule(ReplacePolicy policy)
+{
+    switch (policy) {
+    case ReplacePolicy::Always:
+        return AtomicFile::Replace::Always;
+    case ReplacePolicy::Expected:
+        return AtomicFile::Replace::Expected;
+    case ReplacePolicy::Never:
+        break;
+    }
+    return AtomicFile::Replace::Never;
 }
 
 Result CreateTarget(OSSL_LIB_CTX* libraryContext, const TargetFile& target,
@@ -166,8 +173,10 @@ Result CreateTarget(OSSL_LIB_CTX* libraryContext, const TargetFile& target,
         return Failure(Status::EncryptFailed, Text::EncryptFailed,
                        {FormatText(Text::DigestUnavailable)});
     }
-    // Expected is replaced like Always once the name is checked again at commit.
-    run.target = std::make_unique<AtomicFile>(target.path, options.replace != ReplacePolicy::Never);
+    // The file agreed to be replaced is checked now and again at the commit.
+    run.target =
+        std::make_unique<AtomicFile>(target.path, ReplaceRule(options.replace),
+                                     FileId{options.expectedDevice, options.expectedInode});
     const AtomicFile::Outcome created = run.target->Create();
     return TargetFailure(created, target.path, errno);
 }
@@ -185,7 +194,7 @@ Result Prepare(OSSL_LIB_CTX* libraryContext, const SourceFile& source, const Tar
     if (Result measured = MeasureSource(run); !measured.ok()) {
         return measured;
     }
-    if (Result free = CheckTargetName(source, target, options, run); !free.ok()) {
+    if (Result free = CheckTargetName(source, target, run); !free.ok()) {
         return free;
     }
     if (Result keyed = MakeContentKey(libraryContext, run); !keyed.ok()) {
@@ -199,8 +208,10 @@ Result Stream(const EncryptOptions& options, Run& run)
 {
     fault_seam::Reach(fault_seam::afterDestinationCreated);
     TargetWriter writer(run.target->fd(), *run.digest);
-    const der::Bytes header = BuildEnvelopeHeader(run.certificate->identity, run.encryptedKey,
-                                                  run.iv, EncryptedContentLength(run.sourceSize));
+    const ContentAlgorithm& algorithm = run.cipher->algorithm();
+    const der::Bytes header =
+        BuildEnvelopeHeader(run.certificate->identity, run.encryptedKey, algorithm, run.iv,
+                            EncryptedContentLength(run.sourceSize, algorithm.blockSize));
     if (!writer.Write(header, options.cancel)) {
         return WriteFailure(errno);
     }
@@ -227,9 +238,10 @@ Result Stream(const EncryptOptions& options, Run& run)
     return Failure(Status::OutOfMemory, Text::OutOfMemory, {SystemErrorText(ENOMEM)}, ENOMEM);
 }
 
-// Flushes the target and gives it its name, unless the run was cancelled or
-// the file agreed to be replaced is no longer there.
-Result Commit(const TargetFile& target, const EncryptOptions& options, Run& run)
+// Flushes the target and gives it its name, unless the run was cancelled.
+// The commit itself refuses a name taken meanwhile (Never) and a file agreed
+// to be replaced that is no longer there (Expected).
+Result Commit(const EncryptOptions& options, Run& run)
 {
     if (!run.target->Sync()) {
         return WriteFailure(errno);
@@ -238,12 +250,8 @@ Result Commit(const TargetFile& target, const EncryptOptions& options, Run& run)
         return Failure(Status::Cancelled, Text::Cancelled);
     }
     fault_seam::Reach(fault_seam::beforeCommit);
-    if (options.replace == ReplacePolicy::Expected &&
-        !TargetIsFile(target.path, options.expectedDevice, options.expectedInode)) {
-        return Failure(Status::TargetChanged, Text::TargetChanged);
-    }
     const AtomicFile::Outcome committed = run.target->Commit();
-    return TargetFailure(committed, target.path, errno);
+    return CommitFailure(committed, errno);
 }
 
 // The three steps of a run whose source is open.
@@ -261,7 +269,7 @@ EncryptResult EncryptOpenSource(OSSL_LIB_CTX* libraryContext, UniqueFd source,
         static_cast<Result&>(result) = Stream(options, run);
     }
     if (result.ok()) {
-        static_cast<Result&>(result) = Commit(target, options, run);
+        static_cast<Result&>(result) = Commit(options, run);
     }
     if (result.ok()) {
         result.targetSha256 = run.digest->FinishHex();

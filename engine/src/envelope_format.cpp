@@ -17,6 +17,12 @@ constexpr std::array<std::uint8_t, 11> kOidData{0x06, 0x09, 0x2A, 0x86, 0x48, 0x
 // 1.2.840.113549.3.7
 constexpr std::array<std::uint8_t, 10> kOidDesEde3Cbc{0x06, 0x08, 0x2A, 0x86, 0x48,
                                                       0x86, 0xF7, 0x0D, 0x03, 0x07};
+// 2.16.840.1.101.3.4.1.42
+constexpr std::array<std::uint8_t, 11> kOidAes256Cbc{0x06, 0x09, 0x60, 0x86, 0x48, 0x01,
+                                                     0x65, 0x03, 0x04, 0x01, 0x2A};
+// rsaEncryption (1.2.840.113549.1.1.1) with NULL parameters
+constexpr std::array<std::uint8_t, 15> kRsaEncryptionAlgorithm{
+    0x30, 0x0D, 0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x01, 0x05, 0x00};
 constexpr std::array<std::uint8_t, 3> kVersionZero{der::kInteger, 0x01, 0x00};
 
 Bytes RecipientInfos(const RecipientIdentity& recipient, std::span<const std::uint8_t> encryptedKey)
@@ -28,7 +34,7 @@ Bytes RecipientInfos(const RecipientIdentity& recipient, std::span<const std::ui
     Bytes info;
     der::Append(info, kVersionZero);
     der::AppendElement(info, der::kSequence, issuerAndSerial);
-    der::Append(info, recipient.keyAlgorithm);
+    der::Append(info, kRsaEncryptionAlgorithm);
     der::AppendElement(info, der::kOctetString, encryptedKey);
 
     Bytes recipientInfo;
@@ -39,10 +45,12 @@ Bytes RecipientInfos(const RecipientIdentity& recipient, std::span<const std::ui
 }
 
 // encryptedContentInfo up to and including the header of encryptedContent.
-Bytes EncryptedContentInfoStart(std::span<const std::uint8_t> iv, std::uint64_t contentLength)
+Bytes EncryptedContentInfoStart(const ContentAlgorithm& content, std::span<const std::uint8_t> iv,
+                                std::uint64_t contentLength)
 {
+    // Both ciphers take the IV as an OCTET STRING parameter (RFC 3370, RFC 3565).
     Bytes algorithm;
-    der::Append(algorithm, kOidDesEde3Cbc);
+    der::Append(algorithm, content.oid);
     der::AppendElement(algorithm, der::kOctetString, iv);
 
     Bytes body;
@@ -56,16 +64,27 @@ Bytes EncryptedContentInfoStart(std::span<const std::uint8_t> iv, std::uint64_t 
     return out;
 }
 
+constexpr ContentAlgorithm kTripleDesCbc{
+    ContentCipherKind::TripleDesCbc, "DES-EDE3-CBC", 24, 8, true, kOidDesEde3Cbc};
+constexpr ContentAlgorithm kAes256Cbc{
+    ContentCipherKind::Aes256Cbc, "AES-256-CBC", 32, 16, false, kOidAes256Cbc};
+
 } // namespace
+
+const ContentAlgorithm& ContentAlgorithmOf(ContentCipherKind kind)
+{
+    return kind == ContentCipherKind::Aes256Cbc ? kAes256Cbc : kTripleDesCbc;
+}
 
 Bytes BuildEnvelopeHeader(const RecipientIdentity& recipient,
                           std::span<const std::uint8_t> encryptedKey,
-                          std::span<const std::uint8_t> iv, std::uint64_t encryptedContentLength)
+                          const ContentAlgorithm& content, std::span<const std::uint8_t> iv,
+                          std::uint64_t encryptedContentLength)
 {
     Bytes envelopedStart;
     der::Append(envelopedStart, kVersionZero);
     der::Append(envelopedStart, RecipientInfos(recipient, encryptedKey));
-    der::Append(envelopedStart, EncryptedContentInfoStart(iv, encryptedContentLength));
+    der::Append(envelopedStart, EncryptedContentInfoStart(content, iv, encryptedContentLength));
 
     const std::uint64_t envelopedLength = envelopedStart.size() + encryptedContentLength;
     const std::uint64_t explicitLength = der::HeaderSize(envelopedLength) + envelopedLength;
@@ -113,7 +132,6 @@ bool ExtractRecipientIdentity(std::span<const std::uint8_t> certificate, Recipie
     }
     out.issuer.assign(issuer->whole.begin(), issuer->whole.end());
     out.serialNumber.assign(serial->whole.begin(), serial->whole.end());
-    out.keyAlgorithm.assign(keyAlgorithm->whole.begin(), keyAlgorithm->whole.end());
     return true;
 }
 

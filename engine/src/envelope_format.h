@@ -1,37 +1,52 @@
 #pragma once
 // The layout of an encrypted file: one DER ContentInfo of type envelopedData
-// with one recipient (issuer and serial number, both versions 0) and
-// DES-EDE3-CBC content. The encrypted content is the last thing in the file, so
-// everything before it can be written first and the content streamed after.
+// with one recipient (issuer and serial number, both versions 0), RSA key
+// transport, and DES-EDE3-CBC or AES-256-CBC content. The encrypted content is
+// the last thing in the file, so everything before it can be written first
+// and the content streamed after.
 
 #include <cstdint>
 #include <span>
 
 #include "der.h"
+#include "engine/engine.h"
 
 namespace parcelock {
+
+// What the message format fixes for a content cipher.
+struct ContentAlgorithm {
+    ContentCipherKind kind;
+    const char* name;                  // as OpenSSL names it
+    std::size_t keySize;               // bytes
+    std::size_t blockSize;             // bytes; the IV has the same size
+    bool desParity;                    // every key byte has odd parity
+    std::span<const std::uint8_t> oid; // the whole DER OBJECT IDENTIFIER
+};
+
+const ContentAlgorithm& ContentAlgorithmOf(ContentCipherKind kind);
+
+inline constexpr std::size_t kMaxContentKeySize = 32;
+inline constexpr std::size_t kMaxContentBlockSize = 16;
 
 // The recipient's fields, each the complete DER element copied from the certificate.
 struct RecipientIdentity {
     der::Bytes issuer;
     der::Bytes serialNumber;
-    der::Bytes keyAlgorithm; // the subject public key's AlgorithmIdentifier
 };
 
-inline constexpr std::size_t kDesEde3BlockSize = 8;
-inline constexpr std::size_t kDesEde3KeySize = 24;
-
 // Length of the padded ciphertext for a plaintext of plainLength bytes: padding
-// always adds 1 to 8 bytes.
-constexpr std::uint64_t EncryptedContentLength(std::uint64_t plainLength)
+// always adds 1 to blockSize bytes.
+constexpr std::uint64_t EncryptedContentLength(std::uint64_t plainLength, std::size_t blockSize)
 {
-    return kDesEde3BlockSize * (plainLength / kDesEde3BlockSize + 1);
+    return blockSize * (plainLength / blockSize + 1);
 }
 
-// Everything of the file that comes before the encrypted content bytes.
+// Everything of the file that comes before the encrypted content bytes. The
+// key transport is always named as rsaEncryption with NULL parameters, the
+// form RFC 3370 requires, whatever the certificate's own encoding.
 der::Bytes BuildEnvelopeHeader(const RecipientIdentity& recipient,
                                std::span<const std::uint8_t> encryptedKey,
-                               std::span<const std::uint8_t> iv,
+                               const ContentAlgorithm& content, std::span<const std::uint8_t> iv,
                                std::uint64_t encryptedContentLength);
 
 // Finds the recipient fields in a DER certificate; false when it is not shaped

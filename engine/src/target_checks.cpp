@@ -75,19 +75,6 @@ bool TargetIsSourcesOwnEntry(int sourceFd, const std::string& sourcePath,
     return SameInode(sourceFolder, targetFolder) && NameOf(resolved) == NameOf(targetPath);
 }
 
-bool TargetIsFile(const std::string& targetPath, std::uint64_t device, std::uint64_t inode)
-{
-    const auto matches = [&](const struct stat& info) {
-        return static_cast<std::uint64_t>(info.st_dev) == device &&
-               static_cast<std::uint64_t>(info.st_ino) == inode;
-    };
-    struct stat info {};
-    if (lstat(targetPath.c_str(), &info) == 0 && matches(info)) {
-        return true;
-    }
-    return stat(targetPath.c_str(), &info) == 0 && matches(info);
-}
-
 Result TargetFailure(AtomicFile::Outcome outcome, const std::string& targetPath, int error)
 {
     switch (outcome) {
@@ -95,6 +82,8 @@ Result TargetFailure(AtomicFile::Outcome outcome, const std::string& targetPath,
         return {};
     case AtomicFile::Outcome::Exists:
         return Failure(Status::TargetExists, Text::TargetExists);
+    case AtomicFile::Outcome::Changed:
+        return Failure(Status::TargetChanged, Text::TargetChanged);
     case AtomicFile::Outcome::Directory:
         return Failure(Status::TargetNotRegular, Text::TargetOpenFailed,
                        {targetPath, SystemErrorText(EISDIR)}, EISDIR);
@@ -113,6 +102,25 @@ Result TargetFailure(AtomicFile::Outcome outcome, const std::string& targetPath,
         status = Status::DiskFull;
     }
     return Failure(status, Text::TargetOpenFailed, {targetPath, SystemErrorText(error)}, error);
+}
+
+Result CommitFailure(AtomicFile::Outcome outcome, int error)
+{
+    switch (outcome) {
+    case AtomicFile::Outcome::Done:
+        return {};
+    case AtomicFile::Outcome::Exists:
+        return Failure(Status::TargetExists, Text::TargetExists);
+    case AtomicFile::Outcome::Changed:
+        return Failure(Status::TargetChanged, Text::TargetChanged);
+    case AtomicFile::Outcome::Directory:
+        error = EISDIR;
+        break;
+    case AtomicFile::Outcome::NotRegular:
+    case AtomicFile::Outcome::Failed:
+        break;
+    }
+    return WriteFailure(error);
 }
 
 Result WriteFailure(int error)

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "atomic_file.h"
+#include "base/atomic_file.h"
 #include "engine/engine.h"
 
 namespace parcelock {
@@ -17,13 +17,13 @@ namespace parcelock {
 bool TargetIsSourcesOwnEntry(int sourceFd, const std::string& sourcePath,
                              const std::string& targetPath);
 
-// True when the name targetPath (or what a link there leads to) is the file
-// with this device and inode number.
-bool TargetIsFile(const std::string& targetPath, std::uint64_t device, std::uint64_t inode);
-
-// The failure of creating or committing the target, by AtomicFile's outcome
-// and, for Failed, by errno.
+// The failure of creating the target, by AtomicFile's outcome and, for
+// Failed, by errno.
 Result TargetFailure(AtomicFile::Outcome outcome, const std::string& targetPath, int error);
+
+// The failure of giving the finished target its name: a write failure
+// (nothing was opened then), or what stood at the name.
+Result CommitFailure(AtomicFile::Outcome outcome, int error);
 
 // The failure of a write to the target; EINTR means a cancel came while it waited.
 Result WriteFailure(int error);

@@ -4,18 +4,36 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "content_cipher.h"
 
 namespace parcelock::test {
 
-// DES-EDE3-CBC of plain, padding included unless padded is false (then the
-// size must be a whole number of blocks).
+// The content cipher of kind over plain, padding included unless padded is
+// false (then the size must be a whole number of blocks).
 std::string ReferenceEncrypt(const std::string& plain, const ContentKeyBytes& key,
-                             const ContentIv& iv, bool padded = true);
+                             const ContentIv& iv, bool padded = true,
+                             ContentCipherKind kind = ContentCipherKind::TripleDesCbc);
 
-// A fixed key (odd parity, not weak) and IV for known-answer checks.
-ContentKeyBytes SampleKey(std::uint8_t seed = 1);
-ContentIv SampleIv(std::uint8_t seed = 1);
+// A fixed key (for DES: odd parity, not weak) and IV of kind's sizes for
+// known-answer checks.
+ContentKeyBytes SampleKey(std::uint8_t seed = 1,
+                          ContentCipherKind kind = ContentCipherKind::TripleDesCbc);
+ContentIv SampleIv(std::uint8_t seed = 1, ContentCipherKind kind = ContentCipherKind::TripleDesCbc);
+
+// Both content ciphers, for tables of cases and test names.
+inline constexpr ContentCipherKind kContentCiphers[] = {ContentCipherKind::TripleDesCbc,
+                                                        ContentCipherKind::Aes256Cbc};
+const char* CipherName(ContentCipherKind kind);
+
+// What a run says when the library lacks the chosen cipher.
+inline constexpr std::pair<ContentCipherKind, const char*> kCipherUnavailableMessages[] = {
+    {ContentCipherKind::TripleDesCbc,
+     "Your computer does not support High Encryption. To resolve this problem Microsoft High "
+     "Encryption Pack should be installed."},
+    {ContentCipherKind::Aes256Cbc,
+     "The content cipher AES-256-CBC is not available in this build.\n"},
+};
 
 } // namespace parcelock::test

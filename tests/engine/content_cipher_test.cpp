@@ -23,44 +23,109 @@ std::span<std::uint8_t> Bytes(std::string& s)
     return {reinterpret_cast<std::uint8_t*>(s.data()), s.size()};
 }
 
-// Whole blocks, split into calls of several sizes: the chain carries over.
-TEST(ContentCipherTest, MatchesAnIndependentEncryptionAcrossCalls)
+std::string FromHex(const std::string& hex)
 {
-    const std::vector<std::vector<std::size_t>> splits{
-        {8}, {64}, {8, 8, 8}, {16, 4096, 8}, {kContentBlockSize * 1000, 8, 800}};
-    for (const auto& split : splits) {
-        std::size_t total = 0;
-        for (const std::size_t part : split) {
-            total += part;
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    }
+    return bytes;
+}
+
+// Each behaviour for both content ciphers.
+class CipherKindTest : public ::testing::TestWithParam<ContentCipherKind> {
+protected:
+    std::size_t BlockSize() const { return ContentAlgorithmOf(GetParam()).blockSize; }
+    std::unique_ptr<ContentCipher> Keyed(std::uint8_t seed) const
+    {
+        std::unique_ptr<ContentCipher> cipher = OpenContentCipher(nullptr, GetParam());
+        if (cipher && cipher->SetKey(SampleKey(seed, GetParam()), SampleIv(seed, GetParam())) !=
+                          ContentCipher::KeyStatus::Accepted) {
+            cipher.reset();
         }
-        SCOPED_TRACE(std::to_string(split.size()) + " calls, " + std::to_string(total) + " bytes");
+        return cipher;
+    }
+};
+
+// Whole blocks, split into calls of several sizes: the chain carries over.
+TEST_P(CipherKindTest, MatchesAnIndependentEncryptionAcrossCalls)
+{
+    const std::vector<std::vector<std::size_t>> splitsInBlocks{
+        {1}, {8}, {1, 1, 1}, {2, 512, 1}, {1000, 1, 100}};
+    for (const auto& blocks : splitsInBlocks) {
+        std::size_t total = 0;
+        for (const std::size_t part : blocks) {
+            total += part * BlockSize();
+        }
+        SCOPED_TRACE(std::to_string(blocks.size()) + " calls, " + std::to_string(total) + " bytes");
         const std::string plain = PatternBytes(total, static_cast<unsigned>(total));
-        const auto cipher = OpenContentCipher(nullptr);
+        const auto cipher = Keyed(3);
         ASSERT_NE(cipher, nullptr);
-        ASSERT_EQ(cipher->SetKey(SampleKey(3), SampleIv(4)), ContentCipher::KeyStatus::Accepted);
         std::string data = plain;
         std::size_t at = 0;
-        for (const std::size_t part : split) {
-            ASSERT_TRUE(cipher->EncryptBlocks(Bytes(data).subspan(at, part)));
-            at += part;
+        for (const std::size_t part : blocks) {
+            ASSERT_TRUE(cipher->EncryptBlocks(Bytes(data).subspan(at, part * BlockSize())));
+            at += part * BlockSize();
         }
-        EXPECT_TRUE(data == ReferenceEncrypt(plain, SampleKey(3), SampleIv(4), false));
+        EXPECT_TRUE(data == ReferenceEncrypt(plain, SampleKey(3, GetParam()),
+                                             SampleIv(3, GetParam()), false, GetParam()));
     }
 }
 
-TEST(ContentCipherTest, SettingTheKeyAgainStartsANewChain)
+TEST_P(CipherKindTest, SettingTheKeyAgainStartsANewChain)
 {
-    const std::string plain = PatternBytes(32);
-    const auto cipher = OpenContentCipher(nullptr);
+    const std::string plain = PatternBytes(4 * BlockSize());
+    const auto cipher = Keyed(1);
     ASSERT_NE(cipher, nullptr);
     std::string first = plain;
-    ASSERT_EQ(cipher->SetKey(SampleKey(1), SampleIv(1)), ContentCipher::KeyStatus::Accepted);
     ASSERT_TRUE(cipher->EncryptBlocks(Bytes(first)));
     std::string second = plain;
-    ASSERT_EQ(cipher->SetKey(SampleKey(2), SampleIv(2)), ContentCipher::KeyStatus::Accepted);
+    ASSERT_EQ(cipher->SetKey(SampleKey(2, GetParam()), SampleIv(2, GetParam())),
+              ContentCipher::KeyStatus::Accepted);
     ASSERT_TRUE(cipher->EncryptBlocks(Bytes(second)));
-    EXPECT_TRUE(second == ReferenceEncrypt(plain, SampleKey(2), SampleIv(2), false));
+    EXPECT_TRUE(second == ReferenceEncrypt(plain, SampleKey(2, GetParam()), SampleIv(2, GetParam()),
+                                           false, GetParam()));
     EXPECT_NE(first, second);
+}
+
+// A key or IV of the other cipher's size never reaches the library.
+TEST_P(CipherKindTest, KeyAndIvOfAnotherSizeAreRefused)
+{
+    const ContentCipherKind other = GetParam() == ContentCipherKind::Aes256Cbc
+                                        ? ContentCipherKind::TripleDesCbc
+                                        : ContentCipherKind::Aes256Cbc;
+    const auto cipher = OpenContentCipher(nullptr, GetParam());
+    ASSERT_NE(cipher, nullptr);
+    EXPECT_EQ(cipher->SetKey(SampleKey(1, other), SampleIv(1, GetParam())),
+              ContentCipher::KeyStatus::Failed);
+    EXPECT_EQ(cipher->SetKey(SampleKey(1, GetParam()), SampleIv(1, other)),
+              ContentCipher::KeyStatus::Failed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ciphers, CipherKindTest, ::testing::ValuesIn(kContentCiphers),
+                         [](const ::testing::TestParamInfo<ContentCipherKind>& param) {
+                             return CipherName(param.param);
+                         });
+
+// NIST SP 800-38A, F.2.5 (CBC-AES256.Encrypt): a check that does not depend
+// on OpenSSL agreeing with itself.
+TEST(ContentCipherTest, Aes256CbcGivesTheStandardsKnownAnswer)
+{
+    const std::string key =
+        FromHex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
+    const std::string iv = FromHex("000102030405060708090a0b0c0d0e0f");
+    std::string data = FromHex("6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
+                               "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710");
+    const std::string expected =
+        FromHex("f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
+                "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b");
+    const auto cipher = OpenContentCipher(nullptr, ContentCipherKind::Aes256Cbc);
+    ASSERT_NE(cipher, nullptr);
+    ASSERT_EQ(cipher->SetKey({reinterpret_cast<const std::uint8_t*>(key.data()), key.size()},
+                             {reinterpret_cast<const std::uint8_t*>(iv.data()), iv.size()}),
+              ContentCipher::KeyStatus::Accepted);
+    ASSERT_TRUE(cipher->EncryptBlocks(Bytes(data)));
+    EXPECT_TRUE(data == expected);
 }
 
 TEST(DesParityTest, EveryByteGetsOddParityAndKeepsItsKeyBits)
@@ -80,15 +145,24 @@ TEST(DesParityTest, EveryByteGetsOddParityAndKeepsItsKeyBits)
     EXPECT_EQ(some, (std::vector<std::uint8_t>{0x01, 0x13, 0x13, 0xFE}));
 }
 
-TEST(PaddingTest, AddsOneToEightBytesOfTheirCount)
+TEST(PaddingTest, AddsOneToABlockOfBytesOfTheirCount)
 {
-    for (std::size_t length : {0u, 1u, 6u, 7u, 8u, 9u, 15u, 16u, 1021u}) {
-        SCOPED_TRACE(length);
-        std::vector<std::uint8_t> data(length + kContentBlockSize, 0xAA);
-        const std::size_t padded = PadLastBlock(data.data(), length);
-        const std::size_t pad = 8 - length % 8;
+    struct Case {
+        std::size_t blockSize;
+        std::size_t length;
+        std::size_t pad;
+    };
+    const std::vector<Case> cases{
+        {8, 0, 8},   {8, 1, 7},    {8, 6, 2},    {8, 7, 1},     {8, 8, 8},   {8, 9, 7},
+        {8, 15, 1},  {8, 16, 8},   {8, 1021, 3}, {16, 0, 16},   {16, 1, 15}, {16, 8, 8},
+        {16, 15, 1}, {16, 16, 16}, {16, 17, 15}, {16, 1021, 3},
+    };
+    for (const auto& [blockSize, length, pad] : cases) {
+        SCOPED_TRACE(std::to_string(length) + " bytes in blocks of " + std::to_string(blockSize));
+        std::vector<std::uint8_t> data(length + blockSize, 0xAA);
+        const std::size_t padded = PadLastBlock(data.data(), length, blockSize);
         EXPECT_EQ(padded, length + pad);
-        EXPECT_EQ(padded % 8, 0u);
+        EXPECT_EQ(padded % blockSize, 0u);
         for (std::size_t i = 0; i < data.size(); ++i) {
             const std::uint8_t expected = i < length   ? 0xAA
                                           : i < padded ? static_cast<std::uint8_t>(pad)
@@ -101,10 +175,14 @@ TEST(PaddingTest, AddsOneToEightBytesOfTheirCount)
 // Hands out scripted blocks of random bytes, and remembers the keys it is given.
 class KeyRecorder final : public ContentCipher {
 public:
-    KeyStatus SetKey(const ContentKeyBytes& key, const ContentIv& iv) override
+    explicit KeyRecorder(ContentCipherKind kind) : ContentCipher(kind) {}
+
+    KeyStatus SetKey(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv) override
     {
-        keys.push_back(key);
-        ivs.push_back(iv);
+        keys.emplace_back(key.size());
+        std::copy(key.begin(), key.end(), keys.back().begin());
+        ivs.emplace_back(iv.size());
+        std::copy(iv.begin(), iv.end(), ivs.back().begin());
         return static_cast<int>(keys.size()) <= weakKeys ? KeyStatus::Weak : status;
     }
     bool EncryptBlocks(std::span<std::uint8_t>) override { return true; }
@@ -118,6 +196,7 @@ public:
 
 struct DrawCase {
     const char* name;
+    ContentCipherKind kind;
     int weakKeys;      // the cipher calls this many keys weak first
     int randomFailsAt; // the random source fails on this call (-1: never)
     ContentCipher::KeyStatus afterWeak;
@@ -128,17 +207,23 @@ struct DrawCase {
 
 TEST(DrawContentKeyTest, RedrawsWeakKeysAndReportsFailures)
 {
+    constexpr ContentCipherKind des = ContentCipherKind::TripleDesCbc;
+    constexpr ContentCipherKind aes = ContentCipherKind::Aes256Cbc;
     const std::vector<DrawCase> cases{
-        {"first key taken", 0, -1, ContentCipher::KeyStatus::Accepted, true, 1, ""},
-        {"one weak key", 1, -1, ContentCipher::KeyStatus::Accepted, true, 2, ""},
-        {"three weak keys", 3, -1, ContentCipher::KeyStatus::Accepted, true, 4, ""},
-        {"only weak keys", 99, -1, ContentCipher::KeyStatus::Accepted, false, 4,
+        {"first key taken", des, 0, -1, ContentCipher::KeyStatus::Accepted, true, 1, ""},
+        {"one weak key", des, 1, -1, ContentCipher::KeyStatus::Accepted, true, 2, ""},
+        {"three weak keys", des, 3, -1, ContentCipher::KeyStatus::Accepted, true, 4, ""},
+        {"only weak keys", des, 99, -1, ContentCipher::KeyStatus::Accepted, false, 4,
          "Only weak keys were drawn"},
-        {"random fails for the IV", 0, 1, ContentCipher::KeyStatus::Accepted, false, 0,
+        {"random fails for the IV", des, 0, 1, ContentCipher::KeyStatus::Accepted, false, 0,
          "The random number generator failed"},
-        {"random fails on a redraw", 1, 3, ContentCipher::KeyStatus::Accepted, false, 1,
+        {"random fails on a redraw", des, 1, 3, ContentCipher::KeyStatus::Accepted, false, 1,
          "The random number generator failed"},
-        {"cipher refuses", 0, -1, ContentCipher::KeyStatus::Failed, false, 1, "the cipher refused"},
+        {"cipher refuses", des, 0, -1, ContentCipher::KeyStatus::Failed, false, 1,
+         "the cipher refused"},
+        {"AES key taken", aes, 0, -1, ContentCipher::KeyStatus::Accepted, true, 1, ""},
+        {"AES random fails", aes, 0, 2, ContentCipher::KeyStatus::Accepted, false, 0,
+         "The random number generator failed"},
     };
     for (const DrawCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,7 +239,7 @@ TEST(DrawContentKeyTest, RedrawsWeakKeysAndReportsFailures)
             drawn.emplace_back(out.begin(), out.end());
             return true;
         };
-        KeyRecorder cipher;
+        KeyRecorder cipher(c.kind);
         cipher.weakKeys = c.weakKeys;
         cipher.status = c.afterWeak;
         ContentKeyBytes key{};
@@ -166,17 +251,23 @@ TEST(DrawContentKeyTest, RedrawsWeakKeysAndReportsFailures)
         if (!c.ok) {
             continue;
         }
-        // The IV came first and is used as drawn; the key is the last draw with parity set.
+        // The IV came first and is used as drawn; the key is the last draw,
+        // with parity set for DES, both of the cipher's sizes.
+        const ContentAlgorithm& algorithm = ContentAlgorithmOf(c.kind);
         ASSERT_EQ(drawn.size(), cipher.keys.size() + 1);
-        EXPECT_TRUE(std::equal(iv.begin(), iv.end(), drawn.front().begin()));
+        EXPECT_EQ(iv.size(), algorithm.blockSize);
+        EXPECT_EQ(key.size(), algorithm.keySize);
+        EXPECT_TRUE(std::equal(iv.begin(), iv.end(), drawn.front().begin(), drawn.front().end()));
         std::vector<std::uint8_t> expected = drawn.back();
-        SetDesParity(expected);
-        EXPECT_TRUE(std::equal(key.begin(), key.end(), expected.begin()));
+        if (c.kind == des) {
+            SetDesParity(expected);
+        }
+        EXPECT_TRUE(std::equal(key.begin(), key.end(), expected.begin(), expected.end()));
         EXPECT_EQ(cipher.keys.back(), key);
         EXPECT_EQ(cipher.ivs.back(), iv);
         for (const ContentKeyBytes& tried : cipher.keys) {
             for (const std::uint8_t byte : tried) {
-                EXPECT_EQ(std::popcount(byte) % 2, 1);
+                EXPECT_TRUE(c.kind != des || std::popcount(byte) % 2 == 1);
             }
         }
     }

@@ -66,14 +66,14 @@ TEST(DerTest, ReaderRejectsMalformedElements)
 TEST(DerTest, EnvelopeHeaderForAHugeFileParsesWithOpenSsl)
 {
     const std::uint64_t plain = 5ull << 30;
-    const std::uint64_t content = EncryptedContentLength(plain);
+    const ContentAlgorithm& algorithm = ContentAlgorithmOf(ContentCipherKind::TripleDesCbc);
+    const std::uint64_t content = EncryptedContentLength(plain, algorithm.blockSize);
     RecipientIdentity recipient;
     recipient.issuer = {0x30, 0x00};
     recipient.serialNumber = {0x02, 0x01, 0x01};
-    recipient.keyAlgorithm = {0x30, 0x00};
     const Bytes key(256, 0xAB);
     const Bytes iv(8, 0x01);
-    const Bytes header = BuildEnvelopeHeader(recipient, key, iv, content);
+    const Bytes header = BuildEnvelopeHeader(recipient, key, algorithm, iv, content);
 
     // Walk the first element of each level and check that it ends exactly at
     // the end of the (virtual) file: header plus content.

@@ -11,7 +11,8 @@
 #include <functional>
 #include <tuple>
 
-#include "atomic_file.h"
+#include "base/atomic_file.h"
+#include "exception_guard.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace parcelock::test {
@@ -268,6 +269,28 @@ TEST_F(EngineTest, WhatHappensToTheNameWhileTheRunWorks)
     }
 }
 
+// A commit that fails after the whole file was written says that writing
+// failed, not that the target could not be opened.
+TEST_F(EngineTest, CommitFailureIsAWriteFailure)
+{
+    static std::string s_target;
+    s_target = m_dir / "out";
+    WriteFile(m_dir / "in", PatternBytes(1000));
+    fault_seam::beforeCommit = [] {
+        fs::create_directory(s_target); // a folder is never replaced by a file
+        WriteFile(s_target + "/inside", "kept");
+    };
+    EncryptOptions options;
+    options.replace = ReplacePolicy::Always;
+    const EncryptResult result = EncryptForSuite(m_dir / "in", s_target, options);
+    fault_seam::beforeCommit = nullptr;
+    EXPECT_EQ(result.status, Status::WriteFailed) << StatusName(result.status);
+    EXPECT_EQ(result.message, "Error writing data to file. Is a directory. Could not write the "
+                              "encrypted data to the destination file.\n");
+    EXPECT_EQ(ListFolder(m_dir.path()), (std::vector<std::string>{"in", "out"}));
+    EXPECT_EQ(ReadFile(s_target + "/inside"), "kept");
+}
+
 TEST_F(EngineTest, NothingOfTheRunIsVisibleInTheFolderBeforeItEnds)
 {
     WriteFile(m_dir / "in", PatternBytes(2 << 20));
@@ -314,7 +337,7 @@ TEST_P(AtomicFileTest, TemporaryIsInvisibleOrHiddenAndGoesUnlessCommitted)
             EXPECT_FALSE(file.unnamed());
             const auto names = ListFolder(m_dir.path());
             ASSERT_EQ(names.size(), 1u);
-            EXPECT_EQ(names[0].rfind(".target.", 0), 0u) << names[0];
+            EXPECT_EQ(names[0].rfind(".parcelock-tmp-target.", 0), 0u) << names[0];
             EXPECT_EQ(fs::path(file.temporaryPath()).parent_path(), m_dir.path());
         }
     }
@@ -361,6 +384,79 @@ TEST_P(AtomicFileTest, CommitOutcomes)
         EXPECT_EQ(ReadFile(target), row.after);
         EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"target"});
     }
+}
+
+// Replacing only the file the user agreed to: the same file is replaced;
+// another one under the name, or none, is left as it is.
+TEST_P(AtomicFileTest, ExpectedFileAloneIsReplaced)
+{
+    enum class Meanwhile { Nothing, Swap, Remove, Link };
+    struct Row {
+        const char* name;
+        Meanwhile meanwhile; // after Create
+        AtomicFile::Outcome committed;
+        const char* after; // null: absent
+    };
+    using O = AtomicFile::Outcome;
+    const std::vector<Row> rows{
+        {"SameFile", Meanwhile::Nothing, O::Done, "new"},
+        {"SwappedMeanwhile", Meanwhile::Swap, O::Changed, "other"},
+        {"RemovedMeanwhile", Meanwhile::Remove, O::Changed, nullptr},
+        // A link to the agreed file still leads to it: replacing it is what was agreed.
+        {"LinkToItMeanwhile", Meanwhile::Link, O::Done, "new"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string target = dir / "target";
+        WriteFile(target, "old");
+        struct stat info {};
+        ASSERT_EQ(stat(target.c_str(), &info), 0);
+        {
+            AtomicFile file(
+                target, AtomicFile::Replace::Expected,
+                {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
+                GetParam());
+            ASSERT_EQ(file.Create(), O::Done);
+            if (row.meanwhile == Meanwhile::Swap) {
+                WriteFile(dir / "side", "other");
+                fs::rename(dir / "side", target);
+            } else if (row.meanwhile == Meanwhile::Remove) {
+                fs::remove(target);
+            } else if (row.meanwhile == Meanwhile::Link) {
+                fs::rename(target, dir / "moved");
+                fs::create_symlink("moved", target);
+            }
+            EXPECT_EQ(Finish(file, "new"), row.committed);
+        }
+        if (row.after != nullptr) {
+            EXPECT_EQ(ReadFile(target), row.after);
+        } else {
+            EXPECT_FALSE(fs::exists(target));
+        }
+        for (const std::string& name : ListFolder(dir.path())) {
+            EXPECT_NE(name.rfind(".parcelock-tmp-", 0), 0u) << name;
+        }
+    }
+}
+
+TEST_P(AtomicFileTest, AnotherFileThanTheExpectedOneIsRefusedBeforeAnyWork)
+{
+    TempDir dir;
+    WriteFile(dir / "target", "old");
+    WriteFile(dir / "agreed", "agreed to");
+    struct stat info {};
+    ASSERT_EQ(stat((dir / "agreed").c_str(), &info), 0);
+    for (const char* name : {"target", "absent"}) {
+        SCOPED_TRACE(name);
+        AtomicFile file(
+            dir / name, AtomicFile::Replace::Expected,
+            {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
+            GetParam());
+        EXPECT_EQ(file.Create(), AtomicFile::Outcome::Changed);
+    }
+    EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"agreed", "target"}));
+    EXPECT_EQ(ReadFile(dir / "target"), "old");
 }
 
 TEST_P(AtomicFileTest, WhatStandsAtTheNameIsCheckedFirst)

@@ -200,17 +200,6 @@ std::vector<FailureCase> Cases()
          [](const std::string& d) {
              return "Error opening certificate file " + Resolved(d) + "old.cer. Is a directory\n";
          }},
-        {"Aes256NotYetInThisBuild", Status::CipherUnavailable,
-         [](const std::string& d, const TestCertificate& r) {
-             WriteFile(d + "in", "x");
-             Call call{d + "in", d + "out", r.der, d};
-             call.options.cipher = ContentCipherKind::Aes256Cbc;
-             return call;
-         },
-         [](const std::string&) {
-             return std::string("The content cipher AES-256-CBC is not available in this "
-                                "build.\n");
-         }},
     };
 }
 

@@ -1,5 +1,5 @@
 // What only the libgcrypt cipher does: it refuses weak DES keys, and a
-// libgcrypt without Triple DES gives the capability message.
+// libgcrypt without the chosen cipher gives the capability message.
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ namespace {
 
 ContentKeyBytes Repeated(std::uint64_t k1, std::uint64_t k2, std::uint64_t k3)
 {
-    ContentKeyBytes key{};
+    ContentKeyBytes key(24);
     const std::uint64_t parts[] = {k1, k2, k3};
     for (std::size_t part = 0; part < 3; ++part) {
         for (std::size_t i = 0; i < 8; ++i) {
@@ -41,7 +41,7 @@ TEST(GcryptCipherTest, AWeakDesKeyInAnyThirdIsRefused)
         {Repeated(good, weak, 0x0E329232EA6D0D73), ContentCipher::KeyStatus::Weak},
         {Repeated(good, 0x0E329232EA6D0D73, semiWeak), ContentCipher::KeyStatus::Weak},
     };
-    const auto cipher = OpenContentCipher(nullptr);
+    const auto cipher = OpenContentCipher(nullptr, ContentCipherKind::TripleDesCbc);
     ASSERT_NE(cipher, nullptr);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(cipher->SetKey(cases[i].first, SampleIv()), cases[i].second) << "row " << i;
@@ -50,7 +50,7 @@ TEST(GcryptCipherTest, AWeakDesKeyInAnyThirdIsRefused)
 
 TEST(GcryptCipherTest, ARefusedKeyLeavesTheCipherUsableWithTheNextKey)
 {
-    const auto cipher = OpenContentCipher(nullptr);
+    const auto cipher = OpenContentCipher(nullptr, ContentCipherKind::TripleDesCbc);
     ASSERT_NE(cipher, nullptr);
     ASSERT_EQ(cipher->SetKey(Repeated(0x0101010101010101, 0x133457799BBCDFF1, 0x0E329232EA6D0D73),
                              SampleIv()),
@@ -61,30 +61,34 @@ TEST(GcryptCipherTest, ARefusedKeyLeavesTheCipherUsableWithTheNextKey)
     EXPECT_TRUE(data == ReferenceEncrypt(PatternBytes(24), SampleKey(5), SampleIv(5), false));
 }
 
-// Switching Triple DES off in libgcrypt cannot be undone, so it happens in a
+// Switching a cipher off in libgcrypt cannot be undone, so it happens in a
 // forked child, which reports through its exit status and stderr.
-TEST_F(EngineTest, MissingTripleDesIsReportedAsNoHighEncryption)
+TEST_F(EngineTest, AMissingCipherIsReportedWithItsMessage)
 {
     WriteFile(m_dir / "in", "x");
     WriteFile(m_dir / "out", "former bytes");
-    EXPECT_EXIT(
-        {
-            int algorithm = GCRY_CIPHER_3DES;
-            gcry_cipher_ctl(nullptr, GCRYCTL_DISABLE_ALGO, &algorithm, sizeof algorithm);
-            EncryptOptions options;
-            options.replace = ReplacePolicy::Always;
-            const EncryptResult result = EncryptForSuite(m_dir / "in", m_dir / "out", options);
-            std::fputs(result.message.c_str(), stderr);
-            std::fflush(stderr);
-            // _exit: the parent's folders must outlive the child.
-            _exit(result.status == Status::CipherUnavailable &&
-                          ReadFile(m_dir / "out") == "former bytes"
-                      ? 0
-                      : 1);
-        },
-        ::testing::ExitedWithCode(0),
-        "^Your computer does not support High Encryption. To resolve this problem Microsoft "
-        "High Encryption Pack should be installed.$");
+    for (const auto& [kind, expected] : kCipherUnavailableMessages) {
+        SCOPED_TRACE(CipherName(kind));
+        const ContentCipherKind cipher = kind;
+        EXPECT_EXIT(
+            {
+                int algorithm =
+                    cipher == ContentCipherKind::Aes256Cbc ? GCRY_CIPHER_AES256 : GCRY_CIPHER_3DES;
+                gcry_cipher_ctl(nullptr, GCRYCTL_DISABLE_ALGO, &algorithm, sizeof algorithm);
+                EncryptOptions options;
+                options.replace = ReplacePolicy::Always;
+                options.cipher = cipher;
+                const EncryptResult result = EncryptForSuite(m_dir / "in", m_dir / "out", options);
+                std::fputs(result.message.c_str(), stderr);
+                std::fflush(stderr);
+                // _exit: the parent's folders must outlive the child.
+                _exit(result.status == Status::CipherUnavailable &&
+                              ReadFile(m_dir / "out") == "former bytes"
+                          ? 0
+                          : 1);
+            },
+            ::testing::ExitedWithCode(0), "^" + std::string(expected) + "$");
+    }
     EXPECT_EQ(ListFolder(m_dir.path()), (std::vector<std::string>{"in", "out"}));
 }
 

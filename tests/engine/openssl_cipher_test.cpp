@@ -1,4 +1,4 @@
-// What only the OpenSSL cipher does: it takes Triple DES from the library
+// What only the OpenSSL cipher does: it takes its cipher from the library
 // context it is given, and a context without it gives the capability message.
 
 #include <gtest/gtest.h>
@@ -7,12 +7,13 @@
 #include <openssl/provider.h>
 
 #include "encrypt_file.h"
+#include "tests/engine/cipher_reference.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace parcelock::test {
 namespace {
 
-TEST_F(EngineTest, MissingTripleDesIsReportedAsNoHighEncryption)
+TEST_F(EngineTest, AMissingCipherIsReportedWithItsMessage)
 {
     // A library context holding only the null provider offers no cipher at all.
     OSSL_LIB_CTX* bare = OSSL_LIB_CTX_new();
@@ -23,15 +24,17 @@ TEST_F(EngineTest, MissingTripleDesIsReportedAsNoHighEncryption)
 
     const RecipientLoad load = LoadRecipient({Recipient().der, ""});
     ASSERT_TRUE(load.result.ok()) << load.result.message;
-    EncryptOptions options;
-    options.replace = ReplacePolicy::Always;
-    const EncryptResult result = EncryptInLibraryContext(
-        bare, SourceFile{m_dir / "in"}, TargetFile{m_dir / "out"}, load.recipient, options);
-    EXPECT_EQ(result.status, Status::CipherUnavailable);
-    EXPECT_EQ(result.message,
-              "Your computer does not support High Encryption. To resolve this problem "
-              "Microsoft High Encryption Pack should be installed.");
-    EXPECT_EQ(ReadFile(m_dir / "out"), "former bytes");
+    for (const auto& [kind, expected] : kCipherUnavailableMessages) {
+        SCOPED_TRACE(CipherName(kind));
+        EncryptOptions options;
+        options.replace = ReplacePolicy::Always;
+        options.cipher = kind;
+        const EncryptResult result = EncryptInLibraryContext(
+            bare, SourceFile{m_dir / "in"}, TargetFile{m_dir / "out"}, load.recipient, options);
+        EXPECT_EQ(result.status, Status::CipherUnavailable);
+        EXPECT_EQ(result.message, expected);
+        EXPECT_EQ(ReadFile(m_dir / "out"), "former bytes");
+    }
     OSSL_PROVIDER_unload(null);
     OSSL_LIB_CTX_free(bare);
 }

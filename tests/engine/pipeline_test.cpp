@@ -15,10 +15,11 @@
 namespace parcelock::test {
 namespace {
 
-std::unique_ptr<ContentCipher> KeyedCipher()
+std::unique_ptr<ContentCipher> KeyedCipher(ContentCipherKind kind = ContentCipherKind::TripleDesCbc)
 {
-    std::unique_ptr<ContentCipher> cipher = OpenContentCipher(nullptr);
-    if (cipher && cipher->SetKey(SampleKey(), SampleIv()) != ContentCipher::KeyStatus::Accepted) {
+    std::unique_ptr<ContentCipher> cipher = OpenContentCipher(nullptr, kind);
+    if (cipher && cipher->SetKey(SampleKey(1, kind), SampleIv(1, kind)) !=
+                      ContentCipher::KeyStatus::Accepted) {
         cipher.reset();
     }
     return cipher;
@@ -28,7 +29,10 @@ std::unique_ptr<ContentCipher> KeyedCipher()
 // after a given number of chunks.
 class ScriptedCipher final : public ContentCipher {
 public:
-    KeyStatus SetKey(const ContentKeyBytes&, const ContentIv&) override
+    explicit ScriptedCipher(ContentCipherKind kind = ContentCipherKind::TripleDesCbc)
+        : ContentCipher(kind)
+    {}
+    KeyStatus SetKey(std::span<const std::uint8_t>, std::span<const std::uint8_t>) override
     {
         return KeyStatus::Accepted;
     }
@@ -103,22 +107,32 @@ TEST(ChunkPipelineTest, SourceMustHaveTheMeasuredSize)
     }
 }
 
-// Chunk edges and the padded last block, against an independent encryption.
-class PipelineOutputTest : public ::testing::TestWithParam<std::size_t> {};
+// Chunk edges and the padded last block, against an independent encryption,
+// for both ciphers.
+class PipelineOutputTest
+    : public ::testing::TestWithParam<std::tuple<ContentCipherKind, std::size_t>> {};
 
 TEST_P(PipelineOutputTest, MatchesOneShotEncryption)
 {
-    const std::string plain = PatternBytes(GetParam(), 7);
+    const auto [kind, size] = GetParam();
+    const std::string plain = PatternBytes(size, 7);
     Files files(plain);
-    const auto cipher = KeyedCipher();
+    const auto cipher = KeyedCipher(kind);
     ASSERT_NE(cipher, nullptr);
     ASSERT_EQ(RunPipeline(files, plain.size(), *cipher).failure, StreamResult::Failure::None);
-    EXPECT_TRUE(files.Written() == ReferenceEncrypt(plain, SampleKey(), SampleIv()));
+    EXPECT_TRUE(files.Written() ==
+                ReferenceEncrypt(plain, SampleKey(1, kind), SampleIv(1, kind), true, kind));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PipelineOutputTest,
-                         ::testing::Values(0, 1, 7, 8, 15, kChunkSize - 1, kChunkSize,
-                                           kChunkSize + 8, 2 * kChunkSize + 3));
+                         ::testing::Combine(::testing::ValuesIn(kContentCiphers),
+                                            ::testing::Values(0, 1, 7, 8, 15, 16, 17,
+                                                              kChunkSize - 1, kChunkSize,
+                                                              kChunkSize + 8, 2 * kChunkSize + 3)),
+                         [](const auto& param) {
+                             return std::string(CipherName(std::get<0>(param.param))) + "_" +
+                                    std::to_string(std::get<1>(param.param));
+                         });
 
 TEST(ChunkPipelineTest, WritesAfterWhatTheDestinationAlreadyHoldsAndHashesAllItWrote)
 {
@@ -230,16 +244,28 @@ TEST(ChunkPipelineTest, ReadAndWriteErrorsCarryTheirErrno)
 
 TEST(ChunkPipelineTest, EveryChunkButTheLastIsWholeAndTheLastIsPadded)
 {
-    const std::vector<std::pair<std::size_t, std::vector<std::size_t>>> cases{
-        {0, {8}},
-        {13, {16}},
-        {kChunkSize, {kChunkSize, 8}},
-        {2 * kChunkSize + 1, {kChunkSize, kChunkSize, 8}},
+    constexpr ContentCipherKind des = ContentCipherKind::TripleDesCbc;
+    constexpr ContentCipherKind aes = ContentCipherKind::Aes256Cbc;
+    struct Case {
+        ContentCipherKind kind;
+        std::size_t size;
+        std::vector<std::size_t> chunks;
     };
-    for (const auto& [size, chunks] : cases) {
-        SCOPED_TRACE(size);
+    const std::vector<Case> cases{
+        {des, 0, {8}},
+        {des, 13, {16}},
+        {des, kChunkSize, {kChunkSize, 8}},
+        {des, 2 * kChunkSize + 1, {kChunkSize, kChunkSize, 8}},
+        {aes, 0, {16}},
+        {aes, 13, {16}},
+        {aes, 16, {32}},
+        {aes, kChunkSize, {kChunkSize, 16}},
+        {aes, 2 * kChunkSize + 17, {kChunkSize, kChunkSize, 32}},
+    };
+    for (const auto& [kind, size, chunks] : cases) {
+        SCOPED_TRACE(std::string(CipherName(kind)) + " " + std::to_string(size));
         Files files(PatternBytes(size));
-        ScriptedCipher cipher;
+        ScriptedCipher cipher(kind);
         ASSERT_EQ(RunPipeline(files, size, cipher).failure, StreamResult::Failure::None);
         EXPECT_EQ(cipher.sizes, chunks);
     }

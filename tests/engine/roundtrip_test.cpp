@@ -9,6 +9,8 @@
 #include <cstdio>
 
 #include "chunk_pipeline.h"
+#include "envelope_format.h"
+#include "tests/engine/cipher_reference.h"
 #include "openssl_util.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/envelope_layout.h"
@@ -21,6 +23,7 @@ const ByteVector kEnvelopedDataOid{0x06, 0x09, 0x2A, 0x86, 0x48, 0x86,
                                    0xF7, 0x0D, 0x01, 0x07, 0x03};
 const ByteVector kDataOid{0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x01};
 const ByteVector kDesEde3CbcOid{0x06, 0x08, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x03, 0x07};
+const ByteVector kAes256CbcOid{0x06, 0x09, 0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x01, 0x2A};
 const ByteVector kRsaEncryptionAlgorithm{0x30, 0x0D, 0x06, 0x09, 0x2A, 0x86, 0x48, 0x86,
                                          0xF7, 0x0D, 0x01, 0x01, 0x01, 0x05, 0x00};
 const ByteVector kVersionZero{0x02, 0x01, 0x00};
@@ -89,72 +92,149 @@ std::string Sha256Sum(const std::string& path)
     return run.status == 0 ? run.output.substr(0, run.output.find(' ')) : run.output;
 }
 
-class RoundTripTest : public EngineTest, public ::testing::WithParamInterface<std::size_t> {};
-
-TEST_P(RoundTripTest, BothReadersGetTheSourceBack)
+// The cipher chosen; a table's rows write one target in turn.
+EncryptOptions WithCipher(ContentCipherKind kind)
 {
-    const std::size_t size = GetParam();
+    EncryptOptions options;
+    options.cipher = kind;
+    options.replace = ReplacePolicy::Always;
+    return options;
+}
+
+// Every reader gets the plain bytes back from the file.
+void ExpectReadersGetBack(const std::string& encrypted, const TestCertificate& recipient,
+                          const std::string& plain)
+{
+    const std::vector<
+        std::pair<const char*, Decrypted (*)(const std::string&, const TestCertificate&)>>
+        readers{{"openssl cms", DecryptWithOpenSsl},
+                {"NSS cmsutil", DecryptWithNss},
+                {"gpgsm", DecryptWithGpgsm}};
+    for (const auto& [name, decrypt] : readers) {
+        SCOPED_TRACE(name);
+        const Decrypted back = decrypt(encrypted, recipient);
+        ASSERT_TRUE(back.ok) << back.error;
+        EXPECT_TRUE(back.bytes == plain) << name << " returned other bytes";
+    }
+}
+
+class RoundTripTest
+    : public EngineTest,
+      public ::testing::WithParamInterface<std::tuple<ContentCipherKind, std::size_t>> {};
+
+TEST_P(RoundTripTest, EveryReaderGetsTheSourceBack)
+{
+    const auto [kind, size] = GetParam();
     const std::string plain = PatternBytes(size, static_cast<unsigned>(size));
     WriteFile(m_dir / "plain.dat", plain);
 
-    const EncryptResult result = EncryptForSuite(m_dir / "plain.dat", m_dir / "plain.encrypt");
+    const EncryptResult result =
+        EncryptForSuite(m_dir / "plain.dat", m_dir / "plain.encrypt", WithCipher(kind));
     ASSERT_TRUE(result.ok()) << result.message;
     EXPECT_EQ(result.message, "");
     EXPECT_EQ(result.sourceSize, size);
     // Hashed while written, yet the same as the file on disk: header and content.
     EXPECT_EQ(result.targetSha256, Sha256Sum(m_dir / "plain.encrypt"));
-
-    const Decrypted viaOpenSsl = DecryptWithOpenSsl(m_dir / "plain.encrypt", Recipient());
-    ASSERT_TRUE(viaOpenSsl.ok) << viaOpenSsl.error;
-    EXPECT_TRUE(viaOpenSsl.bytes == plain) << "openssl returned other bytes";
-
-    const Decrypted viaNss = DecryptWithNss(m_dir / "plain.encrypt", Recipient());
-    ASSERT_TRUE(viaNss.ok) << viaNss.error;
-    EXPECT_TRUE(viaNss.bytes == plain) << "cmsutil returned other bytes";
+    ExpectReadersGetBack(m_dir / "plain.encrypt", Recipient(), plain);
 
     const EnvelopeFields fields = ParseEnvelope(ReadFile(m_dir / "plain.encrypt"));
     ASSERT_TRUE(fields.parsed);
-    EXPECT_EQ(fields.encryptedContent.size(), 8 * (size / 8 + 1));
+    const std::size_t block = ContentAlgorithmOf(kind).blockSize;
+    EXPECT_EQ(fields.encryptedContent.size(), block * (size / block + 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RoundTripTest,
-                         ::testing::Values(0, 1, 7, 8, 9, kChunkSize - 1, kChunkSize,
-                                           kChunkSize + 1, 3 * kChunkSize + 5));
+                         ::testing::Combine(::testing::ValuesIn(kContentCiphers),
+                                            ::testing::Values(0, 1, 7, 8, 9, 15, 16, 17,
+                                                              kChunkSize - 1, kChunkSize,
+                                                              kChunkSize + 1, 3 * kChunkSize + 5)),
+                         [](const auto& param) {
+                             return std::string(CipherName(std::get<0>(param.param))) + "_" +
+                                    std::to_string(std::get<1>(param.param));
+                         });
 
 TEST_F(EngineTest, LayoutFollowsTheEnvelopedDataStructure)
 {
+    struct Row {
+        ContentCipherKind kind;
+        const ByteVector& algorithm;
+        std::size_t ivSize;
+        std::size_t contentSize; // of 11 plain bytes
+    };
+    const std::vector<Row> rows{{ContentCipherKind::TripleDesCbc, kDesEde3CbcOid, 8, 16},
+                                {ContentCipherKind::Aes256Cbc, kAes256CbcOid, 16, 16}};
     WriteFile(m_dir / "in", "hello\0world"s);
-    const EncryptResult result = EncryptForSuite(m_dir / "in", m_dir / "out");
-    ASSERT_TRUE(result.ok()) << result.message;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(CipherName(row.kind));
+        const EncryptResult result =
+            EncryptForSuite(m_dir / "in", m_dir / "out", WithCipher(row.kind));
+        ASSERT_TRUE(result.ok()) << result.message;
 
-    const EnvelopeFields f = ParseEnvelope(ReadFile(m_dir / "out"));
-    ASSERT_TRUE(f.parsed);
-    EXPECT_FALSE(f.trailingBytes);
-    EXPECT_EQ(f.contentType, kEnvelopedDataOid);
-    EXPECT_EQ(f.envelopedVersion, kVersionZero);
-    EXPECT_EQ(f.recipientCount, 1);
-    EXPECT_EQ(f.recipientVersion, kVersionZero);
-    EXPECT_EQ(f.issuer, IssuerOf(ReadFile(Recipient().der)));
-    EXPECT_EQ(f.keyAlgorithm, kRsaEncryptionAlgorithm);
-    EXPECT_EQ(f.encryptedKey.size(), 256u); // the 2048-bit modulus
-    EXPECT_EQ(f.dataType, kDataOid);
-    EXPECT_EQ(f.contentAlgorithm, kDesEde3CbcOid);
-    EXPECT_EQ(f.iv.size(), 8u);
-    EXPECT_EQ(f.contentTag, 0x80);
-    EXPECT_EQ(f.encryptedContent.size(), 16u);
+        const EnvelopeFields f = ParseEnvelope(ReadFile(m_dir / "out"));
+        ASSERT_TRUE(f.parsed);
+        EXPECT_FALSE(f.trailingBytes);
+        EXPECT_EQ(f.contentType, kEnvelopedDataOid);
+        EXPECT_EQ(f.envelopedVersion, kVersionZero);
+        EXPECT_EQ(f.recipientCount, 1);
+        EXPECT_EQ(f.recipientVersion, kVersionZero);
+        EXPECT_EQ(f.issuer, IssuerOf(ReadFile(Recipient().der)));
+        EXPECT_EQ(f.keyAlgorithm, kRsaEncryptionAlgorithm);
+        EXPECT_EQ(f.encryptedKey.size(), 256u); // the 2048-bit modulus
+        EXPECT_EQ(f.dataType, kDataOid);
+        EXPECT_EQ(f.contentAlgorithm, row.algorithm);
+        EXPECT_EQ(f.iv.size(), row.ivSize);
+        EXPECT_EQ(f.contentTag, 0x80);
+        EXPECT_EQ(f.encryptedContent.size(), row.contentSize);
+    }
 }
 
-TEST_F(EngineTest, ContentKeyIsTripleDesWithOddParity)
+TEST_F(EngineTest, ContentKeyHasTheCiphersSizeAndDesKeysHaveOddParity)
 {
     WriteFile(m_dir / "in", "parity");
-    const EncryptResult result = EncryptForSuite(m_dir / "in", m_dir / "out");
-    ASSERT_TRUE(result.ok()) << result.message;
+    for (const ContentCipherKind kind : kContentCiphers) {
+        SCOPED_TRACE(CipherName(kind));
+        const EncryptResult result = EncryptForSuite(m_dir / "in", m_dir / "out", WithCipher(kind));
+        ASSERT_TRUE(result.ok()) << result.message;
 
-    const EnvelopeFields f = ParseEnvelope(ReadFile(m_dir / "out"));
-    const ByteVector key = DecryptKey(f.encryptedKey, Recipient().key);
-    ASSERT_EQ(key.size(), 24u);
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        EXPECT_EQ(__builtin_popcount(key[i]) % 2, 1) << "byte " << i;
+        const EnvelopeFields f = ParseEnvelope(ReadFile(m_dir / "out"));
+        const ByteVector key = DecryptKey(f.encryptedKey, Recipient().key);
+        ASSERT_EQ(key.size(), ContentAlgorithmOf(kind).keySize);
+        if (kind == ContentCipherKind::TripleDesCbc) {
+            for (std::size_t i = 0; i < key.size(); ++i) {
+                EXPECT_EQ(__builtin_popcount(key[i]) % 2, 1) << "byte " << i;
+            }
+        }
+    }
+}
+
+// A certificate may encode rsaEncryption without the NULL parameter; the
+// message still names the key transport in the one form strict readers take.
+TEST_F(EngineTest, KeyTransportIsWrittenCanonicallyWhateverTheCertificateSays)
+{
+    const TestCertificate bare = MakeCertificateWithBareRsaAlgorithm(m_dir.path(), "bare");
+    {
+        // The certificate really lacks the parameter.
+        const std::string der = ReadFile(bare.der);
+        const auto* p = reinterpret_cast<const unsigned char*>(der.data());
+        const ossl::X509Ptr cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
+        ASSERT_NE(cert, nullptr);
+        int parameterType = 0;
+        X509_ALGOR* algorithm = nullptr;
+        ASSERT_EQ(X509_PUBKEY_get0_param(nullptr, nullptr, nullptr, &algorithm,
+                                         X509_get_X509_PUBKEY(cert.get())),
+                  1);
+        X509_ALGOR_get0(nullptr, &parameterType, nullptr, algorithm);
+        ASSERT_EQ(parameterType, V_ASN1_UNDEF);
+    }
+    const std::string plain = PatternBytes(5000);
+    WriteFile(m_dir / "in", plain);
+    for (const ContentCipherKind kind : kContentCiphers) {
+        SCOPED_TRACE(CipherName(kind));
+        const EncryptResult result =
+            EncryptWith(m_dir / "in", m_dir / "out", bare.der, "", WithCipher(kind));
+        ASSERT_TRUE(result.ok()) << result.message;
+        EXPECT_EQ(ParseEnvelope(ReadFile(m_dir / "out")).keyAlgorithm, kRsaEncryptionAlgorithm);
+        ExpectReadersGetBack(m_dir / "out", bare, plain);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "tests/support/test_support.h"
 
 #include <openssl/evp.h>
+#include <openssl/objects.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -189,16 +191,25 @@ void AddNameParts(X509_NAME* name, const std::vector<std::string>& parts)
 
 } // namespace
 
-TestCertificate MakeCertificateValidBetween(const fs::path& folder, const std::string& stem,
-                                            std::int64_t notBefore, std::int64_t notAfter,
-                                            const std::vector<std::string>& subject, KeyKind kind,
-                                            const std::vector<std::string>& issuer)
+namespace {
+
+using KeyPtr = std::unique_ptr<EVP_PKEY, PkeyFree>;
+using CertificatePtr = std::unique_ptr<X509, X509Free>;
+
+KeyPtr NewKey(KeyKind kind)
 {
-    const std::unique_ptr<EVP_PKEY, PkeyFree> key(
-        kind == KeyKind::Rsa ? EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", std::size_t{2048})
-                             : EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
+    KeyPtr key(kind == KeyKind::Rsa ? EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", std::size_t{2048})
+                                    : EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
     Check(key != nullptr, "key");
-    const std::unique_ptr<X509, X509Free> cert(X509_new());
+    return key;
+}
+
+// A certificate for key, valid from notBefore to notAfter, not yet signed.
+CertificatePtr NewCertificate(EVP_PKEY* key, std::int64_t notBefore, std::int64_t notAfter,
+                              const std::vector<std::string>& subject,
+                              const std::vector<std::string>& issuer)
+{
+    CertificatePtr cert(X509_new());
     Check(cert != nullptr && X509_set_version(cert.get(), X509_VERSION_3) == 1, "version");
     Check(ASN1_INTEGER_set_int64(X509_get_serialNumber(cert.get()), notBefore ^ 0x5EED) == 1,
           "serial");
@@ -208,30 +219,67 @@ TestCertificate MakeCertificateValidBetween(const fs::path& folder, const std::s
           "notBefore");
     Check(ASN1_TIME_set(X509_getm_notAfter(cert.get()), static_cast<time_t>(notAfter)) != nullptr,
           "notAfter");
-    Check(X509_set_pubkey(cert.get(), key.get()) == 1, "public key");
-    Check(X509_sign(cert.get(), key.get(), EVP_sha256()) > 0, "signature");
+    Check(X509_set_pubkey(cert.get(), key) == 1, "public key");
+    return cert;
+}
 
+// Signs the certificate with key and writes it (DER and PEM) and the key.
+TestCertificate SignAndWrite(X509* cert, EVP_PKEY* key, const fs::path& folder,
+                             const std::string& stem)
+{
+    Check(X509_sign(cert, key, EVP_sha256()) > 0, "signature");
     TestCertificate out;
     out.der = (folder / (stem + ".cer")).string();
     out.pem = (folder / (stem + ".pem")).string();
     out.key = (folder / (stem + ".key")).string();
     unsigned char* der = nullptr;
-    const int length = i2d_X509(cert.get(), &der);
+    const int length = i2d_X509(cert, &der);
     Check(length > 0, "DER");
     WriteFile(out.der,
               std::string(reinterpret_cast<const char*>(der), static_cast<std::size_t>(length)));
     OPENSSL_free(der);
     {
         const std::unique_ptr<FILE, FileClose> pem(std::fopen(out.pem.c_str(), "w"));
-        Check(pem && PEM_write_X509(pem.get(), cert.get()) == 1, "PEM");
+        Check(pem && PEM_write_X509(pem.get(), cert) == 1, "PEM");
     }
     {
         const std::unique_ptr<FILE, FileClose> keyFile(std::fopen(out.key.c_str(), "w"));
-        Check(keyFile && PEM_write_PrivateKey(keyFile.get(), key.get(), nullptr, nullptr, 0,
-                                              nullptr, nullptr) == 1,
+        Check(keyFile && PEM_write_PrivateKey(keyFile.get(), key, nullptr, nullptr, 0, nullptr,
+                                              nullptr) == 1,
               "key file");
     }
     return out;
+}
+
+} // namespace
+
+TestCertificate MakeCertificateValidBetween(const fs::path& folder, const std::string& stem,
+                                            std::int64_t notBefore, std::int64_t notAfter,
+                                            const std::vector<std::string>& subject, KeyKind kind,
+                                            const std::vector<std::string>& issuer)
+{
+    const KeyPtr key = NewKey(kind);
+    const CertificatePtr cert = NewCertificate(key.get(), notBefore, notAfter, subject, issuer);
+    return SignAndWrite(cert.get(), key.get(), folder, stem);
+}
+
+TestCertificate MakeCertificateWithBareRsaAlgorithm(const fs::path& folder, const std::string& stem)
+{
+    const KeyPtr key = NewKey(KeyKind::Rsa);
+    const std::int64_t now = std::time(nullptr);
+    const CertificatePtr cert =
+        NewCertificate(key.get(), now - 3600, now + 30 * 86400, {"CN=Bare RSA Algorithm"}, {});
+    // The same key bits under an AlgorithmIdentifier without parameters.
+    X509_PUBKEY* publicKey = X509_get_X509_PUBKEY(cert.get());
+    const unsigned char* bits = nullptr;
+    int length = 0;
+    Check(X509_PUBKEY_get0_param(nullptr, &bits, &length, nullptr, publicKey) == 1, "key bits");
+    auto* copy =
+        static_cast<unsigned char*>(OPENSSL_memdup(bits, static_cast<std::size_t>(length)));
+    Check(copy != nullptr && X509_PUBKEY_set0_param(publicKey, OBJ_nid2obj(NID_rsaEncryption),
+                                                    V_ASN1_UNDEF, nullptr, copy, length) == 1,
+          "bare algorithm");
+    return SignAndWrite(cert.get(), key.get(), folder, stem);
 }
 
 Decrypted DecryptWithOpenSsl(const std::string& encryptedPath, const TestCertificate& recipient)
@@ -262,6 +310,45 @@ Decrypted DecryptWithNss(const std::string& encryptedPath, const TestCertificate
     const std::string out = encryptedPath + ".nss-plain";
     const CommandResult run = RunShell("cmsutil -D -i " + ShellQuote(encryptedPath) + " -d " +
                                        dbArg + " -o " + ShellQuote(out));
+    Decrypted result{run.status == 0, run.status == 0 ? ReadFile(out) : "", run.output};
+    std::remove(out.c_str());
+    return result;
+}
+
+Decrypted DecryptWithGpgsm(const std::string& encryptedPath, const TestCertificate& recipient)
+{
+    // A keyring of its own beside the file; the key is kept without a
+    // passphrase, and the agent that gpgsm starts is ended after each command.
+    const fs::path home = fs::path(encryptedPath).parent_path() / "gnupg";
+    const std::string environment = "GNUPGHOME=" + ShellQuote(home.string()) + " ";
+    const std::string gpgsm =
+        environment + "gpgsm --batch --pinentry-mode loopback --passphrase '' ";
+    // One shell group, so that its whole output is collected.
+    const auto withAgentEnded = [&](const std::string& command) {
+        return "(" + command + "; status=$?; " + environment +
+               "gpgconf --kill gpg-agent; exit $status)";
+    };
+    if (!fs::exists(home / "pubring.kbx")) {
+        fs::create_directories(home);
+        fs::permissions(home, fs::perms::owner_all, fs::perm_options::replace);
+        // gpgsm reads only the older PKCS #12 encryption, and now and then
+        // misreads a file of it ("possibly bad passphrase"): a new file, with
+        // a new salt, reads.
+        const std::string p12 = (home / "recipient.p12").string();
+        CommandResult imported;
+        for (int attempt = 0; attempt < 8 && imported.status != 0; ++attempt) {
+            MustRun("openssl pkcs12 -export -in " + ShellQuote(recipient.pem) + " -inkey " +
+                    ShellQuote(recipient.key) + " -out " + ShellQuote(p12) +
+                    " -passout pass: -keypbe PBE-SHA1-3DES -certpbe PBE-SHA1-3DES -macalg sha1");
+            imported = RunShell(withAgentEnded(gpgsm + "--import " + ShellQuote(p12)));
+        }
+        if (imported.status != 0) {
+            throw std::runtime_error("gpgsm cannot import the test key: " + imported.output);
+        }
+    }
+    const std::string out = encryptedPath + ".gpgsm-plain";
+    const CommandResult run = RunShell(withAgentEnded(
+        gpgsm + "--decrypt --output " + ShellQuote(out) + " " + ShellQuote(encryptedPath)));
     Decrypted result{run.status == 0, run.status == 0 ? ReadFile(out) : "", run.output};
     std::remove(out.c_str());
     return result;

@@ -86,6 +86,12 @@ TestCertificate MakeCertificateValidBetween(
     const std::vector<std::string>& subject = {"CN=Parcelock Test"}, KeyKind kind = KeyKind::Rsa,
     const std::vector<std::string>& issuer = {});
 
+// Makes a self-signed RSA certificate whose key's AlgorithmIdentifier is
+// rsaEncryption with no parameters at all, not the NULL that RFC 3279 asks
+// for. OpenSSL reads such certificates.
+TestCertificate MakeCertificateWithBareRsaAlgorithm(const fs::path& folder,
+                                                    const std::string& stem);
+
 // Decrypts an encrypted file with `openssl cms` for the recipient; empty
 // optional-like result: ok false and the command's output in error.
 struct Decrypted {
@@ -96,5 +102,7 @@ struct Decrypted {
 Decrypted DecryptWithOpenSsl(const std::string& encryptedPath, const TestCertificate& recipient);
 // Decrypts with NSS's cmsutil, which checks the recipient's issuer bytes.
 Decrypted DecryptWithNss(const std::string& encryptedPath, const TestCertificate& recipient);
+// Decrypts with gpgsm (a keyring made beside the file on first use).
+Decrypted DecryptWithGpgsm(const std::string& encryptedPath, const TestCertificate& recipient);
 
 } // namespace parcelock::test

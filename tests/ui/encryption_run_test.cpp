@@ -4,6 +4,7 @@
 #include "scripted_seam.h"
 #include "ui_test_support.h"
 
+#include "exception_guard.h"
 #include "res/strings.h"
 #include "tests/support/test_support.h"
 #include "ui/activity_log.h"
@@ -361,6 +362,85 @@ TEST_F(EncryptionRunTest, TargetNameIsTakenLiterally)
             EXPECT_EQ(back.bytes, "plain data");
         } else {
             EXPECT_EQ(ReadFile(target.toStdString()), "literal file");
+        }
+    }
+}
+
+// What the engine's seam does while a run works, on the engine's thread.
+std::function<void()> g_meanwhile;
+
+void Meanwhile()
+{
+    if (g_meanwhile)
+        g_meanwhile();
+}
+
+// Without a question nothing is replaced; after Ja only the file asked about.
+TEST_F(EncryptionRunTest, OnlyTheFileAgreedToIsReplaced)
+{
+    enum class During { Nothing, NameTaken, Swapped };
+    const struct {
+        const char* name;
+        const char* before; // the target's bytes when the run starts; null: none
+        During during;
+        std::vector<int> answers;
+        const char* failure; // the engine's message; null: the run succeeds
+        const char* after;   // the target's bytes at the end; null: the message
+    } cases[] = {
+        {"NameTakenDuringTheRun",
+         nullptr,
+         During::NameTaken,
+         {IDOK, IDOK},
+         "The destination file exists and was not replaced.\n",
+         "appeared meanwhile"},
+        {"AgreedFileSwappedDuringTheRun",
+         "agreed to",
+         During::Swapped,
+         {IDYES, IDOK, IDOK},
+         "The destination file is no longer the one agreed to be replaced; it was left as it "
+         "is.\n",
+         "swapped in"},
+        {"AgreedFileReplaced", "agreed to", During::Nothing, {IDYES, IDOK}, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        ClearFolder();
+        const std::string target = Path("t.encrypt").toStdString();
+        WriteFile(Path("s").toStdString(), "plain data");
+        if (c.before != nullptr)
+            WriteFile(target, c.before);
+        OpenWithCertificate();
+        Type(Path("s"), Path("t.encrypt"));
+        g_meanwhile = [&] {
+            if (c.during == During::NameTaken) {
+                WriteFile(target, "appeared meanwhile");
+            } else if (c.during == During::Swapped) {
+                WriteFile(target + ".side", "swapped in");
+                fs::rename(target + ".side", target);
+            }
+        };
+        fault_seam::afterDestinationCreated = Meanwhile;
+
+        ScriptedSeam seam;
+        for (int answer : c.answers)
+            seam.AnswerBox(answer);
+        dialog().OnOK();
+        fault_seam::afterDestinationCreated = nullptr;
+        g_meanwhile = nullptr;
+
+        ASSERT_EQ(seam.boxes().size(), c.answers.size());
+        if (c.failure != nullptr) {
+            const QString failure = QStringLiteral("Error: Failed to perform encryption. ") +
+                                    QString::fromUtf8(c.failure) +
+                                    QStringLiteral(" Conversion could not be completed.");
+            EXPECT_EQ(seam.boxes()[c.answers.size() - 2].text, failure);
+            EXPECT_EQ(ReadFile(target), c.after);
+        } else {
+            const Decrypted back = DecryptWithOpenSsl(target, *s_recipient);
+            ASSERT_TRUE(back.ok) << back.error;
+            EXPECT_EQ(back.bytes, "plain data");
         }
     }
 }

@@ -1,0 +1,316 @@
+// Runs on real removable-media file systems (exfat and vfat through FUSE, as
+// USB sticks are mounted) and on a tmpfs: no O_TMPFILE, no hard links, no
+// RENAME_NOREPLACE and (vfat) no fchmod there, yet the same guarantees hold.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "base/atomic_file.h"
+#include "base/temporary_files.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/engine/mounted_file_system.h"
+#include "tests/engine/run_process.h"
+
+namespace parcelock::test {
+namespace {
+
+const char kExistsMessage[] = "The destination file exists and was not replaced.\n";
+
+bool IsTemporary(const std::string& name)
+{
+    return name.rfind(kTemporaryPrefix, 0) == 0;
+}
+
+std::vector<std::string> Temporaries(const fs::path& folder)
+{
+    std::vector<std::string> found;
+    for (const std::string& name : ListFolder(folder)) {
+        if (IsTemporary(name)) {
+            found.push_back(name);
+        }
+    }
+    return found;
+}
+
+class RemovableMediaTest : public EngineTest, public ::testing::WithParamInterface<FileSystemKind> {
+protected:
+    void SetUp() override
+    {
+        if (const std::string reason = MountedFileSystem::Unavailable(GetParam());
+            !reason.empty()) {
+            GTEST_SKIP() << reason;
+        }
+        m_fs = std::make_unique<MountedFileSystem>(GetParam());
+        WriteFile(*m_fs / "in", m_plain);
+    }
+    void TearDown() override
+    {
+        m_fs.reset();
+        EngineTest::TearDown();
+    }
+
+    EncryptResult Run(const std::string& target, ReplacePolicy replace,
+                      const ProgressCallback& progress = {}, const std::string& source = "in")
+    {
+        EncryptOptions options;
+        options.replace = replace;
+        options.progress = progress;
+        return EncryptWith(*m_fs / source, target, Recipient().der, "", options);
+    }
+
+    void ExpectDecrypts(const std::string& target)
+    {
+        const Decrypted back = DecryptWithOpenSsl(target, Recipient());
+        ASSERT_TRUE(back.ok) << back.error;
+        EXPECT_TRUE(back.bytes == m_plain);
+    }
+
+    const std::string m_plain = PatternBytes(100000);
+    std::unique_ptr<MountedFileSystem> m_fs;
+};
+
+// fchmod fails on vfat and the no-replace calls on both FUSE file systems:
+// none of that may stop a run, with or without replacing.
+TEST_P(RemovableMediaTest, RunsWithAndWithoutReplacing)
+{
+    struct Row {
+        const char* name;
+        const char* former; // the target's bytes before; null: none
+        ReplacePolicy replace;
+        Status status;
+    };
+    const std::vector<Row> rows{
+        {"NewWithoutReplacing", nullptr, ReplacePolicy::Never, Status::Ok},
+        {"NewReplacing", nullptr, ReplacePolicy::Always, Status::Ok},
+        {"FormerReplaced", "former bytes", ReplacePolicy::Always, Status::Ok},
+        {"FormerKept", "former bytes", ReplacePolicy::Never, Status::TargetExists},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string target = *m_fs / (std::string(row.name) + ".encrypt");
+        if (row.former != nullptr) {
+            WriteFile(target, row.former);
+        }
+        const EncryptResult result = Run(target, row.replace);
+        EXPECT_EQ(result.status, row.status) << result.message;
+        if (result.ok()) {
+            ExpectDecrypts(target);
+        } else {
+            EXPECT_EQ(result.message, kExistsMessage);
+            EXPECT_EQ(ReadFile(target), row.former);
+        }
+        EXPECT_EQ(Temporaries(m_fs->root()), std::vector<std::string>{});
+    }
+}
+
+TEST_P(RemovableMediaTest, NameTakenMeanwhileIsKeptWithoutReplacing)
+{
+    const std::string target = *m_fs / "out.encrypt";
+    // Large enough for a progress report before the commit; a new file, as
+    // fusefat cannot rewrite one.
+    WriteFile(*m_fs / "large", PatternBytes(3 << 20));
+    const ProgressCallback takeTheName = [&](std::uint64_t, std::uint64_t) {
+        if (!fs::exists(target)) {
+            WriteFile(target, "appeared meanwhile");
+        }
+    };
+    const EncryptResult result = Run(target, ReplacePolicy::Never, takeTheName, "large");
+    EXPECT_EQ(result.status, Status::TargetExists) << result.message;
+    EXPECT_EQ(result.message, kExistsMessage);
+    EXPECT_EQ(ReadFile(target), "appeared meanwhile");
+    EXPECT_EQ(ListFolder(m_fs->root()), (std::vector<std::string>{"in", "large", "out.encrypt"}));
+}
+
+// A killed run leaves its named temporary (no O_TMPFILE on removable media);
+// the next run into the folder removes it, and only it.
+TEST_P(RemovableMediaTest, KilledRunsTemporaryGoesWithTheNextRun)
+{
+    const std::string source = m_dir / "big";
+    WriteFile(source, "sparse");
+    fs::resize_file(source, std::uint64_t{40} << 20); // far from done at the first report
+    WriteFile(*m_fs / "keep.txt", "a file of the user's");
+    {
+        const HangGuard guard("killed run", 300);
+        RunProcess run(source, *m_fs / "big.encrypt", Recipient().der);
+        std::string line;
+        do {
+            line = run.NextLine();
+        } while (!line.empty() && line.rfind("progress", 0) != 0);
+        ASSERT_FALSE(line.empty()) << "the run ended before its first progress report";
+        run.Kill();
+    }
+    const std::size_t left = Temporaries(m_fs->root()).size();
+    EXPECT_EQ(left, GetParam() == FileSystemKind::Tmpfs ? 0u : 1u);
+
+    const EncryptResult result = Run(*m_fs / "out.encrypt", ReplacePolicy::Never);
+    EXPECT_TRUE(result.ok()) << result.message;
+    EXPECT_EQ(ListFolder(m_fs->root()),
+              (std::vector<std::string>{"in", "keep.txt", "out.encrypt"}));
+    ExpectDecrypts(*m_fs / "out.encrypt");
+}
+
+// A temporary that a live writer holds is never taken for a stale one.
+TEST_P(RemovableMediaTest, ATemporaryInUseIsLeftAlone)
+{
+    AtomicFile first(*m_fs / "first", false, AtomicFile::Temporary::Named);
+    ASSERT_EQ(first.Create(), AtomicFile::Outcome::Done);
+    AtomicFile second(*m_fs / "second", false, AtomicFile::Temporary::Named);
+    ASSERT_EQ(second.Create(), AtomicFile::Outcome::Done);
+    EXPECT_EQ(Temporaries(m_fs->root()).size(), 2u);
+    ASSERT_EQ(write(first.fd(), "one", 3), 3);
+    EXPECT_EQ(first.Commit(), AtomicFile::Outcome::Done);
+    EXPECT_EQ(ReadFile(*m_fs / "first"), "one");
+}
+
+// What a test does at one of the commit's seams, for the seam's plain function pointer.
+std::function<void(const std::string& destination)> g_atSeam;
+
+void AtSeam(const std::string& destination)
+{
+    if (g_atSeam) {
+        g_atSeam(destination);
+    }
+}
+
+// Installs a seam action for one scope.
+class SeamAction {
+public:
+    SeamAction(void (*&seam)(const std::string&), std::function<void(const std::string&)> action)
+        : m_seam(seam)
+    {
+        g_atSeam = std::move(action);
+        m_seam = AtSeam;
+    }
+    ~SeamAction()
+    {
+        m_seam = nullptr;
+        g_atSeam = nullptr;
+    }
+    SeamAction(const SeamAction&) = delete;
+    SeamAction& operator=(const SeamAction&) = delete;
+
+private:
+    void (*&m_seam)(const std::string&);
+};
+
+void Swap(const std::string& target, const std::string& text)
+{
+    WriteFile(target + ".side", text);
+    fs::rename(target + ".side", target);
+}
+
+// Where the kernel cannot commit without replacing (exfat, vfat), an
+// exclusive placeholder takes the name; it is replaced only while it is still
+// this run's, and removed when the commit fails. tmpfs needs none.
+TEST_P(RemovableMediaTest, PlaceholderIsReplacedOnlyWhileItIsOurs)
+{
+    enum class Meanwhile { Nothing, SwapPlaceholder, RemoveTemporary };
+    struct Row {
+        const char* name;
+        Meanwhile meanwhile; // at the placeholder
+        AtomicFile::Outcome committed;
+        const char* after; // the target's bytes at the end; null: absent
+    };
+    const std::vector<Row> rows{
+        {"Committed", Meanwhile::Nothing, AtomicFile::Outcome::Done, "new"},
+        {"PlaceholderSwapped", Meanwhile::SwapPlaceholder, AtomicFile::Outcome::Exists,
+         "someone else's"},
+        {"RenameFails", Meanwhile::RemoveTemporary, AtomicFile::Outcome::Failed, nullptr},
+    };
+    const bool placeholders = GetParam() != FileSystemKind::Tmpfs;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string target = *m_fs / row.name;
+        {
+            AtomicFile file(target, false, AtomicFile::Temporary::Named);
+            ASSERT_EQ(file.Create(), AtomicFile::Outcome::Done);
+            ASSERT_EQ(write(file.fd(), "new", 3), 3);
+            const std::string temporary = file.temporaryPath();
+            int reached = 0;
+            const SeamAction action(atomic_file_seam::afterPlaceholder,
+                                    [&](const std::string& destination) {
+                                        ++reached;
+                                        if (row.meanwhile == Meanwhile::SwapPlaceholder) {
+                                            Swap(destination, "someone else's");
+                                        } else if (row.meanwhile == Meanwhile::RemoveTemporary) {
+                                            fs::remove(temporary);
+                                        }
+                                    });
+            EXPECT_EQ(file.Commit(), placeholders ? row.committed : AtomicFile::Outcome::Done);
+            EXPECT_EQ(reached, placeholders ? 1 : 0);
+        }
+        const char* after = placeholders ? row.after : "new";
+        if (after != nullptr) {
+            EXPECT_EQ(ReadFile(target), after);
+        } else {
+            EXPECT_FALSE(fs::exists(target));
+        }
+        EXPECT_EQ(Temporaries(m_fs->root()), std::vector<std::string>{});
+    }
+}
+
+// Only the file the user agreed to replace is replaced: on tmpfs the names
+// are exchanged and checked, on removable media checked just before the rename.
+TEST_P(RemovableMediaTest, OnlyTheExpectedFileIsReplaced)
+{
+    enum class Meanwhile { Nothing, SwapBeforeCreate, SwapBeforeCommit, SwapAtTheCommit };
+    struct Row {
+        const char* name;
+        Meanwhile meanwhile;
+        AtomicFile::Outcome created;
+        AtomicFile::Outcome committed;
+        const char* after;
+    };
+    using O = AtomicFile::Outcome;
+    const std::vector<Row> rows{
+        {"SameFile", Meanwhile::Nothing, O::Done, O::Done, "new"},
+        {"SwappedBeforeTheRun", Meanwhile::SwapBeforeCreate, O::Changed, O::Changed, "swapped in"},
+        {"SwappedDuringTheRun", Meanwhile::SwapBeforeCommit, O::Done, O::Changed, "swapped in"},
+        {"SwappedAtTheCommit", Meanwhile::SwapAtTheCommit, O::Done, O::Changed, "swapped in"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string target = *m_fs / row.name;
+        WriteFile(target, "agreed to");
+        struct stat info {};
+        ASSERT_EQ(stat(target.c_str(), &info), 0);
+        if (row.meanwhile == Meanwhile::SwapBeforeCreate) {
+            Swap(target, "swapped in");
+        }
+        {
+            AtomicFile file(
+                target, AtomicFile::Replace::Expected,
+                {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)});
+            ASSERT_EQ(file.Create(), row.created);
+            if (row.created == O::Done) {
+                ASSERT_EQ(write(file.fd(), "new", 3), 3);
+                if (row.meanwhile == Meanwhile::SwapBeforeCommit) {
+                    Swap(target, "swapped in");
+                }
+                const SeamAction action(atomic_file_seam::beforeReplacingExpected,
+                                        [&](const std::string& destination) {
+                                            if (row.meanwhile == Meanwhile::SwapAtTheCommit) {
+                                                Swap(destination, "swapped in");
+                                            }
+                                        });
+                EXPECT_EQ(file.Commit(), row.committed);
+            }
+        }
+        EXPECT_EQ(ReadFile(target), row.after);
+        EXPECT_EQ(Temporaries(m_fs->root()), std::vector<std::string>{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, RemovableMediaTest,
+                         ::testing::Values(FileSystemKind::Tmpfs, FileSystemKind::Exfat,
+                                           FileSystemKind::Vfat),
+                         [](const ::testing::TestParamInfo<FileSystemKind>& param) {
+                             return FileSystemName(param.param);
+                         });
+
+} // namespace
+} // namespace parcelock::test
