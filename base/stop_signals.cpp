@@ -82,4 +82,14 @@ int StopSignals::notifyFd() const
     return g_pipe[0];
 }
 
+void BlockStopSignals()
+{
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int signalNumber : kSignals) {
+        sigaddset(&stops, signalNumber);
+    }
+    ::pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+}
+
 } // namespace parcelock

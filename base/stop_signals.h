@@ -24,4 +24,9 @@ public:
     int notifyFd() const;
 };
 
+// Blocks the stop signals in the calling thread: from then on they stay
+// pending and stop nothing. For a program whose outcome is settled, before it
+// puts the handlers back and exits.
+void BlockStopSignals();
+
 } // namespace parcelock

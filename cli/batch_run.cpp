@@ -4,13 +4,16 @@
 #include <cerrno>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -20,6 +23,8 @@
 #include "cli/progress_line.h"
 #include "cli/recipient_guard.h"
 #include "cli/run_support.h"
+#include "cli/target_check.h"
+#include "cli/test_hook.h"
 #include "engine/engine.h"
 #include "settings/settings_location.h"
 
@@ -31,15 +36,21 @@ struct BatchFile {
     std::string source;
     std::string target;
     std::uint64_t size = 0; // as seen at the start, for the progress line
+    // What held the target's name at the start. With --force only that file
+    // is replaced: never one the batch wrote itself (two sources "A" and "a"
+    // on a file system that ignores case), nor one that came meanwhile.
+    bool targetExisted = false;
+    std::uint64_t targetDevice = 0;
+    std::uint64_t targetInode = 0;
 };
 
 // The batch's messages and progress line on stderr, shared by the workers.
 class BatchReport {
 public:
-    BatchReport(std::uint64_t filesTotal, std::uint64_t bytesTotal)
+    BatchReport(std::uint64_t filesTotal, std::uint64_t bytesTotal, bool quiet)
         : m_filesTotal(filesTotal), m_bytesTotal(bytesTotal)
     {
-        if (::isatty(STDERR_FILENO)) {
+        if (!quiet && ::isatty(STDERR_FILENO)) {
             m_line = std::make_unique<ProgressLine>(STDERR_FILENO);
             DrawLocked();
         }
@@ -95,25 +106,28 @@ struct Batch {
     std::vector<BatchFile> files;
     Recipient recipient; // loaded once, shared by every file
     bool force = false;
+    ContentCipherKind cipher = ContentCipherKind::TripleDesCbc;
     const std::atomic<bool>* cancel = nullptr;
     std::atomic<std::size_t> next{0};
-    std::atomic<bool> anyFailed{false};
-    std::atomic<bool> anyEncrypted{false};
+    std::atomic<std::size_t> succeeded{0};
     std::unique_ptr<BatchReport> report;
 };
 
 // Encrypts one file.
 Result EncryptOne(Batch& batch, const BatchFile& file, std::uint64_t& credited)
 {
-    const TargetCheck check = CheckTarget(file.target, batch.force);
+    const TargetCheck check = CheckTarget(file.source, file.target, batch.force);
     if (check != TargetCheck::Free) {
-        const Status refused =
-            check == TargetCheck::Taken ? Status::TargetExists : Status::TargetNotRegular;
-        return {refused, TargetRefusedText(file.target, check)};
+        return {StatusOf(check), TargetRefusedText(file.source, file.target, check)};
     }
     EncryptOptions options;
     options.cancel = batch.cancel;
-    options.replace = batch.force ? ReplacePolicy::Always : ReplacePolicy::Never;
+    options.cipher = batch.cipher;
+    if (batch.force && file.targetExisted) {
+        options.replace = ReplacePolicy::Expected;
+        options.expectedDevice = file.targetDevice;
+        options.expectedInode = file.targetInode;
+    }
     options.progress = [&batch, &credited](std::uint64_t done, std::uint64_t) {
         if (done > credited) {
             batch.report->Advance(done - credited);
@@ -122,8 +136,13 @@ Result EncryptOne(Batch& batch, const BatchFile& file, std::uint64_t& credited)
     };
     Result result =
         Encrypt(SourceFile{file.source}, TargetFile{file.target}, batch.recipient, options);
-    if (result.status == Status::TargetExists) {
-        result.message = TargetRefusedText(file.target, TargetCheck::Taken);
+    test_hook::Reach(test_hook::afterEncrypt);
+    TargetCheck refused = TargetCheckOf(result.status);
+    if (refused == TargetCheck::Taken && batch.force) {
+        refused = TargetCheck::Appeared; // --force, yet nothing was there at the start
+    }
+    if (refused != TargetCheck::Free) {
+        result.message = TargetRefusedText(file.source, file.target, refused);
     }
     return result;
 }
@@ -151,13 +170,10 @@ void EncryptFiles(Batch& batch)
             result = {Status::Internal, std::string("Error. ") + error.what()};
         }
         if (result.ok()) {
-            batch.anyEncrypted.store(true);
-        } else {
-            batch.anyFailed.store(true);
+            batch.succeeded.fetch_add(1);
+        } else if (result.status != Status::Cancelled) {
             // One cancellation line for the whole batch comes at its end.
-            if (result.status != Status::Cancelled) {
-                batch.report->Message(file.source + ": " + AsLine(result.message));
-            }
+            batch.report->Message(Prefixed(file.source + ": " + AsLine(result.message)));
         }
         batch.report->FileFinished(file.size > credited ? file.size - credited : 0);
     }
@@ -172,14 +188,54 @@ std::vector<BatchFile> ListFiles(const CommandLine& commandLine)
     std::vector<BatchFile> files;
     files.reserve(commandLine.sources.size());
     for (const std::string& source : commandLine.sources) {
-        BatchFile file{source, folder + BatchOutputName(source), 0};
+        BatchFile file{source, folder + BatchOutputName(source)};
         struct stat status {};
         if (::stat(source.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
             file.size = static_cast<std::uint64_t>(status.st_size);
         }
+        if (::lstat(file.target.c_str(), &status) == 0) {
+            file.targetExisted = true;
+            file.targetDevice = static_cast<std::uint64_t>(status.st_dev);
+            file.targetInode = static_cast<std::uint64_t>(status.st_ino);
+        }
         files.push_back(std::move(file));
     }
     return files;
+}
+
+// An output that would be one of the batch's own sources, by its path or as
+// the same file (device and inode) under another name, is refused before any
+// work, with or without --force: the plain file would be lost.
+bool OutputIsASource(const std::vector<BatchFile>& files, std::string& error)
+{
+    const auto normal = [](const std::string& path) {
+        return std::filesystem::path(path).lexically_normal().string();
+    };
+    std::map<std::string, const std::string*> byPath;
+    std::map<std::pair<dev_t, ino_t>, const std::string*> byFile;
+    for (const BatchFile& file : files) {
+        byPath.emplace(normal(file.source), &file.source);
+        struct stat status {};
+        if (::stat(file.source.c_str(), &status) == 0) {
+            byFile.emplace(std::pair(status.st_dev, status.st_ino), &file.source);
+        }
+    }
+    for (const BatchFile& file : files) {
+        const std::string* source = nullptr;
+        struct stat status {};
+        if (const auto samePath = byPath.find(normal(file.target)); samePath != byPath.end()) {
+            source = samePath->second;
+        } else if (::lstat(file.target.c_str(), &status) == 0) {
+            const auto sameFile = byFile.find(std::pair(status.st_dev, status.st_ino));
+            source = sameFile != byFile.end() ? sameFile->second : nullptr;
+        }
+        if (source != nullptr) {
+            error = "SOURCE " + file.source + " would write " + file.target + ", which is SOURCE " +
+                    *source + "\n";
+            return true;
+        }
+    }
+    return false;
 }
 
 unsigned WorkerCount(const CommandLine& commandLine, std::size_t fileCount)
@@ -206,59 +262,87 @@ void RunWorkers(Batch& batch, unsigned count)
     EncryptFiles(batch);
 }
 
-} // namespace
-
-int RunBatch(const CommandLine& commandLine)
+// The output folder must be a folder; false with the line saying why not.
+bool CheckOutputFolder(const std::string& folder, std::string& error)
 {
-    struct stat folder {};
+    struct stat status {};
     int problem = 0;
-    if (::stat(commandLine.outputDirectory.c_str(), &folder) != 0) {
+    if (::stat(folder.c_str(), &status) != 0) {
         problem = errno;
-    } else if (!S_ISDIR(folder.st_mode)) {
+    } else if (!S_ISDIR(status.st_mode)) {
         problem = ENOTDIR;
     }
-    if (problem != 0) {
-        WriteError(std::string(kProgramName) + ": output folder " + commandLine.outputDirectory +
-                   ": " + SystemErrorText(problem) + "\n");
-        return kExitUsage;
+    if (problem == 0) {
+        return true;
     }
+    error = "output folder " + folder + ": " + SystemErrorText(problem) + "\n";
+    return false;
+}
 
-    const StopSignals interrupt;
-    Batch batch;
+// The batch itself, while the stop signals are handled; its exit status.
+int EncryptStoppably(const CommandLine& commandLine, Batch& batch, const StopSignals& interrupt)
+{
     std::string message;
     const RecipientSource source{NamedCertificate(commandLine), CurrentDirectory()};
     if (!ResolveCertificate(source.certificatePath, source.discoveryDirectory, interrupt.flag(),
                             batch.recipient, message)) {
-        WriteError(message);
+        PrintError(message);
         return FailureStatus(interrupt.signalNumber());
     }
+    PrintCertificateWarnings(batch.recipient, commandLine.quiet);
     // A batch checks its recipient once, before any file.
     const RecipientGuard guard(LocateSettingsOfThisProgram(), source, batch.recipient,
                                CurrentDirectory());
-    if (!RecipientMayBeUsed(guard, commandLine.acceptNewRecipient)) {
+    if (!RecipientMayBeUsed(guard, commandLine.acceptNewRecipient, commandLine.quiet)) {
         return kExitEncryptionFailed;
     }
-
-    batch.files = ListFiles(commandLine);
     batch.force = commandLine.force;
+    batch.cipher = commandLine.cipher.value_or(ContentCipherKind::TripleDesCbc);
     batch.cancel = &interrupt.flag();
     std::uint64_t bytesTotal = 0;
     for (const BatchFile& file : batch.files) {
         bytesTotal += file.size;
     }
-    batch.report = std::make_unique<BatchReport>(batch.files.size(), bytesTotal);
+    batch.report = std::make_unique<BatchReport>(batch.files.size(), bytesTotal, commandLine.quiet);
 
     RunWorkers(batch, WorkerCount(commandLine, batch.files.size()));
     batch.report->Finish();
-    if (batch.anyEncrypted.load()) {
-        RememberRecipient(guard);
+    if (batch.succeeded.load() != 0) {
+        RememberRecipient(guard, commandLine.quiet);
     }
 
+    // Every file done is success, even when a signal came after the last one.
+    if (batch.succeeded.load() == batch.files.size()) {
+        return kExitSuccess;
+    }
     if (interrupt.signalNumber() != 0) {
-        WriteError(kCancelledMessage);
+        PrintError(kCancelledMessage);
         return FailureStatus(interrupt.signalNumber());
     }
-    return batch.anyFailed.load() ? kExitEncryptionFailed : kExitSuccess;
+    return kExitEncryptionFailed;
+}
+
+} // namespace
+
+int RunBatch(const CommandLine& commandLine)
+{
+    std::string error;
+    if (!CheckOutputFolder(commandLine.outputDirectory, error)) {
+        PrintError(error);
+        return kExitUsage;
+    }
+    Batch batch;
+    batch.files = ListFiles(commandLine);
+    if (OutputIsASource(batch.files, error)) {
+        PrintError(error);
+        return kExitUsage;
+    }
+
+    const StopSignals interrupt;
+    const int status = EncryptStoppably(commandLine, batch, interrupt);
+    // The outcome is settled: a signal from here to the exit cannot change it.
+    BlockStopSignals();
+    return status;
 }
 
 } // namespace parcelock::cli

@@ -4,6 +4,8 @@
 #include <map>
 #include <string_view>
 
+#include "base/printable.h"
+
 namespace parcelock::cli {
 
 namespace {
@@ -41,6 +43,19 @@ bool TakeValue(std::string_view name, const char* missingError,
     return true;
 }
 
+// The --cipher values: short names a shell user types.
+bool ParseCipher(const std::string& text, std::optional<ContentCipherKind>& cipher)
+{
+    if (text == "aes256") {
+        cipher = ContentCipherKind::Aes256Cbc;
+    } else if (text == "3des") {
+        cipher = ContentCipherKind::TripleDesCbc;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 bool ParseJobs(const std::string& text, unsigned& jobs)
 {
     unsigned value = 0;
@@ -51,6 +66,41 @@ bool ParseJobs(const std::string& text, unsigned& jobs)
     }
     jobs = value;
     return true;
+}
+
+struct ValuesGiven {
+    bool certificate = false;
+    bool output = false;
+    bool jobs = false;
+    bool cipher = false;
+};
+
+// The options that take a value. False when arguments[i] is none of them;
+// otherwise true, with error set when its value is missing or wrong.
+bool TakeValueOption(const std::vector<std::string>& arguments, std::size_t& i, ValuesGiven& given,
+                     CommandLine& commandLine, std::string& error)
+{
+    if (TakeValue("--cert", "--cert needs a certificate file", arguments, i, given.certificate,
+                  commandLine.certificateFile, error) ||
+        TakeValue("--output-dir", "--output-dir needs a folder", arguments, i, given.output,
+                  commandLine.outputDirectory, error)) {
+        return true;
+    }
+    std::string value;
+    if (TakeValue("--jobs", "--jobs needs a number", arguments, i, given.jobs, value, error)) {
+        if (error.empty() && !ParseJobs(value, commandLine.jobs)) {
+            error = "--jobs needs a number from 1 to " + std::to_string(kMaxJobs);
+        }
+        return true;
+    }
+    if (TakeValue("--cipher", "--cipher needs aes256 or 3des", arguments, i, given.cipher, value,
+                  error)) {
+        if (error.empty() && !ParseCipher(value, commandLine.cipher)) {
+            error = "unknown cipher '" + value + "' for --cipher (aes256 or 3des)";
+        }
+        return true;
+    }
+    return false;
 }
 
 // Two sources that would write one output file are refused up front.
@@ -113,9 +163,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
     commandLine = CommandLine{};
     error.clear();
     std::vector<std::string> paths;
-    bool certificateGiven = false;
-    bool outputGiven = false;
-    bool jobsGiven = false;
+    ValuesGiven given;
     bool optionsEnded = false;
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -123,37 +171,26 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
         const bool isOption = !optionsEnded && argument.size() > 1 && argument[0] == '-';
         if (!isOption) {
             paths.push_back(argument);
-            continue;
-        }
-        std::string jobs;
-        if (argument == "--") {
+        } else if (argument == "--") {
             optionsEnded = true;
         } else if (argument == "-h" || argument == "--help") {
             commandLine = CommandLine{};
             commandLine.showHelp = true;
             return true;
+        } else if (argument == "-V" || argument == "--version") {
+            commandLine = CommandLine{};
+            commandLine.showVersion = true;
+            return true;
         } else if (argument == "--force") {
             commandLine.force = true;
         } else if (argument == "--accept-new-recipient") {
             commandLine.acceptNewRecipient = true;
-        } else if (TakeValue("--cert", "--cert needs a certificate file", arguments, i,
-                             certificateGiven, commandLine.certificateFile, error) ||
-                   TakeValue("--output-dir", "--output-dir needs a folder", arguments, i,
-                             outputGiven, commandLine.outputDirectory, error)) {
-            if (!error.empty()) {
-                return false;
-            }
-        } else if (TakeValue("--jobs", "--jobs needs a number", arguments, i, jobsGiven, jobs,
-                             error)) {
-            if (!error.empty()) {
-                return false;
-            }
-            if (!ParseJobs(jobs, commandLine.jobs)) {
-                error = "--jobs needs a number from 1 to " + std::to_string(kMaxJobs);
-                return false;
-            }
-        } else {
+        } else if (argument == "-q" || argument == "--quiet") {
+            commandLine.quiet = true;
+        } else if (!TakeValueOption(arguments, i, given, commandLine, error)) {
             error = "unknown option " + argument;
+            return false;
+        } else if (!error.empty()) {
             return false;
         }
     }
@@ -178,19 +215,20 @@ std::string BatchOutputName(const std::string& source)
 
 const char* UsageText()
 {
-    return "Usage: parcelock-encrypt [--cert FILE] [--force] SOURCE TARGET\n"
-           "       parcelock-encrypt [--cert FILE] [--force] [--jobs N] --output-dir DIR "
-           "SOURCE...\n"
+    return "Usage: parcelock-encrypt [OPTIONS] SOURCE TARGET\n"
+           "       parcelock-encrypt [OPTIONS] [--jobs N] --output-dir DIR SOURCE...\n"
            "\n"
            "Encrypts SOURCE for one recipient certificate and writes TARGET, a\n"
-           "DER-encoded PKCS #7 enveloped-data message (DES-EDE3-CBC). The second\n"
-           "form encrypts each SOURCE to DIR/<name of SOURCE>.encrypt, several at once;\n"
-           "a file that fails is named with its message and the others go on.\n"
+           "DER-encoded PKCS #7 enveloped-data message (DES-EDE3-CBC, or AES-256-CBC\n"
+           "when --cipher or the settings choose it). The second form encrypts each\n"
+           "SOURCE to DIR/<name of SOURCE>.encrypt, several at once; a file that\n"
+           "fails is named with its message and the others go on.\n"
            "\n"
-           "  --cert FILE       the recipient certificate (DER-encoded X.509). Without it:\n"
-           "                    \"CertificateFile\" in section \"System\" of the\n"
-           "                    settings (Parcelock.INI, where the window keeps it), or\n"
-           "                    else the single *.cer file of the current directory.\n"
+           "  --cert FILE       the recipient certificate (X.509 with an RSA key, DER or\n"
+           "                    PEM). Without it: \"CertificateFile\" in section\n"
+           "                    \"System\" of the settings (Parcelock.INI, where the\n"
+           "                    window keeps it), or else the single *.cer file of the\n"
+           "                    current directory.\n"
            "  --force           replace a TARGET (or an output) that is a regular file;\n"
            "                    without it an existing one is never replaced\n"
            "  --accept-new-recipient\n"
@@ -198,12 +236,32 @@ const char* UsageText()
            "                    from the same file or folder, and remember it\n"
            "  --output-dir DIR  the folder for the outputs of the second form\n"
            "  --jobs N          encrypt up to N files at once (default: one per core)\n"
+           "  --cipher NAME     the content cipher: 3des (DES-EDE3-CBC, the default) or\n"
+           "                    aes256 (AES-256-CBC). Without it: \"ContentCipher\" in\n"
+           "                    section \"System\" of the settings, AES-256-CBC or\n"
+           "                    DES-EDE3-CBC.\n"
+           "  -q, --quiet       print nothing but errors (no progress line, no warnings)\n"
+           "  -V, --version     show the version and exit\n"
            "  -h, --help        show this text\n"
            "\n"
-           "Exit status: 0 done; 1 encryption failed (in the second form: any file);\n"
-           "2 bad usage, TARGET exists, --force onto something not a regular file,\n"
-           "or DIR is not a folder;\n"
+           "Exit status: 0 done; 1 a file was not encrypted: it failed, or its TARGET\n"
+           "(output) exists or is not a regular file (in the second form: any file);\n"
+           "2 bad usage: a wrong option or argument (a ContentCipher setting too),\n"
+           "SOURCE and TARGET one file, an output that would replace a SOURCE, or DIR\n"
+           "is not a folder;\n"
            "128+N stopped by signal N (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP).\n";
+}
+
+std::string VersionText()
+{
+    return std::string(kProgramName) + " " + PARCELOCK_VERSION + "\n";
+}
+
+std::string UsageErrorText(const std::string& error)
+{
+    // The error may quote an argument, which may hold control characters.
+    return std::string(kProgramName) + ": " + EscapeControlCharacters(error) + "\nTry '" +
+           kProgramName + " --help' for more information.\n";
 }
 
 } // namespace parcelock::cli

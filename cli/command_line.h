@@ -1,10 +1,14 @@
 #pragma once
 // The command line of parcelock-encrypt, in two forms:
-//   [--cert FILE] [--force] SOURCE TARGET
-//   [--cert FILE] [--force] [--jobs N] --output-dir DIR SOURCE...
+//   [OPTIONS] SOURCE TARGET
+//   [OPTIONS] [--jobs N] --output-dir DIR SOURCE...
+// and the texts it prints on its own account.
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/engine.h"
 
 namespace parcelock::cli {
 
@@ -20,10 +24,14 @@ inline constexpr int kExitUsage = 2;
 
 struct CommandLine {
     bool showHelp = false;
+    bool showVersion = false;
+    bool quiet = false; // nothing but errors: no progress line, no warnings
     bool force = false;
     // A known source's changed certificate is taken, and remembered.
     bool acceptNewRecipient = false;
     std::string certificateFile; // empty: from the settings, or else discovery
+    // --cipher; without it ContentCipher in the settings, else Triple DES.
+    std::optional<ContentCipherKind> cipher;
     // The one-file form.
     std::string source;
     std::string target;
@@ -47,5 +55,10 @@ std::string BatchOutputName(const std::string& source);
 
 // The usage text, ending in a line feed.
 const char* UsageText();
+// "parcelock-encrypt <version>" and a line feed; the version is the project's.
+std::string VersionText();
+// What a usage error prints: what is wrong (control characters escaped), and
+// where to read more.
+std::string UsageErrorText(const std::string& error);
 
 } // namespace parcelock::cli

@@ -3,15 +3,14 @@
 #include <memory>
 #include <string>
 
-#include <fcntl.h>
 #include <unistd.h>
-
-#include "base/unique_fd.h"
 
 #include "base/stop_signals.h"
 #include "cli/progress_line.h"
 #include "cli/recipient_guard.h"
 #include "cli/run_support.h"
+#include "cli/target_check.h"
+#include "cli/test_hook.h"
 #include "engine/engine.h"
 #include "settings/settings_location.h"
 
@@ -19,74 +18,84 @@ namespace parcelock::cli {
 
 namespace {
 
-// A missing source is reported as such even when the certificate is missing
-// too: the engine's own call looks at the source first, and does not come to
-// the certificate (a pipe is not read twice) when the source cannot be opened.
-std::string LoadFailureText(const CommandLine& commandLine, const RecipientSource& source,
-                            const Result& loadResult)
+// The engine names a source it cannot open before a recipient it cannot load
+// (with both missing, the source); this run loads first, to warn before it
+// starts, and keeps that order by asking the engine about the source alone.
+Result SourceBeforeRecipient(const CommandLine& commandLine, const Result& loadFailure)
 {
-    const UniqueFd opened(
-        ::open(commandLine.source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (opened) {
-        return loadResult.message;
+    if (loadFailure.status != Status::Cancelled) {
+        EncryptResult source =
+            Encrypt(SourceFile{commandLine.source}, TargetFile{commandLine.target}, Recipient{});
+        if (source.status == Status::SourceNotFound || source.status == Status::SourceUnreadable) {
+            return source;
+        }
     }
-    return EncryptFileForRecipient(SourceFile{commandLine.source}, TargetFile{commandLine.target},
-                                   source)
-        .message;
+    return loadFailure;
+}
+
+// The run itself, while the stop signals are handled; its exit status.
+int EncryptStoppably(const CommandLine& commandLine, const StopSignals& interrupt)
+{
+    const RecipientSource source{NamedCertificate(commandLine), CurrentDirectory()};
+    const RecipientLoad load = LoadRecipient(source, &interrupt.flag());
+    if (!load.result.ok()) {
+        PrintError(SourceBeforeRecipient(commandLine, load.result).message);
+        return FailureStatus(interrupt.signalNumber());
+    }
+    PrintCertificateWarnings(load.recipient, commandLine.quiet);
+    // Checked before anything is written.
+    const RecipientGuard guard(LocateSettingsOfThisProgram(), source, load.recipient,
+                               CurrentDirectory());
+    if (!RecipientMayBeUsed(guard, commandLine.acceptNewRecipient, commandLine.quiet)) {
+        return kExitEncryptionFailed;
+    }
+
+    EncryptOptions options;
+    options.cancel = &interrupt.flag();
+    options.replace = commandLine.force ? ReplacePolicy::Always : ReplacePolicy::Never;
+    options.cipher = commandLine.cipher.value_or(ContentCipherKind::TripleDesCbc);
+    std::unique_ptr<ProgressLine> progress;
+    if (!commandLine.quiet && ::isatty(STDERR_FILENO)) {
+        progress = std::make_unique<ProgressLine>(STDERR_FILENO);
+        options.progress = [line = progress.get()](std::uint64_t done, std::uint64_t total) {
+            line->Show(done, total);
+        };
+    }
+    const EncryptResult result = Encrypt(SourceFile{commandLine.source},
+                                         TargetFile{commandLine.target}, load.recipient, options);
+    test_hook::Reach(test_hook::afterEncrypt);
+    if (progress) {
+        progress->Clear();
+    }
+    if (result.ok()) {
+        RememberRecipient(guard, commandLine.quiet);
+        return kExitSuccess;
+    }
+    const TargetCheck refused = TargetCheckOf(result.status);
+    if (refused != TargetCheck::Free) {
+        // Something took the name while the run worked: as if it had been there at the start.
+        PrintError(TargetRefusedText(commandLine.source, commandLine.target, refused));
+        return TargetRefusedStatus(refused);
+    }
+    PrintError(result.message);
+    return FailureStatus(interrupt.signalNumber());
 }
 
 } // namespace
 
 int RunEncryption(const CommandLine& commandLine)
 {
-    const TargetCheck check = CheckTarget(commandLine.target, commandLine.force);
+    const TargetCheck check =
+        CheckTarget(commandLine.source, commandLine.target, commandLine.force);
     if (check != TargetCheck::Free) {
-        WriteError(std::string(kProgramName) + ": " + TargetRefusedText(commandLine.target, check));
-        return kExitUsage;
+        PrintError(TargetRefusedText(commandLine.source, commandLine.target, check));
+        return TargetRefusedStatus(check);
     }
-
     const StopSignals interrupt;
-    EncryptOptions options;
-    options.cancel = &interrupt.flag();
-    options.replace = commandLine.force ? ReplacePolicy::Always : ReplacePolicy::Never;
-    std::unique_ptr<ProgressLine> progress;
-    if (::isatty(STDERR_FILENO)) {
-        progress = std::make_unique<ProgressLine>(STDERR_FILENO);
-        options.progress = [line = progress.get()](std::uint64_t done, std::uint64_t total) {
-            line->Show(done, total);
-        };
-    }
-
-    // The recipient is settled and checked before anything is written.
-    const RecipientSource source{NamedCertificate(commandLine), CurrentDirectory()};
-    const RecipientLoad load = LoadRecipient(source, &interrupt.flag());
-    if (!load.result.ok()) {
-        WriteError(AsLine(LoadFailureText(commandLine, source, load.result)));
-        return FailureStatus(interrupt.signalNumber());
-    }
-    const RecipientGuard guard(LocateSettingsOfThisProgram(), source, load.recipient,
-                               CurrentDirectory());
-    if (!RecipientMayBeUsed(guard, commandLine.acceptNewRecipient)) {
-        return kExitEncryptionFailed;
-    }
-
-    const EncryptResult result = Encrypt(SourceFile{commandLine.source},
-                                         TargetFile{commandLine.target}, load.recipient, options);
-    if (progress) {
-        progress->Clear();
-    }
-    if (result.ok()) {
-        RememberRecipient(guard);
-        return kExitSuccess;
-    }
-    if (result.status == Status::TargetExists) {
-        // The name was taken while the run worked: as if it had been there at the start.
-        WriteError(std::string(kProgramName) + ": " +
-                   TargetRefusedText(commandLine.target, TargetCheck::Taken));
-        return kExitUsage;
-    }
-    WriteError(AsLine(result.message));
-    return FailureStatus(interrupt.signalNumber());
+    const int status = EncryptStoppably(commandLine, interrupt);
+    // The outcome is settled: a signal from here to the exit cannot change it.
+    BlockStopSignals();
+    return status;
 }
 
 } // namespace parcelock::cli

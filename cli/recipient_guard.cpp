@@ -99,34 +99,35 @@ std::string RecipientGuard::SourceText() const
     return m_source.certificatePath;
 }
 
-// Each line of text starts with the program's name.
-std::string Prefixed(const std::string& text)
+// Each line on a line of its own, with the program's name: a name in it
+// cannot break a line or rewrite the screen.
+void PrintLines(const std::string& text)
 {
-    std::string out;
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = text.find('\n', start);
-        const std::size_t stop = end == std::string::npos ? text.size() : end + 1;
-        out += std::string(kProgramName) + ": " + text.substr(start, stop - start);
-        start = stop;
+        const std::size_t stop = end == std::string::npos ? text.size() : end;
+        PrintError(text.substr(start, stop - start));
+        start = stop + 1;
     }
-    return out;
 }
 
-bool RecipientMayBeUsed(const RecipientGuard& guard, bool acceptNew)
+bool RecipientMayBeUsed(const RecipientGuard& guard, bool acceptNew, bool quiet)
 {
     std::string refusal;
     std::string warning;
     const bool allowed = guard.Allows(acceptNew, refusal, warning);
-    WriteError(Prefixed(warning) + Prefixed(refusal));
+    if (!quiet)
+        PrintLines(warning);
+    PrintLines(refusal);
     return allowed;
 }
 
-void RememberRecipient(const RecipientGuard& guard)
+void RememberRecipient(const RecipientGuard& guard, bool quiet)
 {
     std::string warning;
-    if (!guard.Remember(warning))
-        WriteError(Prefixed(warning));
+    if (!guard.Remember(warning) && !quiet)
+        PrintLines(warning);
 }
 
 std::string ChangedRecipientText(const std::string& sourceText, const KnownRecipient& remembered,

@@ -43,13 +43,13 @@ private:
     RecipientDecision m_decision;
 };
 
-// The run's side of the guard: checks recipient from source before any output
-// and prints the refusal (or a warning) on stderr. False: the run must stop,
-// with exit status 1.
-bool RecipientMayBeUsed(const RecipientGuard& guard, bool acceptNew);
+// The run's side of the guard: checks the recipient before any output and
+// prints the refusal on stderr (and, unless quiet, a warning). False: the run
+// must stop, with exit status 1.
+bool RecipientMayBeUsed(const RecipientGuard& guard, bool acceptNew, bool quiet);
 // After a run that wrote output: remembers the recipient, warning on stderr
-// when it cannot.
-void RememberRecipient(const RecipientGuard& guard);
+// (unless quiet) when it cannot.
+void RememberRecipient(const RecipientGuard& guard, bool quiet);
 
 // The lines for a known source whose certificate changed.
 std::string ChangedRecipientText(const std::string& sourceText, const KnownRecipient& remembered,

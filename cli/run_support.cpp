@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/printable.h"
+#include "cli/certificate_warnings.h"
+#include "settings/content_cipher_setting.h"
 #include "settings/profile.h"
 #include "settings/settings_keys.h"
 #include "settings/settings_location.h"
@@ -15,9 +17,7 @@ namespace parcelock::cli {
 
 void WriteError(const std::string& text)
 {
-    // Messages name files, whose names may hold escape sequences or line breaks.
-    const std::string printable = EscapeMessageLine(text);
-    std::fwrite(printable.data(), 1, printable.size(), stderr);
+    std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
 }
 
@@ -30,6 +30,18 @@ std::string AsLine(std::string text)
         text += '\n';
     }
     return text;
+}
+
+std::string Prefixed(const std::string& text)
+{
+    // Messages name files, whose names may hold escape sequences or line
+    // breaks: escaped, the message is one line that cannot rewrite the screen.
+    return std::string(kProgramName) + ": " + EscapeMessageLine(AsLine(text));
+}
+
+void PrintError(const std::string& text)
+{
+    WriteError(Prefixed(text));
 }
 
 std::string CurrentDirectory()
@@ -48,10 +60,23 @@ std::string CurrentDirectory()
     return buffer;
 }
 
+bool CipherFromSettings(std::optional<ContentCipherKind>& cipher, std::string& error)
+{
+    const ContentCipherChoice setting =
+        ReadContentCipherSetting(ProfileAt(LocateSettingsOfThisProgram()));
+    if (!setting.kind) {
+        error = "unknown cipher '" + setting.value + "' for " + kKeyContentCipher +
+                " in the settings (" + kContentCipherAes256Cbc + " or " +
+                kContentCipherTripleDesCbc + ")";
+        return false;
+    }
+    cipher = setting.kind;
+    return true;
+}
+
 std::string SkippedSettingsText(const SkippedSettingsFile& skipped)
 {
-    return std::string(kProgramName) + ": settings file " + skipped.path +
-           " skipped: " + SkipReasonText(skipped) + "\n";
+    return Prefixed("settings file " + skipped.path + " skipped: " + SkipReasonText(skipped));
 }
 
 std::string NamedCertificate(const CommandLine& commandLine)
@@ -61,8 +86,10 @@ std::string NamedCertificate(const CommandLine& commandLine)
     }
     const Profile profile = ProfileAt(LocateSettingsOfThisProgram());
     // A settings file passed over could have named another recipient.
-    for (const SkippedSettingsFile& skipped : profile.SkippedFiles()) {
-        WriteError(SkippedSettingsText(skipped));
+    if (!commandLine.quiet) {
+        for (const SkippedSettingsFile& skipped : profile.SkippedFiles()) {
+            WriteError(SkippedSettingsText(skipped));
+        }
     }
     return profile.GetProfileString(kSettingsSection, kKeyCertificateFile);
 }
@@ -79,26 +106,14 @@ bool ResolveCertificate(const std::string& named, const std::string& discoveryDi
     return true;
 }
 
-TargetCheck CheckTarget(const std::string& target, bool force)
+void PrintCertificateWarnings(const Recipient& recipient, bool quiet)
 {
-    struct stat status {};
-    if (!force) {
-        return ::lstat(target.c_str(), &status) == 0 ? TargetCheck::Taken : TargetCheck::Free;
+    if (quiet) {
+        return;
     }
-    // A link is judged by what it leads to: the commit replaces the link, but a
-    // link to a device must not look like a file that may go.
-    if (::stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-        return TargetCheck::NotRegular;
+    for (const std::string& warning : CertificateWarnings(recipient, std::time(nullptr))) {
+        PrintError(warning);
     }
-    return TargetCheck::Free;
-}
-
-std::string TargetRefusedText(const std::string& target, TargetCheck check)
-{
-    if (check == TargetCheck::NotRegular) {
-        return target + " is not a regular file; --force replaces only regular files\n";
-    }
-    return target + " already exists; use --force to replace it\n";
 }
 
 int FailureStatus(int signalNumber)

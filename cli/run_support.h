@@ -1,9 +1,10 @@
 #pragma once
 // What both forms of parcelock-encrypt share once the command line is
-// understood: where the certificate comes from, what a target may be, and
-// how messages reach stderr.
+// understood: where the certificate and the cipher come from, and how
+// messages reach stderr.
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include "cli/command_line.h"
@@ -12,14 +13,25 @@
 
 namespace parcelock::cli {
 
-// Writes text to stderr at once, its control characters escaped but for a
-// final line feed.
+// Writes text to stderr as it is, at once: lines made with Prefixed, or
+// others made printable likewise.
 void WriteError(const std::string& text);
 // text with exactly one line feed at its end ("Encryption failed." when empty).
 std::string AsLine(std::string text);
+// text as one line of stderr: the program's name and ": " first, so a script
+// that collects several programs' errors can tell them apart, and control
+// characters escaped (line breaks too, but for the last).
+std::string Prefixed(const std::string& text);
+// Writes Prefixed(text) to stderr.
+void PrintError(const std::string& text);
 
 // The current directory with a slash appended, where discovery looks.
 std::string CurrentDirectory();
+
+// The content cipher that ContentCipher in the settings (found as the window
+// finds them) chooses, Triple DES without it. False with error naming a value
+// that names no cipher: never a silent fallback.
+bool CipherFromSettings(std::optional<ContentCipherKind>& cipher, std::string& error);
 
 // The line that names a settings file which exists but was not read, and why.
 std::string SkippedSettingsText(const SkippedSettingsFile& skipped);
@@ -34,16 +46,9 @@ std::string NamedCertificate(const CommandLine& commandLine);
 // the one line a run would print (the cancel message when stop was set).
 bool ResolveCertificate(const std::string& named, const std::string& discoveryDirectory,
                         const std::atomic<bool>& stop, Recipient& out, std::string& message);
-
-enum class TargetCheck { Free, Taken, NotRegular };
-
-// Whether a run may write target: Free when nothing is there (a dangling link
-// counts as nothing only with force), Taken when something is and force is
-// off, NotRegular when force is on and the name leads to a device, a FIFO, a
-// folder or the like, which is never replaced.
-TargetCheck CheckTarget(const std::string& target, bool force);
-// The one line for a target that CheckTarget refused.
-std::string TargetRefusedText(const std::string& target, TargetCheck check);
+// Prints what is doubtful about the recipient (dates, key size), one line
+// each, unless quiet; the run goes on.
+void PrintCertificateWarnings(const Recipient& recipient, bool quiet);
 
 // The exit status for a run that ended without success, given the first stop
 // signal received (0 when none): a signal wins, so an interrupted call that

@@ -9,6 +9,8 @@ inline constexpr char kSettingsSection[] = "System";
 inline constexpr char kKeyCertificateFile[] = "CertificateFile";
 inline constexpr char kKeyDontShowAddExtension[] = "DontShowAddExtension";
 inline constexpr char kKeySaveLogAs[] = "SaveLogAs";
+// The content cipher: "DES-EDE3-CBC" (the default) or "AES-256-CBC".
+inline constexpr char kKeyContentCipher[] = "ContentCipher";
 // Recent files: the prefix followed by 1 (the most recent) to 10.
 inline constexpr char kKeyRecentSourcePrefix[] = "InFile";
 inline constexpr char kKeyRecentTargetPrefix[] = "OutFile";

@@ -106,10 +106,11 @@ TEST_F(BatchProgram, AFailedFileIsNamedAndTheOthersAreDone)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     // The workers finish in any order, so each line is looked for on its own.
-    const std::string missingLine =
-        missing + ": Error opening source file " + missing + ". " + SystemText(ENOENT) + "\n";
-    const std::string takenLine =
-        taken + ": " + m_out + "/taken.bin.encrypt already exists; use --force to replace it\n";
+    const std::string missingLine = "parcelock-encrypt: " + missing +
+                                    ": Error opening source file " + missing + ". " +
+                                    SystemText(ENOENT) + "\n";
+    const std::string takenLine = "parcelock-encrypt: " + taken + ": " + m_out +
+                                  "/taken.bin.encrypt already exists; use --force to replace it\n";
     EXPECT_NE(run.err.find(missingLine), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(takenLine), std::string::npos) << run.err;
     EXPECT_EQ(run.err.size(), missingLine.size() + takenLine.size()) << run.err;
@@ -142,7 +143,8 @@ TEST_F(BatchProgram, OutputCreatedMidRunIsKept)
 
     ASSERT_FALSE(run.hung);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, big + ": " + taken + " already exists; use --force to replace it\n");
+    EXPECT_EQ(run.err, "parcelock-encrypt: " + big + ": " + taken +
+                           " already exists; use --force to replace it\n");
     EXPECT_EQ(ListFolder(m_out), (Names{"big.bin.encrypt", "small.bin.encrypt"}));
     EXPECT_TRUE(ReadFile(taken) == "arrived meanwhile") << "the file that arrived was replaced";
     ExpectOutputOf("small.bin", s_recipient);
@@ -186,14 +188,15 @@ TEST_F(BatchProgram, ABadCertificateFailsTheWholeBatchOnce)
             RunProgram(s_program, arguments, (m_work.path() / c.workingDirectory).string());
         ASSERT_FALSE(run.hung);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, c.message);
+        EXPECT_EQ(run.err, "parcelock-encrypt: " + c.message);
         EXPECT_EQ(ListFolder(m_out), Names{});
     }
 
     const ProcessResult junk =
         RunProgram(s_program, {"--cert", folder + "/junk.cer", "--output-dir", m_out, a, b}, m_in);
     EXPECT_EQ(junk.status, 1);
-    EXPECT_EQ(junk.err.rfind("Error in CertCreateCertificateContext. ", 0), 0u) << junk.err;
+    EXPECT_EQ(junk.err.rfind("parcelock-encrypt: Error in CertCreateCertificateContext. ", 0), 0u)
+        << junk.err;
     EXPECT_EQ(junk.err.find('\n'), junk.err.size() - 1) << "more than one line: " << junk.err;
     EXPECT_EQ(ListFolder(m_out), Names{});
 }
@@ -227,11 +230,9 @@ TEST_F(BatchProgram, SourcesWithOneNameAreRefusedBeforeAnyWork)
                                           "first.txt", "x/report.csv", "y/report.csv"},
                                          m_in);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err.rfind("parcelock-encrypt: SOURCE x/report.csv and y/report.csv would both "
-                            "write report.csv.encrypt\nUsage: ",
-                            0),
-              0u)
-        << run.err;
+    EXPECT_EQ(run.err,
+              "parcelock-encrypt: SOURCE x/report.csv and y/report.csv would both write "
+              "report.csv.encrypt\nTry 'parcelock-encrypt --help' for more information.\n");
     EXPECT_EQ(ListFolder(m_out), Names{});
 }
 
@@ -252,7 +253,7 @@ TEST_F(BatchProgram, InterruptCancelsEveryFileAndLeavesNothing)
 
     ASSERT_FALSE(run.hung);
     EXPECT_EQ(run.status, 130) << run.err;
-    EXPECT_EQ(run.err, kCancelledMessage);
+    EXPECT_EQ(run.err, std::string("parcelock-encrypt: ") + kCancelledMessage);
     EXPECT_EQ(ListFolder(m_out), Names{}) << "an output or temporary was left";
 }
 

@@ -31,12 +31,16 @@ TEST_P(ParseGood, GivesTheCommandLine)
     const GoodCase& c = GetParam();
     CommandLine parsed;
     parsed.force = true; // stale content must not survive
+    parsed.quiet = true;
+    parsed.cipher = ContentCipherKind::Aes256Cbc;
     parsed.certificateFile = "stale.cer";
     parsed.acceptNewRecipient = true;
     std::string error = "stale";
     ASSERT_TRUE(ParseCommandLine(c.arguments, parsed, error)) << error;
     EXPECT_EQ(error, "");
     EXPECT_EQ(parsed.showHelp, c.expected.showHelp);
+    EXPECT_EQ(parsed.showVersion, c.expected.showVersion);
+    EXPECT_EQ(parsed.quiet, c.expected.quiet);
     EXPECT_EQ(parsed.force, c.expected.force);
     EXPECT_EQ(parsed.acceptNewRecipient, c.expected.acceptNewRecipient);
     EXPECT_EQ(parsed.certificateFile, c.expected.certificateFile);
@@ -45,6 +49,7 @@ TEST_P(ParseGood, GivesTheCommandLine)
     EXPECT_EQ(parsed.outputDirectory, c.expected.outputDirectory);
     EXPECT_EQ(parsed.sources, c.expected.sources);
     EXPECT_EQ(parsed.jobs, c.expected.jobs);
+    EXPECT_EQ(parsed.cipher, c.expected.cipher);
     EXPECT_EQ(parsed.isBatch(), !c.expected.outputDirectory.empty());
 }
 
@@ -84,6 +89,25 @@ CommandLine Help()
     return commandLine;
 }
 
+CommandLine Version()
+{
+    CommandLine commandLine;
+    commandLine.showVersion = true;
+    return commandLine;
+}
+
+CommandLine Quiet(CommandLine commandLine)
+{
+    commandLine.quiet = true;
+    return commandLine;
+}
+
+CommandLine WithCipher(CommandLine commandLine, ContentCipherKind cipher)
+{
+    commandLine.cipher = cipher;
+    return commandLine;
+}
+
 const GoodCase kGoodCases[] = {
     {"SourceAndTarget", {"in.txt", "out.encrypt"}, Run("in.txt", "out.encrypt")},
     {"TargetTakenAsGiven", {"in.txt", "out"}, Run("in.txt", "out")},
@@ -112,6 +136,22 @@ const GoodCase kGoodCases[] = {
     {"BatchTwoPathsAreSources", {"--output-dir", "o", "in", "out"}, Batch("o", {"in", "out"})},
     {"BatchNamesDifferInCase", {"--output-dir", "o", "a/X", "b/x"}, Batch("o", {"a/X", "b/x"})},
     {"BatchHelp", {"--output-dir", "o", "--help"}, Help()},
+    {"VersionLong", {"--version"}, Version()},
+    {"VersionShort", {"-V"}, Version()},
+    {"VersionWinsOverLaterError", {"a", "-V", "--bogus"}, Version()},
+    {"FirstOfHelpAndVersionWins", {"--version", "--help"}, Version()},
+    {"QuietLong", {"--quiet", "a", "b"}, Quiet(Run("a", "b"))},
+    {"QuietShortTwice", {"-q", "a", "b", "-q"}, Quiet(Run("a", "b"))},
+    {"QuietBatch", {"--output-dir", "o", "-q", "x"}, Quiet(Batch("o", {"x"}))},
+    {"CipherAes",
+     {"--cipher", "aes256", "a", "b"},
+     WithCipher(Run("a", "b"), ContentCipherKind::Aes256Cbc)},
+    {"CipherTripleDesWithEquals",
+     {"a", "b", "--cipher=3des"},
+     WithCipher(Run("a", "b"), ContentCipherKind::TripleDesCbc)},
+    {"CipherInBatch",
+     {"--cipher=aes256", "--output-dir", "o", "x"},
+     WithCipher(Batch("o", {"x"}), ContentCipherKind::Aes256Cbc)},
     {"AcceptNewRecipient", {"--accept-new-recipient", "a", "b"}, Accepting(Run("a", "b"))},
     {"BatchAcceptNewRecipient",
      {"--output-dir", "o", "x", "--accept-new-recipient"},
@@ -154,6 +194,21 @@ const BadCase kBadCases[] = {
     {"UnknownLong", {"--bogus", "a", "b"}, "unknown option --bogus"},
     {"UnknownShort", {"-f", "a", "b"}, "unknown option -f"},
     {"ErrorBeforeHelp", {"--bogus", "--help"}, "unknown option --bogus"},
+    {"ErrorBeforeVersion", {"--jobs=x", "-V"}, "--jobs needs a number from 1 to 1024"},
+    {"QuietIsNoPath", {"a", "--quiet"}, "SOURCE and TARGET are needed"},
+    {"ShortOptionsDoNotCombine", {"-qV", "a", "b"}, "unknown option -qV"},
+    {"CipherUnknown",
+     {"--cipher", "blowfish", "a", "b"},
+     "unknown cipher 'blowfish' for --cipher (aes256 or 3des)"},
+    {"CipherSettingNameIsNoFlagValue",
+     {"--cipher=AES-256-CBC", "a", "b"},
+     "unknown cipher 'AES-256-CBC' for --cipher (aes256 or 3des)"},
+    {"CipherLetterCaseCounts",
+     {"--cipher", "AES256", "a", "b"},
+     "unknown cipher 'AES256' for --cipher (aes256 or 3des)"},
+    {"CipherMissing", {"a", "b", "--cipher"}, "--cipher needs aes256 or 3des"},
+    {"CipherEmpty", {"--cipher=", "a", "b"}, "--cipher needs aes256 or 3des"},
+    {"CipherTwice", {"--cipher=3des", "--cipher=3des", "a", "b"}, "--cipher given more than once"},
     {"CertWithoutFile", {"a", "b", "--cert"}, "--cert needs a certificate file"},
     {"CertEmptyEquals", {"--cert=", "a", "b"}, "--cert needs a certificate file"},
     {"CertEmptyWord", {"--cert", "", "a", "b"}, "--cert needs a certificate file"},
@@ -215,16 +270,25 @@ TEST(BatchOutputName, IsTheLastPartOfTheSourcePlusTheExtension)
 TEST(UsageText, NamesEveryOptionAndEndsInLineFeed)
 {
     const std::string usage = UsageText();
-    EXPECT_EQ(usage.rfind("Usage: parcelock-encrypt [--cert FILE] [--force] SOURCE TARGET\n"
-                          "       parcelock-encrypt [--cert FILE] [--force] [--jobs N] "
-                          "--output-dir DIR SOURCE...\n",
+    EXPECT_EQ(usage.rfind("Usage: parcelock-encrypt [OPTIONS] SOURCE TARGET\n"
+                          "       parcelock-encrypt [OPTIONS] [--jobs N] --output-dir DIR "
+                          "SOURCE...\n",
                           0),
               0u);
-    for (const char* word : {"--cert FILE", "--force", "--help", "CertificateFile", "*.cer",
-                             "--jobs N", "--output-dir DIR", "128+N", "--accept-new-recipient"}) {
+    for (const char* word : {"--cert FILE", "--force", "-h, --help", "CertificateFile", "*.cer",
+                             "--jobs N", "--output-dir DIR", "-q, --quiet", "-V, --version",
+                             "DER or\n", "PEM", "128+N", "--cipher NAME", "aes256 (AES-256-CBC)",
+                             "3des (DES-EDE3-CBC", "ContentCipher", "--accept-new-recipient"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(usage.back(), '\n');
+}
+
+TEST(UsageErrorText, IsTheErrorAndWhereToReadMoreOnTwoLines)
+{
+    EXPECT_EQ(UsageErrorText("unknown option --bogus"),
+              "parcelock-encrypt: unknown option --bogus\n"
+              "Try 'parcelock-encrypt --help' for more information.\n");
 }
 
 TEST(ProgressLine, ShowsPercentBarAndMebibytes)

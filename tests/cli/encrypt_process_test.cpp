@@ -51,18 +51,35 @@ TEST_F(EncryptProgram, RefusesAnExistingTargetUnlessForced)
     WriteFile(folder + "/target.encrypt", "keep me");
     fs::create_directory(folder + "/directory");
     fs::create_symlink("nowhere", folder + "/dangling");
+    fs::create_symlink("directory", folder + "/link-to-directory");
     const Names before = ListFolder(folder);
 
-    for (const char* target : {"target.encrypt", "directory", "dangling"}) {
-        const ProcessResult run =
-            RunProgram(s_program, {"--cert", s_recipient.der, "source.bin", target}, folder);
-        EXPECT_EQ(run.status, 2) << target;
-        EXPECT_EQ(run.err, std::string("parcelock-encrypt: ") + target +
-                               " already exists; use --force to replace it\n");
+    struct Case {
+        const char* target;
+        bool force;
+        const char* message; // after the target's name
+    };
+    // A folder is named as such, with or without --force, which would not help.
+    for (const Case& c :
+         {Case{"target.encrypt", false, " already exists; use --force to replace it"},
+          Case{"dangling", false, " already exists; use --force to replace it"},
+          Case{"directory", false, " is a folder, not a file"},
+          Case{"directory", true, " is a folder, not a file"},
+          Case{"link-to-directory", false, " is a folder, not a file"},
+          Case{"link-to-directory", true, " is a folder, not a file"}}) {
+        SCOPED_TRACE(std::string(c.target) + (c.force ? " forced" : ""));
+        std::vector<std::string> arguments{"--cert", s_recipient.der, "source.bin", c.target};
+        if (c.force) {
+            arguments.insert(arguments.begin(), "--force");
+        }
+        const ProcessResult run = RunProgram(s_program, arguments, folder);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, std::string("parcelock-encrypt: ") + c.target + c.message + "\n");
         EXPECT_EQ(run.out, "");
     }
     EXPECT_EQ(ListFolder(folder), before);
     EXPECT_EQ(ReadFile(folder + "/target.encrypt"), "keep me");
+    EXPECT_TRUE(ListFolder(folder + "/directory").empty());
 
     const ProcessResult forced = RunProgram(
         s_program, {"--force", "--cert", s_recipient.der, "source.bin", "target.encrypt"}, folder);
@@ -72,19 +89,47 @@ TEST_F(EncryptProgram, RefusesAnExistingTargetUnlessForced)
     ExpectDecryptsTo(folder + "/target.encrypt", plain, s_recipient);
 }
 
-TEST_F(EncryptProgram, BadUsageShowsUsageAndHelpGoesToStdout)
+// A usage error is two lines: what is wrong, and where to read more.
+TEST_F(EncryptProgram, UsageErrorsAreTwoLinesAndHelpGoesToStdout)
 {
     const std::string folder = Folder("run");
-    const ProcessResult bad = RunProgram(s_program, {"only-one"}, folder);
-    EXPECT_EQ(bad.status, 2);
-    EXPECT_EQ(bad.out, "");
-    EXPECT_EQ(bad.err.rfind("parcelock-encrypt: SOURCE and TARGET are needed\nUsage: ", 0), 0u)
-        << bad.err;
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"only-one"}, "SOURCE and TARGET are needed"},
+        {{"--bogus", "a", "b"}, "unknown option --bogus"},
+        {{"--jobs", "0", "--output-dir", ".", "a"}, "--jobs needs a number from 1 to 1024"},
+        {{"--output-dir", ".", "x/a", "y/a"}, "SOURCE x/a and y/a would both write a.encrypt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        const ProcessResult bad = RunProgram(s_program, c.arguments, folder);
+        EXPECT_EQ(bad.status, 2);
+        EXPECT_EQ(bad.out, "");
+        EXPECT_EQ(bad.err, std::string("parcelock-encrypt: ") + c.error +
+                               "\nTry 'parcelock-encrypt --help' for more information.\n");
+    }
 
     const ProcessResult help = RunProgram(s_program, {"--help"}, folder);
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("Usage: parcelock-encrypt", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("Exit status:"), std::string::npos) << "help lost its full text";
+    EXPECT_TRUE(ListFolder(folder).empty());
+}
+
+TEST_F(EncryptProgram, PrintsTheProjectsVersion)
+{
+    const std::string folder = Folder("run");
+    for (const char* option : {"--version", "-V"}) {
+        SCOPED_TRACE(option);
+        const ProcessResult run = RunProgram(s_program, {option, "ignored", "paths"}, folder);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, std::string("parcelock-encrypt ") + PARCELOCK_PROJECT_VERSION + "\n");
+        EXPECT_EQ(run.err, "");
+    }
     EXPECT_TRUE(ListFolder(folder).empty());
 }
 
@@ -134,16 +179,16 @@ TEST_P(EncryptProgramFailure, PrintsTheEnginesMessageAndLeavesNothing)
     }
     arguments.insert(arguments.end(), {"source.bin", "target.encrypt"});
 
-    std::string expected;
+    std::string expected = "parcelock-encrypt: ";
     if (!c.sourceExists) {
-        expected = "Error opening source file source.bin. " + SystemText(ENOENT) + "\n";
+        expected += "Error opening source file source.bin. " + SystemText(ENOENT) + "\n";
     } else if (c.certificateOption != nullptr) {
-        expected = std::string("Error opening certificate file ") + c.certificateOption + ". " +
-                   SystemText(ENOENT) + "\n";
+        expected += std::string("Error opening certificate file ") + c.certificateOption + ". " +
+                    SystemText(ENOENT) + "\n";
     } else if (c.certificates.empty()) {
-        expected = "Error opening certificate file. No certificate found in working directory.\n";
+        expected += "Error opening certificate file. No certificate found in working directory.\n";
     } else {
-        expected =
+        expected +=
             "Error opening certificate file. Multiple certificates found in working directory.\n";
     }
 
@@ -191,8 +236,9 @@ TEST_F(EncryptProgram, TakesTheCertificateFromTheSettingsBesideTheProgram)
     const ProcessResult fromSettings =
         RunProgram(program, {"source.bin", "second.encrypt"}, folder);
     EXPECT_EQ(fromSettings.status, 1);
-    EXPECT_EQ(fromSettings.err,
-              "Error opening certificate file /no/such/settings.cer. " + SystemText(ENOENT) + "\n");
+    EXPECT_EQ(fromSettings.err, "parcelock-encrypt: Error opening certificate file "
+                                "/no/such/settings.cer. " +
+                                    SystemText(ENOENT) + "\n");
     const ProcessResult overridden =
         RunProgram(program, {"--cert", s_recipient.der, "source.bin", "second.encrypt"}, folder);
     EXPECT_EQ(overridden.status, 0) << overridden.err;
@@ -256,7 +302,7 @@ TEST_P(EncryptProgramSignal, StopsCleanlyMidRun)
 
     EXPECT_FALSE(run.hung);
     EXPECT_EQ(run.status, 128 + c.signalNumber) << run.err;
-    EXPECT_EQ(run.err, kCancelledMessage);
+    EXPECT_EQ(run.err, std::string("parcelock-encrypt: ") + kCancelledMessage);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(ListFolder(out), before) << "temporary file or target left behind";
     if (c.targetExists) {
@@ -391,14 +437,47 @@ TEST_F(EncryptProgram, BatchDrawsFilesAndBytesOnATerminal)
               std::string::npos)
         << screen;
     // The failure is on a line of its own, the progress line wiped before it.
-    const std::string failure = "missing.bin: Error opening source file missing.bin. ";
-    const std::size_t at = screen.find(failure);
-    ASSERT_NE(at, std::string::npos) << screen;
-    EXPECT_EQ(screen[at - 1], '\r') << screen;
+    const std::string failure =
+        "\rparcelock-encrypt: missing.bin: Error opening source file missing.bin. ";
+    EXPECT_NE(screen.find(failure), std::string::npos) << screen;
     EXPECT_EQ(screen.back(), '\r');
     const std::size_t lastStart = screen.rfind('\r', screen.size() - 2);
     ASSERT_NE(lastStart, std::string::npos);
     EXPECT_EQ(screen.find_first_not_of(' ', lastStart + 1), screen.size() - 1) << screen;
+}
+
+// --quiet draws no progress line even on a terminal; an error still shows.
+TEST_F(EncryptProgram, QuietShowsNothingButErrorsOnATerminal)
+{
+    const std::string folder = Folder("run");
+    fs::create_directory(folder + "/out");
+    const std::string plain = test::PatternBytes(std::size_t{4} << 20, 6);
+    WriteFile(folder + "/a.bin", plain);
+    const std::string missing = "parcelock-encrypt: missing.bin: Error opening source file "
+                                "missing.bin. " +
+                                SystemText(ENOENT) + "\r\n";
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments; // after --cert
+        int status;
+        std::string screen; // a terminal turns a line feed into CR LF
+    };
+    const Case cases[] = {
+        {"one file", {"-q", "a.bin", "out/a.encrypt"}, 0, ""},
+        {"batch", {"--quiet", "--output-dir", "out", "a.bin"}, 0, ""},
+        {"batch with a failure", {"-q", "--output-dir", "out", "missing.bin"}, 1, missing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments{"--force", "--cert", s_recipient.der};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const TerminalRun run = RunOnTerminal(s_program, arguments, folder);
+        EXPECT_EQ(run.result.status, c.status);
+        EXPECT_EQ(run.screen, c.screen);
+    }
+    ExpectDecryptsTo(folder + "/out/a.encrypt", plain, s_recipient);
+    ExpectDecryptsTo(folder + "/out/a.bin.encrypt", plain, s_recipient);
 }
 
 } // namespace

@@ -31,11 +31,12 @@ inline std::string SystemText(int code)
 
 // The program copied into a folder of its own, so that no Parcelock.INI left
 // beside the build's programs can change what it does.
-inline std::string InstallProgram(const fs::path& folder)
+inline std::string InstallProgram(const fs::path& folder,
+                                  const fs::path& program = PARCELOCK_ENCRYPT_PROGRAM)
 {
     fs::create_directories(folder);
-    const fs::path copy = folder / "parcelock-encrypt";
-    fs::copy_file(PARCELOCK_ENCRYPT_PROGRAM, copy, fs::copy_options::overwrite_existing);
+    const fs::path copy = folder / program.filename();
+    fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
     return copy.string();
 }
 

@@ -110,16 +110,23 @@ const HostileCase kHostileCases[] = {
      [](const std::string& f) { MakeFifo(f + "/pipe"); },
      {"--cert", "CERT", "pipe", "target.encrypt"},
      1,
-     "Error reading source file. Not a regular file. Could not get size of source data.\n"},
+     "parcelock-encrypt: Error reading source file. Not a regular file. Could not get size of "
+     "source data.\n"},
     {"FifoSourceInBatch",
      [](const std::string& f) { MakeFifo(f + "/pipe"); },
      {"--cert", "CERT", "--output-dir", ".", "pipe"},
      1,
-     "pipe: Error reading source file. Not a regular file. Could not get size of source data.\n"},
+     "parcelock-encrypt: pipe: Error reading source file. Not a regular file. Could not get size "
+     "of source data.\n"},
     {"ForceOntoFifo",
      [](const std::string& f) { MakeFifo(f + "/target.encrypt"); },
      {"--force", "--cert", "CERT", "source.bin", "target.encrypt"},
-     2,
+     1,
+     kNotRegularTarget},
+    {"FifoWithoutForce",
+     [](const std::string& f) { MakeFifo(f + "/target.encrypt"); },
+     {"--cert", "CERT", "source.bin", "target.encrypt"},
+     1,
      kNotRegularTarget},
     {"ForceOntoDevice",
      [](const std::string& f) {
@@ -127,25 +134,24 @@ const HostileCase kHostileCases[] = {
          ASSERT_EQ(::mknod((f + "/target.encrypt").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
      },
      {"--force", "--cert", "CERT", "source.bin", "target.encrypt"},
-     2,
+     1,
      kNotRegularTarget,
      true},
     {"ForceOntoLinkToDevice",
      [](const std::string& f) { fs::create_symlink("/dev/null", f + "/target.encrypt"); },
      {"--force", "--cert", "CERT", "source.bin", "target.encrypt"},
-     2,
+     1,
      kNotRegularTarget},
     {"ForceOntoFolder",
      [](const std::string& f) { fs::create_directory(f + "/target.encrypt"); },
      {"--force", "--cert", "CERT", "source.bin", "target.encrypt"},
-     2,
-     kNotRegularTarget},
+     1,
+     "parcelock-encrypt: target.encrypt is a folder, not a file\n"},
     {"ForceOntoFolderInBatch",
      [](const std::string& f) { fs::create_directory(f + "/source.bin.encrypt"); },
      {"--force", "--cert", "CERT", "--output-dir", ".", "source.bin"},
      1,
-     "source.bin: ./source.bin.encrypt is not a regular file; --force replaces only regular "
-     "files\n"},
+     "parcelock-encrypt: source.bin: ./source.bin.encrypt is a folder, not a file\n"},
     {"TargetInMissingFolder",
      [](const std::string& f) {
          // Large and sparse: a run that read it before failing would show.
@@ -153,14 +159,14 @@ const HostileCase kHostileCases[] = {
      },
      {"--cert", "CERT", "source.bin", "missing/target.encrypt"},
      1,
-     "Error opening ciphertext file (destination file) missing/target.encrypt. No such file or "
-     "directory\n"},
+     "parcelock-encrypt: Error opening ciphertext file (destination file) "
+     "missing/target.encrypt. No such file or directory\n"},
     {"TargetUnderAFile",
      [](const std::string&) {},
      {"--cert", "CERT", "source.bin", "source.bin/target.encrypt"},
      1,
-     "Error opening ciphertext file (destination file) source.bin/target.encrypt. Not a "
-     "directory\n"},
+     "parcelock-encrypt: Error opening ciphertext file (destination file) "
+     "source.bin/target.encrypt. Not a directory\n"},
     {"BatchIntoMissingFolder",
      [](const std::string&) {},
      {"--cert", "CERT", "--output-dir", "missing", "source.bin"},
@@ -201,7 +207,7 @@ TEST_F(EncryptProgram, FifoCertificateEndsAtOnce)
         const ProcessResult run = child.Wait();
         ASSERT_FALSE(run.hung) << "the run waited for a writer";
         EXPECT_EQ(run.status, 1) << run.err;
-        EXPECT_EQ(run.err.rfind("Error ", 0), 0u) << run.err;
+        EXPECT_EQ(run.err.rfind("parcelock-encrypt: Error ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find("certificate"), std::string::npos) << run.err;
         EXPECT_EQ(Snapshot(folder), before);
         EXPECT_EQ(ListFolder(folder + "/out"), Names{});
@@ -404,7 +410,7 @@ TEST_F(EncryptProgram, FileCreatedUnderTheTargetNameMidRunIsKept)
     const ProcessResult run = child.Wait();
 
     ASSERT_FALSE(run.hung);
-    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.err,
               "parcelock-encrypt: " + target + " already exists; use --force to replace it\n");
     EXPECT_EQ(ListFolder(out), Names{"target.encrypt"});

@@ -75,10 +75,11 @@ TEST_F(EncryptProgram, NamesWithControlCharactersArePrintedEscaped)
         {"MissingSource",
          {"--cert", s_recipient.der, "gone\x1b]0;title\x07\n.dat", "out.encrypt"},
          1,
-         "Error opening source file gone\\x1b]0;title\\x07\\x0a.dat. " + SystemText(ENOENT) + "\n"},
+         "parcelock-encrypt: Error opening source file gone\\x1b]0;title\\x07\\x0a.dat. " +
+             SystemText(ENOENT) + "\n"},
         {"TargetTaken",
          {"--cert", s_recipient.der, "plain.dat", "taken\x1b[2J.encrypt"},
-         2,
+         1,
          "parcelock-encrypt: taken\\x1b[2J.encrypt already exists; use --force to replace it\n"},
     };
     for (const auto& c : cases) {
@@ -135,6 +136,12 @@ TEST_F(EncryptProgram, SkippedSettingsFileIsNamedAndTheRunGoesOn)
         EXPECT_EQ(run.err,
                   "parcelock-encrypt: settings file " + settings + " skipped: " + c.reason + "\n");
         ExpectDecryptsTo(folder + "/out.encrypt", "plain data", local);
+        // --quiet keeps it to itself, as every warning.
+        const ProcessResult quiet =
+            RunProgram(program, {"--quiet", "plain.dat", "quiet.encrypt"}, folder);
+        EXPECT_EQ(quiet.status, 0) << quiet.err;
+        EXPECT_EQ(quiet.err, "");
+        ExpectDecryptsTo(folder + "/quiet.encrypt", "plain data", local);
     }
 }
 

@@ -14,6 +14,8 @@ expected=(
   usr/share/icons/hicolor/scalable/apps/parcelock.svg
   usr/share/man/man1/parcelock.1.gz
   usr/share/man/man1/parcelock-encrypt.1.gz
+  usr/share/bash-completion/completions/parcelock
+  usr/share/bash-completion/completions/parcelock-encrypt
   usr/share/doc/parcelock/copyright
   usr/share/doc/parcelock/changelog.gz
 )
@@ -58,6 +60,18 @@ page_text=$(zcat "$UNPACKED/usr/share/man/man1/parcelock-encrypt.1.gz")
 for status in '.B 0' '.B 1' '.B 2' '.BR 128 + N'; do
   grep -qxF "$status" <<<"$page_text" || fail "parcelock-encrypt.1 does not list exit status '$status'"
 done
+
+# The bash completion is read by the shell: it must parse, and name its program.
+for program in parcelock parcelock-encrypt; do
+  completion="$UNPACKED/usr/share/bash-completion/completions/$program"
+  bash -n "$completion" || fail "the completion for $program does not parse"
+  grep -q "^complete .* $program\$" "$completion" || fail "the completion does not complete $program"
+done
+
+# --version prints the package's version: both come from the project's.
+version=$("$UNPACKED/usr/bin/parcelock-encrypt" --version) || fail "parcelock-encrypt --version failed"
+[ "$version" = "parcelock-encrypt $(dpkg-deb -f "$deb" Version)" ] ||
+  fail "parcelock-encrypt --version says '$version', the package $(dpkg-deb -f "$deb" Version)"
 
 # The dependencies came from the programs' shared libraries, plus what is loaded at run time.
 depends=$(dpkg-deb -f "$deb" Depends)

@@ -68,7 +68,7 @@ set +e
 as_user parcelock-encrypt plain.dat found.encrypt 2>/dev/null
 status=$?
 set -e
-[ "$status" -eq 2 ] || fail "an existing target gave exit status $status, not 2"
+[ "$status" -eq 1 ] || fail "an existing target gave exit status $status, not 1"
 
 # The window, driven by keyboard under a virtual display.
 if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then

@@ -1,0 +1,38 @@
+#include "cli/certificate_warnings.h"
+
+#include <ctime>
+
+namespace parcelock::cli {
+
+std::string IsoDate(std::int64_t time)
+{
+    const std::time_t seconds = static_cast<std::time_t>(time);
+    std::tm day{};
+    char text[32] = "";
+    if (::gmtime_r(&seconds, &day) == nullptr ||
+        std::strftime(text, sizeof text, "%Y-%m-%d", &day) == 0) {
+        return "?";
+    }
+    return text;
+}
+
+std::vector<std::string> CertificateWarnings(const Recipient& recipient, std::int64_t now)
+{
+    std::vector<std::string> warnings;
+    const std::string certificate = "warning: the certificate " + recipient.path;
+    if (now > recipient.notAfter) {
+        warnings.push_back(certificate + " has expired (valid until " +
+                           IsoDate(recipient.notAfter) + ")");
+    } else if (now < recipient.notBefore) {
+        warnings.push_back(certificate + " is not valid yet (valid from " +
+                           IsoDate(recipient.notBefore) + ")");
+    }
+    if (recipient.keyBits > 0 && recipient.keyBits < kShortestGoodKeyBits) {
+        warnings.push_back(certificate + " has a " + std::to_string(recipient.keyBits) +
+                           "-bit RSA key, shorter than " + std::to_string(kShortestGoodKeyBits) +
+                           " bits");
+    }
+    return warnings;
+}
+
+} // namespace parcelock::cli

@@ -1,0 +1,47 @@
+#include "cli/program_main.h"
+
+#include <cstdio>
+
+#include "cli/batch_run.h"
+#include "cli/command_line.h"
+#include "cli/encrypt_run.h"
+#include "cli/run_support.h"
+#include "cli/test_hook.h"
+
+namespace parcelock::cli {
+
+namespace {
+
+// Help and version go to stdout; a failure to write them is an error.
+int PrintToStdout(const std::string& text)
+{
+    std::fputs(text.c_str(), stdout);
+    return std::fflush(stdout) == 0 ? kExitSuccess : kExitEncryptionFailed;
+}
+
+} // namespace
+
+int ProgramMain(const std::vector<std::string>& arguments)
+{
+    CommandLine commandLine;
+    std::string error;
+    if (!ParseCommandLine(arguments, commandLine, error)) {
+        WriteError(UsageErrorText(error));
+        return kExitUsage;
+    }
+    if (commandLine.showHelp) {
+        return PrintToStdout(UsageText());
+    }
+    if (commandLine.showVersion) {
+        return PrintToStdout(VersionText());
+    }
+    if (!commandLine.cipher && !CipherFromSettings(commandLine.cipher, error)) {
+        WriteError(UsageErrorText(error));
+        return kExitUsage;
+    }
+    const int status = commandLine.isBatch() ? RunBatch(commandLine) : RunEncryption(commandLine);
+    test_hook::Reach(test_hook::beforeExit);
+    return status;
+}
+
+} // namespace parcelock::cli

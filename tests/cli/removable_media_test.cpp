@@ -1,0 +1,89 @@
+// A batch onto removable media: vfat and exfat through the FUSE drivers a USB
+// stick gets on Debian, on an image file. Names that differ only in letter
+// case are one file there, so two sources x/A and y/a give one output; the
+// batch must never replace an output it wrote itself.
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/cli/encrypt_program.h"
+#include "tests/engine/mounted_file_system.h"
+
+namespace parcelock {
+namespace {
+
+using namespace test;
+
+struct CaseCase {
+    const char* name;
+    FileSystemKind kind;
+    bool force;
+    const char* jobs;
+};
+
+void PrintTo(const CaseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CaseInsensitiveMedia : public EncryptProgram, public testing::WithParamInterface<CaseCase> {};
+
+TEST_P(CaseInsensitiveMedia, ABatchNeverReplacesAnOutputItWrote)
+{
+    const CaseCase& c = GetParam();
+    if (const std::string why = MountedFileSystem::Unavailable(c.kind); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const MountedFileSystem stick(c.kind);
+    const std::string out = stick / "out";
+    fs::create_directory(out);
+    const std::string in = Folder("in");
+    fs::create_directories(in + "/x");
+    fs::create_directories(in + "/y");
+    const std::string upper = test::PatternBytes(300000, 1);
+    const std::string lower = test::PatternBytes(200000, 2);
+    WriteFile(in + "/x/A", upper);
+    WriteFile(in + "/y/a", lower);
+
+    std::vector<std::string> arguments{"--jobs",       c.jobs, "--cert", s_recipient.der,
+                                       "--output-dir", out,    "x/A",    "y/a"};
+    if (c.force) {
+        arguments.insert(arguments.begin(), "--force");
+    }
+    const ProcessResult run = RunProgram(s_program, arguments, in);
+    ASSERT_FALSE(run.hung);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "");
+
+    // One of the two was written; the other failed on the name and left it.
+    const Names outputs = ListFolder(out);
+    ASSERT_EQ(outputs.size(), 1u) << run.err;
+    const bool upperWon = outputs[0] == "A.encrypt";
+    ASSERT_TRUE(upperWon || outputs[0] == "a.encrypt") << outputs[0];
+    const std::string loser = upperWon ? "y/a" : "x/A";
+    const std::string loserOutput = out + (upperWon ? "/a.encrypt" : "/A.encrypt");
+    const std::string exists = c.force ? " already exists; it was not there when the batch began, "
+                                         "so --force does not replace it\n"
+                                       : " already exists; use --force to replace it\n";
+    EXPECT_EQ(run.err, "parcelock-encrypt: " + loser + ": " + loserOutput + exists);
+    ExpectDecryptsTo(out + "/" + outputs[0], upperWon ? upper : lower, s_recipient);
+}
+
+const CaseCase kCaseCases[] = {
+    {"VfatOneAtATime", FileSystemKind::Vfat, false, "1"},
+    {"VfatForcedOneAtATime", FileSystemKind::Vfat, true, "1"},
+    {"VfatForcedBothAtOnce", FileSystemKind::Vfat, true, "2"},
+    {"ExfatForcedOneAtATime", FileSystemKind::Exfat, true, "1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CaseInsensitiveMedia, testing::ValuesIn(kCaseCases),
+                         [](const testing::TestParamInfo<CaseCase>& caseInfo) {
+                             return std::string(caseInfo.param.name);
+                         });
+
+} // namespace
+} // namespace parcelock
