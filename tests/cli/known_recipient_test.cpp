@@ -230,6 +230,10 @@ TEST_F(KnownRecipientProgram, LinkAtTheFileIsSaidAndLeftAlone)
     EXPECT_EQ(run.status, 0) << run.err;
     ExpectPrefixedLines(run.err);
     EXPECT_EQ(Count(run.err, "symbolic link"), 2u) << "read and write each say so: " << run.err;
+    const ProcessResult quiet = RunProgram(
+        m_program, {"--quiet", "--force", "--cert", s_recipient.der, "source.bin", "out"}, folder);
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "") << "--quiet prints no warning";
     EXPECT_EQ(ReadFile(elsewhere), "kept\n");
     struct stat status {};
     ASSERT_EQ(::lstat(store.c_str(), &status), 0);
