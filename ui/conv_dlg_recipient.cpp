@@ -98,7 +98,7 @@ bool CConvDlg::ConfirmRecipientChange()
         return false;
     case RecipientVerdict::Changed:
         if (AfxMessageBox(ChangedRecipientQuestion(m_recipientDecision.remembered.certificate, now),
-                          MB_YESNO) != IDYES)
+                          MB_YESNO | MB_DEFBUTTON2) != IDYES)
             return false;
         // The user's yes is kept at once; the run's log says if it could not be.
         RememberRecipient(m_strRecipientProblem);

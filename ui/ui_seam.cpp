@@ -42,6 +42,7 @@ int ShowRealMessageBox(const MessageBoxRequest& request)
     QMessageBox box(request.icon, request.caption, request.text, QMessageBox::NoButton, owner);
     box.setTextFormat(Qt::PlainText);
     QPushButton* first = nullptr;
+    QPushButton* second = nullptr;
     QPushButton* escape = nullptr;
     switch (request.style & MB_BUTTONMASK) {
     case MB_OKCANCEL:
@@ -50,19 +51,20 @@ int ShowRealMessageBox(const MessageBoxRequest& request)
         break;
     case MB_YESNOCANCEL:
         first = box.addButton(QMessageBox::Yes);
-        box.addButton(QMessageBox::No);
+        second = box.addButton(QMessageBox::No);
         escape = box.addButton(QMessageBox::Cancel);
         break;
     case MB_YESNO:
         first = box.addButton(QMessageBox::Yes);
-        box.addButton(QMessageBox::No);
+        second = box.addButton(QMessageBox::No);
         break;
     default:
         first = box.addButton(QMessageBox::Ok);
         escape = first;
         break;
     }
-    box.setDefaultButton(first);
+    const bool secondIsDefault = (request.style & MB_DEFMASK) == MB_DEFBUTTON2 && second != nullptr;
+    box.setDefaultButton(secondIsDefault ? second : first);
     if (escape != nullptr)
         box.setEscapeButton(escape);
     // A box asked for while the wait cursor is on still takes an ordinary pointer.

@@ -24,6 +24,10 @@ enum MessageBoxStyle : unsigned {
     MB_ICONEXCLAMATION = 0x30,
     MB_ICONINFORMATION = 0x40,
     MB_ICONMASK = 0xF0,
+    // Which button Enter presses; the first one unless asked otherwise.
+    MB_DEFBUTTON1 = 0x000,
+    MB_DEFBUTTON2 = 0x100,
+    MB_DEFMASK = 0xF00,
 };
 
 // The button that ended a message box (IDOK and IDCANCEL are also the command

@@ -134,6 +134,7 @@ TEST_F(KnownRecipientWindowTest, ChangeIsAskedAboutNeiStopsJaRunsAndRemembers)
     ASSERT_EQ(boxes.size(), 1u);
     const MessageBoxRequest question = boxes[0];
     EXPECT_EQ(question.style & MB_BUTTONMASK, unsigned{MB_YESNO});
+    EXPECT_EQ(question.style & MB_DEFMASK, unsigned{MB_DEFBUTTON2}) << "Nei is not the default";
     EXPECT_EQ(question.text.count(QStringLiteral("Parcelock Test")), 4) << "subject and issuer";
     EXPECT_TRUE(question.text.contains(Q(GroupedFingerprint(FingerprintOf(*s_recipient), 4))));
     EXPECT_TRUE(question.text.contains(Q(GroupedFingerprint(FingerprintOf(*s_renewed), 4))));

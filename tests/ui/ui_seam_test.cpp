@@ -59,6 +59,31 @@ TEST(MessageBoxTest, IconFollowsTheButtonsUnlessOneIsAskedFor)
     }
 }
 
+TEST(MessageBoxTest, EnterPressesTheSecondButtonWhenAskedTo)
+{
+    struct Case {
+        unsigned style;
+        QMessageBox::StandardButton enter;
+    };
+    const Case cases[] = {
+        {MB_YESNO, QMessageBox::Yes},
+        {MB_YESNO | MB_DEFBUTTON2, QMessageBox::No},
+        {MB_YESNOCANCEL | MB_DEFBUTTON2, QMessageBox::No},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        WhenOpen answer([&](QWidget* window) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->defaultButton(), box->button(c.enter));
+            box->defaultButton()->click();
+        });
+        EXPECT_EQ(AfxMessageBox(QStringLiteral("?"), c.style),
+                  c.enter == QMessageBox::Yes ? IDYES : IDNO);
+        EXPECT_TRUE(answer.ran());
+    }
+}
+
 TEST(MessageBoxTest, StringNumberLoadsItsText)
 {
     ScriptedSeam seam;
