@@ -15,6 +15,7 @@
 #include "ui/resource_text.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 
@@ -218,6 +219,29 @@ TEST_F(KnownRecipientWindowTest, ChoosingAFileRemembersItsCertificate)
     const std::vector<MessageBoxRequest> boxes = Run(QStringLiteral("next.encrypt"), {IDOK});
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.startsWith(kSummary));
+}
+
+TEST_F(KnownRecipientWindowTest, StartFolderIsASourceOfItsOwn)
+{
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir().path()));
+    WriteSettings(QStringLiteral("DontShowAddExtension=1\n"));
+    WriteFile(Path(QStringLiteral("s")).toStdString(), "plain data");
+    ASSERT_TRUE(QFile::copy(Q(s_recipient->der), Path(QStringLiteral("first.cer"))));
+    OpenDialog();
+    QDir::setCurrent(before); // the window keeps the folder it started in
+
+    ASSERT_EQ(Run(QStringLiteral("first.encrypt"), {IDOK}).size(), 1u);
+    ASSERT_EQ(Known().size(), 1u);
+    EXPECT_EQ(Known()[0].sourceKey, DiscoverySourceKey(dir().path().toStdString(), "/"));
+
+    // Another file in the folder's place: the folder's certificate changed.
+    QFile::remove(Path(QStringLiteral("first.cer")));
+    ASSERT_TRUE(QFile::copy(Q(s_renewed->der), Path(QStringLiteral("dropped.cer"))));
+    const std::vector<MessageBoxRequest> boxes = Run(QStringLiteral("second.encrypt"), {IDNO});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].style & MB_DEFMASK, unsigned{MB_DEFBUTTON2});
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("second.encrypt"))));
 }
 
 struct PinCase {
