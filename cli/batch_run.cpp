@@ -22,11 +22,13 @@
 #include "base/stop_signals.h"
 #include "cli/progress_line.h"
 #include "cli/run_ledger.h"
+#include "cli/recipient_guard.h"
 #include "cli/run_support.h"
 #include "cli/target_check.h"
 #include "cli/test_hook.h"
 #include "engine/engine.h"
 #include "history/run_record_of_engine.h"
+#include "settings/settings_location.h"
 
 namespace parcelock::cli {
 
@@ -290,22 +292,33 @@ bool CheckOutputFolder(const std::string& folder, std::string& error)
     return false;
 }
 
+// Every file of the batch ends with the same failure, before any was begun.
+void RecordEveryFile(Batch& batch, const Result& failure)
+{
+    for (const BatchFile& file : batch.files) {
+        batch.ledger->Record(RecordOfRun(kProgramCommandLine, SourceFile{file.source},
+                                         TargetFile{file.target}, &batch.recipient, failure));
+    }
+}
+
 // The batch itself, while the stop signals are handled; its exit status.
 int EncryptStoppably(const CommandLine& commandLine, Batch& batch, const StopSignals& interrupt)
 {
-    const Result certificate = ResolveCertificate(NamedCertificate(commandLine), CurrentDirectory(),
+    const RecipientSource source{NamedCertificate(commandLine), CurrentDirectory()};
+    const Result certificate = ResolveCertificate(source.certificatePath, source.discoveryDirectory,
                                                   interrupt.flag(), batch.recipient);
     if (!certificate.ok()) {
-        // Every file of the batch ends with the certificate's failure.
-        for (const BatchFile& file : batch.files) {
-            batch.ledger->Record(RecordOfRun(kProgramCommandLine, SourceFile{file.source},
-                                             TargetFile{file.target}, &batch.recipient,
-                                             certificate));
-        }
+        RecordEveryFile(batch, certificate);
         PrintError(certificate.message);
         return FailureStatus(interrupt.signalNumber());
     }
     PrintCertificateWarnings(batch.recipient, commandLine.quiet);
+    // A batch checks its recipient once, before any file.
+    const RecipientGuard guard(LocateSettingsOfThisProgram(), source, batch.recipient,
+                               CurrentDirectory());
+    if (!RecipientMayBeUsed(guard, commandLine.acceptNewRecipient, commandLine.quiet)) {
+        return kExitEncryptionFailed;
+    }
     batch.force = commandLine.force;
     batch.cipher = commandLine.cipher.value_or(ContentCipherKind::TripleDesCbc);
     batch.cancel = &interrupt.flag();
@@ -317,6 +330,9 @@ int EncryptStoppably(const CommandLine& commandLine, Batch& batch, const StopSig
 
     RunWorkers(batch, WorkerCount(commandLine, batch.files.size()));
     batch.report->Finish();
+    if (batch.succeeded.load() != 0) {
+        RememberRecipient(guard, commandLine.quiet);
+    }
 
     // Every file done is success, even when a signal came after the last one.
     if (batch.succeeded.load() == batch.files.size()) {

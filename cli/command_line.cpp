@@ -185,6 +185,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
             commandLine.force = true;
         } else if (argument == "--json") {
             commandLine.json = true;
+        } else if (argument == "--accept-new-recipient") {
+            commandLine.acceptNewRecipient = true;
         } else if (argument == "-q" || argument == "--quiet") {
             commandLine.quiet = true;
         } else if (!TakeValueOption(arguments, i, given, commandLine, error)) {
@@ -231,6 +233,9 @@ const char* UsageText()
            "                    current directory.\n"
            "  --force           replace a TARGET (or an output) that is a regular file;\n"
            "                    without it an existing one is never replaced\n"
+           "  --accept-new-recipient\n"
+           "                    take a certificate that differs from the one last used\n"
+           "                    from the same file or folder, and remember it\n"
            "  --output-dir DIR  the folder for the outputs of the second form\n"
            "  --jobs N          encrypt up to N files at once (default: one per core)\n"
            "  --json            print one JSON object per file on stdout: source, target,\n"

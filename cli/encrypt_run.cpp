@@ -8,11 +8,13 @@
 #include "base/stop_signals.h"
 #include "cli/progress_line.h"
 #include "cli/run_ledger.h"
+#include "cli/recipient_guard.h"
 #include "cli/run_support.h"
 #include "cli/target_check.h"
 #include "cli/test_hook.h"
 #include "engine/engine.h"
 #include "history/run_record_of_engine.h"
+#include "settings/settings_location.h"
 
 namespace parcelock::cli {
 
@@ -52,8 +54,8 @@ EncryptResult Failure(const Result& result)
 int EncryptStoppably(const CommandLine& commandLine, const StopSignals& interrupt,
                      RunLedger& ledger)
 {
-    const RecipientLoad load =
-        LoadRecipient({NamedCertificate(commandLine), CurrentDirectory()}, &interrupt.flag());
+    const RecipientSource source{NamedCertificate(commandLine), CurrentDirectory()};
+    const RecipientLoad load = LoadRecipient(source, &interrupt.flag());
     if (!load.result.ok()) {
         const Result failure = SourceBeforeRecipient(commandLine, load.result);
         Record(ledger, commandLine, &load.recipient, Failure(failure));
@@ -61,6 +63,12 @@ int EncryptStoppably(const CommandLine& commandLine, const StopSignals& interrup
         return FailureStatus(interrupt.signalNumber());
     }
     PrintCertificateWarnings(load.recipient, commandLine.quiet);
+    // Checked before anything is written.
+    const RecipientGuard guard(LocateSettingsOfThisProgram(), source, load.recipient,
+                               CurrentDirectory());
+    if (!RecipientMayBeUsed(guard, commandLine.acceptNewRecipient, commandLine.quiet)) {
+        return kExitEncryptionFailed;
+    }
 
     EncryptOptions options;
     options.cancel = &interrupt.flag();
@@ -78,6 +86,9 @@ int EncryptStoppably(const CommandLine& commandLine, const StopSignals& interrup
     test_hook::Reach(test_hook::afterEncrypt);
     if (progress) {
         progress->Clear();
+    }
+    if (result.ok()) {
+        RememberRecipient(guard, commandLine.quiet);
     }
     const TargetCheck refused = TargetCheckOf(result.status);
     if (refused != TargetCheck::Free) {

@@ -145,6 +145,26 @@ constexpr std::pair<unsigned, std::string_view> kStrings[] = {
     {IDS_HELP_UNEXPECTED,
      "Krypteringen mislyktes av en uventet grunn. Prøv igjen, og gi detaljene nedenfor til "
      "brukerstøtte hvis feilen kommer igjen."},
+    {IDS_ASK_RECIPIENT_CHANGED,
+     "Mottakeren er en annen enn sist.\n\n"
+     "Før: %s, utstedt av %s, gyldig til %s\nFingeravtrykk: %s\n\n"
+     "Nå: %s, utstedt av %s, gyldig til %s\nFingeravtrykk: %s\n\n"
+     "En bank fornyer sertifikatet sitt av og til, og da er en ny mottaker ventet. Ellers kan "
+     "filen være på vei til noen andre.\n\n"
+     "Vil du kryptere til den nye mottakeren?"},
+    {IDS_RECIPIENT_NOT_PINNED,
+     "Sertifikatet er ikke mottakeren som administratoren har bestemt for denne maskinen.\n\n"
+     "Sertifikatet: %s, utstedt av %s, gyldig til %s\nFingeravtrykk: %s\n\n"
+     "Tillatt: %s\n(RecipientFingerprint i %s)\n\n"
+     "Filen blir ikke kryptert. Spør administratoren hvilken mottaker som skal brukes."},
+    {IDS_RECIPIENT_PIN_INVALID,
+     "Administratorens innstilling RecipientFingerprint i %s er ikke et gyldig fingeravtrykk: "
+     "«%s».\n\nIngen fil kan krypteres før den er rettet. Spør administratoren."},
+    {IDS_FINGERPRINT_TIP, "Fingeravtrykk (SHA-256): %s"},
+    {IDS_KNOWN_RECIPIENTS_UNUSABLE,
+     "Mottakeren kunne ikke sammenlignes med tidligere kjøringer: %s"},
+    {IDS_RECIPIENT_NOT_REMEMBERED, "Mottakeren kunne ikke huskes: %s"},
+    {IDS_RECIPIENT_NOT_ALLOWED, "Ikke tillatt av administratoren: %s"},
     {IDS_APP_TITLE, "Parcelock 2025"},
 };
 

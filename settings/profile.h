@@ -112,6 +112,7 @@ public:
     // every write is refused.
     const std::string& path() const { return m_path; }
     const std::vector<std::string>& defaultFiles() const { return m_defaultFiles; }
+    Folder folder() const { return m_folder; }
 
     // How writes wait for another writer's lock.
     const LockWait& lockWait() const { return m_lockWait; }

@@ -31,9 +31,15 @@ EncryptInBackground(const EncryptionRequest& request,
         }
         // A pipe is refused, as in the recipient line: a read that never ends
         // could not be cancelled.
-        run = EncryptForRecord(
-            SourceFile{request.source}, TargetFile{request.destination},
-            RecipientSource{request.certificate, request.discoveryDirectory, false}, options);
+        if (request.recipient != nullptr)
+            run = RecordedEncryption{Encrypt(SourceFile{request.source},
+                                             TargetFile{request.destination}, *request.recipient,
+                                             options),
+                                     *request.recipient};
+        else
+            run = EncryptForRecord(
+                SourceFile{request.source}, TargetFile{request.destination},
+                RecipientSource{request.certificate, request.discoveryDirectory, false}, options);
         // Queued after every progress report, so the loop sees them all first.
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });

@@ -25,6 +25,9 @@ struct EncryptionRequest {
     ReplacePolicy replace = ReplacePolicy::Never;
     std::uint64_t expectedDevice = 0;
     std::uint64_t expectedInode = 0;
+    // The certificate already read and checked, which the run then encrypts
+    // for; nullptr: certificate and discoveryDirectory are read by the run.
+    const Recipient* recipient = nullptr;
 };
 
 // What a run of the window asks of the engine, and whether the recent lists

@@ -1,5 +1,6 @@
 #include "ui/conv_dlg.h"
 
+#include "engine/engine.h"
 #include "settings/profile.h"
 #include "res/images.h"
 #include "ui/about_dlg.h"
@@ -72,7 +73,7 @@ void SetButtonIcon(QPushButton* button, unsigned iconId, int pixels)
 
 CConvDlg::CConvDlg(Profile& profile, QString appDirectory, QWidget* parent)
     : DialogBase(parent, kWindowFlags), m_profile(profile),
-      m_strAppDirectory(std::move(appDirectory))
+      m_strAppDirectory(std::move(appDirectory)), m_recipientLoad(std::make_unique<RecipientLoad>())
 {
     m_strStartDirectory = QDir::currentPath() + u'/';
     // A lock held by another program must neither freeze the window nor keep

@@ -2,6 +2,7 @@
 // The main window: the source and target fields with their recent-file lists,
 // browsing, the target-name rule, the log list and the About box.
 
+#include "settings/recipient_trust.h"
 #include "ui/dialog_base.h"
 #include "ui/ui_seam.h"
 
@@ -36,6 +37,7 @@ class StopSignals;
 enum class WriteResult;
 class RecipientLine;
 struct RecordedEncryption;
+struct RecipientLoad;
 
 // Where "Lagre logg..." proposes to save when no earlier name is stored:
 // "Parcelock-logg-ÅÅÅÅ-MM-DD.txt" in the user's documents folder.
@@ -123,6 +125,10 @@ public:
     // Before a run: when the certificate's dates do not cover today, asks whether
     // to encrypt anyway. false: the user said no.
     bool ConfirmRecipientDates();
+    // Before a run: refuses a certificate that the administrator has not
+    // pinned, and asks (Nei the default) before a known source's changed
+    // certificate is used. false: the run stops.
+    bool ConfirmRecipientChange();
 
     // The source has changed: the target follows it unless the user chose the
     // target (see TargetAfterSourceChange).
@@ -194,6 +200,15 @@ private:
     void OnStopSignal();
     // Closes the boxes and dialogs open above the window, as their close box would.
     void CloseModalWindows();
+    // Remembers the certificate the line shows for its source. false: it could
+    // not be, and problem says why.
+    bool RememberRecipient(QString& problem);
+    // The known recipients file beside the settings, and the line's source in it.
+    KnownRecipients KnownRecipientStore() const;
+    std::string RecipientSourceKey() const;
+    // After a run that wrote its target: remembers a recipient not yet
+    // remembered, and logs what went wrong with the known recipients file.
+    void RecordRecipientAfterRun(bool encrypted);
     // The recipient items of the window's context menu.
     void AddRecipientActions(QMenu& menu);
     // Adds the run to the history beside the log; a failure to do so is logged.
@@ -230,9 +245,14 @@ private:
     bool m_askingToClose = false;
     QString m_strExitText; // the exit button's text outside a run
     QSocketNotifier* m_stopNotifier = nullptr;
-    QString m_strDatesQuestion;  // asked before a run; empty when the dates are right
-    QString m_strOpenWith;       // the source given on the command line
-    QString m_strFollowedSource; // the source the target field last followed
+    QString m_strDatesQuestion; // asked before a run; empty when the dates are right
+    // The certificate as the line shows it, which a run then encrypts for: the
+    // one checked is the one used.
+    std::unique_ptr<RecipientLoad> m_recipientLoad;
+    RecipientDecision m_recipientDecision; // for m_recipientLoad's certificate
+    QString m_strRecipientProblem;         // a known recipients failure, logged by the next run
+    QString m_strOpenWith;                 // the source given on the command line
+    QString m_strFollowedSource;           // the source the target field last followed
 };
 
 } // namespace parcelock

@@ -5,7 +5,10 @@
 
 #include "engine/engine.h"
 #include "settings/profile.h"
+#include "settings/recipient_identity.h"
 #include "settings/settings_keys.h"
+#include "ui/activity_log.h"
+#include "ui/recipient_change.h"
 #include "ui/recipient_line.h"
 #include "ui/recipient_text.h"
 #include "ui/resource_text.h"
@@ -26,19 +29,98 @@ std::string NativePath(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
+QString Fill(unsigned id, const QString& text)
+{
+    return QString::asprintf(LoadString(id).toUtf8().constData(), text.toUtf8().constData());
+}
+
 } // namespace
 
 void CConvDlg::UpdateRecipientLine()
 {
     // The same two arguments as the run, so the line and the run never disagree.
     // Never waits on a pipe: the window must stay alive whatever stands there.
-    const RecipientLoad load =
+    *m_recipientLoad =
         LoadRecipient({NativePath(m_strCertificateFile), NativePath(m_strStartDirectory), false});
-    RecipientView view = ViewRecipient(load, QDateTime::currentSecsSinceEpoch());
+    RecipientView view = ViewRecipient(*m_recipientLoad, QDateTime::currentSecsSinceEpoch());
     // A settings file passed over could have named another recipient.
     AddSkippedSettings(view, m_profile.SkippedFiles());
-    m_recipientLine->SetText(view.text, view.toolTip, view.warning());
+    m_recipientDecision = {};
+    bool warning = view.warning();
+    if (m_recipientLoad->result.ok()) {
+        m_recipientDecision =
+            DecideRecipient(KnownRecipientStore(), ReadRecipientPin(m_profile.defaultFiles()),
+                            RecipientSourceKey(), m_recipientLoad->recipient.fingerprintSha256);
+        if (m_recipientDecision.verdict == RecipientVerdict::NotPinned) {
+            view.text = Fill(IDS_RECIPIENT_NOT_ALLOWED, view.text);
+            view.toolTip = view.text + view.toolTip.mid(view.toolTip.indexOf(u'\n'));
+            warning = true;
+        }
+    }
+    m_recipientLine->SetText(view.text, view.toolTip, warning);
     m_strDatesQuestion = view.question;
+}
+
+KnownRecipients CConvDlg::KnownRecipientStore() const
+{
+    return KnownRecipients::BesideSettings(m_profile.path(),
+                                           m_profile.folder() == Profile::Folder::MakePrivate
+                                               ? KnownRecipients::Folder::MakePrivate
+                                               : KnownRecipients::Folder::Existing);
+}
+
+std::string CConvDlg::RecipientSourceKey() const
+{
+    const std::string start = NativePath(m_strStartDirectory);
+    return m_strCertificateFile.isEmpty() ? DiscoverySourceKey(start, "/")
+                                          : NamedSourceKey(NativePath(m_strCertificateFile), start);
+}
+
+bool CConvDlg::RememberRecipient(QString& problem)
+{
+    std::string why;
+    if (KnownRecipientStore().Remember(RecipientSourceKey(), IdentityOf(m_recipientLoad->recipient),
+                                       why)) {
+        m_recipientDecision.verdict = RecipientVerdict::Same;
+        return true;
+    }
+    problem = Fill(IDS_RECIPIENT_NOT_REMEMBERED, QString::fromStdString(why));
+    return false;
+}
+
+bool CConvDlg::ConfirmRecipientChange()
+{
+    // A certificate that cannot be used at all fails the run with its reason.
+    if (!m_recipientLoad->result.ok())
+        return true;
+    const CertificateIdentity now = IdentityOf(m_recipientLoad->recipient);
+    switch (m_recipientDecision.verdict) {
+    case RecipientVerdict::NotPinned:
+        AfxMessageBox(NotPinnedMessage(now, m_recipientDecision.pin), MB_OK | MB_ICONERROR);
+        return false;
+    case RecipientVerdict::Changed:
+        if (AfxMessageBox(ChangedRecipientQuestion(m_recipientDecision.remembered.certificate, now),
+                          MB_YESNO | MB_DEFBUTTON2) != IDYES)
+            return false;
+        // The user's yes is kept at once; the run's log says if it could not be.
+        RememberRecipient(m_strRecipientProblem);
+        return true;
+    default:
+        return true;
+    }
+}
+
+void CConvDlg::RecordRecipientAfterRun(bool encrypted)
+{
+    if (!m_recipientDecision.storeProblem.empty())
+        m_log->LogMessage(Fill(IDS_KNOWN_RECIPIENTS_UNUSABLE,
+                               QString::fromStdString(m_recipientDecision.storeProblem)));
+    const RecipientVerdict verdict = m_recipientDecision.verdict;
+    if (encrypted && (verdict == RecipientVerdict::FirstUse || verdict == RecipientVerdict::Pinned))
+        RememberRecipient(m_strRecipientProblem);
+    if (!m_strRecipientProblem.isEmpty())
+        m_log->LogMessage(m_strRecipientProblem);
+    m_strRecipientProblem.clear();
 }
 
 void CConvDlg::OnChooseRecipient()
@@ -59,6 +141,10 @@ void CConvDlg::OnChooseRecipient()
     m_strCertificateFile = path;
     m_profile.WriteProfileString(kSettingsSection, kKeyCertificateFile, path.toStdString());
     UpdateRecipientLine();
+    // Choosing the file is the user's yes to its certificate.
+    QString problem;
+    if (m_recipientLoad->result.ok() && !RememberRecipient(problem))
+        m_log->LogMessage(problem);
 }
 
 void CConvDlg::OnUseStartFolderCertificate()

@@ -4,6 +4,7 @@
 
 #include "base/printable.h"
 #include "history/run_record_of_engine.h"
+#include "engine/engine.h"
 #include "settings/profile.h"
 #include "ui/activity_log.h"
 #include "ui/log_list.h"
@@ -77,6 +78,9 @@ void CConvDlg::OnOK()
     // a failed or cancelled run leaves the target as it was.
     m_cancelRun.store(false);
     SetRunning(true);
+    // The certificate checked above is the one used; one that cannot be used
+    // is read again by the run, which then reports why in the engine's words.
+    plan.request.recipient = m_recipientLoad->result.ok() ? &m_recipientLoad->recipient : nullptr;
     const RecordedEncryption run =
         EncryptInBackground(plan.request, [this](std::uint64_t done, std::uint64_t total) {
             ShowProgress(done, total);
@@ -145,12 +149,14 @@ bool CConvDlg::ReadyToRun(RunPlan& plan)
         plan.request.expectedDevice = asked.device;
         plan.request.expectedInode = asked.inode;
     }
-    return !m_closeRequested && ConfirmRecipientDates();
+    return !m_closeRequested && ConfirmRecipientDates() && ConfirmRecipientChange();
 }
 
 void CConvDlg::FinishRun(const RecordedEncryption& run, std::uint32_t startTick)
 {
     const EncryptResult& result = run.result;
+    RecordRecipientAfterRun(result.ok());
+
     bool chooseRecipient = false;
     QString summary;
     switch (result.status) {

@@ -2,6 +2,7 @@
 
 #include "base/printable.h"
 #include "ui/failure_help.h"
+#include "ui/recipient_change.h"
 #include "ui/resource_text.h"
 
 #include <QDateTime>
@@ -175,6 +176,9 @@ RecipientView ViewRecipient(const RecipientLoad& load, std::int64_t now)
     if (!info.path.empty())
         view.toolTip += u'\n' + Fill(IDS_CERTIFICATE_FILE_TIP,
                                      QString::fromStdString(EscapeControlCharacters(info.path)));
+    // The whole fingerprint, to compare with the one the recipient gives.
+    if (!info.fingerprintSha256.empty())
+        view.toolTip += u'\n' + FingerprintTip(info.fingerprintSha256);
     if (!view.usable && !message.trimmed().isEmpty())
         view.toolTip += u'\n' + message.trimmed();
     return view;

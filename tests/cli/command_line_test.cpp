@@ -34,6 +34,7 @@ TEST_P(ParseGood, GivesTheCommandLine)
     parsed.quiet = true;
     parsed.cipher = ContentCipherKind::Aes256Cbc;
     parsed.certificateFile = "stale.cer";
+    parsed.acceptNewRecipient = true;
     std::string error = "stale";
     ASSERT_TRUE(ParseCommandLine(c.arguments, parsed, error)) << error;
     EXPECT_EQ(error, "");
@@ -42,6 +43,7 @@ TEST_P(ParseGood, GivesTheCommandLine)
     EXPECT_EQ(parsed.quiet, c.expected.quiet);
     EXPECT_EQ(parsed.force, c.expected.force);
     EXPECT_EQ(parsed.json, c.expected.json);
+    EXPECT_EQ(parsed.acceptNewRecipient, c.expected.acceptNewRecipient);
     EXPECT_EQ(parsed.certificateFile, c.expected.certificateFile);
     EXPECT_EQ(parsed.source, c.expected.source);
     EXPECT_EQ(parsed.target, c.expected.target);
@@ -78,6 +80,12 @@ CommandLine Batch(const char* folder, std::vector<std::string> sources, unsigned
 CommandLine WithJson(CommandLine commandLine)
 {
     commandLine.json = true;
+    return commandLine;
+}
+
+CommandLine Accepting(CommandLine commandLine)
+{
+    commandLine.acceptNewRecipient = true;
     return commandLine;
 }
 
@@ -154,6 +162,10 @@ const GoodCase kGoodCases[] = {
     {"CipherInBatch",
      {"--cipher=aes256", "--output-dir", "o", "x"},
      WithCipher(Batch("o", {"x"}), ContentCipherKind::Aes256Cbc)},
+    {"AcceptNewRecipient", {"--accept-new-recipient", "a", "b"}, Accepting(Run("a", "b"))},
+    {"BatchAcceptNewRecipient",
+     {"--output-dir", "o", "x", "--accept-new-recipient"},
+     Accepting(Batch("o", {"x"}))},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParseGood, testing::ValuesIn(kGoodCases),
@@ -276,7 +288,8 @@ TEST(UsageText, NamesEveryOptionAndEndsInLineFeed)
     for (const char* word :
          {"--cert FILE", "--force", "-h, --help", "CertificateFile", "*.cer", "--jobs N",
           "--output-dir DIR", "--json", "-q, --quiet", "-V, --version", "DER or\n", "PEM", "128+N",
-          "--cipher NAME", "aes256 (AES-256-CBC)", "3des (DES-EDE3-CBC", "ContentCipher"}) {
+          "--cipher NAME", "aes256 (AES-256-CBC)", "3des (DES-EDE3-CBC", "ContentCipher",
+          "--accept-new-recipient"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(usage.back(), '\n');

@@ -27,6 +27,7 @@ RecipientLoad Usable(bool fromDiscovery, int certificatesInFile = 1)
     info.notBefore = kFrom;
     info.notAfter = kUntil;
     info.certificatesInFile = certificatesInFile;
+    info.fingerprintSha256 = "0123456789abcdef" + std::string(48, 'e');
     return load;
 }
 
@@ -166,8 +167,8 @@ TEST(RecipientTextTest, EachStateHasItsLineColourAndQuestion)
 }
 
 // An unusable certificate's tooltip says what to do, in Norwegian, before the file
-// and the engine's English reason.
-TEST(RecipientTextTest, TooltipHoldsTheWholeLineTheFileAndWhyARunWouldFail)
+// and the engine's English reason; a usable one's names its fingerprint.
+TEST(RecipientTextTest, TooltipHoldsTheLineTheFileTheFingerprintAndWhyARunWouldFail)
 {
     const QString why = QStringLiteral("Error opening certificate file. Not an RSA key.\n");
     struct TipCase {
@@ -176,7 +177,11 @@ TEST(RecipientTextTest, TooltipHoldsTheWholeLineTheFileAndWhyARunWouldFail)
         QStringList lines; // after the line itself
     };
     const std::vector<TipCase> cases{
-        {"Usable", Usable(false), {"Fil: /home/kari/mottaker.pem"}},
+        {"Usable",
+         Usable(false),
+         {"Fil: /home/kari/mottaker.pem",
+          "Fingeravtrykk (SHA-256): 0123 4567 89AB CDEF EEEE EEEE EEEE EEEE EEEE EEEE EEEE EEEE "
+          "EEEE EEEE EEEE EEEE"}},
         {"Unusable",
          Problem(Status::CertificateNotRsa, false, "/ec.pem", why.toStdString()),
          {LoadString(IDS_HELP_CERTIFICATE_NOT_RSA), "Fil: /ec.pem",

@@ -70,6 +70,7 @@ TEST(MessageBoxTest, EnterPressesTheDefaultButton)
         {MB_YESNO, QMessageBox::Yes, IDYES},
         {MB_YESNO | MB_DEFBUTTON2, QMessageBox::No, IDNO},
         {MB_OKCANCEL | MB_DEFBUTTON2, QMessageBox::Cancel, IDCANCEL},
+        {MB_YESNOCANCEL | MB_DEFBUTTON2, QMessageBox::No, IDNO},
         {MB_OK, QMessageBox::Ok, IDOK},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,108 @@
+#pragma once
+// The recipients this user has encrypted for, remembered per source, so that a
+// certificate that changes under a name already used cannot go unnoticed.
+//
+// A source is where a run takes its certificate from: a certificate file that
+// was named (the key "fil:" and its absolute path), or, without one, the start
+// folder whose single "*.cer" file is used (the key "mappe:" and the folder).
+// The file "Parcelock-mottakere.tsv" lies beside the settings file: a header
+// line, then one line per source with the certificate's SHA-256 fingerprint,
+// its subject, issuer, serial number and last valid moment, and the day it was
+// first seen there. Standard library only, shared by the window and the
+// command line.
+//
+// The file is read without following a symbolic link, and only when it is a
+// regular file of at most kMaxKnownRecipientsBytes. It is changed by writing
+// a complete new file beside it and giving that its name (AtomicFile), under
+// a lock file ".Parcelock-mottakere.tsv.lock"; a link or anything but a
+// regular file at its name is refused, never written through.
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace parcelock {
+
+inline constexpr char kKnownRecipientsFileName[] = "Parcelock-mottakere.tsv";
+inline constexpr std::int64_t kMaxKnownRecipientsBytes = std::int64_t{1} << 20;
+
+// The key of a named certificate file: "fil:" and the path made absolute
+// against currentFolder (itself absolute), with "." parts and repeated slashes
+// dropped. Links are not resolved: a link that is turned to another file
+// keeps its key, so the new certificate counts as a change.
+std::string NamedSourceKey(const std::string& certificatePath, const std::string& currentFolder);
+// The key of discovery in folder: "mappe:" and the folder in the same form.
+std::string DiscoverySourceKey(const std::string& folder, const std::string& currentFolder);
+
+// What is remembered of one certificate.
+struct CertificateIdentity {
+    std::string fingerprint; // lower-case hex of SHA-256 over the DER
+    std::string subject;
+    std::string issuer;
+    std::string serialHex;
+    std::int64_t notAfter = 0; // seconds since the epoch (UTC)
+};
+
+struct KnownRecipient {
+    std::string sourceKey;
+    CertificateIdentity certificate;
+    std::string firstSeen; // the local day, "2025-12-31"
+};
+
+enum class RecipientCheck {
+    Unknown, // nothing remembered for the source: its first use
+    Same,    // the fingerprint remembered for the source
+    Changed, // another fingerprint was remembered for the source
+};
+
+struct RecipientCheckResult {
+    RecipientCheck check = RecipientCheck::Unknown;
+    KnownRecipient remembered; // Same and Changed: the entry of the source
+    // Set when the file exists but cannot be used (a link, not a regular file,
+    // too large, unreadable); the source then counts as unknown.
+    std::string problem;
+};
+
+class KnownRecipients {
+public:
+    enum class Folder { Existing, MakePrivate };
+
+    explicit KnownRecipients(std::string path, Folder folder = Folder::Existing)
+        : m_path(std::move(path)), m_folder(folder)
+    {}
+
+    // The file beside the settings file userSettingsFile; with MakePrivate its
+    // folder is made (mode 0700) on the first write. Without a settings file
+    // (an empty path) there is none: nothing is known, nothing can be kept.
+    static KnownRecipients BesideSettings(const std::string& userSettingsFile, Folder folder);
+
+    const std::string& path() const { return m_path; }
+
+    // Every entry, in the file's order. problem as in RecipientCheckResult; a
+    // missing file is no problem.
+    std::vector<KnownRecipient> Entries(std::string& problem) const;
+
+    // How certificate fingerprint compares with what is remembered for sourceKey.
+    RecipientCheckResult Check(const std::string& sourceKey, const std::string& fingerprint) const;
+
+    // Remembers certificate for sourceKey, replacing what was remembered for
+    // it; firstSeen becomes the local day of now unless the same fingerprint
+    // was remembered already. When the file would grow past its bound, the
+    // entries first seen longest ago go. False, with problem, when the file
+    // could not be changed; it is then as it was.
+    bool Remember(const std::string& sourceKey, const CertificateIdentity& certificate,
+                  std::string& problem, std::time_t now = std::time(nullptr)) const;
+
+private:
+    std::string m_path;
+    Folder m_folder = Folder::Existing;
+};
+
+// The file's text for entries: the header line, then one line per entry.
+std::string FormatKnownRecipients(const std::vector<KnownRecipient>& entries);
+// The entries of a file's text. Comment lines (starting with '#'), empty lines
+// and lines that do not hold a valid entry are passed over.
+std::vector<KnownRecipient> ParseKnownRecipients(const std::string& text);
+
+} // namespace parcelock

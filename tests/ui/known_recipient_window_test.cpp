@@ -1,0 +1,299 @@
+// The window remembers the recipient per source: a first use runs without a
+// question, a changed certificate is asked about before the log starts (Nei
+// stops, Ja runs and remembers), choosing a file is itself the yes, and the
+// administrator's pin refuses any other certificate.
+
+#include "scripted_seam.h"
+#include "ui_test_support.h"
+
+#include "engine/engine.h"
+#include "res/strings.h"
+#include "settings/known_recipients.h"
+#include "settings/recipient_trust.h"
+#include "ui/log_list.h"
+#include "ui/recipient_line.h"
+#include "ui/resource_text.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+
+#include <functional>
+#include <ostream>
+#include <vector>
+
+namespace parcelock::test {
+namespace {
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+std::string FingerprintOf(const TestCertificate& certificate)
+{
+    return LoadRecipient({certificate.der, ""}).recipient.fingerprintSha256;
+}
+
+class KnownRecipientWindowTest : public RecipientDialogTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        RecipientDialogTest::SetUpTestSuite();
+        // The same subject and issuer name with a new key: a renewal.
+        s_renewed = new TestCertificate(MakeCertificate(s_certDir->path(), "renewed"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_renewed;
+        s_renewed = nullptr;
+        RecipientDialogTest::TearDownTestSuite();
+    }
+
+    QString Path(const QString& name) const { return dir().filePath(name); }
+    QString CertificatePath() const { return Path(QStringLiteral("bank.cer")); }
+
+    // Puts certificate at the file the settings name.
+    void Offer(const TestCertificate& certificate) const
+    {
+        QFile::remove(CertificatePath());
+        ASSERT_TRUE(QFile::copy(Q(certificate.der), CertificatePath()));
+    }
+
+    void Open()
+    {
+        WriteSettings(
+            QStringLiteral("CertificateFile=%1\nDontShowAddExtension=1\n").arg(CertificatePath()));
+        WriteFile(Path(QStringLiteral("s")).toStdString(), "plain data");
+        OpenDialog();
+    }
+
+    // Runs the source onto target (a name in the folder), answering the boxes
+    // in turn; the boxes asked.
+    std::vector<MessageBoxRequest> Run(const QString& target, const std::vector<int>& answers)
+    {
+        ScriptedSeam seam;
+        for (int answer : answers)
+            seam.AnswerBox(answer);
+        dialog().SourceCombo()->setEditText(Path(QStringLiteral("s")));
+        dialog().TargetCombo()->setEditText(Path(target));
+        dialog().OnOK();
+        return seam.boxes();
+    }
+
+    std::vector<KnownRecipient> Known() const
+    {
+        std::string problem;
+        const std::vector<KnownRecipient> entries =
+            KnownRecipients(Path(kKnownRecipientsFileName).toStdString()).Entries(problem);
+        EXPECT_EQ(problem, "");
+        return entries;
+    }
+
+    QStringList LogLines()
+    {
+        QStringList lines;
+        for (int i = 0; i < dialog().LogListBox()->count(); ++i)
+            lines << dialog().LogListBox()->item(i)->text();
+        return lines;
+    }
+
+    static TestCertificate* s_renewed;
+};
+
+TestCertificate* KnownRecipientWindowTest::s_renewed = nullptr;
+
+const QString kSummary = QStringLiteral("Kryptering avsluttet");
+
+TEST_F(KnownRecipientWindowTest, ChangeIsAskedAboutNeiStopsJaRunsAndRemembers)
+{
+    Offer(*s_recipient);
+    Open();
+    const QString tip = dialog().RecipientLineWidget()->Label()->toolTip();
+    EXPECT_TRUE(tip.contains(Q(GroupedFingerprint(FingerprintOf(*s_recipient)))))
+        << tip.toStdString();
+
+    // First use: only the summary, and the certificate is remembered.
+    std::vector<MessageBoxRequest> boxes = Run(QStringLiteral("first.encrypt"), {IDOK});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith(kSummary)) << boxes[0].text.toStdString();
+    ASSERT_EQ(Known().size(), 1u);
+    EXPECT_EQ(Known()[0].sourceKey, NamedSourceKey(CertificatePath().toStdString(), "/"));
+    EXPECT_EQ(Known()[0].certificate.fingerprint, FingerprintOf(*s_recipient));
+
+    // The same certificate again.
+    boxes = Run(QStringLiteral("again.encrypt"), {IDOK});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith(kSummary));
+
+    // A renewed certificate of the same name: asked before the log starts,
+    // with Nei as the default; Nei stops the run.
+    Offer(*s_renewed);
+    const QStringList logBefore = LogLines();
+    boxes = Run(QStringLiteral("refused.encrypt"), {IDNO});
+    ASSERT_EQ(boxes.size(), 1u);
+    const MessageBoxRequest question = boxes[0];
+    EXPECT_EQ(question.style & MB_BUTTONMASK, unsigned{MB_YESNO});
+    EXPECT_EQ(question.style & MB_DEFMASK, unsigned{MB_DEFBUTTON2}) << "Nei is not the default";
+    EXPECT_EQ(question.text.count(QStringLiteral("Parcelock Test")), 4) << "subject and issuer";
+    EXPECT_TRUE(question.text.contains(Q(GroupedFingerprint(FingerprintOf(*s_recipient), 4))));
+    EXPECT_TRUE(question.text.contains(Q(GroupedFingerprint(FingerprintOf(*s_renewed), 4))));
+    EXPECT_EQ(LogLines(), logBefore) << "the log started";
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("refused.encrypt"))));
+    EXPECT_EQ(Known()[0].certificate.fingerprint, FingerprintOf(*s_recipient));
+
+    // Ja: the run encrypts for the new certificate and remembers it.
+    boxes = Run(QStringLiteral("accepted.encrypt"), {IDYES, IDOK});
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, question.text);
+    EXPECT_TRUE(boxes[1].text.startsWith(kSummary));
+    const Decrypted back =
+        DecryptWithOpenSsl(Path(QStringLiteral("accepted.encrypt")).toStdString(), *s_renewed);
+    EXPECT_TRUE(back.ok) << back.error;
+    ASSERT_EQ(Known().size(), 1u);
+    EXPECT_EQ(Known()[0].certificate.fingerprint, FingerprintOf(*s_renewed));
+
+    boxes = Run(QStringLiteral("later.encrypt"), {IDOK});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith(kSummary));
+}
+
+// Answers Ja to the question about the change, and while it stands open puts
+// another certificate in the file; answers every later box with OK.
+class SwapWhileAsking final : public UiSeam {
+public:
+    explicit SwapWhileAsking(std::function<void()> swap)
+        : m_swap(std::move(swap)), m_previous(InstallUiSeam(this))
+    {}
+    ~SwapWhileAsking() override { InstallUiSeam(m_previous); }
+    SwapWhileAsking(const SwapWhileAsking&) = delete;
+    SwapWhileAsking& operator=(const SwapWhileAsking&) = delete;
+
+    int ShowMessageBox(const MessageBoxRequest& request) override
+    {
+        if ((request.style & MB_BUTTONMASK) != MB_YESNO)
+            return IDOK;
+        m_swap();
+        return IDYES;
+    }
+    QString ShowFileDialog(const FileDialogRequest&, QWidget*) override { return {}; }
+    void Announce(QObject*, QAccessible::Event) override {}
+
+private:
+    std::function<void()> m_swap;
+    UiSeam* m_previous;
+};
+
+TEST_F(KnownRecipientWindowTest, RunUsesTheCertificateTheUserAgreedTo)
+{
+    Offer(*s_recipient);
+    Open();
+    ASSERT_EQ(Run(QStringLiteral("first.encrypt"), {IDOK}).size(), 1u);
+    Offer(*s_renewed);
+    {
+        SwapWhileAsking seam([this] { Offer(*s_recipient); });
+        dialog().SourceCombo()->setEditText(Path(QStringLiteral("s")));
+        dialog().TargetCombo()->setEditText(Path(QStringLiteral("agreed.encrypt")));
+        dialog().OnOK();
+    }
+    const std::string target = Path(QStringLiteral("agreed.encrypt")).toStdString();
+    const Decrypted agreed = DecryptWithOpenSsl(target, *s_renewed);
+    EXPECT_TRUE(agreed.ok) << "not encrypted for the certificate agreed to: " << agreed.error;
+    EXPECT_EQ(Known()[0].certificate.fingerprint, FingerprintOf(*s_renewed));
+}
+
+TEST_F(KnownRecipientWindowTest, ChoosingAFileRemembersItsCertificate)
+{
+    Offer(*s_recipient);
+    Open();
+    ASSERT_EQ(Run(QStringLiteral("first.encrypt"), {IDOK}).size(), 1u);
+    Offer(*s_renewed);
+    {
+        ScriptedSeam seam;
+        seam.AnswerFileDialog(CertificatePath());
+        dialog().OnChooseRecipient();
+    }
+    ASSERT_EQ(Known().size(), 1u);
+    EXPECT_EQ(Known()[0].certificate.fingerprint, FingerprintOf(*s_renewed));
+    // No question: the choice was the yes.
+    const std::vector<MessageBoxRequest> boxes = Run(QStringLiteral("next.encrypt"), {IDOK});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith(kSummary));
+}
+
+TEST_F(KnownRecipientWindowTest, StartFolderIsASourceOfItsOwn)
+{
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir().path()));
+    WriteSettings(QStringLiteral("DontShowAddExtension=1\n"));
+    WriteFile(Path(QStringLiteral("s")).toStdString(), "plain data");
+    ASSERT_TRUE(QFile::copy(Q(s_recipient->der), Path(QStringLiteral("first.cer"))));
+    OpenDialog();
+    QDir::setCurrent(before); // the window keeps the folder it started in
+
+    ASSERT_EQ(Run(QStringLiteral("first.encrypt"), {IDOK}).size(), 1u);
+    ASSERT_EQ(Known().size(), 1u);
+    EXPECT_EQ(Known()[0].sourceKey, DiscoverySourceKey(dir().path().toStdString(), "/"));
+
+    // Another file in the folder's place: the folder's certificate changed.
+    QFile::remove(Path(QStringLiteral("first.cer")));
+    ASSERT_TRUE(QFile::copy(Q(s_renewed->der), Path(QStringLiteral("dropped.cer"))));
+    const std::vector<MessageBoxRequest> boxes = Run(QStringLiteral("second.encrypt"), {IDNO});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].style & MB_DEFMASK, unsigned{MB_DEFBUTTON2});
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("second.encrypt"))));
+}
+
+struct PinCase {
+    const char* name;
+    bool pinTheRecipient; // else another certificate is pinned
+    bool runs;
+};
+
+void PrintTo(const PinCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AdministratorPinWindowTest : public KnownRecipientWindowTest,
+                                   public testing::WithParamInterface<PinCase> {};
+
+TEST_P(AdministratorPinWindowTest, RefusesAnyOtherCertificateWithoutAQuestion)
+{
+    const PinCase& c = GetParam();
+    const std::string pinned = FingerprintOf(c.pinTheRecipient ? *s_recipient : *s_renewed);
+    const std::string defaults = Path(QStringLiteral("defaults.INI")).toStdString();
+    WriteFile(defaults, "[System]\nRecipientFingerprint=" + GroupedFingerprint(pinned) + "\n");
+    profile() = Profile(IniPath().toStdString(), {defaults});
+    Offer(*s_recipient);
+    Open();
+
+    const RecipientLine& line = *dialog().RecipientLineWidget();
+    EXPECT_EQ(line.IsWarning(), !c.runs);
+    EXPECT_EQ(line.Text().startsWith(QStringLiteral("Ikke tillatt av administratoren")), !c.runs)
+        << line.Text().toStdString();
+    const std::vector<MessageBoxRequest> boxes = Run(QStringLiteral("t.encrypt"), {IDOK});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(QFile::exists(Path(QStringLiteral("t.encrypt"))), c.runs);
+    if (c.runs) {
+        EXPECT_TRUE(boxes[0].text.startsWith(kSummary));
+    } else {
+        EXPECT_EQ(boxes[0].style & MB_BUTTONMASK, unsigned{MB_OK});
+        EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("Spør administratoren")));
+        EXPECT_TRUE(boxes[0].text.contains(Q(GroupedFingerprint(pinned))));
+        EXPECT_TRUE(boxes[0].text.contains(Q(defaults)));
+        EXPECT_TRUE(Known().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AdministratorPinWindowTest,
+                         testing::Values(PinCase{"Matches", true, true},
+                                         PinCase{"Refuses", false, false}),
+                         [](const testing::TestParamInfo<PinCase>& caseInfo) {
+                             return std::string(caseInfo.param.name);
+                         });
+
+} // namespace
+} // namespace parcelock::test

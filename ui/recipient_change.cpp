@@ -1,0 +1,57 @@
+#include "ui/recipient_change.h"
+
+#include "ui/recipient_text.h"
+#include "ui/resource_text.h"
+
+namespace parcelock {
+namespace {
+
+// How much of a fingerprint the question shows: enough to tell two apart at
+// a glance; the tooltip has the whole.
+constexpr std::size_t kFingerprintGroupsShown = 4;
+
+// A string-table text filled in with printf rules, every argument a text.
+template <typename... Texts>
+QString Fill(unsigned id, const Texts&... texts)
+{
+    return QString::asprintf(LoadString(id).toUtf8().constData(),
+                             QString(texts).toUtf8().constData()...);
+}
+
+QString Name(const std::string& name)
+{
+    return name.empty() ? LoadString(IDS_NO_NAME) : QString::fromStdString(name);
+}
+
+QString Start(const std::string& fingerprint)
+{
+    return QString::fromStdString(GroupedFingerprint(fingerprint, kFingerprintGroupsShown)) +
+           QStringLiteral(" …");
+}
+
+} // namespace
+
+QString ChangedRecipientQuestion(const CertificateIdentity& before, const CertificateIdentity& now)
+{
+    return Fill(IDS_ASK_RECIPIENT_CHANGED, Name(before.subject), Name(before.issuer),
+                FormatCertificateDay(before.notAfter), Start(before.fingerprint), Name(now.subject),
+                Name(now.issuer), FormatCertificateDay(now.notAfter), Start(now.fingerprint));
+}
+
+QString NotPinnedMessage(const CertificateIdentity& now, const RecipientPin& pin)
+{
+    const QString file = QString::fromStdString(pin.file);
+    if (!pin.valid())
+        return Fill(IDS_RECIPIENT_PIN_INVALID, file, QString::fromStdString(pin.value));
+    return Fill(IDS_RECIPIENT_NOT_PINNED, Name(now.subject), Name(now.issuer),
+                FormatCertificateDay(now.notAfter),
+                QString::fromStdString(GroupedFingerprint(now.fingerprint)),
+                QString::fromStdString(GroupedFingerprint(pin.fingerprint)), file);
+}
+
+QString FingerprintTip(const std::string& fingerprint)
+{
+    return Fill(IDS_FINGERPRINT_TIP, QString::fromStdString(GroupedFingerprint(fingerprint)));
+}
+
+} // namespace parcelock

@@ -1,0 +1,23 @@
+#pragma once
+// What the main window says when the recipient is not the one remembered for
+// its source, or not the one the administrator has pinned.
+
+#include "settings/recipient_trust.h"
+
+#include <QString>
+
+namespace parcelock {
+
+// The question before a run whose known source now gives another certificate:
+// both recipients (name, issuer, last valid day) and the start of both
+// fingerprints. Asked with Nei as the default.
+QString ChangedRecipientQuestion(const CertificateIdentity& before, const CertificateIdentity& now);
+
+// Why a run is refused for a certificate that is not the administrator's, and
+// whom to ask.
+QString NotPinnedMessage(const CertificateIdentity& now, const RecipientPin& pin);
+
+// The tooltip's line with the whole fingerprint in groups of four.
+QString FingerprintTip(const std::string& fingerprint);
+
+} // namespace parcelock
