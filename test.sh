@@ -12,7 +12,7 @@ if [ "${1:-}" = --sanitize ]; then
 fi
 bash scripts/install-deps.sh openssl libnss3-tools gpgsm gpg-agent exfat-fuse exfatprogs fusefat \
   dosfstools clang-14 libclang-rt-14-dev xvfb xdotool \
-  dpkg-dev desktop-file-utils appstream lintian clang-format
+  dpkg-dev desktop-file-utils appstream lintian clang-format clang-tidy
 # Formatting first: a quick failure before a long build.
 bash scripts/check-format.sh
 werror=OFF
@@ -26,6 +26,8 @@ if [ -n "$sanitize" ]; then
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j2 -LE package "$@"
 fi
 bash scripts/build.sh -DPARCELOCK_BUILD_TESTS=ON -DPARCELOCK_WERROR=$werror
+# clang-tidy over the libraries, against the build's compile database.
+bash scripts/tidy.sh
 # A short bounded run of each fuzz target, in a build of its own (build-fuzz/);
 # its verdict counts once the tests have run.
 fuzz_status=0

@@ -17,8 +17,9 @@ std::string Day(std::int64_t seconds)
     std::tm parts{};
     char text[16] = {};
     if (::gmtime_r(&when, &parts) == nullptr ||
-        std::strftime(text, sizeof text, "%Y-%m-%d", &parts) == 0)
+        std::strftime(text, sizeof text, "%Y-%m-%d", &parts) == 0) {
         return "?";
+    }
     return text;
 }
 
@@ -33,8 +34,9 @@ std::string Describe(const CertificateIdentity& certificate)
 // source that a later run could name again.
 bool NamesAFile(const RecipientSource& source)
 {
-    if (source.certificatePath.empty())
+    if (source.certificatePath.empty()) {
         return true;
+    }
     struct stat status {};
     return ::stat(source.certificatePath.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
@@ -49,10 +51,11 @@ RecipientGuard::RecipientGuard(const SettingsLocation& location, const Recipient
           location.userFile, location.perUser ? KnownRecipients::Folder::MakePrivate
                                               : KnownRecipients::Folder::Existing))
 {
-    if (source.certificatePath.empty())
+    if (source.certificatePath.empty()) {
         m_sourceKey = DiscoverySourceKey(source.discoveryDirectory, currentDirectory);
-    else
+    } else {
         m_sourceKey = NamedSourceKey(source.certificatePath, currentDirectory);
+    }
     const RecipientPin pin = ReadRecipientPin(location.defaultFiles);
     if (m_hasSource || pin.present) {
         m_decision = DecideRecipient(m_store, pin, m_sourceKey, m_identity.fingerprint);
@@ -63,16 +66,18 @@ bool RecipientGuard::Allows(bool acceptNew, std::string& refusal, std::string& w
 {
     refusal.clear();
     warning.clear();
-    if (!m_decision.storeProblem.empty())
+    if (!m_decision.storeProblem.empty()) {
         warning = "known recipients " + m_decision.storeProblem +
                   "; the recipient is not compared with earlier runs\n";
+    }
     switch (m_decision.verdict) {
     case RecipientVerdict::NotPinned:
         refusal = NotPinnedText(m_path, m_identity, m_decision.pin);
         return false;
     case RecipientVerdict::Changed:
-        if (acceptNew)
+        if (acceptNew) {
             return true;
+        }
         refusal = ChangedRecipientText(SourceText(), m_decision.remembered, m_identity);
         return false;
     default:
@@ -83,19 +88,22 @@ bool RecipientGuard::Allows(bool acceptNew, std::string& refusal, std::string& w
 bool RecipientGuard::Remember(std::string& warning) const
 {
     warning.clear();
-    if (!m_hasSource)
+    if (!m_hasSource) {
         return true;
+    }
     std::string problem;
-    if (m_store.Remember(m_sourceKey, m_identity, problem))
+    if (m_store.Remember(m_sourceKey, m_identity, problem)) {
         return true;
+    }
     warning = "the recipient could not be remembered: " + problem + "\n";
     return false;
 }
 
 std::string RecipientGuard::SourceText() const
 {
-    if (m_source.certificatePath.empty())
+    if (m_source.certificatePath.empty()) {
         return "the only *.cer file of " + m_source.discoveryDirectory + " (now " + m_path + ")";
+    }
     return m_source.certificatePath;
 }
 
@@ -118,11 +126,13 @@ bool RecipientMayBeUsed(const RecipientGuard& guard, bool acceptNew, bool quiet,
     std::string refusal;
     std::string warning;
     const bool allowed = guard.Allows(acceptNew, refusal, warning);
-    if (!quiet)
+    if (!quiet) {
         PrintLines(warning);
+    }
     PrintLines(refusal);
-    if (refusalText != nullptr)
+    if (refusalText != nullptr) {
         *refusalText = refusal;
+    }
     return allowed;
 }
 
@@ -134,8 +144,9 @@ Result RecipientRefused(const std::string& refusal)
 void RememberRecipient(const RecipientGuard& guard, bool quiet)
 {
     std::string warning;
-    if (!guard.Remember(warning) && !quiet)
+    if (!guard.Remember(warning) && !quiet) {
         PrintLines(warning);
+    }
 }
 
 std::string ChangedRecipientText(const std::string& sourceText, const KnownRecipient& remembered,

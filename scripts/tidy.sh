@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs clang-tidy (.clang-tidy) over the sources of base/, engine/, settings/, history/ and cli/ against
-# the compile database of a configured build ($PARCELOCK_BUILD_DIR, default build/).
+# the compile database of a configured build ($PARCELOCK_BUILD_DIR, default build/). Any finding
+# fails the run (WarningsAsErrors), so ./test.sh holds the tree clean.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${PARCELOCK_BUILD_DIR:-build}
@@ -13,7 +14,22 @@ if [ ! -f "$build_dir/compile_commands.json" ]; then
   echo "tidy: $build_dir/compile_commands.json missing; configure the build first"
   exit 1
 fi
-files=$(git ls-files 'base/*.cpp' 'engine/*.cpp' 'settings/*.cpp' 'history/*.cpp' 'cli/*.cpp')
-# Two at a time: the machines have two cores.
-printf '%s\n' $files | xargs -P 2 -n 4 "$tidy" -p "$build_dir" --quiet 2>/dev/null
-echo "tidy: clean"
+mapfile -t files < <(git ls-files 'base/*.cpp' 'engine/*.cpp' 'settings/*.cpp' 'history/*.cpp' \
+  'cli/*.cpp')
+# A source the build does not compile (the cipher not chosen) has no flags to check it with.
+checked=()
+for file in "${files[@]}"; do
+  if grep -q "\"file\": \"$PWD/$file\"" "$build_dir/compile_commands.json"; then
+    checked+=("$file")
+  fi
+done
+# Two at a time: the machines have two cores. The summary of suppressed warnings goes; the
+# findings stay on stdout.
+start=$(date +%s)
+if ! printf '%s\n' "${checked[@]}" |
+  xargs -P 2 -n 4 "$tidy" -p "$build_dir" --quiet 2> >(grep -v -e '^[0-9]* warnings\? generated' \
+    -e '^Suppressed' -e '^Use -header-filter' -e '^[0-9]* warnings\? and' >&2); then
+  echo "tidy: findings above"
+  exit 1
+fi
+echo "tidy: clean (${#checked[@]} files, $(($(date +%s) - start)) s)"

@@ -43,8 +43,9 @@ std::string AbsoluteForm(const std::string& path, const std::string& folder)
     std::size_t start = 0;
     while (start <= whole.size()) {
         std::size_t slash = whole.find('/', start);
-        if (slash == std::string::npos)
+        if (slash == std::string::npos) {
             slash = whole.size();
+        }
         const std::string_view part(whole.data() + start, slash - start);
         if (!part.empty() && part != ".") {
             out += '/';
@@ -101,8 +102,9 @@ std::vector<std::string_view> SplitTabs(std::string_view line)
     for (;;) {
         const std::size_t tab = line.find('\t');
         fields.push_back(line.substr(0, tab));
-        if (tab == std::string_view::npos)
+        if (tab == std::string_view::npos) {
             return fields;
+        }
         line.remove_prefix(tab + 1);
     }
 }
@@ -120,8 +122,9 @@ std::string FormatUtc(std::int64_t seconds)
     std::tm parts{};
     char text[32] = {};
     if (::gmtime_r(&when, &parts) == nullptr ||
-        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts) == 0)
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts) == 0) {
         return "-";
+    }
     return text;
 }
 
@@ -133,8 +136,9 @@ bool ParseUtc(const std::string& text, std::int64_t& seconds)
     if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%n", &parts.tm_year, &parts.tm_mon,
                     &parts.tm_mday, &parts.tm_hour, &parts.tm_min, &parts.tm_sec, &zone,
                     &used) != 7 ||
-        zone != 'Z' || static_cast<std::size_t>(used) != text.size())
+        zone != 'Z' || static_cast<std::size_t>(used) != text.size()) {
         return false;
+    }
     parts.tm_year -= 1900;
     parts.tm_mon -= 1;
     seconds = static_cast<std::int64_t>(::timegm(&parts));
@@ -146,16 +150,18 @@ std::string LocalDay(std::time_t when)
     std::tm parts{};
     char text[16] = {};
     if (::localtime_r(&when, &parts) == nullptr ||
-        std::strftime(text, sizeof text, "%Y-%m-%d", &parts) == 0)
+        std::strftime(text, sizeof text, "%Y-%m-%d", &parts) == 0) {
         return "-";
+    }
     return text;
 }
 
 bool ParseLine(std::string_view line, KnownRecipient& entry)
 {
     const std::vector<std::string_view> fields = SplitTabs(line);
-    if (fields.size() != kColumns)
+    if (fields.size() != kColumns) {
         return false;
+    }
     entry.sourceKey = Unescape(fields[0]);
     const bool keyed = entry.sourceKey.rfind(kNamedPrefix, 0) == 0 ||
                        entry.sourceKey.rfind(kDiscoveryPrefix, 0) == 0;
@@ -186,8 +192,9 @@ struct PathParts {
 PathParts SplitPath(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
+    if (slash == std::string::npos) {
         return {".", path};
+    }
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
@@ -196,10 +203,12 @@ bool ReadAll(int fd, std::string& content)
     char buffer[8192];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
+        if (got < 0 && errno == EINTR) {
             continue;
-        if (got <= 0)
+        }
+        if (got <= 0) {
             return got == 0;
+        }
         content.append(buffer, static_cast<std::size_t>(got));
         if (static_cast<std::int64_t>(content.size()) > kMaxKnownRecipientsBytes) {
             errno = EFBIG;
@@ -212,10 +221,12 @@ bool WriteAll(int fd, std::string_view data)
 {
     while (!data.empty()) {
         const ssize_t put = ::write(fd, data.data(), data.size());
-        if (put < 0 && errno == EINTR)
+        if (put < 0 && errno == EINTR) {
             continue;
-        if (put <= 0)
+        }
+        if (put <= 0) {
             return false;
+        }
         data.remove_prefix(static_cast<std::size_t>(put));
     }
     return true;
@@ -230,10 +241,11 @@ std::string ReadStore(const std::string& path, std::string& problem)
     // there cannot hang the open.
     UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!file) {
-        if (errno == ELOOP)
+        if (errno == ELOOP) {
             problem = path + ": is a symbolic link";
-        else if (errno != ENOENT)
+        } else if (errno != ENOENT) {
             problem = path + ": " + SystemText(errno);
+        }
         return {};
     }
     struct stat status {};
@@ -279,15 +291,17 @@ bool MayReplace(const std::string& path, std::string& problem)
 {
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0) {
-        if (errno == ENOENT)
+        if (errno == ENOENT) {
             return true;
+        }
         problem = path + ": " + SystemText(errno);
         return false;
     }
-    if (S_ISLNK(status.st_mode))
+    if (S_ISLNK(status.st_mode)) {
         problem = path + ": is a symbolic link";
-    else if (!S_ISREG(status.st_mode))
+    } else if (!S_ISREG(status.st_mode)) {
         problem = path + ": not a regular file";
+    }
     return problem.empty();
 }
 
@@ -297,12 +311,14 @@ bool ReplaceStore(const std::string& path, std::string_view content, std::string
 {
     AtomicFile file(path, AtomicFile::Replace::Always);
     AtomicFile::Outcome outcome = file.Create();
-    if (outcome == AtomicFile::Outcome::Done && WriteAll(file.fd(), content) && file.Sync())
+    if (outcome == AtomicFile::Outcome::Done && WriteAll(file.fd(), content) && file.Sync()) {
         outcome = file.Commit();
-    else if (outcome == AtomicFile::Outcome::Done)
+    } else if (outcome == AtomicFile::Outcome::Done) {
         outcome = AtomicFile::Outcome::Failed;
-    if (outcome == AtomicFile::Outcome::Done)
+    }
+    if (outcome == AtomicFile::Outcome::Done) {
         return true;
+    }
     problem = path + ": " +
               (outcome == AtomicFile::Outcome::Failed ? SystemText(errno) : "not a regular file");
     return false;
@@ -316,11 +332,13 @@ std::string FittedText(std::vector<KnownRecipient>& entries, const std::string& 
         auto oldest = entries.end();
         for (auto it = entries.begin(); it != entries.end(); ++it) {
             if (it->sourceKey != keep &&
-                (oldest == entries.end() || it->firstSeen < oldest->firstSeen))
+                (oldest == entries.end() || it->firstSeen < oldest->firstSeen)) {
                 oldest = it;
+            }
         }
-        if (oldest == entries.end())
+        if (oldest == entries.end()) {
             break;
+        }
         entries.erase(oldest);
         text = FormatKnownRecipients(entries);
     }
@@ -341,8 +359,9 @@ std::string DiscoverySourceKey(const std::string& folder, const std::string& cur
 
 KnownRecipients KnownRecipients::BesideSettings(const std::string& userSettingsFile, Folder folder)
 {
-    if (userSettingsFile.empty())
+    if (userSettingsFile.empty()) {
         return KnownRecipients(std::string(), folder);
+    }
     return KnownRecipients(SplitPath(userSettingsFile).folder + "/" + kKnownRecipientsFileName,
                            folder);
 }
@@ -350,8 +369,9 @@ KnownRecipients KnownRecipients::BesideSettings(const std::string& userSettingsF
 std::vector<KnownRecipient> KnownRecipients::Entries(std::string& problem) const
 {
     problem.clear();
-    if (m_path.empty())
+    if (m_path.empty()) {
         return {};
+    }
     return ParseKnownRecipients(ReadStore(m_path, problem));
 }
 
@@ -382,19 +402,23 @@ bool KnownRecipients::Remember(const std::string& sourceKey, const CertificateId
         problem = parts.folder + ": " + SystemText(errno);
         return false;
     }
-    if (!MayReplace(m_path, problem))
+    if (!MayReplace(m_path, problem)) {
         return false;
+    }
     const UniqueFd lock = LockStore(parts, problem);
-    if (!lock)
+    if (!lock) {
         return false;
+    }
     std::vector<KnownRecipient> entries = Entries(problem);
-    if (!problem.empty())
+    if (!problem.empty()) {
         return false;
+    }
 
     KnownRecipient entry{sourceKey, certificate, LocalDay(now)};
     for (const KnownRecipient& old : entries) {
-        if (old.sourceKey == sourceKey && old.certificate.fingerprint == certificate.fingerprint)
+        if (old.sourceKey == sourceKey && old.certificate.fingerprint == certificate.fingerprint) {
             entry.firstSeen = old.firstSeen;
+        }
     }
     // A file edited by hand may name a source twice: one entry stays.
     std::erase_if(entries, [&](const KnownRecipient& e) { return e.sourceKey == sourceKey; });
@@ -405,8 +429,9 @@ bool KnownRecipients::Remember(const std::string& sourceKey, const CertificateId
 std::string FormatKnownRecipients(const std::vector<KnownRecipient>& entries)
 {
     std::string text = kHeader;
-    for (const KnownRecipient& entry : entries)
+    for (const KnownRecipient& entry : entries) {
         text += FormatLine(entry);
+    }
     return text;
 }
 
@@ -418,11 +443,13 @@ std::vector<KnownRecipient> ParseKnownRecipients(const std::string& text)
         const std::size_t end = rest.find('\n');
         std::string_view line = rest.substr(0, end);
         rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-        if (!line.empty() && line.back() == '\r')
+        if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
+        }
         KnownRecipient entry;
-        if (!line.empty() && line.front() != '#' && ParseLine(line, entry))
+        if (!line.empty() && line.front() != '#' && ParseLine(line, entry)) {
             entries.push_back(std::move(entry));
+        }
     }
     return entries;
 }

@@ -21,14 +21,17 @@ std::optional<std::string> NormalizeFingerprint(std::string_view text)
 {
     std::string digits;
     for (const char c : text) {
-        if (IsSeparator(c))
+        if (IsSeparator(c)) {
             continue;
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
+        }
+        if (!std::isxdigit(static_cast<unsigned char>(c))) {
             return std::nullopt;
+        }
         digits += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
-    if (digits.size() != kFingerprintDigits)
+    if (digits.size() != kFingerprintDigits) {
         return std::nullopt;
+    }
     return digits;
 }
 
@@ -37,8 +40,9 @@ std::string GroupedFingerprint(std::string_view fingerprint, std::size_t groups)
     std::string out;
     for (std::size_t i = 0; i < fingerprint.size(); ++i) {
         if (i % 4 == 0 && i != 0) {
-            if (groups != 0 && i / 4 == groups)
+            if (groups != 0 && i / 4 == groups) {
                 break;
+            }
             out += ' ';
         }
         out += static_cast<char>(std::toupper(static_cast<unsigned char>(fingerprint[i])));
@@ -54,10 +58,12 @@ RecipientPin ReadRecipientPin(const std::vector<std::string>& defaultFiles)
         const std::string missing(1, '\n'); // no value can hold a line break
         const std::string value =
             GetProfileString(file, kSettingsSection, kKeyRecipientFingerprint, missing);
-        if (value == missing)
+        if (value == missing) {
             continue;
-        if (value.empty())
+        }
+        if (value.empty()) {
             return pin; // an empty value: explicitly no pin
+        }
         pin.present = true;
         pin.file = file;
         pin.value = value;

@@ -18,6 +18,8 @@ struct KillRow {
     bool formerTarget;
     // True at the line after which the process is killed.
     std::function<bool(const std::string& line)> moment;
+    // A run held at its first report is surely killed before its file is named.
+    Hold hold = Hold::No;
 };
 
 bool StartsWith(const std::string& line, const std::string& prefix)
@@ -35,15 +37,17 @@ bool Finished(const std::string& line)
 
 TEST_F(EngineTest, KilledRunLeavesTheFolderAsItWasOrComplete)
 {
-    constexpr std::uint64_t kLarge = std::uint64_t{256} << 20; // far from done at the first report
+    constexpr std::uint64_t kLarge = std::uint64_t{256} << 20; // far from done at the start
     constexpr std::uint64_t kSmall = std::uint64_t{1} << 20;
+    constexpr std::uint64_t kChunks = std::uint64_t{3} << 20; // several chunks, so several reports
     const std::vector<KillRow> rows{
         {"AtStart", kLarge, false, [](const std::string& l) { return l == "start"; }},
         {"AtStartOverAFormerTarget", kLarge, true,
          [](const std::string& l) { return l == "start"; }},
-        {"MidRun", kLarge, false, [](const std::string& l) { return StartsWith(l, "progress"); }},
-        {"MidRunOverAFormerTarget", kLarge, true,
-         [](const std::string& l) { return StartsWith(l, "progress"); }},
+        {"MidRun", kChunks, false, [](const std::string& l) { return StartsWith(l, "progress"); },
+         Hold::MidRun},
+        {"MidRunOverAFormerTarget", kChunks, true,
+         [](const std::string& l) { return StartsWith(l, "progress"); }, Hold::MidRun},
         {"JustBeforeNaming", kSmall, false, Finished},
         {"JustBeforeNamingOverAFormerTarget", kSmall, true, Finished},
     };
@@ -65,7 +69,7 @@ TEST_F(EngineTest, KilledRunLeavesTheFolderAsItWasOrComplete)
 
         const HangGuard guard(row.name, 300);
         {
-            RunProcess run(source, target, Recipient().der);
+            RunProcess run(source, target, Recipient().der, row.hold);
             std::string line;
             do {
                 line = run.NextLine();
@@ -79,6 +83,7 @@ TEST_F(EngineTest, KilledRunLeavesTheFolderAsItWasOrComplete)
             continue; // killed before the new file was named
         }
         // Otherwise the kill came after naming: the target must be complete.
+        EXPECT_EQ(row.hold, Hold::No) << "a run held mid-way named its file";
         EXPECT_EQ(after, (std::vector<std::string>{"in", "out"}));
         const Decrypted back = DecryptWithOpenSsl(target, Recipient());
         ASSERT_TRUE(back.ok) << back.error;

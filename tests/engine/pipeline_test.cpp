@@ -10,6 +10,7 @@
 #include "chunk_pipeline.h"
 #include "base/unique_fd.h"
 #include "tests/engine/cipher_reference.h"
+#include "tests/engine/content_sizes.h"
 #include "tests/support/test_support.h"
 
 namespace parcelock::test {
@@ -126,9 +127,7 @@ TEST_P(PipelineOutputTest, MatchesOneShotEncryption)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PipelineOutputTest,
                          ::testing::Combine(::testing::ValuesIn(kContentCiphers),
-                                            ::testing::Values(0, 1, 7, 8, 15, 16, 17,
-                                                              kChunkSize - 1, kChunkSize,
-                                                              kChunkSize + 8, 2 * kChunkSize + 3)),
+                                            ::testing::ValuesIn(kContentSizes)),
                          [](const auto& param) {
                              return std::string(CipherName(std::get<0>(param.param))) + "_" +
                                     std::to_string(std::get<1>(param.param));

@@ -131,11 +131,11 @@ TEST_P(RemovableMediaTest, KilledRunsTemporaryGoesWithTheNextRun)
 {
     const std::string source = m_dir / "big";
     WriteFile(source, "sparse");
-    fs::resize_file(source, std::uint64_t{40} << 20); // far from done at the first report
+    fs::resize_file(source, std::uint64_t{3} << 20); // several chunks, held at the first report
     WriteFile(*m_fs / "keep.txt", "a file of the user's");
     {
         const HangGuard guard("killed run", 300);
-        RunProcess run(source, *m_fs / "big.encrypt", Recipient().der);
+        RunProcess run(source, *m_fs / "big.encrypt", Recipient().der, Hold::MidRun);
         std::string line;
         do {
             line = run.NextLine();

@@ -11,6 +11,7 @@
 #include "chunk_pipeline.h"
 #include "envelope_format.h"
 #include "tests/engine/cipher_reference.h"
+#include "tests/engine/content_sizes.h"
 #include "openssl_util.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/envelope_layout.h"
@@ -145,9 +146,7 @@ TEST_P(RoundTripTest, EveryReaderGetsTheSourceBack)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RoundTripTest,
                          ::testing::Combine(::testing::ValuesIn(kContentCiphers),
-                                            ::testing::Values(0, 1, 7, 8, 9, 15, 16, 17,
-                                                              kChunkSize - 1, kChunkSize,
-                                                              kChunkSize + 1, 3 * kChunkSize + 5)),
+                                            ::testing::ValuesIn(kContentSizes)),
                          [](const auto& param) {
                              return std::string(CipherName(std::get<0>(param.param))) + "_" +
                                     std::to_string(std::get<1>(param.param));
@@ -282,7 +281,8 @@ TEST_F(EngineTest, PemCertificatesWorkAsTheirDer)
     const TestCertificate nordic =
         MakeCertificate(m_dir.path(), "nordic", KeyKind::Rsa,
                         "/C=NO/O=Blåbær Økonomi AS+OU=Ærlig avdeling/CN=Test");
-    const TestCertificate other = MakeCertificate(m_dir.path(), "other", KeyKind::Rsa, "/CN=Other");
+    const TestCertificate other =
+        MakeCertificate(m_dir.path(), "other", KeyKind::RsaOwnKey, "/CN=Other");
     const std::string pem = ReadFile(nordic.pem);
     struct Row {
         const char* name;
@@ -319,7 +319,7 @@ TEST_F(EngineTest, PemCertificatesWorkAsTheirDer)
 
 TEST_F(EngineTest, WrongRecipientCannotDecrypt)
 {
-    const TestCertificate other = MakeCertificate(m_dir.path(), "other");
+    const TestCertificate other = MakeCertificate(m_dir.path(), "other", KeyKind::RsaOwnKey);
     WriteFile(m_dir / "in", "secret");
     const EncryptResult result = EncryptForSuite(m_dir / "in", m_dir / "out");
     ASSERT_TRUE(result.ok()) << result.message;

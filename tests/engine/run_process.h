@@ -16,11 +16,14 @@ extern char** environ;
 
 namespace parcelock::test {
 
+// Whether the helper stops at its first progress report short of the end.
+enum class Hold { No, MidRun };
+
 // The helper process, its output read line by line.
 class RunProcess {
 public:
     RunProcess(const std::string& source, const std::string& destination,
-               const std::string& certificate)
+               const std::string& certificate, Hold hold = Hold::No)
     {
         int out[2];
         if (pipe(out) != 0) {
@@ -33,6 +36,9 @@ public:
         posix_spawn_file_actions_addclose(&actions, out[1]);
         std::string program = ENGINE_RUN_HELPER;
         std::vector<std::string> words{program, source, destination, certificate};
+        if (hold == Hold::MidRun) {
+            words.emplace_back("--hold-mid-run");
+        }
         std::vector<char*> argv;
         for (std::string& word : words) {
             argv.push_back(word.data());

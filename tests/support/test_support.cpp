@@ -140,23 +140,6 @@ void MustRun(const std::string& command)
 
 } // namespace
 
-TestCertificate MakeCertificate(const fs::path& folder, const std::string& stem, KeyKind kind,
-                                const std::string& subject, const std::string& extraOptions)
-{
-    TestCertificate cert;
-    cert.der = (folder / (stem + ".cer")).string();
-    cert.pem = (folder / (stem + ".pem")).string();
-    cert.key = (folder / (stem + ".key")).string();
-    const std::string newKey =
-        kind == KeyKind::Rsa ? "rsa:2048" : "ec -pkeyopt ec_paramgen_curve:P-256";
-    MustRun("openssl req -x509 -utf8 -multivalue-rdn -nodes -days 30 -newkey " + newKey +
-            " -keyout " + ShellQuote(cert.key) + " -out " + ShellQuote(cert.pem) + " -subj " +
-            ShellQuote(subject) + " " + extraOptions);
-    MustRun("openssl x509 -in " + ShellQuote(cert.pem) + " -outform DER -out " +
-            ShellQuote(cert.der));
-    return cert;
-}
-
 namespace {
 
 struct X509Free {
@@ -196,12 +179,33 @@ namespace {
 using KeyPtr = std::unique_ptr<EVP_PKEY, PkeyFree>;
 using CertificatePtr = std::unique_ptr<X509, X509Free>;
 
-KeyPtr NewKey(KeyKind kind)
+KeyPtr GenerateKey(KeyKind kind)
 {
-    KeyPtr key(kind == KeyKind::Rsa ? EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", std::size_t{2048})
-                                    : EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
+    KeyPtr key(kind == KeyKind::Ec ? EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256")
+                                   : EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", std::size_t{2048}));
     Check(key != nullptr, "key");
     return key;
+}
+
+// The process's key of that kind, or a key of its own for RsaOwnKey.
+KeyPtr NewKey(KeyKind kind)
+{
+    static const KeyPtr rsa = GenerateKey(KeyKind::Rsa);
+    static const KeyPtr ec = GenerateKey(KeyKind::Ec);
+    if (kind == KeyKind::RsaOwnKey) {
+        return GenerateKey(kind);
+    }
+    EVP_PKEY* shared = kind == KeyKind::Ec ? ec.get() : rsa.get();
+    Check(EVP_PKEY_up_ref(shared) == 1, "key reference");
+    return KeyPtr(shared);
+}
+
+void WriteKey(EVP_PKEY* key, const std::string& path)
+{
+    const std::unique_ptr<FILE, FileClose> keyFile(std::fopen(path.c_str(), "w"));
+    Check(keyFile &&
+              PEM_write_PrivateKey(keyFile.get(), key, nullptr, nullptr, 0, nullptr, nullptr) == 1,
+          "key file");
 }
 
 // A certificate for key, valid from notBefore to notAfter, not yet signed.
@@ -242,16 +246,26 @@ TestCertificate SignAndWrite(X509* cert, EVP_PKEY* key, const fs::path& folder,
         const std::unique_ptr<FILE, FileClose> pem(std::fopen(out.pem.c_str(), "w"));
         Check(pem && PEM_write_X509(pem.get(), cert) == 1, "PEM");
     }
-    {
-        const std::unique_ptr<FILE, FileClose> keyFile(std::fopen(out.key.c_str(), "w"));
-        Check(keyFile && PEM_write_PrivateKey(keyFile.get(), key, nullptr, nullptr, 0, nullptr,
-                                              nullptr) == 1,
-              "key file");
-    }
+    WriteKey(key, out.key);
     return out;
 }
 
 } // namespace
+
+TestCertificate MakeCertificate(const fs::path& folder, const std::string& stem, KeyKind kind,
+                                const std::string& subject, const std::string& extraOptions)
+{
+    TestCertificate cert;
+    cert.der = (folder / (stem + ".cer")).string();
+    cert.pem = (folder / (stem + ".pem")).string();
+    cert.key = (folder / (stem + ".key")).string();
+    WriteKey(NewKey(kind).get(), cert.key);
+    MustRun("openssl req -x509 -utf8 -multivalue-rdn -nodes -days 30 -key " + ShellQuote(cert.key) +
+            " -out " + ShellQuote(cert.pem) + " -subj " + ShellQuote(subject) + " " + extraOptions);
+    MustRun("openssl x509 -in " + ShellQuote(cert.pem) + " -outform DER -out " +
+            ShellQuote(cert.der));
+    return cert;
+}
 
 TestCertificate MakeCertificateValidBetween(const fs::path& folder, const std::string& stem,
                                             std::int64_t notBefore, std::int64_t notAfter,

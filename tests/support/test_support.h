@@ -62,7 +62,10 @@ CommandResult RunShell(const std::string& command);
 // Quotes a word for /bin/sh.
 std::string ShellQuote(const std::string& word);
 
-enum class KeyKind { Rsa, Ec };
+// Making an RSA key takes a good part of a second, so Rsa and Ec certificates of one test
+// process share one key each; RsaOwnKey makes a key for that certificate alone, for a recipient
+// that must not be able to decrypt another's file.
+enum class KeyKind { Rsa, Ec, RsaOwnKey };
 
 struct TestCertificate {
     std::string der; // the certificate, DER (what the engine reads)
