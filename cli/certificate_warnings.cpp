@@ -1,4 +1,4 @@
-#include "cli/certificate_warnings.h"
+#include "certificate_warnings.h"
 
 #include <ctime>
 

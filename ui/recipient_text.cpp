@@ -1,9 +1,9 @@
-#include "ui/recipient_text.h"
+#include "recipient_text.h"
 
 #include "base/printable.h"
-#include "ui/failure_help.h"
-#include "ui/recipient_change.h"
-#include "ui/resource_text.h"
+#include "failure_help.h"
+#include "recipient_change.h"
+#include "resource_text.h"
 
 #include <QDateTime>
 #include <QStringList>
