@@ -199,7 +199,8 @@ bool AtomicFile::Sync()
 
 AtomicFile::Outcome AtomicFile::Commit()
 {
-    if (fchmod(m_fd.get(), static_cast<mode_t>(NewFileMode())) != 0 && !WithoutModes(errno)) {
+    const unsigned mode = m_mode ? *m_mode : NewFileMode();
+    if (fchmod(m_fd.get(), static_cast<mode_t>(mode)) != 0 && !WithoutModes(errno)) {
         return Outcome::Failed;
     }
     const Outcome outcome = m_unnamed ? CommitUnnamed() : CommitNamed();

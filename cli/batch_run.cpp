@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/file_io.h"
 #include "base/stop_signals.h"
 #include "cli/progress_line.h"
 #include "run_ledger.h"
@@ -288,7 +289,7 @@ bool CheckOutputFolder(const std::string& folder, std::string& error)
     if (problem == 0) {
         return true;
     }
-    error = "output folder " + folder + ": " + SystemErrorText(problem) + "\n";
+    error = "output folder " + folder + ": " + SystemText(problem) + "\n";
     return false;
 }
 

@@ -1,10 +1,9 @@
 #include "cli/progress_line.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
+#include "base/file_io.h"
 
-#include <unistd.h>
+#include <algorithm>
+#include <cstdio>
 
 #include <utility>
 
@@ -74,17 +73,8 @@ void ProgressLine::Clear()
 
 void ProgressLine::Write(const std::string& text) const
 {
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t put = ::write(m_fd, text.data() + written, text.size() - written);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            return; // a display that cannot be drawn is no reason to stop
-        }
-        written += static_cast<std::size_t>(put);
-    }
+    // A display that cannot be drawn is no reason to stop.
+    (void)WriteAll(m_fd, text);
 }
 
 } // namespace parcelock::cli

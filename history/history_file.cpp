@@ -1,12 +1,12 @@
 #include "history/history_file.h"
 
+#include "base/file_io.h"
 #include "base/unique_fd.h"
 #include "settings/private_folder.h"
 #include "settings/profile.h"
 #include "settings/settings_keys.h"
 
 #include <cerrno>
-#include <system_error>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -33,7 +33,7 @@ std::string Problem(const std::string& path, int error)
     if (error == ELOOP) {
         return path + ": a symbolic link, which is not followed";
     }
-    return path + ": " + std::generic_category().message(error);
+    return path + ": " + SystemText(error);
 }
 
 bool SameFile(const struct stat& a, const struct stat& b)

@@ -1,6 +1,7 @@
 #include "settings/known_recipients.h"
 
-#include "base/atomic_file.h"
+#include "base/file_io.h"
+#include "base/replace_file.h"
 #include "base/unique_fd.h"
 #include "settings/private_folder.h"
 
@@ -8,7 +9,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 #include <thread>
 
@@ -28,11 +28,6 @@ constexpr std::size_t kColumns = 7;
 // How long a writer waits for another one before it gives up; a window must
 // not hang on a lock that a stuck program holds.
 constexpr auto kLockPatience = std::chrono::seconds(3);
-
-std::string SystemText(int code)
-{
-    return std::strerror(code);
-}
 
 // path made absolute against folder, "." parts and repeated slashes dropped.
 // ".." stays: a link may stand before it.
@@ -217,21 +212,6 @@ bool ReadAll(int fd, std::string& content)
     }
 }
 
-bool WriteAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t put = ::write(fd, data.data(), data.size());
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(put));
-    }
-    return true;
-}
-
 // The file's text; empty for a missing file. problem set for a file that is
 // there but cannot be used.
 std::string ReadStore(const std::string& path, std::string& problem)
@@ -309,16 +289,9 @@ bool MayReplace(const std::string& path, std::string& problem)
 // the old file or the new one, whole, and a crash leaves one of the two.
 bool ReplaceStore(const std::string& path, std::string_view content, std::string& problem)
 {
-    AtomicFile file(path, AtomicFile::Replace::Always);
-    AtomicFile::Outcome outcome = file.Create();
-    if (outcome == AtomicFile::Outcome::Done && WriteAll(file.fd(), content) && file.Sync()) {
-        outcome = file.Commit();
-    } else if (outcome == AtomicFile::Outcome::Done) {
-        outcome = AtomicFile::Outcome::Failed;
-    }
-    if (outcome == AtomicFile::Outcome::Done) {
+    const AtomicFile::Outcome outcome = ReplaceFileAtomically(path, content);
+    if (outcome == AtomicFile::Outcome::Done)
         return true;
-    }
     problem = path + ": " +
               (outcome == AtomicFile::Outcome::Failed ? SystemText(errno) : "not a regular file");
     return false;

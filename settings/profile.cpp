@@ -2,6 +2,8 @@
 
 #include "ini_text.h"
 #include "settings/private_folder.h"
+#include "base/file_io.h"
+#include "base/replace_file.h"
 #include "base/unique_fd.h"
 
 #include <cerrno>
@@ -13,7 +15,6 @@
 #include <cstdlib>
 #include <optional>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -52,21 +53,6 @@ bool ReadAll(int fd, std::string& content, std::int64_t limit)
             return false;
         }
     }
-}
-
-bool WriteAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t put = ::write(fd, data.data(), data.size());
-        if (put < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(put));
-    }
-    return true;
 }
 
 // True when status is that of a file the settings may be read from.
@@ -310,42 +296,16 @@ bool MayBecomeSettingsFile(const std::string& path)
     return IsSettingsSized(status);
 }
 
-void SyncDirectory(const std::string& directory)
-{
-    UniqueFd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir) {
-        ::fsync(dir.get());
-    }
-}
-
-// Puts content at path by way of a new file in the same folder, so a reader
-// sees either the old file or the new one, whole. The new file keeps the old
-// one's owner and permission bits.
+// Puts content at path in place of the file read (old), so a reader sees
+// either the old file or the new one, whole. The new file keeps the old one's
+// owner and permission bits; a file put there meanwhile is not replaced.
 bool ReplaceFile(const std::string& path, std::string_view content, const struct stat& old)
 {
-    const PathParts parts = SplitPath(path);
-    std::string temporary = parts.folder + "/." + parts.name + ".XXXXXX";
-
-    UniqueFd file(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!file) {
-        return false;
-    }
-    bool ok = WriteAll(file.get(), content);
-    if (ok && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
-        ::fchown(file.get(), old.st_uid, old.st_gid) != 0) {
-        // Only a privileged writer may hand the new file to the old owner; for
-        // any other writer it becomes the writer's own, which does no harm.
-    }
-    ok = ok && ::fchmod(file.get(), old.st_mode & 07777) == 0;
-    ok = ok && ::fsync(file.get()) == 0;
-    ok = file.Close() && ok;
-    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    SyncDirectory(parts.folder);
-    return true;
+    ReplaceOptions options;
+    options.mode = old.st_mode & 07777;
+    options.expected = FileId{old.st_dev, old.st_ino};
+    options.owner = ReplaceOptions::Owner{old.st_uid, old.st_gid};
+    return ReplaceFileAtomically(path, content, options) == AtomicFile::Outcome::Done;
 }
 
 // A value's leading decimal digits, with an optional sign, saturated to the
@@ -523,9 +483,8 @@ std::string SkipReasonText(const SkippedSettingsFile& skipped)
     case SkipReason::Unreadable:
         break;
     }
-    return skipped.systemError == 0
-               ? std::string("cannot be read")
-               : "cannot be read: " + std::generic_category().message(skipped.systemError);
+    return skipped.systemError == 0 ? std::string("cannot be read")
+                                    : "cannot be read: " + SystemText(skipped.systemError);
 }
 
 std::string DirectoryOfExecutablePath(const std::string& executablePath)

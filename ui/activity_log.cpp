@@ -1,5 +1,6 @@
 #include "activity_log.h"
 
+#include "base/file_io.h"
 #include "base/printable.h"
 #include "res/strings.h"
 #include "log_list.h"
@@ -7,7 +8,6 @@
 
 #include <QFile>
 
-#include <cerrno>
 #include <string_view>
 
 #include <fcntl.h>
@@ -29,19 +29,6 @@ std::string PrintableLogLine(std::string_view line)
         out += line[end];
         start = end + 1;
     }
-}
-
-bool WriteAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t put = ::write(fd, data.data(), data.size());
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        data.remove_prefix(static_cast<std::size_t>(put));
-    }
-    return true;
 }
 
 } // namespace

@@ -5,10 +5,9 @@
 
 namespace parcelock {
 
-// Copies the mirror file to target whole: through a new file in target's
-// folder that is then renamed over target, so a failure leaves an older file
-// as it was, and a link standing at target is replaced, never written
-// through. The mirror is read only when it is a regular file and no link.
+// Copies the mirror file to target whole, through the one atomic writer: a
+// failure leaves an older file as it was, and a link standing at target is
+// replaced, never written through. The mirror is read only when it is a regular file and no link.
 // On failure, error holds the system's reason.
 bool SaveLogCopy(const std::string& mirror, const std::string& target, std::string& error);
 

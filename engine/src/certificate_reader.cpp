@@ -218,7 +218,7 @@ Result OpenFailure(const std::string& path, int error)
     }
     const Status status =
         error == ENOENT ? Status::CertificateNotFound : Status::CertificateUnreadable;
-    return Failure(status, Text::CertificateOpenFailed, {path, SystemErrorText(error)}, error);
+    return Failure(status, Text::CertificateOpenFailed, {path, SystemText(error)}, error);
 }
 
 Result ReadFailure(const std::string& path, int error)
@@ -227,7 +227,7 @@ Result ReadFailure(const std::string& path, int error)
         return Failure(Status::Cancelled, Text::Cancelled);
     }
     return Failure(Status::CertificateUnreadable, Text::CertificateReadFailed,
-                   {path, SystemErrorText(error)}, error);
+                   {path, SystemText(error)}, error);
 }
 
 } // namespace
@@ -271,7 +271,7 @@ Result OpenCertificateFile(const RecipientSource& source, CertificateFile& out,
         break;
     }
     return Failure(Status::StartFolderUnreadable, Text::StartFolderOpenFailed,
-                   {found.folder, SystemErrorText(found.error)}, found.error);
+                   {found.folder, SystemText(found.error)}, found.error);
 }
 
 Result ReadCertificate(OSSL_LIB_CTX* libraryContext, CertificateFile& file, bool acceptPipe,

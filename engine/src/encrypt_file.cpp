@@ -66,7 +66,7 @@ Result OpenSource(const SourceFile& source, const std::atomic<bool>* cancel, Uni
         return Failure(Status::Cancelled, Text::Cancelled);
     }
     const Status status = error == ENOENT ? Status::SourceNotFound : Status::SourceUnreadable;
-    return Failure(status, Text::SourceOpenFailed, {source.path, SystemErrorText(error)}, error);
+    return Failure(status, Text::SourceOpenFailed, {source.path, SystemText(error)}, error);
 }
 
 Result MeasureSource(Run& run)
@@ -74,7 +74,7 @@ Result MeasureSource(Run& run)
     struct stat info {};
     if (fstat(run.source.get(), &info) != 0) {
         const int error = errno;
-        return Failure(Status::SourceUnreadable, Text::SourceSizeFailed, {SystemErrorText(error)},
+        return Failure(Status::SourceUnreadable, Text::SourceSizeFailed, {SystemText(error)},
                        error);
     }
     if (!S_ISREG(info.st_mode)) {
@@ -222,7 +222,7 @@ Result Stream(const EncryptOptions& options, Run& run)
         return {};
     case StreamResult::Failure::Read:
         return Failure(Status::SourceUnreadable, Text::SourceReadFailed,
-                       {SystemErrorText(streamed.error)}, streamed.error);
+                       {SystemText(streamed.error)}, streamed.error);
     case StreamResult::Failure::SizeChanged:
         return Failure(Status::SourceChanged, Text::SourceReadFailed,
                        {FormatText(Text::SourceChangedSize)});
@@ -235,7 +235,7 @@ Result Stream(const EncryptOptions& options, Run& run)
     case StreamResult::Failure::OutOfMemory:
         break;
     }
-    return Failure(Status::OutOfMemory, Text::OutOfMemory, {SystemErrorText(ENOMEM)}, ENOMEM);
+    return Failure(Status::OutOfMemory, Text::OutOfMemory, {SystemText(ENOMEM)}, ENOMEM);
 }
 
 // Flushes the target and gives it its name, unless the run was cancelled.

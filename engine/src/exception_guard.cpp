@@ -7,6 +7,7 @@
 #include <new>
 #include <system_error>
 
+#include "base/file_io.h"
 #include "messages.h"
 
 namespace parcelock {
@@ -18,7 +19,7 @@ Result ResultForCurrentException()
     try {
         throw;
     } catch (const std::bad_alloc&) {
-        return Failure(Status::OutOfMemory, Text::OutOfMemory, {SystemErrorText(ENOMEM)}, ENOMEM);
+        return Failure(Status::OutOfMemory, Text::OutOfMemory, {SystemText(ENOMEM)}, ENOMEM);
     } catch (const std::system_error& error) {
         reason = error.code().message();
     } catch (const std::exception& error) {

@@ -49,25 +49,4 @@ UniqueFd OpenForReadingAt(int folderFd, const std::string& path, const std::atom
     return fd;
 }
 
-bool RetryAfterInterrupt(const std::atomic<bool>* cancel)
-{
-    return errno == EINTR && (cancel == nullptr || !cancel->load());
-}
-
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t length, const std::atomic<bool>* cancel)
-{
-    while (length > 0) {
-        const ssize_t n = write(fd, data, length);
-        if (n < 0) {
-            if (RetryAfterInterrupt(cancel)) {
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        length -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 } // namespace parcelock

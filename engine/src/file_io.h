@@ -1,11 +1,10 @@
 #pragma once
-// The engine's plain file operations.
+// The engine's plain file operations; writing and error texts are base's.
 
 #include <atomic>
-#include <cstddef>
-#include <cstdint>
 #include <string>
 
+#include "base/file_io.h"
 #include "base/unique_fd.h"
 
 namespace parcelock {
@@ -19,14 +18,5 @@ UniqueFd OpenForReading(const std::string& path, const std::atomic<bool>* cancel
 // The same for a path relative to the folder open as folderFd.
 UniqueFd OpenForReadingAt(int folderFd, const std::string& path,
                           const std::atomic<bool>* cancel = nullptr);
-
-// After a call failed: true when a signal interrupted it and no cancel was
-// asked for, so it should simply be made again. errno is left as it was.
-bool RetryAfterInterrupt(const std::atomic<bool>* cancel);
-
-// Writes all of data, retrying short writes; false with errno on failure
-// (EINTR when cancel was set while a write waited).
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t length,
-              const std::atomic<bool>* cancel = nullptr);
 
 } // namespace parcelock

@@ -144,15 +144,4 @@ const char* StatusName(Status status)
     return "unknown";
 }
 
-std::string SystemErrorText(int code)
-{
-    char buffer[256] = {};
-    // The GNU variant returns the text, which may or may not live in buffer.
-    std::string text = strerror_r(code, buffer, sizeof buffer);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
-        text.pop_back();
-    }
-    return text;
-}
-
 } // namespace parcelock

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "base/file_io.h"
 #include "messages.h"
 
 namespace parcelock {
@@ -86,7 +87,7 @@ Result TargetFailure(AtomicFile::Outcome outcome, const std::string& targetPath,
         return Failure(Status::TargetChanged, Text::TargetChanged);
     case AtomicFile::Outcome::Directory:
         return Failure(Status::TargetNotRegular, Text::TargetOpenFailed,
-                       {targetPath, SystemErrorText(EISDIR)}, EISDIR);
+                       {targetPath, SystemText(EISDIR)}, EISDIR);
     case AtomicFile::Outcome::NotRegular:
         return Failure(Status::TargetNotRegular, Text::TargetOpenFailed,
                        {targetPath, FormatText(Text::NotARegularFile)});
@@ -101,7 +102,7 @@ Result TargetFailure(AtomicFile::Outcome outcome, const std::string& targetPath,
     } else if (IsDiskFull(error)) {
         status = Status::DiskFull;
     }
-    return Failure(status, Text::TargetOpenFailed, {targetPath, SystemErrorText(error)}, error);
+    return Failure(status, Text::TargetOpenFailed, {targetPath, SystemText(error)}, error);
 }
 
 Result CommitFailure(AtomicFile::Outcome outcome, int error)
@@ -129,7 +130,7 @@ Result WriteFailure(int error)
         return Failure(Status::Cancelled, Text::Cancelled);
     }
     const Status status = IsDiskFull(error) ? Status::DiskFull : Status::WriteFailed;
-    return Failure(status, Text::TargetWriteFailed, {SystemErrorText(error)}, error);
+    return Failure(status, Text::TargetWriteFailed, {SystemText(error)}, error);
 }
 
 } // namespace parcelock

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine.h"
+#include "base/file_io.h"
 #include "tests/base/process_watch.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/test_support.h"
@@ -23,11 +24,6 @@ namespace fs = std::filesystem;
 inline constexpr std::uint64_t kMebibyte = std::uint64_t{1} << 20;
 
 using Names = std::vector<std::string>;
-
-inline std::string SystemText(int code)
-{
-    return SystemErrorText(code);
-}
 
 // The program copied into a folder of its own, so that no Parcelock.INI left
 // beside the build's programs can change what it does.

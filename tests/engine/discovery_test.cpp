@@ -153,15 +153,5 @@ TEST(DiscoveryTest, TwoThreadsDiscoverTheirOwnFoldersAtOnce)
     EXPECT_EQ(fs::current_path(), before);
 }
 
-TEST(SystemErrorTest, TextsHaveNoLineBreak)
-{
-    for (int code : {ENOENT, EACCES, EISDIR, 0, 9999}) {
-        const std::string text = SystemErrorText(code);
-        EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
-    }
-    EXPECT_EQ(SystemErrorText(ENOENT), "No such file or directory");
-    EXPECT_EQ(SystemErrorText(EACCES), "Permission denied");
-}
-
 } // namespace
 } // namespace parcelock::test

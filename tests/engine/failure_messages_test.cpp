@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 
+#include "base/file_io.h"
 #include "encrypt_file.h"
 #include "tests/engine/engine_fixture.h"
 
@@ -340,7 +341,7 @@ TEST_F(EngineTest, FullDiskIsReportedAsSuchAndKeepsTheFormerDestination)
     EXPECT_EQ(result.status, Status::DiskFull);
     EXPECT_EQ(result.systemError, ENOSPC);
     EXPECT_EQ(result.message,
-              "Error writing data to file. " + SystemErrorText(ENOSPC) +
+              "Error writing data to file. " + SystemText(ENOSPC) +
                   ". Could not write the encrypted data to the destination file.\n");
     EXPECT_EQ(ReadFile(small + "/out"), "former bytes");
     EXPECT_EQ(ListFolder(small), std::vector<std::string>{"out"});
@@ -396,7 +397,7 @@ TEST_F(EngineTest, FolderWithoutTheRightToWriteIsAccessDenied)
         return std::string(StatusName(result.status)) + "|" + result.message;
     });
     EXPECT_EQ(got, "target-access-denied|Error opening ciphertext file (destination file) " +
-                       folder + "/out. " + SystemErrorText(EACCES) + "\n");
+                       folder + "/out. " + SystemText(EACCES) + "\n");
     EXPECT_TRUE(ListFolder(folder).empty());
 }
 

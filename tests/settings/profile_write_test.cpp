@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/atomic_file.h"
 #include "settings/profile.h"
 #include "tests/settings/settings_test_util.h"
 
@@ -187,6 +188,43 @@ TEST(WritePermissions, KeepsModeOfExistingFileAndUmaskForNewOne)
     ASSERT_TRUE(written);
     ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(WritePermissions, AnAdministratorKeepsTheUsersOwnership)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can write another user's file and keep its owner";
+    }
+    TempDir dir;
+    const std::string ini = (dir / "Parcelock.INI");
+    WriteFile(ini, "[System]\nA=1\n");
+    ASSERT_EQ(::chown(ini.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(ini.c_str(), 0600), 0);
+    ASSERT_TRUE(WriteProfileString(ini, "System", "A", "2"));
+    struct stat st {};
+    ASSERT_EQ(::stat(ini.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(ReadIfPresent(ini), "[System]\nA=2\n");
+}
+
+TEST(WriteRefused, AFilePutInPlaceOfTheOneReadIsNotReplaced)
+{
+    TempDir dir;
+    const std::string ini = (dir / "Parcelock.INI");
+    WriteFile(ini, "[System]\nA=1\n");
+    // Another program (not one of ours, which take the lock) swaps the file
+    // after it was read, just before the new one would take its name.
+    atomic_file_seam::beforeReplacingExpected = [](const std::string& destination) {
+        WriteFile(destination + ".theirs", "[System]\nA=theirs\n");
+        ::rename((destination + ".theirs").c_str(), destination.c_str());
+    };
+    const bool written = WriteProfileString(ini, "System", "A", "2");
+    atomic_file_seam::beforeReplacingExpected = nullptr;
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadIfPresent(ini), "[System]\nA=theirs\n");
+    EXPECT_EQ(ListFolder(dir.path()), FileAndLock("Parcelock.INI"));
 }
 
 TEST(WriteThroughLink, ReplacesTheTargetAndKeepsTheLink)

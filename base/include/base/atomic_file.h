@@ -25,6 +25,7 @@
 // Replacing an unnamed file links it under a hidden temporary name first and
 // renames that over the destination at once.
 
+#include <optional>
 #include <string>
 
 #include "base/unique_fd.h"
@@ -66,10 +67,13 @@ public:
     // The named temporary's path; empty while the file is unnamed.
     std::string temporaryPath() const;
 
+    // The permission bits that Commit gives the file instead of a new
+    // file's (a replaced file that keeps its own mode).
+    void SetMode(unsigned mode) { m_mode = mode; }
     // Flushes to disk; errno on failure.
     bool Sync();
-    // Gives the file a new file's permissions (where the file system has
-    // them) and the destination's name.
+    // Gives the file its permissions (a new file's unless SetMode said
+    // otherwise, where the file system has them) and the destination's name.
     Outcome Commit();
 
 private:
@@ -96,6 +100,7 @@ private:
     std::string m_temporaryName; // in m_dir; empty while unnamed
     bool m_unnamed = false;
     bool m_committed = false;
+    std::optional<unsigned> m_mode;
 };
 
 // A new file's permission bits under the process's umask.

@@ -171,7 +171,4 @@ EncryptResult EncryptFileForRecipient(const SourceFile& source, const TargetFile
                                       const RecipientSource& recipient,
                                       const EncryptOptions& options = {});
 
-// The system's text for an error number, without a line break.
-std::string SystemErrorText(int code);
-
 } // namespace parcelock
