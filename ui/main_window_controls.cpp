@@ -1,4 +1,4 @@
-#include "ui/main_window_controls.h"
+#include "main_window_controls.h"
 
 #include "res/images.h"
 #include "res/strings.h"

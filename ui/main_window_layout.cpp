@@ -1,12 +1,12 @@
-#include "ui/main_window_layout.h"
+#include "main_window_layout.h"
 
 #include "res/images.h"
 #include "ui/conv_dlg.h"
-#include "ui/dialog_units.h"
-#include "ui/log_list.h"
-#include "ui/main_window_controls.h"
-#include "ui/recipient_line.h"
-#include "ui/typing_limit.h"
+#include "dialog_units.h"
+#include "log_list.h"
+#include "main_window_controls.h"
+#include "recipient_line.h"
+#include "typing_limit.h"
 
 #include <QComboBox>
 #include <QFrame>

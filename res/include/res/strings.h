@@ -105,6 +105,9 @@ enum StringId : unsigned {
     IDS_KNOWN_RECIPIENTS_UNUSABLE = 1464,
     IDS_RECIPIENT_NOT_REMEMBERED = 1465,
     IDS_RECIPIENT_NOT_ALLOWED = 1466,
+    // A usable certificate with a weak key.
+    IDS_RECIPIENT_WEAK_KEY = 1470,
+    IDS_RECIPIENT_WEAK_KEY_TIP = 1471,
     IDS_APP_TITLE = 57344,
 };
 
