@@ -42,11 +42,11 @@ CAboutDlg::CAboutDlg(QWidget* parent) : DialogBase(parent, kWindowFlags)
     CreatePicture(IDB_PROGRAM, {du.ToPixelsX(13), du.ToPixelsY(13)}, this);
 
     m_labelNameVersion = CreateText(this);
-    SetControlId(m_labelNameVersion, IDC_NAME_VERSION);
+    SetControlId(m_labelNameVersion, IDC_NAME_VERSION, QStringLiteral("nameVersionLabel"));
     m_labelNameVersion->setGeometry(du.ToPixels(70, 13, 175, 16));
 
     m_labelCopyright = CreateText(this);
-    SetControlId(m_labelCopyright, IDC_COPYRIGHT);
+    SetControlId(m_labelCopyright, IDC_COPYRIGHT, QStringLiteral("copyrightLabel"));
     m_labelCopyright->setGeometry(du.ToPixels(71, 46, 175, 8));
 
     // The key that opens the box, for a window menu that cannot hold the item.
@@ -57,7 +57,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : DialogBase(parent, kWindowFlags)
     CreatePicture(IDB_BANNER, {du.ToPixelsX(70), du.ToPixelsY(97)}, this);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    SetControlId(ok, IDC_OK);
+    SetControlId(ok, IDC_OK, QStringLiteral("okButton"));
     ok->setGeometry(du.ToPixels(262, 7, 50, 14));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &CAboutDlg::accept);

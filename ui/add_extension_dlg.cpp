@@ -46,11 +46,11 @@ CDlgAddExtension::CDlgAddExtension(Profile& profile, QWidget* parent)
 
     m_checkDontShowAgain =
         new QCheckBox(QStringLiteral("Ikke vis dette dialogvinduet i fremtiden."), this);
-    SetControlId(m_checkDontShowAgain, IDC_DONT_SHOW_AGAIN);
+    SetControlId(m_checkDontShowAgain, IDC_DONT_SHOW_AGAIN, QStringLiteral("dontShowAgainBox"));
     m_checkDontShowAgain->setGeometry(du.ToPixels(16, 42, 153, 10));
 
     m_btnOk = new QPushButton(QStringLiteral("OK"), this);
-    SetControlId(m_btnOk, IDC_OK);
+    SetControlId(m_btnOk, IDC_OK, QStringLiteral("okButton"));
     m_btnOk->setGeometry(du.ToPixels(74, 61, 50, 14));
     m_btnOk->setDefault(true);
     connect(m_btnOk, &QPushButton::clicked, this, &CDlgAddExtension::OnOK);

@@ -10,11 +10,12 @@
 #include "history_dialog.h"
 #include "dialog_units.h"
 #include "log_list.h"
+#include "main_window_controls.h"
+#include "main_window_layout.h"
 #include "recipient_line.h"
 #include "resource_text.h"
 #include "target_name.h"
 #include "settings/settings_keys.h"
-#include "typing_limit.h"
 #include "ui/ui_seam.h"
 #include "white_space.h"
 
@@ -23,7 +24,6 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDir>
-#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,32 +41,13 @@ constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint |
                                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
 
-QLabel* CreateLabel(const QString& text, QWidget* parent)
+// A direct child of `window` by object name.
+template <class T>
+T* NamedChild(const QWidget* window, const char* name)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setWordWrap(true);
-    return label;
-}
-
-QComboBox* CreatePathCombo(QWidget* parent)
-{
-    auto* combo = new QComboBox(parent);
-    combo->setEditable(true);
-    combo->setCompleter(nullptr); // no completion while typing
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->setDuplicatesEnabled(true);
-    combo->setMaxVisibleItems(CConvDlg::kMaxRecentPaths);
-    LimitTyping(combo->lineEdit(), CConvDlg::kMaxPathBytes);
-    return combo;
-}
-
-void SetButtonIcon(QPushButton* button, unsigned iconId, int pixels)
-{
-    button->setIcon(LoadIconResource(iconId)); // the same picture under the mouse
-    button->setIconSize(QSize(pixels, pixels));
-    button->setFlat(false);
+    T* control = window->findChild<T*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+    Q_ASSERT(control != nullptr);
+    return control;
 }
 
 } // namespace
@@ -84,7 +65,7 @@ CConvDlg::CConvDlg(Profile& profile, QString appDirectory, QWidget* parent)
     m_strCertificateFile =
         QString::fromStdString(m_profile.GetProfileString(kSettingsSection, kKeyCertificateFile));
     CreateControls();
-    NameControlsForScreenReaders();
+    ApplyControlTexts();
     m_log = std::make_unique<ActivityLog>(m_listLog);
     m_log->PrepareActivityLog(m_strAppDirectory);
 
@@ -117,84 +98,33 @@ CConvDlg::~CConvDlg()
 
 void CConvDlg::CreateControls()
 {
-    // Template order, which is also the tab order.
+    // Table order, which is also the tab order.
     const DialogUnits du(font());
-    setFixedSize(du.ToPixels(417, 183));
-
-    // The two path rows: label, field and browse button.
-    const auto pathRow = [&](const QString& label, QRect labelPlace, int fieldY, int fieldId,
-                             int browseY, int browseId, QComboBox*& field, QPushButton*& browse) {
-        QLabel* caption = CreateLabel(label, this);
-        caption->setGeometry(labelPlace);
-        field = CreatePathCombo(this);
-        SetControlId(field, fieldId);
-        field->setGeometry(du.ToPixelsX(7), du.ToPixelsY(fieldY), du.ToPixelsX(266),
-                           field->sizeHint().height());
-        caption->setBuddy(field);
-        browse = new QPushButton(this);
-        SetControlId(browse, browseId);
-        browse->setGeometry(du.ToPixels(277, browseY, 17, 17));
-    };
-    pathRow(QStringLiteral("Kildefil (&flatfil):"), du.ToPixels(7, 5, 143, 8), 15, IDC_SOURCE, 10,
-            IDC_BROWSE_SOURCE, m_comboSource, m_btnBrowseSource);
-    pathRow(QStringLiteral("Målfil (&kryptert fil):"), du.ToPixels(8, 35, 143, 8), 44, IDC_TARGET,
-            39, IDC_BROWSE_TARGET, m_comboTarget, m_btnBrowseTarget);
-
-    QLabel* logLabel = CreateLabel(QStringLiteral("Logg:"), this);
-    logLabel->setGeometry(du.ToPixels(7, 71, 19, 8));
-
-    m_listLog = new LogList(this);
-    SetControlId(m_listLog, IDC_LOG);
-    m_listLog->setGeometry(du.ToPixels(7, 81, 287, 80));
-    logLabel->setBuddy(m_listLog);
-
-    m_btnSaveLog = new QPushButton(QStringLiteral("Lagre &logg..."), this);
-    SetControlId(m_btnSaveLog, IDC_SAVE_LOG);
-    m_btnSaveLog->setGeometry(du.ToPixels(7, 164, 69, 14));
-
-    // The run's progress, in the free space right of "Lagre logg...".
-    m_progressRun = new QProgressBar(this);
-    m_progressRun->setRange(0, 1000);
-    m_progressRun->setTextVisible(true);
-    m_progressRun->setGeometry(du.ToPixels(84, 165, 210, 12));
-    m_progressRun->hide();
-    // The recipient stands in the same place while no run is going on, as high as
-    // "Lagre logg..." and ending where the log list ends.
-    m_recipientLine = new RecipientLine(this);
-    m_recipientLine->setGeometry(
-        QRect(QPoint(du.ToPixelsX(84), m_btnSaveLog->y()),
-              QPoint(m_listLog->geometry().right(), m_btnSaveLog->geometry().bottom())));
-
-    auto* divider = new QFrame(this);
-    SetControlId(divider, IDC_DIVIDER);
-    divider->setFrameStyle(QFrame::VLine | QFrame::Sunken);
-    divider->setGeometry(du.ToPixels(302, 9, 1, 165));
-
-    m_btnRun = new QPushButton(QStringLiteral("&Utfør kryptering"), this);
-    SetControlId(m_btnRun, IDC_RUN);
-    m_btnRun->setGeometry(du.ToPixels(309, 8, 102, 25));
-    m_btnRun->setDefault(true);
-
-    m_btnExit = new QPushButton(QStringLiteral("&Avslutt"), this);
-    SetControlId(m_btnExit, IDC_EXIT);
-    m_btnExit->setGeometry(du.ToPixels(309, 39, 102, 19));
-
-    // Each picture is drawn at the size of its place.
-    const struct {
-        int id;
-        unsigned bitmap;
-        QRect place;
-    } pictures[] = {
-        {IDC_EMBLEM, IDB_EMBLEM, du.ToPixels(337, 82, 43, 40)},
-        {IDC_LOGO, IDB_LOGO, du.ToPixels(315, 130, 88, 16)},
-        {IDC_CREDIT, IDB_CREDIT, du.ToPixels(315, 153, 88, 21)},
-    };
-    for (const auto& picture : pictures) {
-        auto* label = new QLabel(this);
-        SetControlId(label, picture.id);
-        label->setPixmap(LoadBitmapResource(picture.bitmap, picture.place.size()));
-        label->setGeometry(picture.place);
+    setFixedSize(du.ToPixels(kMainWindowWidth, kMainWindowHeight));
+    QLabel* caption = nullptr; // a label names the control after it
+    for (const ControlSpec& spec : MainWindowControls()) {
+        QWidget* control = CreateMainWindowControl(spec, du, this);
+        SetControlId(control, spec.id, QLatin1String(spec.name));
+        if (caption != nullptr)
+            caption->setBuddy(control);
+        caption = spec.kind == ControlKind::Label ? static_cast<QLabel*>(control) : nullptr;
     }
+    m_comboSource = NamedChild<QComboBox>(this, "sourceField");
+    m_comboTarget = NamedChild<QComboBox>(this, "targetField");
+    m_btnBrowseSource = NamedChild<QPushButton>(this, "browseSourceButton");
+    m_btnBrowseTarget = NamedChild<QPushButton>(this, "browseTargetButton");
+    m_listLog = NamedChild<LogList>(this, "logList");
+    m_btnSaveLog = NamedChild<QPushButton>(this, "saveLogButton");
+    m_progressRun = NamedChild<QProgressBar>(this, "runProgress");
+    m_recipientLine = NamedChild<RecipientLine>(this, "recipientLine");
+    m_btnRun = NamedChild<QPushButton>(this, "runButton");
+    m_btnExit = NamedChild<QPushButton>(this, "exitButton");
+    m_btnRun->setDefault(true); // the OK command
+    // The recipient line ends exactly where the log list ends, whatever the
+    // rounding of either width.
+    QRect line = m_recipientLine->geometry();
+    line.setRight(m_listLog->geometry().right());
+    m_recipientLine->setGeometry(line);
 }
 
 bool CConvDlg::OnInitDialog()
@@ -202,13 +132,6 @@ bool CConvDlg::OnInitDialog()
     setWindowTitle(ApplicationTitle());
     DialogBase::OnInitDialog();
     setWindowIcon(LoadIconResource(IDI_APP));
-
-    SetButtonIcon(m_btnBrowseSource, IDI_BROWSE, 16);
-    SetButtonIcon(m_btnBrowseTarget, IDI_BROWSE, 16);
-    SetButtonIcon(m_btnRun, IDI_RUN, 32);
-    SetButtonIcon(m_btnExit, IDI_QUIT, 32);
-    m_btnBrowseSource->setToolTip(LoadString(IDS_BROWSE_SOURCE_TIP));
-    m_btnBrowseTarget->setToolTip(LoadString(IDS_BROWSE_TARGET_TIP));
 
     LoadRecentPaths(m_comboSource, kKeyRecentSourcePrefix);
     LoadRecentPaths(m_comboTarget, kKeyRecentTargetPrefix);
@@ -223,25 +146,20 @@ bool CConvDlg::OnInitDialog()
     return true;
 }
 
-void CConvDlg::NameControlsForScreenReaders()
+void CConvDlg::ApplyControlTexts()
 {
     // Without a name a field is read out by its content, an icon button not at all.
-    const struct {
-        QWidget* control;
-        unsigned name;
-    } names[] = {
-        {m_comboSource, IDS_NAME_SOURCE},
-        {m_comboSource->lineEdit(), IDS_NAME_SOURCE},
-        {m_comboTarget, IDS_NAME_TARGET},
-        {m_comboTarget->lineEdit(), IDS_NAME_TARGET},
-        {m_btnBrowseSource, IDS_BROWSE_SOURCE_TIP},
-        {m_btnBrowseTarget, IDS_BROWSE_TARGET_TIP},
-        {m_listLog, IDS_NAME_LOG},
-        {m_progressRun, IDS_NAME_PROGRESS},
-        {m_recipientLine, IDS_NAME_RECIPIENT},
-    };
-    for (const auto& entry : names)
-        entry.control->setAccessibleName(LoadString(entry.name));
+    for (const ControlSpec& spec : MainWindowControls()) {
+        auto* control = NamedChild<QWidget>(this, spec.name);
+        if (spec.toolTipId != 0)
+            control->setToolTip(LoadString(spec.toolTipId));
+        if (spec.accessibleNameId == 0)
+            continue;
+        const QString name = LoadString(spec.accessibleNameId);
+        control->setAccessibleName(name);
+        if (auto* field = qobject_cast<QComboBox*>(control))
+            field->lineEdit()->setAccessibleName(name); // where the focus is
+    }
 }
 
 void CConvDlg::AnnounceRunEnd(const QString& summary)

@@ -3,15 +3,27 @@
 #include "data_exchange.h"
 
 #include <QShowEvent>
+#include <QVariant>
 
 namespace parcelock {
+namespace {
+
+// The dynamic property that holds a control's number.
+constexpr char kControlIdProperty[] = "controlId";
+
+} // namespace
 
 DialogBase::DialogBase(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {}
 
 QWidget* DialogBase::GetDlgItem(int id) const
 {
     // Direct children only: a control's own parts may carry numbers of their own.
-    return findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QVariant number = child->property(kControlIdProperty);
+        if (number.isValid() && number.toInt() == id)
+            return child;
+    }
+    return nullptr;
 }
 
 bool DialogBase::UpdateData(bool saveAndValidate)
@@ -21,9 +33,11 @@ bool DialogBase::UpdateData(bool saveAndValidate)
     return !dx.failed();
 }
 
-void DialogBase::SetControlId(QWidget* control, int id)
+void DialogBase::SetControlId(QWidget* control, int id, const QString& name)
 {
-    control->setObjectName(QString::number(id));
+    control->setObjectName(name);
+    if (id >= 0)
+        control->setProperty(kControlIdProperty, id);
 }
 
 void DialogBase::DoDataExchange(DataExchange&) {}

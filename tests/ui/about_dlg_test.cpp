@@ -24,15 +24,16 @@ AboutSeen Inspect(CAboutDlg& about)
 {
     AboutSeen seen;
     seen.caption = about.windowTitle();
-    if (auto* label = qobject_cast<QLabel*>(about.GetDlgItem(1088)))
+    if (auto* label = about.findChild<QLabel*>(QStringLiteral("nameVersionLabel")))
         seen.nameVersion = label->text();
-    if (auto* label = qobject_cast<QLabel*>(about.GetDlgItem(1089)))
+    if (auto* label = about.findChild<QLabel*>(QStringLiteral("copyrightLabel")))
         seen.copyright = label->text();
     for (const QLabel* label : about.findChildren<QLabel*>())
         if (!label->pixmap().isNull())
             seen.pictures << label->pixmap().size();
     seen.centre = about.frameGeometry().center();
-    seen.okHasFocus = about.focusWidget() == about.GetDlgItem(1);
+    seen.okHasFocus =
+        about.focusWidget() == about.findChild<QPushButton*>(QStringLiteral("okButton"));
     return seen;
 }
 

@@ -94,15 +94,15 @@ TEST_F(AccessibilityTest, EveryControlHasItsNorwegianName)
         {dlg.SourceCombo()->lineEdit(), "Kildefil"},
         {dlg.TargetCombo(), "Målfil"},
         {dlg.TargetCombo()->lineEdit(), "Målfil"},
-        {dlg.GetDlgItem(CConvDlg::IDC_BROWSE_SOURCE), "Bla etter kildefil"},
-        {dlg.GetDlgItem(CConvDlg::IDC_BROWSE_TARGET), "Bla etter målfil"},
+        {dlg.findChild<QPushButton*>(QStringLiteral("browseSourceButton")), "Bla etter kildefil"},
+        {dlg.findChild<QPushButton*>(QStringLiteral("browseTargetButton")), "Bla etter målfil"},
         {dlg.LogListBox(), "Logg"},
         {dlg.RunProgress(), "Fremdrift"},
         {dlg.RecipientLineWidget(), "Mottaker"},
         {dlg.RecipientLineWidget()->ChooseButton(), "Velg mottaker..."},
         {dlg.SaveLogButton(), "Lagre logg..."},
-        {dlg.GetDlgItem(CConvDlg::IDC_RUN), "Utfør kryptering"},
-        {dlg.GetDlgItem(CConvDlg::IDC_EXIT), "Avslutt"},
+        {dlg.findChild<QPushButton*>(QStringLiteral("runButton")), "Utfør kryptering"},
+        {dlg.findChild<QPushButton*>(QStringLiteral("exitButton")), "Avslutt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <string_view>
 #include <QTest>
 
 namespace parcelock::test {
@@ -86,7 +88,7 @@ TEST_F(DataExchangeTest, LongerPathFromFileDialogIsKeptButCannotGrow)
     const QString longPath = PathOf(kLimit + 100);
     ScriptedSeam seam;
     seam.AnswerFileDialog(longPath);
-    QTest::mouseClick(Control<QPushButton>(1003), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>("browseTargetButton"), Qt::LeftButton);
     QLineEdit* field = dlg.TargetCombo()->lineEdit();
     EXPECT_EQ(field->text(), longPath);
 
@@ -110,16 +112,16 @@ TEST_F(DataExchangeTest, UpdateDataRefusesAFieldOverTheLimitInBytes)
         QString source;
         QString target;
         bool accepted;
-        int refusedField;
+        const char* refusedField; // object name
     };
     const Case cases[] = {
-        {"both at the limit", PathOf(kLimit), PathOf(kLimit, u"D"), true, 0},
-        {"letters of two bytes at the limit", PathOf(kLimit, u"ø"), PathOf(10), true, 0},
-        {"source one byte too long", PathOf(kLimit + 1), PathOf(10), false, 1010},
+        {"both at the limit", PathOf(kLimit), PathOf(kLimit, u"D"), true, nullptr},
+        {"letters of two bytes at the limit", PathOf(kLimit, u"ø"), PathOf(10), true, nullptr},
+        {"source one byte too long", PathOf(kLimit + 1), PathOf(10), false, "sourceField"},
         // Fewer characters than the limit, but more bytes.
-        {"target too long in bytes", PathOf(10), PathOf(kLimit + 2, u"ø"), false, 1011},
+        {"target too long in bytes", PathOf(10), PathOf(kLimit + 2, u"ø"), false, "targetField"},
         {"both too long: the source first", PathOf(kLimit + 300), PathOf(kLimit + 300, u"D"), false,
-         1010},
+         "sourceField"},
     };
     CConvDlg& dlg = OpenDialog();
     for (const Case& c : cases) {
@@ -130,7 +132,7 @@ TEST_F(DataExchangeTest, UpdateDataRefusesAFieldOverTheLimitInBytes)
         dlg.TargetCombo()->setEditText(target);
         dlg.m_strSourceFile = QStringLiteral("old source");
         dlg.m_strTargetFile = QStringLiteral("old target");
-        dlg.GetDlgItem(1006)->setFocus();
+        dlg.findChild<QPushButton*>(QStringLiteral("exitButton"))->setFocus();
 
         ScriptedSeam seam;
         if (!c.accepted)
@@ -150,15 +152,17 @@ TEST_F(DataExchangeTest, UpdateDataRefusesAFieldOverTheLimitInBytes)
         EXPECT_EQ(box.caption, QStringLiteral("Parcelock 2025"));
         EXPECT_EQ(box.icon, QMessageBox::Warning);
         EXPECT_EQ(box.style & MB_BUTTONMASK, unsigned{MB_OK});
-        QWidget* refused = dlg.GetDlgItem(c.refusedField);
+        QWidget* refused = dlg.findChild<QComboBox*>(QLatin1String(c.refusedField));
+        ASSERT_NE(refused, nullptr);
         QWidget* focus = dlg.focusWidget();
         EXPECT_TRUE(focus == refused || (focus && focus->parentWidget() == refused));
-        if (c.refusedField == 1010) {
+        const bool sourceRefused = std::string_view(c.refusedField) == "sourceField";
+        if (sourceRefused) {
             EXPECT_EQ(dlg.m_strTargetFile, QStringLiteral("old target")); // never read
         }
         // The field keeps its text.
         EXPECT_EQ(qobject_cast<QComboBox*>(refused)->currentText(),
-                  c.refusedField == 1010 ? source : target);
+                  sourceRefused ? source : target);
     }
 }
 

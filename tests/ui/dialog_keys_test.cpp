@@ -43,7 +43,7 @@ TEST_F(DialogKeysTest, EscapeLeavesTheWindowOpen)
     RecordingDlg& dlg = OpenRecording();
     QTest::keyClick(&dlg, Qt::Key_Escape);
     QTest::keyClick(dlg.SourceCombo()->lineEdit(), Qt::Key_Escape);
-    QTest::keyClick(dlg.GetDlgItem(1015), Qt::Key_Escape);
+    QTest::keyClick(Control<QWidget>("logList"), Qt::Key_Escape);
     QCoreApplication::processEvents();
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), 0);
@@ -58,7 +58,7 @@ TEST_F(DialogKeysTest, EnterInEitherFieldAndTheRunButtonGiveTheOkCommand)
     EXPECT_EQ(dlg.okCommands, 1);
     QTest::keyClick(dlg.TargetCombo()->lineEdit(), Qt::Key_Enter);
     EXPECT_EQ(dlg.okCommands, 2);
-    QTest::mouseClick(Control<QPushButton>(1), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>("runButton"), Qt::LeftButton);
     EXPECT_EQ(dlg.okCommands, 3);
     // Enter in a field neither inserts the text into its list nor closes.
     EXPECT_EQ(dlg.SourceCombo()->count(), 0);
@@ -70,7 +70,7 @@ TEST_F(DialogKeysTest, EnterOnAnotherButtonPressesThatButton)
     RecordingDlg& dlg = OpenRecording();
     ScriptedSeam seam;
     seam.AnswerFileDialog(QString());
-    auto* browse = Control<QPushButton>(1001);
+    auto* browse = Control<QPushButton>("browseSourceButton");
     browse->setFocus();
     QTest::keyClick(browse, Qt::Key_Return);
     EXPECT_EQ(seam.fileDialogs().size(), 1u);
@@ -81,7 +81,7 @@ TEST_F(DialogKeysTest, ExitButtonAndCloseCommandEndTheDialog)
 {
     {
         RecordingDlg& dlg = OpenRecording();
-        QTest::mouseClick(Control<QPushButton>(1006), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>("exitButton"), Qt::LeftButton);
         EXPECT_FALSE(dlg.isVisible());
         EXPECT_EQ(dlg.result(), QDialog::Rejected);
     }
@@ -101,7 +101,8 @@ TEST_F(DialogKeysTest, ExitButtonEndsAModalRun)
         auto* main = qobject_cast<CConvDlg*>(window);
         ASSERT_NE(main, nullptr);
         QTest::keyClick(main, Qt::Key_Escape); // ignored
-        QTest::mouseClick(qobject_cast<QPushButton*>(main->GetDlgItem(1006)), Qt::LeftButton);
+        QTest::mouseClick(main->findChild<QPushButton*>(QStringLiteral("exitButton")),
+                          Qt::LeftButton);
     });
     EXPECT_EQ(dlg.exec(), QDialog::Rejected);
     EXPECT_TRUE(exit.ran());
@@ -124,7 +125,7 @@ void CloseAbout(QWidget* window)
 {
     auto* about = qobject_cast<CAboutDlg*>(window);
     ASSERT_NE(about, nullptr) << "not the About box";
-    QTest::mouseClick(qobject_cast<QPushButton*>(about->GetDlgItem(1)), Qt::LeftButton);
+    QTest::mouseClick(about->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
 }
 
 TEST_F(DialogKeysTest, F1OpensTheAboutBox)

@@ -534,9 +534,10 @@ TEST_F(EncryptionRunTest, WindowStaysAliveAndShowsProgressDuringALongRun)
         dialog().update();
         maxProgress = std::max(maxProgress, dialog().RunProgress()->value());
         // Everything but the log and the cancel button waits for the run.
-        for (int id : {1010, 1011, 1001, 1003, 1016, 1})
-            inputLocked = inputLocked && !dialog().GetDlgItem(id)->isEnabled();
-        const auto* exit = qobject_cast<QPushButton*>(dialog().GetDlgItem(1006));
+        for (const char* name : {"sourceField", "targetField", "browseSourceButton",
+                                 "browseTargetButton", "saveLogButton", "runButton"})
+            inputLocked = inputLocked && !Control<QWidget>(name)->isEnabled();
+        const auto* exit = Control<QPushButton>("exitButton");
         inputLocked = inputLocked && dialog().RunProgress()->isVisible() &&
                       dialog().LogListBox()->isEnabled() && exit->isEnabled() &&
                       exit->text() == QStringLiteral("&Avbryt");
@@ -555,8 +556,7 @@ TEST_F(EncryptionRunTest, WindowStaysAliveAndShowsProgressDuringALongRun)
     EXPECT_TRUE(dialog().isVisible());
     EXPECT_FALSE(dialog().RunProgress()->isVisible());
     EXPECT_TRUE(dialog().SourceCombo()->isEnabled());
-    EXPECT_EQ(qobject_cast<QPushButton*>(dialog().GetDlgItem(1006))->text(),
-              QStringLiteral("&Avslutt"));
+    EXPECT_EQ(Control<QPushButton>("exitButton")->text(), QStringLiteral("&Avslutt"));
     ASSERT_EQ(seam.boxes().size(), 1u);
     EXPECT_TRUE(seam.boxes()[0].text.startsWith(QStringLiteral("Kryptering avsluttet")));
 }

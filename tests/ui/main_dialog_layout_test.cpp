@@ -1,8 +1,11 @@
-// The main window against its template: places, sizes, order, texts, pictures.
+// The main window against its control table: places, sizes, order, texts,
+// pictures; and the table against itself.
 
 #include "ui_test_support.h"
 
 #include "ui/log_list.h"
+#include "ui/main_window_controls.h"
+#include "ui/resource_text.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -16,13 +19,15 @@
 #include <QScrollBar>
 
 #include <cmath>
+#include <set>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace parcelock::test {
 namespace {
 
-// The template's own numbers, converted here with the definition of a dialog
-// unit: a quarter of the average letter width, an eighth of the line height.
+// The table's numbers, converted here with the definition of a dialog unit: a quarter of the average letter width, an eighth of the line height.
 struct Units {
     explicit Units(const QFont& font)
     {
@@ -41,11 +46,11 @@ struct Units {
 
 using MainDialogLayoutTest = DialogTest;
 
-TEST_F(MainDialogLayoutTest, WindowHasTemplateSizeTitleAndFrame)
+TEST_F(MainDialogLayoutTest, WindowHasItsSizeTitleAndFrame)
 {
     CConvDlg& dlg = OpenDialog();
     const Units units(dlg.font());
-    const QSize size(units.X(417), units.Y(183));
+    const QSize size(units.X(kMainWindowWidth), units.Y(kMainWindowHeight));
     EXPECT_EQ(dlg.size(), size);
     EXPECT_EQ(dlg.minimumSize(), size);
     EXPECT_EQ(dlg.maximumSize(), size);
@@ -58,72 +63,132 @@ TEST_F(MainDialogLayoutTest, WindowHasTemplateSizeTitleAndFrame)
     EXPECT_EQ(dlg.windowType(), Qt::Window); // its own taskbar entry
 }
 
-TEST_F(MainDialogLayoutTest, ControlsStandAtTheirTemplatePlacesConverted)
+// The control of a table row, found by its object name.
+QWidget* ControlOf(const CConvDlg& dlg, const ControlSpec& spec)
+{
+    return dlg.findChild<QWidget*>(QLatin1String(spec.name), Qt::FindDirectChildrenOnly);
+}
+
+QString TextOf(const ControlSpec& spec)
+{
+    return spec.text != nullptr ? QString::fromUtf8(spec.text) : QString();
+}
+
+TEST(MainWindowControlTable, NamesNumbersAndPlacesAreConsistent)
+{
+    std::set<std::string> names;
+    std::set<int> numbers;
+    const std::span<const ControlSpec> rows = MainWindowControls();
+    ASSERT_FALSE(rows.empty());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ControlSpec& spec = rows[i];
+        SCOPED_TRACE(spec.name);
+        EXPECT_TRUE(names.insert(spec.name).second) << "name twice";
+        EXPECT_EQ(FindMainWindowControl(spec.name), &spec);
+        if (spec.id != kNoControlId) {
+            EXPECT_TRUE(numbers.insert(spec.id).second) << "number twice";
+        }
+        EXPECT_GE(spec.x, 0);
+        EXPECT_GE(spec.y, 0);
+        EXPECT_GT(spec.width, 0);
+        EXPECT_GT(spec.height, 0);
+        EXPECT_LE(spec.x + spec.width, kMainWindowWidth);
+        if (spec.kind != ControlKind::PathField) { // its open list may reach below
+            EXPECT_LE(spec.y + spec.height, kMainWindowHeight);
+        }
+        if (spec.kind == ControlKind::Label) {
+            EXPECT_FALSE(TextOf(spec).isEmpty());
+            ASSERT_LT(i + 1, rows.size()) << "a label names the control after it";
+            const ControlKind named = rows[i + 1].kind;
+            EXPECT_TRUE(named == ControlKind::PathField || named == ControlKind::LogList);
+        }
+        if (spec.kind == ControlKind::Picture) {
+            EXPECT_NE(spec.pictureId, 0u);
+        }
+        if (spec.kind == ControlKind::Button) {
+            // Something to read or see, and something for a screen reader to say.
+            EXPECT_TRUE(spec.text != nullptr || spec.pictureId != 0);
+            EXPECT_TRUE(spec.text != nullptr || spec.accessibleNameId != 0);
+            EXPECT_EQ(spec.pictureId != 0, spec.iconPixels > 0);
+        }
+        for (const unsigned text : {spec.toolTipId, spec.accessibleNameId}) {
+            if (text != 0) {
+                EXPECT_FALSE(LoadString(text).isEmpty()) << text;
+            }
+        }
+    }
+    EXPECT_EQ(FindMainWindowControl("noSuchControl"), nullptr);
+}
+
+TEST_F(MainDialogLayoutTest, ControlsStandAtTheirTablePlacesConverted)
 {
     CConvDlg& dlg = OpenDialog();
     const Units units(dlg.font());
-    struct Place {
-        int id;
-        int x, y, w, h;
-    };
-    const Place places[] = {
-        {1001, 277, 10, 17, 17},  {1003, 277, 39, 17, 17}, {1015, 7, 81, 287, 80},
-        {1016, 7, 164, 69, 14},   {1024, 302, 9, 1, 165},  {1, 309, 8, 102, 25},
-        {1006, 309, 39, 102, 19}, {1026, 337, 82, 43, 40}, {1027, 315, 130, 88, 16},
-        {1028, 315, 153, 88, 21},
-    };
-    for (const Place& place : places) {
-        QWidget* control = dlg.GetDlgItem(place.id);
-        ASSERT_NE(control, nullptr) << place.id;
-        EXPECT_EQ(control->geometry(), units.Rect(place.x, place.y, place.w, place.h))
-            << "control " << place.id;
-    }
-    // A closed combo box is as high as its font needs; the template height is the
-    // dropped-down list's.
-    const Place combos[] = {{1010, 7, 15, 266, 146}, {1011, 7, 44, 266, 146}};
-    for (const Place& place : combos) {
-        QWidget* combo = dlg.GetDlgItem(place.id);
-        ASSERT_NE(combo, nullptr);
-        EXPECT_EQ(combo->pos(), QPoint(units.X(place.x), units.Y(place.y))) << place.id;
-        EXPECT_EQ(combo->width(), units.X(place.w)) << place.id;
-    }
-
-    struct Label {
-        QString text;
-        int x, y, w, h;
-        int buddy;
-    };
-    const Label labels[] = {
-        {QStringLiteral("Kildefil (&flatfil):"), 7, 5, 143, 8, 1010},
-        {QStringLiteral("Målfil (&kryptert fil):"), 8, 35, 143, 8, 1011},
-        {QStringLiteral("Logg:"), 7, 71, 19, 8, 0},
-    };
-    for (const Label& expected : labels) {
-        const QLabel* found = nullptr;
-        for (const QLabel* label : dlg.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
-            if (label->text() == expected.text)
-                found = label;
-        ASSERT_NE(found, nullptr) << expected.text.toStdString();
-        EXPECT_EQ(found->geometry(), units.Rect(expected.x, expected.y, expected.w, expected.h));
-        if (expected.buddy != 0) {
-            EXPECT_EQ(found->buddy(), dlg.GetDlgItem(expected.buddy));
+    for (const ControlSpec& spec : MainWindowControls()) {
+        SCOPED_TRACE(spec.name);
+        QWidget* control = ControlOf(dlg, spec);
+        ASSERT_NE(control, nullptr);
+        const QRect place = units.Rect(spec.x, spec.y, spec.width, spec.height);
+        if (spec.kind == ControlKind::PathField) {
+            // A closed combo box is as high as its font needs; the table height is
+            // the dropped-down list's.
+            EXPECT_EQ(control->pos(), place.topLeft());
+            EXPECT_EQ(control->width(), place.width());
+        } else if (spec.kind == ControlKind::RecipientLine) {
+            // Its right edge is the log list's, whatever the rounding.
+            EXPECT_EQ(control->pos(), place.topLeft());
+            EXPECT_EQ(control->height(), place.height());
+            EXPECT_EQ(control->geometry().right(), dlg.LogListBox()->geometry().right());
+        } else {
+            EXPECT_EQ(control->geometry(), place);
+        }
+        // Code that still asks by number finds the same control.
+        if (spec.id != kNoControlId) {
+            EXPECT_EQ(dlg.GetDlgItem(spec.id), control);
         }
     }
+    EXPECT_EQ(dlg.GetDlgItem(kNoControlId), nullptr);
 }
 
-TEST_F(MainDialogLayoutTest, TabOrderIsTemplateOrderStartingInSourceField)
+TEST_F(MainDialogLayoutTest, LabelsCarryTheirTextsAndNameTheControlAfterThem)
 {
     CConvDlg& dlg = OpenDialog();
-    QWidget* source = dlg.GetDlgItem(1010);
+    const std::span<const ControlSpec> rows = MainWindowControls();
+    int labels = 0;
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+        if (rows[i].kind != ControlKind::Label)
+            continue;
+        SCOPED_TRACE(rows[i].name);
+        ++labels;
+        auto* label = qobject_cast<QLabel*>(ControlOf(dlg, rows[i]));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), TextOf(rows[i]));
+        EXPECT_EQ(label->buddy(), ControlOf(dlg, rows[i + 1]));
+    }
+    EXPECT_EQ(labels, 3);
+}
+
+TEST_F(MainDialogLayoutTest, TabOrderIsTableOrderStartingInSourceField)
+{
+    CConvDlg& dlg = OpenDialog();
+    std::vector<QString> expected;
+    for (const ControlSpec& spec : MainWindowControls()) {
+        if (spec.kind == ControlKind::PathField || spec.kind == ControlKind::Button ||
+            spec.kind == ControlKind::LogList)
+            expected.push_back(QLatin1String(spec.name));
+    }
+    ASSERT_EQ(expected.size(), 8u);
+    QWidget* source = dlg.SourceCombo();
     ASSERT_NE(source, nullptr);
-    std::vector<int> order;
+    EXPECT_EQ(source->objectName(), expected.front());
+    std::vector<QString> order;
     QWidget* w = source;
     do {
         if (w->parentWidget() == &dlg && (w->focusPolicy() & Qt::TabFocus))
-            order.push_back(w->objectName().toInt());
+            order.push_back(w->objectName());
         w = w->nextInFocusChain();
     } while (w != source);
-    EXPECT_EQ(order, (std::vector<int>{1010, 1001, 1011, 1003, 1015, 1016, 1, 1006}));
+    EXPECT_EQ(order, expected);
 
     QWidget* focus = dlg.focusWidget();
     ASSERT_NE(focus, nullptr);
@@ -133,51 +198,70 @@ TEST_F(MainDialogLayoutTest, TabOrderIsTemplateOrderStartingInSourceField)
 TEST_F(MainDialogLayoutTest, ButtonsCarryTheirTextsAndIcons)
 {
     CConvDlg& dlg = OpenDialog();
-    struct Button {
-        int id;
-        QString text;
-        int iconPixels;
-    };
-    const Button buttons[] = {
-        {1001, QString(), 16},
-        {1003, QString(), 16},
-        {1016, QStringLiteral("Lagre &logg..."), 0},
-        {1, QStringLiteral("&Utfør kryptering"), 32},
-        {1006, QStringLiteral("&Avslutt"), 32},
-    };
-    for (const Button& expected : buttons) {
-        auto* button = qobject_cast<QPushButton*>(dlg.GetDlgItem(expected.id));
-        ASSERT_NE(button, nullptr) << expected.id;
-        EXPECT_EQ(button->text(), expected.text) << expected.id;
-        EXPECT_FALSE(button->isFlat()) << expected.id;
-        if (expected.iconPixels > 0) {
-            EXPECT_FALSE(button->icon().isNull()) << expected.id;
-            EXPECT_EQ(button->iconSize(), QSize(expected.iconPixels, expected.iconPixels));
+    int buttons = 0;
+    for (const ControlSpec& spec : MainWindowControls()) {
+        if (spec.kind != ControlKind::Button)
+            continue;
+        SCOPED_TRACE(spec.name);
+        ++buttons;
+        auto* button = qobject_cast<QPushButton*>(ControlOf(dlg, spec));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), TextOf(spec));
+        EXPECT_FALSE(button->isFlat());
+        EXPECT_EQ(button->icon().isNull(), spec.pictureId == 0);
+        if (spec.pictureId != 0) {
+            EXPECT_EQ(button->iconSize(), QSize(spec.iconPixels, spec.iconPixels));
+        }
+        // The OK command, and only it, answers the Enter key.
+        EXPECT_EQ(button->isDefault(), spec.id == CConvDlg::IDC_RUN);
+    }
+    EXPECT_EQ(buttons, 5);
+}
+
+TEST_F(MainDialogLayoutTest, ToolTipsAndScreenReaderNamesComeFromTheStringTable)
+{
+    CConvDlg& dlg = OpenDialog();
+    for (const ControlSpec& spec : MainWindowControls()) {
+        SCOPED_TRACE(spec.name);
+        QWidget* control = ControlOf(dlg, spec);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->toolTip(), spec.toolTipId != 0 ? LoadString(spec.toolTipId) : QString());
+        if (spec.accessibleNameId == 0)
+            continue;
+        const QString name = LoadString(spec.accessibleNameId);
+        EXPECT_EQ(control->accessibleName(), name);
+        if (auto* field = qobject_cast<QComboBox*>(control)) {
+            EXPECT_EQ(field->lineEdit()->accessibleName(), name);
         }
     }
-    EXPECT_TRUE(qobject_cast<QPushButton*>(dlg.GetDlgItem(1))->isDefault());
 }
 
 TEST_F(MainDialogLayoutTest, DividerAndPicturesFillTheirPlaces)
 {
     CConvDlg& dlg = OpenDialog();
-    auto* divider = qobject_cast<QFrame*>(dlg.GetDlgItem(1024));
+    auto* divider = dlg.findChild<QFrame*>(QStringLiteral("divider"));
     ASSERT_NE(divider, nullptr);
     EXPECT_EQ(divider->frameShape(), QFrame::VLine);
     EXPECT_EQ(divider->frameShadow(), QFrame::Sunken);
-    for (const int id : {1026, 1027, 1028}) {
-        auto* picture = qobject_cast<QLabel*>(dlg.GetDlgItem(id));
-        ASSERT_NE(picture, nullptr) << id;
+    int pictures = 0;
+    for (const ControlSpec& spec : MainWindowControls()) {
+        if (spec.kind != ControlKind::Picture)
+            continue;
+        SCOPED_TRACE(spec.name);
+        ++pictures;
+        auto* picture = qobject_cast<QLabel*>(ControlOf(dlg, spec));
+        ASSERT_NE(picture, nullptr);
         const QPixmap pixmap = picture->pixmap();
-        ASSERT_FALSE(pixmap.isNull()) << id;
-        EXPECT_EQ(pixmap.size(), picture->size()) << id;
+        ASSERT_FALSE(pixmap.isNull());
+        EXPECT_EQ(pixmap.size(), picture->size());
     }
+    EXPECT_EQ(pictures, 3);
 }
 
 TEST_F(MainDialogLayoutTest, LogListSelectsForCopyingAndReachesItsWidestLine)
 {
     CConvDlg& dlg = OpenDialog();
-    auto* list = qobject_cast<LogList*>(dlg.GetDlgItem(1015));
+    auto* list = dlg.findChild<LogList*>(QStringLiteral("logList"));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list, dlg.LogListBox());
     EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);

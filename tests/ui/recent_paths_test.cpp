@@ -112,8 +112,8 @@ TEST_F(RecentPathsTest, BrowsingPromotesTheChosenPath)
         ScriptedSeam seam;
         seam.AnswerFileDialog(c.chosen);
         seam.AnswerFileDialog(c.chosen);
-        QTest::mouseClick(Control<QPushButton>(1001), Qt::LeftButton);
-        QTest::mouseClick(Control<QPushButton>(1003), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>("browseSourceButton"), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>("browseTargetButton"), Qt::LeftButton);
 
         for (QComboBox* combo : {dlg.SourceCombo(), dlg.TargetCombo()}) {
             EXPECT_EQ(Entries(combo), c.expected) << combo->objectName().toStdString();
@@ -137,8 +137,8 @@ TEST_F(RecentPathsTest, CancelledBrowseChangesNothing)
     ScriptedSeam seam;
     seam.AnswerFileDialog(QString());
     seam.AnswerFileDialog(QString());
-    QTest::mouseClick(Control<QPushButton>(1001), Qt::LeftButton);
-    QTest::mouseClick(Control<QPushButton>(1003), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>("browseSourceButton"), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>("browseTargetButton"), Qt::LeftButton);
 
     ASSERT_EQ(seam.fileDialogs().size(), 2u);
     EXPECT_EQ(seam.fileDialogs()[0].initialName, QStringLiteral("/typed/source"));
@@ -157,8 +157,8 @@ TEST_F(RecentPathsTest, BrowseDialogsAskWithTitlesFiltersAndFlags)
     ScriptedSeam seam;
     seam.AnswerFileDialog(QString());
     seam.AnswerFileDialog(QString());
-    QTest::mouseClick(Control<QPushButton>(1001), Qt::LeftButton);
-    QTest::mouseClick(Control<QPushButton>(1003), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>("browseSourceButton"), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>("browseTargetButton"), Qt::LeftButton);
     ASSERT_EQ(seam.fileDialogs().size(), 2u);
 
     const FileDialogRequest& open = seam.fileDialogs()[0];

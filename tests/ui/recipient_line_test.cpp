@@ -227,7 +227,7 @@ TEST_F(RecipientLineTest, ChooseButtonSitsBetweenSaveLogAndRunInTabOrder)
             next.push_back(w);
     }
     EXPECT_EQ(next[0], choose);
-    EXPECT_EQ(next[1], dialog().GetDlgItem(1));
+    EXPECT_EQ(next[1], Control<QPushButton>("runButton"));
 }
 
 // Opens the chooser one of the ways the window offers it.

@@ -74,7 +74,7 @@ protected:
         dialog().SourceCombo()->setEditText(Q(source));
         dialog().TargetCombo()->setEditText(Q(target));
     }
-    QPushButton* ExitButton() { return Control<QPushButton>(CConvDlg::IDC_EXIT); }
+    QPushButton* ExitButton() { return Control<QPushButton>("exitButton"); }
     QStringList LogLines()
     {
         QStringList lines;
@@ -377,13 +377,13 @@ TEST_F(RunCancelTest, FocusReturnsAfterSuccessFailureAndCancel)
     const struct {
         const char* name;
         Ending ending;
-        int focused; // control number
+        const char* focused; // object name
     } cases[] = {
-        {"SuccessFromSource", Ending::Success, CConvDlg::IDC_SOURCE},
-        {"SuccessFromRunButton", Ending::Success, CConvDlg::IDC_RUN},
-        {"FailureFromTarget", Ending::Failure, CConvDlg::IDC_TARGET},
-        {"CancelFromSource", Ending::Cancel, CConvDlg::IDC_SOURCE},
-        {"CancelFromTarget", Ending::Cancel, CConvDlg::IDC_TARGET},
+        {"SuccessFromSource", Ending::Success, "sourceField"},
+        {"SuccessFromRunButton", Ending::Success, "runButton"},
+        {"FailureFromTarget", Ending::Failure, "targetField"},
+        {"CancelFromSource", Ending::Cancel, "sourceField"},
+        {"CancelFromTarget", Ending::Cancel, "targetField"},
     };
     WriteFile(Work("small.dat"), "plain");
     MakeLongSource();
@@ -395,7 +395,7 @@ TEST_F(RunCancelTest, FocusReturnsAfterSuccessFailureAndCancel)
         OpenWithCertificate(c.ending == Ending::Failure ? Work("missing.cer") : s_recipient->der);
         dialog().activateWindow();
         Type(Work(c.ending == Ending::Cancel ? "long.dat" : "small.dat"), Work("out.encrypt"));
-        QWidget* control = dialog().GetDlgItem(c.focused);
+        QWidget* control = Control<QWidget>(c.focused);
         ASSERT_NE(control, nullptr);
         control->setFocus(Qt::OtherFocusReason);
         QWidget* focused = dialog().focusWidget(); // a field's line edit

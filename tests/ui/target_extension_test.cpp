@@ -37,8 +37,8 @@ protected:
     {
         auto* notice = qobject_cast<CDlgAddExtension*>(window);
         ASSERT_NE(notice, nullptr) << "not the extension notice";
-        auto* box = qobject_cast<QCheckBox*>(notice->GetDlgItem(1062));
-        auto* ok = qobject_cast<QPushButton*>(notice->GetDlgItem(1));
+        auto* box = notice->findChild<QCheckBox*>(QStringLiteral("dontShowAgainBox"));
+        auto* ok = notice->findChild<QPushButton*>(QStringLiteral("okButton"));
         ASSERT_NE(box, nullptr);
         ASSERT_NE(ok, nullptr);
         EXPECT_FALSE(box->isChecked()); // only shown while the setting is 0
@@ -105,11 +105,11 @@ TEST_F(TargetExtensionTest, NoticeLooksLikeItsTemplate)
         ASSERT_NE(dlg, nullptr);
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Kryptert fil"));
         EXPECT_EQ(dlg->parentWidget(), owner);
-        auto* box = qobject_cast<QCheckBox*>(dlg->GetDlgItem(1062));
+        auto* box = dlg->findChild<QCheckBox*>(QStringLiteral("dontShowAgainBox"));
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->text(), QStringLiteral("Ikke vis dette dialogvinduet i fremtiden."));
         EXPECT_EQ(dlg->focusWidget(), box);
-        auto* ok = qobject_cast<QPushButton*>(dlg->GetDlgItem(1));
+        auto* ok = dlg->findChild<QPushButton*>(QStringLiteral("okButton"));
         ASSERT_NE(ok, nullptr);
         EXPECT_EQ(ok->text(), QStringLiteral("OK"));
         EXPECT_TRUE(ok->isDefault());

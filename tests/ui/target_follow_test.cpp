@@ -91,7 +91,7 @@ protected:
             break;
         case TargetState::Browsed:
             seam.AnswerFileDialog(Path("valgt.encrypt"));
-            QTest::mouseClick(Control<QPushButton>(CConvDlg::IDC_BROWSE_TARGET), Qt::LeftButton);
+            QTest::mouseClick(Control<QPushButton>("browseTargetButton"), Qt::LeftButton);
             break;
         }
     }
@@ -103,7 +103,7 @@ protected:
         switch (change) {
         case Change::Browse:
             seam.AnswerFileDialog(Path("betaling.dat"));
-            QTest::mouseClick(Control<QPushButton>(CConvDlg::IDC_BROWSE_SOURCE), Qt::LeftButton);
+            QTest::mouseClick(Control<QPushButton>("browseSourceButton"), Qt::LeftButton);
             break;
         case Change::ListPick: {
             combo->showPopup();

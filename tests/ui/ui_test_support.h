@@ -61,12 +61,12 @@ protected:
     Profile& profile() { return *m_profile; }
     const QTemporaryDir& dir() const { return m_dir; }
 
-    // A control of the main dialog by number, of the given type.
+    // A control of the main dialog by object name, of the given type.
     template <class T>
-    T* Control(int id)
+    T* Control(const char* name)
     {
-        T* control = qobject_cast<T*>(m_dialog->GetDlgItem(id));
-        EXPECT_NE(control, nullptr) << "control " << id;
+        T* control = m_dialog->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(control, nullptr) << "control " << name;
         return control;
     }
 

@@ -25,14 +25,15 @@ TEST_F(WindowHintsTest, IconOnlyBrowseButtonsSayWhatTheyBrowseFor)
 {
     OpenDialog();
     const struct {
-        int id;
+        const char* name;
         QString tip;
-    } buttons[] = {{1001, "Bla etter kildefil"}, {1003, "Bla etter målfil"}};
+    } buttons[] = {{"browseSourceButton", "Bla etter kildefil"},
+                   {"browseTargetButton", "Bla etter målfil"}};
     for (const auto& button : buttons) {
-        auto* control = Control<QPushButton>(button.id);
+        auto* control = Control<QPushButton>(button.name);
         ASSERT_NE(control, nullptr);
-        EXPECT_TRUE(control->text().isEmpty()) << button.id;
-        EXPECT_EQ(control->toolTip(), button.tip) << button.id;
+        EXPECT_TRUE(control->text().isEmpty()) << button.name;
+        EXPECT_EQ(control->toolTip(), button.tip) << button.name;
     }
 }
 
@@ -46,7 +47,7 @@ TEST_F(WindowHintsTest, NoticeShowsTheFocusOnItsCheckBoxFromTheStart)
     WhenOpen notice([&](QWidget* window) {
         auto* dlg = qobject_cast<CDlgAddExtension*>(window);
         ASSERT_NE(dlg, nullptr);
-        auto* box = qobject_cast<QCheckBox*>(dlg->GetDlgItem(1062));
+        auto* box = dlg->findChild<QCheckBox*>(QStringLiteral("dontShowAgainBox"));
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(dlg->focusWidget(), box);
         // The offscreen platform leaves a new modal window inactive: activate it
@@ -60,7 +61,7 @@ TEST_F(WindowHintsTest, NoticeShowsTheFocusOnItsCheckBoxFromTheStart)
                              (option.state & QStyle::State_KeyboardFocusChange);
         // And what it draws: the box looks different once the focus has left it.
         withFocus = box->grab().toImage();
-        dlg->GetDlgItem(1)->setFocus(Qt::OtherFocusReason);
+        dlg->findChild<QPushButton*>(QStringLiteral("okButton"))->setFocus(Qt::OtherFocusReason);
         withoutFocus = box->grab().toImage();
         QTest::keyClick(dlg, Qt::Key_Escape);
     });

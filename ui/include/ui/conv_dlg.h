@@ -47,7 +47,7 @@ class CConvDlg : public DialogBase {
     Q_OBJECT
 
 public:
-    // Control numbers.
+    // Control numbers; the control table (main_window_controls.h) holds the rest.
     enum ControlId : int {
         IDC_SOURCE = 1010,
         IDC_TARGET = 1011,
@@ -164,8 +164,9 @@ public slots:
 
 private:
     void CreateControls();
-    // Gives every control a Norwegian name for screen readers.
-    void NameControlsForScreenReaders();
+    // Gives the controls their tool tips and their Norwegian names for screen
+    // readers, from the control table.
+    void ApplyControlTexts();
     // Tells a screen reader that the run has ended, and how.
     void AnnounceRunEnd(const QString& summary);
     void LoadRecentPaths(QComboBox* combo, const char* keyPattern);

@@ -1,6 +1,6 @@
 #pragma once
-// What the three dialogs share: controls found by number, the data exchange, and
-// one initialisation step when the window is first shown.
+// What the dialogs share: controls with numbers and object names, the data
+// exchange, and one initialisation step when the window is first shown.
 
 #include <QDialog>
 
@@ -16,7 +16,8 @@ class DialogBase : public QDialog {
 public:
     explicit DialogBase(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
 
-    // The control with number `id` (its object name), or nullptr.
+    // The control with number `id`, or nullptr. Code that knows the control
+    // should hold it, or find it by object name.
     QWidget* GetDlgItem(int id) const;
 
     // true: controls to members, with checks; false: members to controls.
@@ -24,8 +25,8 @@ public:
     bool UpdateData(bool saveAndValidate = true);
 
 protected:
-    // Gives a control its number.
-    static void SetControlId(QWidget* control, int id);
+    // Gives a control its number (none when negative) and its object name.
+    static void SetControlId(QWidget* control, int id, const QString& name);
 
     virtual void DoDataExchange(DataExchange& dx);
     // Runs once, before the window first becomes visible. The base fills the
