@@ -6,6 +6,8 @@
 #include "ui/about_dlg.h"
 #include "ui/activity_log.h"
 #include "ui/add_extension_dlg.h"
+#include "ui/background_encryption.h"
+#include "ui/cipher_text.h"
 #include "ui/data_exchange.h"
 #include "ui/history_dialog.h"
 #include "ui/dialog_units.h"
@@ -83,7 +85,10 @@ CConvDlg::CConvDlg(Profile& profile, QString appDirectory, QWidget* parent)
     m_profile.SetLockWait(std::move(wait));
     m_strCertificateFile =
         QString::fromStdString(m_profile.GetProfileString(kSettingsSection, kKeyCertificateFile));
+    // Read as the command line reads it, an administrator's default included.
+    m_cipherChoice = ReadContentCipherSetting(m_profile);
     CreateControls();
+    ShowCipherBadge();
     NameControlsForScreenReaders();
     m_log = std::make_unique<ActivityLog>(m_listLog);
     m_log->PrepareActivityLog(m_strAppDirectory);
@@ -325,8 +330,18 @@ void CConvDlg::OnAbout()
 {
     if (m_bRunning)
         return;
-    CAboutDlg about(this);
+    CAboutDlg about(this, CipherLine(m_cipherChoice));
     about.exec();
+}
+
+void CConvDlg::ShowCipherBadge()
+{
+    auto* badge = qobject_cast<QLabel*>(GetDlgItem(IDC_CREDIT));
+    if (badge == nullptr)
+        return;
+    badge->setPixmap(CipherBadge(m_cipherChoice, badge->size()));
+    badge->setToolTip(CipherBadgeTip(m_cipherChoice));
+    badge->setAccessibleName(CipherBadgeTip(m_cipherChoice));
 }
 
 void CConvDlg::OnBrowseSource()
