@@ -1,4 +1,4 @@
-#include "cli/batch_run.h"
+#include "batch_run.h"
 
 #include <atomic>
 #include <cerrno>
@@ -21,11 +21,11 @@
 
 #include "base/stop_signals.h"
 #include "cli/progress_line.h"
-#include "cli/run_ledger.h"
-#include "cli/recipient_guard.h"
-#include "cli/run_support.h"
-#include "cli/target_check.h"
-#include "cli/test_hook.h"
+#include "run_ledger.h"
+#include "recipient_guard.h"
+#include "run_support.h"
+#include "target_check.h"
+#include "test_hook.h"
 #include "engine/engine.h"
 #include "history/run_record_of_engine.h"
 #include "settings/settings_location.h"

@@ -1,4 +1,4 @@
-#include "cli/certificate_warnings.h"
+#include "certificate_warnings.h"
 
 #include <ctime>
 
@@ -27,7 +27,7 @@ std::vector<std::string> CertificateWarnings(const Recipient& recipient, std::in
         warnings.push_back(certificate + " is not valid yet (valid from " +
                            IsoDate(recipient.notBefore) + ")");
     }
-    if (recipient.keyBits > 0 && recipient.keyBits < kShortestGoodKeyBits) {
+    if (recipient.weakKey()) {
         warnings.push_back(certificate + " has a " + std::to_string(recipient.keyBits) +
                            "-bit RSA key, shorter than " + std::to_string(kShortestGoodKeyBits) +
                            " bits");

@@ -10,8 +10,6 @@
 
 namespace parcelock::cli {
 
-inline constexpr int kShortestGoodKeyBits = 2048;
-
 // One line each (no line feed, no program name) for the certificate at time
 // now (seconds since the epoch, UTC); none for a sound certificate.
 std::vector<std::string> CertificateWarnings(const Recipient& recipient, std::int64_t now);

@@ -1,4 +1,4 @@
-#include "cli/encrypt_run.h"
+#include "encrypt_run.h"
 
 #include <memory>
 #include <string>
@@ -7,11 +7,11 @@
 
 #include "base/stop_signals.h"
 #include "cli/progress_line.h"
-#include "cli/run_ledger.h"
-#include "cli/recipient_guard.h"
-#include "cli/run_support.h"
-#include "cli/target_check.h"
-#include "cli/test_hook.h"
+#include "run_ledger.h"
+#include "recipient_guard.h"
+#include "run_support.h"
+#include "target_check.h"
+#include "test_hook.h"
 #include "engine/engine.h"
 #include "history/run_record_of_engine.h"
 #include "settings/settings_location.h"

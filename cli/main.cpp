@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/program_main.h"
+#include "program_main.h"
 
 int main(int argc, char** argv)
 {

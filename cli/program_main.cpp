@@ -1,12 +1,12 @@
-#include "cli/program_main.h"
+#include "program_main.h"
 
 #include <cstdio>
 
-#include "cli/batch_run.h"
+#include "batch_run.h"
 #include "cli/command_line.h"
-#include "cli/encrypt_run.h"
-#include "cli/run_support.h"
-#include "cli/test_hook.h"
+#include "encrypt_run.h"
+#include "run_support.h"
+#include "test_hook.h"
 
 namespace parcelock::cli {
 

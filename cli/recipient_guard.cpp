@@ -1,10 +1,10 @@
-#include "cli/recipient_guard.h"
+#include "recipient_guard.h"
 
 #include <ctime>
 
 #include <sys/stat.h>
 
-#include "cli/run_support.h"
+#include "run_support.h"
 #include "settings/recipient_identity.h"
 
 namespace parcelock::cli {

@@ -1,9 +1,9 @@
-#include "cli/run_ledger.h"
+#include "run_ledger.h"
 
 #include <cstdio>
 #include <utility>
 
-#include "cli/run_support.h"
+#include "run_support.h"
 #include "settings/settings_location.h"
 
 namespace parcelock::cli {

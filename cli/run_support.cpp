@@ -1,4 +1,4 @@
-#include "cli/run_support.h"
+#include "run_support.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "base/printable.h"
-#include "cli/certificate_warnings.h"
+#include "certificate_warnings.h"
 #include "settings/content_cipher_setting.h"
 #include "settings/profile.h"
 #include "settings/settings_keys.h"

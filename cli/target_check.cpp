@@ -1,4 +1,4 @@
-#include "cli/target_check.h"
+#include "target_check.h"
 
 #include <cstdlib>
 #include <memory>

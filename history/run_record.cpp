@@ -177,7 +177,7 @@ std::string FormatHistoryLine(const RunRecord& record)
         record.program,
         record.source,
         record.target,
-        std::to_string(record.sourceSize),
+        record.sourceSize ? std::to_string(*record.sourceSize) : std::string(),
         record.recipientName,
         record.recipientSerial,
         record.targetSha256,
@@ -263,7 +263,7 @@ std::string FormatJsonLine(const RunRecord& record)
     out += JsonString("source") + ':' + JsonString(record.source);
     AppendJsonField(out, "target", JsonString(record.target));
     AppendJsonField(out, "status", JsonString(JsonStatusWord(record.result)));
-    AppendJsonField(out, "size", std::to_string(record.sourceSize));
+    AppendJsonField(out, "size", record.sourceSize ? std::to_string(*record.sourceSize) : "null");
     if (record.result == RunResult::Ok) {
         AppendJsonField(out, "sha256", JsonString(record.targetSha256));
     } else {

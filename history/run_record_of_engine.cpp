@@ -35,14 +35,15 @@ RunResult ResultOf(Status status)
 }
 
 // The engine's size when it read the source; else what the file holds now, so
-// that a run refused early still says how much it was about.
-std::uint64_t SourceSize(const std::string& source, const EncryptResult& result)
+// that a run refused early still says how much it was about. Unknown when
+// there is no regular file to measure: a missing source is not 0 bytes.
+std::optional<std::uint64_t> SourceSize(const std::string& source, const EncryptResult& result)
 {
-    struct stat status {};
-    if (result.sourceSize != 0 || ::stat(source.c_str(), &status) != 0 ||
-        !S_ISREG(status.st_mode)) {
+    if (result.sourceSize != 0 || result.ok())
         return result.sourceSize;
-    }
+    struct stat status {};
+    if (::stat(source.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
     return static_cast<std::uint64_t>(status.st_size);
 }
 

@@ -165,6 +165,10 @@ constexpr std::pair<unsigned, std::string_view> kStrings[] = {
      "Mottakeren kunne ikke sammenlignes med tidligere kjøringer: %s"},
     {IDS_RECIPIENT_NOT_REMEMBERED, "Mottakeren kunne ikke huskes: %s"},
     {IDS_RECIPIENT_NOT_ALLOWED, "Ikke tillatt av administratoren: %s"},
+    {IDS_RECIPIENT_WEAK_KEY, "Svak nøkkel (%s bit)"},
+    {IDS_RECIPIENT_WEAK_KEY_TIP,
+     "Nøkkelen har %s bit, færre enn %s, og beskytter ikke filen godt nok. Be mottakeren om et "
+     "nytt sertifikat."},
     {IDS_CIPHER_UNKNOWN,
      "Ukjent krypteringsmetode «%s» i ContentCipher (AES-256-CBC eller DES-EDE3-CBC): %s"},
     {IDS_CIPHER_IN_USE, "Krypteringsmetode: %s"},

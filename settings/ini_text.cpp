@@ -1,4 +1,4 @@
-#include "settings/ini_text.h"
+#include "ini_text.h"
 
 #include <algorithm>
 #include <vector>

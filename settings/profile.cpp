@@ -1,6 +1,6 @@
 #include "settings/profile.h"
 
-#include "settings/ini_text.h"
+#include "ini_text.h"
 #include "settings/private_folder.h"
 #include "base/unique_fd.h"
 

@@ -1,8 +1,8 @@
-#include "ui/about_dlg.h"
+#include "about_dlg.h"
 
 #include "res/images.h"
-#include "ui/dialog_units.h"
-#include "ui/resource_text.h"
+#include "dialog_units.h"
+#include "resource_text.h"
 
 #include <QLabel>
 #include <QPushButton>

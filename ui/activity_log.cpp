@@ -1,9 +1,9 @@
-#include "ui/activity_log.h"
+#include "activity_log.h"
 
 #include "base/printable.h"
 #include "res/strings.h"
-#include "ui/log_list.h"
-#include "ui/resource_text.h"
+#include "log_list.h"
+#include "resource_text.h"
 
 #include <QFile>
 

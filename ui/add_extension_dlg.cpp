@@ -1,9 +1,9 @@
-#include "ui/add_extension_dlg.h"
+#include "add_extension_dlg.h"
 
 #include "settings/profile.h"
 #include "res/images.h"
-#include "ui/data_exchange.h"
-#include "ui/dialog_units.h"
+#include "data_exchange.h"
+#include "dialog_units.h"
 #include "settings/settings_keys.h"
 
 #include <QCheckBox>

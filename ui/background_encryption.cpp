@@ -1,4 +1,4 @@
-#include "ui/background_encryption.h"
+#include "background_encryption.h"
 
 #include "engine/engine.h"
 #include "history/run_record_of_engine.h"

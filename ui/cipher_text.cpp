@@ -1,10 +1,10 @@
-#include "ui/cipher_text.h"
+#include "cipher_text.h"
 
 #include "base/printable.h"
 #include "res/images.h"
 #include "res/strings.h"
 #include "settings/settings_keys.h"
-#include "ui/resource_text.h"
+#include "resource_text.h"
 
 #include <QByteArray>
 #include <QFile>

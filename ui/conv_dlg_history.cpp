@@ -5,8 +5,8 @@
 
 #include "history/history_file.h"
 #include "history/run_record_of_engine.h"
-#include "ui/activity_log.h"
-#include "ui/history_dialog.h"
+#include "activity_log.h"
+#include "history_dialog.h"
 
 #include <QFile>
 

@@ -3,7 +3,7 @@
 
 #include "ui/conv_dlg.h"
 
-#include "ui/target_name.h"
+#include "target_name.h"
 
 #include <QComboBox>
 #include <QDir>

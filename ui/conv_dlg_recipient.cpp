@@ -7,12 +7,12 @@
 #include "settings/profile.h"
 #include "settings/recipient_identity.h"
 #include "settings/settings_keys.h"
-#include "ui/activity_log.h"
-#include "ui/cipher_text.h"
-#include "ui/recipient_change.h"
-#include "ui/recipient_line.h"
-#include "ui/recipient_text.h"
-#include "ui/resource_text.h"
+#include "activity_log.h"
+#include "cipher_text.h"
+#include "recipient_change.h"
+#include "recipient_line.h"
+#include "recipient_text.h"
+#include "resource_text.h"
 #include "ui/ui_seam.h"
 
 #include <QAction>

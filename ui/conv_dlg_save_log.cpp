@@ -3,10 +3,10 @@
 #include "ui/conv_dlg.h"
 
 #include "settings/profile.h"
-#include "ui/activity_log.h"
-#include "ui/resource_text.h"
+#include "activity_log.h"
+#include "resource_text.h"
 #include "settings/settings_keys.h"
-#include "ui/saved_log.h"
+#include "saved_log.h"
 #include "ui/ui_seam.h"
 
 #include <QDate>

@@ -4,7 +4,7 @@
 #include "ui/conv_dlg.h"
 
 #include "base/stop_signals.h"
-#include "ui/background_encryption.h"
+#include "background_encryption.h"
 #include "res/strings.h"
 #include "ui/ui_seam.h"
 

@@ -1,7 +1,7 @@
-#include "ui/data_exchange.h"
+#include "data_exchange.h"
 
-#include "ui/resource_text.h"
-#include "ui/typing_limit.h"
+#include "resource_text.h"
+#include "typing_limit.h"
 #include "ui/ui_seam.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 #include "ui/dialog_base.h"
 
-#include "ui/data_exchange.h"
+#include "data_exchange.h"
 
 #include <QShowEvent>
 

@@ -1,4 +1,4 @@
-#include "ui/elapsed_time.h"
+#include "elapsed_time.h"
 
 #include <charconv>
 #include <chrono>

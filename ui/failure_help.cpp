@@ -1,6 +1,6 @@
-#include "ui/failure_help.h"
+#include "failure_help.h"
 
-#include "ui/resource_text.h"
+#include "resource_text.h"
 
 #include <algorithm>
 #include <iterator>

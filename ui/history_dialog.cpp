@@ -1,8 +1,8 @@
-#include "ui/history_dialog.h"
+#include "history_dialog.h"
 
 #include "history/history_file.h"
 #include "history/run_record.h"
-#include "ui/resource_text.h"
+#include "resource_text.h"
 #include "ui/ui_seam.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "ui/log_list.h"
+#include "log_list.h"
 
 #include "res/strings.h"
-#include "ui/resource_text.h"
+#include "resource_text.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "ui/path_checks.h"
+#include "path_checks.h"
 
 #include <fnmatch.h>
 #include <strings.h>

@@ -1,7 +1,7 @@
-#include "ui/recipient_change.h"
+#include "recipient_change.h"
 
-#include "ui/recipient_text.h"
-#include "ui/resource_text.h"
+#include "recipient_text.h"
+#include "resource_text.h"
 
 namespace parcelock {
 namespace {

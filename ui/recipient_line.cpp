@@ -1,6 +1,6 @@
-#include "ui/recipient_line.h"
+#include "recipient_line.h"
 
-#include "ui/resource_text.h"
+#include "resource_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
-#include "ui/recipient_text.h"
+#include "recipient_text.h"
 
 #include "base/printable.h"
-#include "ui/failure_help.h"
-#include "ui/recipient_change.h"
-#include "ui/resource_text.h"
+#include "failure_help.h"
+#include "recipient_change.h"
+#include "resource_text.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -166,6 +166,11 @@ RecipientView ViewRecipient(const RecipientLoad& load, std::int64_t now)
         view.dates = DatesAt(info, now);
         view.text = UsableText(info, view.dates);
         view.question = DatesQuestion(info, view.dates);
+        // First, so that it stays in view when the line is shortened.
+        view.weakKey = info.weakKey();
+        if (view.weakKey)
+            view.text = Fill(IDS_RECIPIENT_WEAK_KEY, QString::number(info.keyBits)) +
+                        QStringLiteral(" — ") + view.text;
     } else {
         view.text = ProblemText(load.result.status, info);
     }
@@ -173,6 +178,9 @@ RecipientView ViewRecipient(const RecipientLoad& load, std::int64_t now)
     view.toolTip = view.text;
     if (!view.usable)
         view.toolTip += u'\n' + HelpText(load.result.status, info.fromDiscovery);
+    if (view.weakKey)
+        view.toolTip += u'\n' + Fill(IDS_RECIPIENT_WEAK_KEY_TIP, QString::number(info.keyBits),
+                                     QString::number(kShortestGoodKeyBits));
     if (!info.path.empty())
         view.toolTip += u'\n' + Fill(IDS_CERTIFICATE_FILE_TIP,
                                      QString::fromStdString(EscapeControlCharacters(info.path)));

@@ -22,8 +22,12 @@ struct RecipientView {
     RecipientDates dates = RecipientDates::Valid;
     QString question;             // asked before a run when the dates are wrong, else empty
     bool settingsSkipped = false; // a settings file was passed over; the line says so first
+    bool weakKey = false;         // usable, but its RSA key is short; the line says so first
 
-    bool warning() const { return !usable || dates != RecipientDates::Valid || settingsSkipped; }
+    bool warning() const
+    {
+        return !usable || dates != RecipientDates::Valid || settingsSkipped || weakKey;
+    }
 };
 
 // `load`: what LoadRecipient gave, the certificate and why a run could not use it.

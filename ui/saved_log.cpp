@@ -1,4 +1,4 @@
-#include "ui/saved_log.h"
+#include "saved_log.h"
 
 #include "base/unique_fd.h"
 

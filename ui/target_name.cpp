@@ -1,6 +1,6 @@
-#include "ui/target_name.h"
+#include "target_name.h"
 
-#include "ui/white_space.h"
+#include "white_space.h"
 
 namespace parcelock {
 

@@ -1,4 +1,4 @@
-#include "ui/typing_limit.h"
+#include "typing_limit.h"
 
 #include <QLineEdit>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "ui/ui_seam.h"
 
 #include "res/file_dialog_details.h"
-#include "ui/resource_text.h"
+#include "resource_text.h"
 
 #include <QApplication>
 #include <QDir>

@@ -201,6 +201,22 @@ TEST(JsonLine, FailureAndCancelCarryTheMessageAndNoHash)
     }
 }
 
+// A source that could not be measured has no size: "-" and null, never 0.
+TEST(HistoryLine, UnknownSizeIsNotZero)
+{
+    RunRecord record = SampleRecord(RunResult::Failed);
+    record.sourceSize.reset();
+    EXPECT_NE(FormatHistoryLine(record).find(".encrypt\t-\tBanken ASA\t"), std::string::npos)
+        << FormatHistoryLine(record);
+    const QJsonObject json = ParseJsonLine(FormatJsonLine(record));
+    ASSERT_TRUE(json.contains("size"));
+    EXPECT_TRUE(json.value("size").isNull());
+
+    record.sourceSize = 0; // an empty file is known to be 0 bytes
+    EXPECT_NE(FormatHistoryLine(record).find(".encrypt\t0\tBanken ASA\t"), std::string::npos);
+    EXPECT_EQ(ParseJsonLine(FormatJsonLine(record)).value("size").toInt(-1), 0);
+}
+
 // Sets TZ for the test's time and puts it back after.
 class ZoneGuard {
 public:

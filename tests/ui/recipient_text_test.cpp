@@ -218,5 +218,30 @@ TEST(RecipientTextTest, DaysAreLocalDaysWithTwoDigitDayAndMonth)
         EXPECT_EQ(FormatCertificateDay(c.moment), c.day);
 }
 
+// A key shorter than 2048 bits still encrypts, but the line says so first (in
+// warning colour) and the tooltip says what to do.
+TEST(RecipientTextTest, WeakKeyIsNamedFirst)
+{
+    const std::int64_t midway = NoonUtc(2026, 6, 1);
+    const struct {
+        int bits;
+        bool weak;
+    } cases[] = {{512, true}, {2047, true}, {2048, false}, {4096, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bits);
+        RecipientLoad load = Usable(false);
+        load.recipient.keyBits = c.bits;
+        const RecipientView view = ViewRecipient(load, midway);
+        const QString notice = QStringLiteral("Svak nøkkel (%1 bit) — ").arg(c.bits);
+        EXPECT_TRUE(view.usable);
+        EXPECT_EQ(view.weakKey, c.weak);
+        EXPECT_EQ(view.warning(), c.weak);
+        EXPECT_EQ(view.text.startsWith(notice), c.weak) << view.text.toStdString();
+        EXPECT_TRUE(view.text.contains(QStringLiteral("Til: Kari Nordmann")));
+        EXPECT_EQ(view.toolTip.contains(QStringLiteral("Be mottakeren om et nytt sertifikat")),
+                  c.weak);
+    }
+}
+
 } // namespace
 } // namespace parcelock::test

@@ -60,6 +60,9 @@ struct Result {
     bool ok() const { return status == Status::Ok; }
 };
 
+// RSA keys shorter than this are weak (NIST SP 800-131A).
+inline constexpr int kShortestGoodKeyBits = 2048;
+
 // Where the recipient certificate comes from: a named file, or (when
 // certificatePath is empty) the single "*.cer" file of discoveryDirectory.
 struct RecipientSource {
@@ -83,6 +86,9 @@ public:
     Recipient& operator=(Recipient&&) noexcept;
 
     bool usable() const; // an RSA certificate that Encrypt accepts
+    // An RSA key shorter than kShortestGoodKeyBits: it still encrypts, but
+    // both programs say it is weak.
+    bool weakKey() const { return keyBits > 0 && keyBits < kShortestGoodKeyBits; }
 
     std::string path;           // the file read (absolute for discovery)
     bool fromDiscovery = false; // true when no file was named

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,11 @@ struct RunRecord {
     std::string time; // ISO 8601 local time with its offset, to the second
     RunResult result = RunResult::Failed;
     std::string program;
-    std::string source; // absolute
-    std::string target; // absolute
-    std::uint64_t sourceSize = 0;
-    std::string recipientName;        // CN, else O; empty when unknown
-    std::string recipientSerial;      // upper-case hex; empty when unknown
+    std::string source;                      // absolute
+    std::string target;                      // absolute
+    std::optional<std::uint64_t> sourceSize; // unknown when the source could not be read
+    std::string recipientName;               // CN, else O; empty when unknown
+    std::string recipientSerial;             // upper-case hex; empty when unknown
     std::string recipientFingerprint; // lower-case hex SHA-256 of the DER; empty when unknown
     std::string targetSha256;         // lower-case hex; empty unless the target was written
     std::string message;              // the failure's text, without a final line break
@@ -54,7 +55,8 @@ std::vector<std::string> SplitHistoryLine(const std::string& line);
 // included, become \u00XX (or their short forms); a byte that is not part of
 // well-formed UTF-8 becomes \ufffd; everything else passes as it is.
 std::string JsonString(const std::string& value);
-// One JSON object with its line feed: source, target, status, size, sha256
+// One JSON object with its line feed: source, target, status, size (null when
+// unknown), sha256
 // (on success), message (on failure), recipient, serial and fingerprint
 // (null when unknown), time and program.
 std::string FormatJsonLine(const RunRecord& record);

@@ -105,10 +105,13 @@ enum StringId : unsigned {
     IDS_KNOWN_RECIPIENTS_UNUSABLE = 1464,
     IDS_RECIPIENT_NOT_REMEMBERED = 1465,
     IDS_RECIPIENT_NOT_ALLOWED = 1466,
+    // A usable certificate with a weak key.
+    IDS_RECIPIENT_WEAK_KEY = 1470,
+    IDS_RECIPIENT_WEAK_KEY_TIP = 1471,
     // The content cipher the window encrypts with.
-    IDS_CIPHER_UNKNOWN = 1470,
-    IDS_CIPHER_IN_USE = 1471,
-    IDS_CIPHER_BADGE_TIP = 1472,
+    IDS_CIPHER_UNKNOWN = 1472,
+    IDS_CIPHER_IN_USE = 1473,
+    IDS_CIPHER_BADGE_TIP = 1474,
     IDS_APP_TITLE = 57344,
 };
 
