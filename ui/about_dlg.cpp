@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <utility>
+
 namespace parcelock {
 namespace {
 
@@ -34,7 +36,8 @@ QLabel* CreatePicture(unsigned bitmapId, QPoint position, QWidget* parent)
 
 } // namespace
 
-CAboutDlg::CAboutDlg(QWidget* parent) : DialogBase(parent, kWindowFlags)
+CAboutDlg::CAboutDlg(QWidget* parent, QString cipherLine)
+    : DialogBase(parent, kWindowFlags), m_strCipherLine(std::move(cipherLine))
 {
     const DialogUnits du(font());
     setFixedSize(du.ToPixels(319, 143));
@@ -54,6 +57,10 @@ CAboutDlg::CAboutDlg(QWidget* parent) : DialogBase(parent, kWindowFlags)
     key->setText(LoadString(IDS_ABOUT_F1));
     key->setGeometry(du.ToPixels(71, 60, 175, 8));
 
+    m_labelCipher = CreateText(this);
+    SetControlId(m_labelCipher, IDC_CIPHER);
+    m_labelCipher->setGeometry(du.ToPixels(71, 74, 175, 8));
+
     CreatePicture(IDB_BANNER, {du.ToPixelsX(70), du.ToPixelsY(97)}, this);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
@@ -71,6 +78,7 @@ bool CAboutDlg::OnInitDialog()
     setWindowTitle(ApplicationTitle());
     m_labelNameVersion->setText(QStringLiteral("Parcelock 2025\nVersion 2.97"));
     m_labelCopyright->setText(QStringLiteral("Copyright © 2025 Parcelock"));
+    m_labelCipher->setText(m_strCipherLine);
     return true;
 }
 

@@ -3,6 +3,8 @@
 
 #include "ui/dialog_base.h"
 
+#include <QString>
+
 class QLabel;
 
 namespace parcelock {
@@ -14,11 +16,13 @@ public:
     enum ControlId : int {
         IDC_NAME_VERSION = 1088,
         IDC_COPYRIGHT = 1089,
+        IDC_CIPHER = 1090,
         IDC_OK = 1,
     };
 
-    // Opens centred over `parent`, the main window.
-    explicit CAboutDlg(QWidget* parent = nullptr);
+    // Opens centred over `parent`, the main window. `cipherLine` names the
+    // content cipher the window encrypts with.
+    explicit CAboutDlg(QWidget* parent = nullptr, QString cipherLine = {});
 
 protected:
     bool OnInitDialog() override;
@@ -26,6 +30,8 @@ protected:
 private:
     QLabel* m_labelNameVersion = nullptr;
     QLabel* m_labelCopyright = nullptr;
+    QLabel* m_labelCipher = nullptr;
+    QString m_strCipherLine;
 };
 
 } // namespace parcelock

@@ -3,49 +3,71 @@
 #include "engine/engine.h"
 #include "history/run_record_of_engine.h"
 
-#include <QEventLoop>
 #include <QMetaObject>
 
-#include <thread>
+#include <utility>
 
 namespace parcelock {
 
-RecordedEncryption
-EncryptInBackground(const EncryptionRequest& request,
-                    const std::function<void(std::uint64_t, std::uint64_t)>& progress)
+EncryptionJob::EncryptionJob(EncryptionRequest request, QObject* parent)
+    : QObject(parent), m_request(std::move(request))
+{}
+
+EncryptionJob::~EncryptionJob()
 {
-    QEventLoop loop;
-    RecordedEncryption run;
-    std::thread worker([&] {
-        EncryptOptions options;
-        options.cancel = request.cancel;
-        options.replace = request.replace;
-        options.expectedDevice = request.expectedDevice;
-        options.expectedInode = request.expectedInode;
-        if (progress) {
-            options.progress = [&loop, &progress](std::uint64_t done, std::uint64_t total) {
-                QMetaObject::invokeMethod(
-                    &loop, [&progress, done, total] { progress(done, total); },
-                    Qt::QueuedConnection);
-            };
-        }
-        // A pipe is refused, as in the recipient line: a read that never ends
-        // could not be cancelled.
-        if (request.recipient != nullptr)
-            run = RecordedEncryption{Encrypt(SourceFile{request.source},
-                                             TargetFile{request.destination}, *request.recipient,
-                                             options),
-                                     *request.recipient};
-        else
-            run = EncryptForRecord(
-                SourceFile{request.source}, TargetFile{request.destination},
-                RecipientSource{request.certificate, request.discoveryDirectory, false}, options);
-        // Queued after every progress report, so the loop sees them all first.
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    // Reports still queued for this job are dropped with it.
+    m_cancel.store(true);
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void EncryptionJob::start()
+{
+    if (m_running || m_worker.joinable())
+        return;
+    m_running = true;
+    m_worker = std::thread([this] {
+        const RecordedEncryption run = Work();
+        // Queued after every progress report, so the job's thread sees them all first.
+        QMetaObject::invokeMethod(
+            this, [this, run] { Finish(run); }, Qt::QueuedConnection);
     });
-    loop.exec();
-    worker.join();
-    return run;
+}
+
+void EncryptionJob::cancel()
+{
+    if (m_running)
+        m_cancel.store(true);
+}
+
+RecordedEncryption EncryptionJob::Work()
+{
+    EncryptOptions options;
+    options.cancel = &m_cancel;
+    options.replace = m_request.replace;
+    options.expectedDevice = m_request.expectedDevice;
+    options.expectedInode = m_request.expectedInode;
+    options.cipher = m_request.cipher;
+    options.progress = [this](std::uint64_t done, std::uint64_t total) {
+        QMetaObject::invokeMethod(
+            this, [this, done, total] { emit progress(done, total); }, Qt::QueuedConnection);
+    };
+    const SourceFile source{m_request.source};
+    const TargetFile target{m_request.destination};
+    if (m_request.recipient)
+        return {Encrypt(source, target, *m_request.recipient, options), *m_request.recipient};
+    // A pipe is refused, as in the recipient line: a read that never ends
+    // could not be cancelled.
+    return EncryptForRecord(
+        source, target, RecipientSource{m_request.certificate, m_request.discoveryDirectory, false},
+        options);
+}
+
+void EncryptionJob::Finish(const RecordedEncryption& run)
+{
+    m_worker.join(); // its last act was to queue this call
+    m_running = false;
+    emit finished(run);
 }
 
 } // namespace parcelock

@@ -1,14 +1,18 @@
 #pragma once
-// Runs the engine on a worker thread while the calling (user-interface) thread
-// keeps handling its events, so the window repaints during a long run.
+// The window's run as a job: the engine works on a thread of its own while the
+// interface thread goes on handling its events, and hears of the run only
+// through the job's signals.
 
 #include "engine/engine.h"
 #include "history/run_record_of_engine.h"
 
+#include <QObject>
+
 #include <atomic>
 #include <cstdint>
-#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace parcelock {
 
@@ -17,8 +21,6 @@ struct EncryptionRequest {
     std::string destination;
     std::string certificate;
     std::string discoveryDirectory;
-    // Set from the calling thread to stop the run at the engine's next chunk.
-    const std::atomic<bool>* cancel = nullptr;
     // Never when no target stood there at the start: whatever takes the name
     // meanwhile is kept. Expected when the user agreed to replace the file
     // with this device and inode, and only that one.
@@ -26,8 +28,9 @@ struct EncryptionRequest {
     std::uint64_t expectedDevice = 0;
     std::uint64_t expectedInode = 0;
     // The certificate already read and checked, which the run then encrypts
-    // for; nullptr: certificate and discoveryDirectory are read by the run.
-    const Recipient* recipient = nullptr;
+    // for; empty: certificate and discoveryDirectory are read by the run.
+    std::optional<Recipient> recipient;
+    ContentCipherKind cipher = ContentCipherKind::TripleDesCbc;
 };
 
 // What a run of the window asks of the engine, and whether the recent lists
@@ -37,11 +40,41 @@ struct RunPlan {
     bool recentPathsSaved = true;
 };
 
-// progress, when set, is called on the calling thread with bytes done and the
-// total. The engine's result (Ok, Cancelled with the destination as it was, or
-// the kind of failure with its English text) and the recipient, for the history.
-RecordedEncryption
-EncryptInBackground(const EncryptionRequest& request,
-                    const std::function<void(std::uint64_t, std::uint64_t)>& progress);
+// One encryption. Both signals are emitted on the thread that owns the job
+// (the interface thread), every progress report before finished.
+class EncryptionJob : public QObject {
+    Q_OBJECT
+
+public:
+    explicit EncryptionJob(EncryptionRequest request, QObject* parent = nullptr);
+    // Cancels a run still going and waits for the engine to stop.
+    ~EncryptionJob() override;
+    EncryptionJob(const EncryptionJob&) = delete;
+    EncryptionJob& operator=(const EncryptionJob&) = delete;
+
+    // Starts the engine; once per job.
+    void start();
+    // The engine stops at its next chunk and leaves the target as it was;
+    // finished then reports Cancelled. Nothing once the run has ended.
+    void cancel();
+    // From start until just before finished is emitted.
+    bool isRunning() const { return m_running; }
+
+signals:
+    // Bytes of the source done, and its size.
+    void progress(std::uint64_t done, std::uint64_t total);
+    // The engine's result (Ok, Cancelled with the target as it was, or the
+    // kind of failure with its English text) and the recipient, for the history.
+    void finished(const parcelock::RecordedEncryption& run);
+
+private:
+    RecordedEncryption Work();
+    void Finish(const RecordedEncryption& run);
+
+    const EncryptionRequest m_request;
+    std::atomic<bool> m_cancel{false};
+    std::thread m_worker;
+    bool m_running = false;
+};
 
 } // namespace parcelock

@@ -6,6 +6,8 @@
 #include "about_dlg.h"
 #include "activity_log.h"
 #include "add_extension_dlg.h"
+#include "background_encryption.h"
+#include "cipher_text.h"
 #include "data_exchange.h"
 #include "history_dialog.h"
 #include "dialog_units.h"
@@ -64,8 +66,11 @@ CConvDlg::CConvDlg(Profile& profile, QString appDirectory, QWidget* parent)
     m_profile.SetLockWait(std::move(wait));
     m_strCertificateFile =
         QString::fromStdString(m_profile.GetProfileString(kSettingsSection, kKeyCertificateFile));
+    // Read as the command line reads it, an administrator's default included.
+    m_cipherChoice = ReadContentCipherSetting(m_profile);
     CreateControls();
     ApplyControlTexts();
+    ShowCipherBadge();
     m_log = std::make_unique<ActivityLog>(m_listLog);
     m_log->PrepareActivityLog(m_strAppDirectory);
 
@@ -243,8 +248,18 @@ void CConvDlg::OnAbout()
 {
     if (m_bRunning)
         return;
-    CAboutDlg about(this);
+    CAboutDlg about(this, CipherLine(m_cipherChoice));
     about.exec();
+}
+
+void CConvDlg::ShowCipherBadge()
+{
+    auto* badge = qobject_cast<QLabel*>(GetDlgItem(IDC_CREDIT));
+    if (badge == nullptr)
+        return;
+    badge->setPixmap(CipherBadge(m_cipherChoice, badge->size()));
+    badge->setToolTip(CipherBadgeTip(m_cipherChoice));
+    badge->setAccessibleName(CipherBadgeTip(m_cipherChoice));
 }
 
 void CConvDlg::OnBrowseSource()

@@ -8,6 +8,7 @@
 #include "settings/recipient_identity.h"
 #include "settings/settings_keys.h"
 #include "activity_log.h"
+#include "cipher_text.h"
 #include "recipient_change.h"
 #include "recipient_line.h"
 #include "recipient_text.h"
@@ -56,6 +57,12 @@ void CConvDlg::UpdateRecipientLine()
             view.toolTip = view.text + view.toolTip.mid(view.toolTip.indexOf(u'\n'));
             warning = true;
         }
+    }
+    if (!m_cipherChoice.kind) {
+        // No run can encrypt: the line says why before anything else.
+        view.text = UnknownCipherProblem(m_cipherChoice, view.text);
+        view.toolTip = view.text + view.toolTip.mid(view.toolTip.indexOf(u'\n'));
+        warning = true;
     }
     m_recipientLine->SetText(view.text, view.toolTip, warning);
     m_strDatesQuestion = view.question;

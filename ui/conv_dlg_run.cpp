@@ -9,6 +9,7 @@
 #include "activity_log.h"
 #include "log_list.h"
 #include "background_encryption.h"
+#include "cipher_text.h"
 #include "elapsed_time.h"
 #include "failure_help.h"
 #include "path_checks.h"
@@ -59,7 +60,7 @@ void CConvDlg::OnOK()
     if (m_bRunning || m_closeRequested)
         return;
     // Whatever way the run ends, the focus goes back where it was.
-    const QPointer<QWidget> focusBefore = focusWidget();
+    m_focusBeforeRun = focusWidget();
     RunPlan plan;
     if (!ReadyToRun(plan))
         return;
@@ -68,30 +69,58 @@ void CConvDlg::OnOK()
     m_log->LogMessage(LoadString(IDS_RUN_STARTED));
     if (!plan.recentPathsSaved)
         m_log->LogMessage(LoadString(IDS_RECENT_NOT_SAVED));
-    const std::uint32_t startTick = TickCount();
+    m_runStartTick = TickCount();
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_log->LogMessage(LoadString(IDS_ENCRYPTING));
+    if (!m_cipherChoice.kind) {
+        // Never another cipher than the one asked for: the run fails as the
+        // engine's would, and the target is not touched.
+        RecordedEncryption refused;
+        refused.result.status = Status::CipherUnavailable;
+        refused.result.message = UnknownCipherMessage(m_cipherChoice);
+        if (m_recipientLoad->result.ok())
+            refused.recipient = m_recipientLoad->recipient;
+        EndRun(refused);
+        return;
+    }
+    StartJob(std::move(plan.request));
+}
 
+void CConvDlg::StartJob(EncryptionRequest request)
+{
     // The engine reads the user's source and replaces the target only with a
     // complete message, so plain bytes never stand under the target's name, and
     // a failed or cancelled run leaves the target as it was.
-    m_cancelRun.store(false);
+    m_cancelRun = false;
     SetRunning(true);
     // The certificate checked above is the one used; one that cannot be used
     // is read again by the run, which then reports why in the engine's words.
-    plan.request.recipient = m_recipientLoad->result.ok() ? &m_recipientLoad->recipient : nullptr;
-    const RecordedEncryption run =
-        EncryptInBackground(plan.request, [this](std::uint64_t done, std::uint64_t total) {
-            ShowProgress(done, total);
-        });
-    SetRunning(false);
-    if (focusBefore)
-        focusBefore->setFocus(Qt::OtherFocusReason);
+    if (m_recipientLoad->result.ok())
+        request.recipient = m_recipientLoad->recipient;
+    request.cipher = *m_cipherChoice.kind;
+    m_job = std::make_unique<EncryptionJob>(std::move(request));
+    connect(m_job.get(), &EncryptionJob::progress, this, &CConvDlg::ShowProgress);
+    connect(m_job.get(), &EncryptionJob::finished, this, &CConvDlg::OnJobFinished);
+    m_job->start();
+}
 
-    FinishRun(run, startTick);
-    if (focusBefore)
-        focusBefore->setFocus(Qt::OtherFocusReason);
+void CConvDlg::OnJobFinished(const RecordedEncryption& run)
+{
+    // Called from the job's own signal: it goes once that has returned.
+    m_job.release()->deleteLater();
+    SetRunning(false);
+    if (m_focusBeforeRun)
+        m_focusBeforeRun->setFocus(Qt::OtherFocusReason);
+    EndRun(run);
+}
+
+void CConvDlg::EndRun(const RecordedEncryption& run)
+{
+    FinishRun(run, m_runStartTick);
+    if (m_focusBeforeRun)
+        m_focusBeforeRun->setFocus(Qt::OtherFocusReason);
+    emit runEnded();
 }
 
 bool CConvDlg::ReadyToRun(RunPlan& plan)
@@ -137,9 +166,10 @@ bool CConvDlg::ReadyToRun(RunPlan& plan)
     }
     // The engine writes the name as typed, wildcards and all: ask about that file,
     // and replace only that one.
-    plan.request = {NativePath(m_strSourceFile), NativePath(m_strTargetFile),
-                    NativePath(m_strCertificateFile), NativePath(m_strStartDirectory),
-                    &m_cancelRun};
+    plan.request.source = NativePath(m_strSourceFile);
+    plan.request.destination = NativePath(m_strTargetFile);
+    plan.request.certificate = NativePath(m_strCertificateFile);
+    plan.request.discoveryDirectory = NativePath(m_strStartDirectory);
     if (const auto existing = FindLiteralPath(NativePath(m_strTargetFile))) {
         const QString fullPath = QFile::decodeName(existing->c_str());
         const FileIdentity asked = IdentityOf(*existing);

@@ -4,6 +4,7 @@
 #include "ui/conv_dlg.h"
 
 #include "base/stop_signals.h"
+#include "background_encryption.h"
 #include "res/strings.h"
 #include "ui/ui_seam.h"
 
@@ -30,8 +31,11 @@ void CConvDlg::OnExit()
 
 void CConvDlg::CancelRun()
 {
-    if (m_bRunning)
-        m_cancelRun.store(true);
+    if (!m_bRunning)
+        return;
+    m_cancelRun = true;
+    if (m_job)
+        m_job->cancel();
 }
 
 void CConvDlg::CloseAfterRun()
@@ -53,7 +57,7 @@ void CConvDlg::closeEvent(QCloseEvent* event)
         DialogBase::closeEvent(event);
         return;
     }
-    // The window closes when OnOK has seen the run stop.
+    // The window closes when the run has finished.
     event->ignore();
     if (m_closeRequested || m_askingToClose)
         return;

@@ -227,7 +227,7 @@ TEST_F(AccessibilityTest, EndOfARunIsAnnounced)
         ScriptedSeam seam;
         for (int i = 0; i < c.boxes; ++i)
             seam.AnswerBox(IDOK);
-        dlg.OnOK();
+        RunToEnd();
 
         ASSERT_EQ(seam.boxes().size(), static_cast<std::size_t>(c.boxes));
         const auto& told = seam.announcements();

@@ -212,7 +212,7 @@ TEST_F(EncryptionRunTest, WaysOutOfARun)
         ScriptedSeam seam;
         for (int answer : c.answers)
             seam.AnswerBox(answer);
-        dialog().OnOK();
+        RunToEnd();
 
         ASSERT_EQ(seam.boxes().size(), static_cast<std::size_t>(c.boxes.size()));
         for (qsizetype i = 0; i < c.boxes.size(); ++i) {
@@ -263,7 +263,7 @@ TEST_F(EncryptionRunTest, NoSourceFocusesTheSourceAndExtendsTheTargetFirst)
     Type(QString(), QStringLiteral("/data/x"));
     ScriptedSeam seam;
     seam.AnswerBox(IDOK);
-    dialog().OnOK();
+    RunToEnd();
     EXPECT_EQ(dialog().TargetCombo()->currentText(), QStringLiteral("/data/x.encrypt"));
     EXPECT_TRUE(dialog().SourceCombo()->hasFocus() ||
                 dialog().SourceCombo()->lineEdit()->hasFocus());
@@ -283,7 +283,7 @@ TEST_F(EncryptionRunTest, RunWithoutCertificateFailsAndKeepsTheOlderTarget)
     seam.AnswerBox(IDYES);
     seam.AnswerBox(IDOK);
     seam.AnswerBox(IDOK);
-    dialog().OnOK();
+    RunToEnd();
 
     const QString failure = QStringLiteral(
         "Error: Failed to perform encryption. Error opening certificate file. No certificate "
@@ -356,7 +356,7 @@ TEST_F(EncryptionRunTest, TargetNameIsTakenLiterally)
         ScriptedSeam seam;
         for (int answer : c.answers)
             seam.AnswerBox(answer);
-        dialog().OnOK();
+        RunToEnd();
 
         ASSERT_EQ(seam.boxes().size(), c.answers.size());
         const QString question =
@@ -436,7 +436,7 @@ TEST_F(EncryptionRunTest, OnlyTheFileAgreedToIsReplaced)
         ScriptedSeam seam;
         for (int answer : c.answers)
             seam.AnswerBox(answer);
-        dialog().OnOK();
+        RunToEnd();
         fault_seam::afterDestinationCreated = nullptr;
         g_meanwhile = nullptr;
 
@@ -466,7 +466,7 @@ TEST_F(EncryptionRunTest, TargetInAMissingFolderFailsNamingTheTarget)
     ScriptedSeam seam;
     seam.AnswerBox(IDOK);
     seam.AnswerBox(IDOK);
-    dialog().OnOK();
+    RunToEnd();
     ASSERT_EQ(seam.boxes().size(), 2u);
     EXPECT_EQ(seam.boxes()[0].text, LoadString(IDS_HELP_TARGET_FOLDER_MISSING));
     EXPECT_EQ(seam.boxes()[0].extras.detail,
@@ -492,7 +492,7 @@ TEST_F(EncryptionRunTest, SourceAndTargetNamingOneFileAreRefused)
         Type(Path("data.encrypt"), target);
         ScriptedSeam seam;
         seam.AnswerBox(IDOK);
-        dialog().OnOK();
+        RunToEnd();
         ASSERT_EQ(seam.boxes().size(), 1u);
         EXPECT_TRUE(seam.boxes()[0].text.contains(QStringLiteral("samme fil")));
         EXPECT_EQ(SettingsBytes(), settingsBefore);
@@ -546,7 +546,7 @@ TEST_F(EncryptionRunTest, WindowStaysAliveAndShowsProgressDuringALongRun)
 
     ScriptedSeam seam;
     seam.AnswerBox(IDOK);
-    dialog().OnOK();
+    RunToEnd();
     probe.stop();
 
     EXPECT_TRUE(sawRunning);

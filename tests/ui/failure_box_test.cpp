@@ -199,7 +199,7 @@ TEST_F(FailureBoxTest, EachFailureShowsItsHelpWithTheEnglishTextAsDetail)
         ScriptedSeam seam;
         seam.AnswerBox(IDOK);
         seam.AnswerBox(IDOK);
-        dialog().OnOK();
+        RunToEnd();
 
         ASSERT_EQ(seam.boxes().size(), 2u);
         const MessageBoxRequest& box = seam.boxes()[0];
@@ -237,7 +237,7 @@ TEST_F(FailureBoxTest, ReadOnlyTargetFolderSaysSo)
     ScriptedSeam seam;
     seam.AnswerBox(IDOK);
     seam.AnswerBox(IDOK);
-    dialog().OnOK();
+    RunToEnd();
     ASSERT_EQ(seam.boxes().size(), 2u);
     EXPECT_EQ(seam.boxes()[0].text, LoadString(IDS_HELP_TARGET_ACCESS_DENIED));
     EXPECT_TRUE(seam.boxes()[0].extras.extraButton.isEmpty());
@@ -254,7 +254,7 @@ TEST_F(FailureBoxTest, ChooserButtonOpensTheChooser)
     ScriptedSeam seam;
     seam.AnswerBox(IDEXTRA);
     seam.AnswerFileDialog(QString::fromStdString(s_recipient->der));
-    dialog().OnOK();
+    RunToEnd();
 
     ASSERT_EQ(seam.boxes().size(), 1u);
     ASSERT_EQ(seam.fileDialogs().size(), 1u);

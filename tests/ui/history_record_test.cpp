@@ -61,7 +61,7 @@ protected:
         ScriptedSeam seam;
         for (const int answer : answers)
             seam.AnswerBox(answer);
-        dialog().OnOK();
+        RunToEnd();
         m_boxes = seam.boxes();
     }
     QString Certificate() const { return QStringLiteral("CertificateFile=%1\n").arg(Der()); }
@@ -108,7 +108,7 @@ TEST_F(HistoryRecordTest, ASuccessfulRunAddsItsLineWithTheHashOfTheTarget)
     ScriptedSeam seam;
     seam.AnswerBox(IDYES); // replace
     seam.AnswerBox(IDOK);
-    dialog().OnOK();
+    RunToEnd();
     EXPECT_EQ(seam.boxes().size(), 2u);
     EXPECT_EQ(Rows().size(), 2u);
 }

@@ -78,7 +78,7 @@ protected:
             seam.AnswerBox(answer);
         dialog().SourceCombo()->setEditText(Path(QStringLiteral("s")));
         dialog().TargetCombo()->setEditText(Path(target));
-        dialog().OnOK();
+        RunToEnd();
         return seam.boxes();
     }
 
@@ -195,7 +195,7 @@ TEST_F(KnownRecipientWindowTest, RunUsesTheCertificateTheUserAgreedTo)
         SwapWhileAsking seam([this] { Offer(*s_recipient); });
         dialog().SourceCombo()->setEditText(Path(QStringLiteral("s")));
         dialog().TargetCombo()->setEditText(Path(QStringLiteral("agreed.encrypt")));
-        dialog().OnOK();
+        RunToEnd();
     }
     const std::string target = Path(QStringLiteral("agreed.encrypt")).toStdString();
     const Decrypted agreed = DecryptWithOpenSsl(target, *s_renewed);

@@ -201,7 +201,7 @@ TEST_F(RecentPathsTest, RunLeavesOutAPathThatCannotBeStored)
     dialog().TargetCombo()->setEditText(QStringLiteral("/data/none/out.encrypt"));
     ScriptedSeam seam;
     seam.AnswerBox(IDOK); // the source does not exist
-    dialog().OnOK();
+    RunToEnd();
     ASSERT_EQ(seam.boxes().size(), 1u);
 
     const struct {

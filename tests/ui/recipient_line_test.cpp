@@ -439,7 +439,7 @@ TEST_F(ChooseRecipientTest, TheNextRunEncryptsForTheChosenCertificate)
     dialog().TargetCombo()->setEditText(Q(source + ".encrypt"));
     ScriptedSeam seam;
     seam.AnswerBox(IDOK);
-    dialog().OnOK();
+    RunToEnd();
     ASSERT_EQ(seam.boxes().size(), 1u);
     EXPECT_TRUE(seam.boxes()[0].text.startsWith(QStringLiteral("Kryptering avsluttet")))
         << seam.boxes()[0].text.toStdString();
@@ -467,7 +467,7 @@ TEST_F(RecipientLineTest, LineFollowsTheFolderBeforeARunAndOnComingBack)
             dialog().TargetCombo()->setEditText(Q(source + ".encrypt"));
             ScriptedSeam seam;
             seam.AnswerBox(IDOK);
-            dialog().OnOK();
+            RunToEnd();
         } else {
             ASSERT_TRUE(dialog().isActiveWindow());
             QEvent activated(QEvent::ActivationChange);
@@ -520,7 +520,7 @@ TEST_F(RecipientLineTest, RunAsksFirstWhenTheDatesAreWrong)
         ScriptedSeam seam;
         for (const int answer : k.answers)
             seam.AnswerBox(answer);
-        dialog().OnOK();
+        RunToEnd();
 
         ASSERT_EQ(seam.boxes().size(), static_cast<std::size_t>(k.boxes.size()));
         for (qsizetype i = 0; i < k.boxes.size(); ++i) {
@@ -571,7 +571,7 @@ TEST_F(RecipientLineTest, ProgressTakesTheLinesPlaceDuringARun)
     probe.start();
     ScriptedSeam seam;
     seam.AnswerBox(IDOK);
-    dialog().OnOK();
+    RunToEnd();
     probe.stop();
 
     ASSERT_TRUE(sawRunning) << "the run ended before the probe looked";
@@ -617,7 +617,7 @@ TEST_F(RecipientLineTest, PipeAsCertificateIsRefusedUnread)
         ScriptedSeam seam;
         seam.AnswerBox(IDOK); // the failure
         seam.AnswerBox(IDOK); // the summary
-        dialog().OnOK();
+        RunToEnd();
         ::close(writer);
         ASSERT_EQ(seam.boxes().size(), 2u);
         // The box's English detail says why.

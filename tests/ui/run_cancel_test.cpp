@@ -112,7 +112,7 @@ protected:
             steps[next++]();
         });
         probe.start();
-        dialog().OnOK();
+        RunToEnd();
         probe.stop();
         return static_cast<int>(next);
     }
@@ -301,7 +301,7 @@ TEST_F(RunCancelTest, StopSignalOutsideARunClosesTheWindowWithoutAQuestion)
     EXPECT_EQ(dialog().result(), QDialog::Rejected);
     EXPECT_TRUE(seam.boxes().empty());
     // A window about to close starts no run.
-    dialog().OnOK();
+    RunToEnd();
     EXPECT_TRUE(seam.boxes().empty());
     EXPECT_EQ(dialog().LogListBox()->count(), 0);
 }
@@ -354,7 +354,7 @@ TEST_F(RunCancelTest, StopSignalWhileABoxIsOpenClosesItAndShowsNoOther)
             }
         });
         watch.start();
-        dialog().OnOK();
+        RunToEnd();
         QCoreApplication::processEvents();
         watch.stop();
 
@@ -415,7 +415,7 @@ TEST_F(RunCancelTest, FocusReturnsAfterSuccessFailureAndCancel)
             EXPECT_EQ(focusDuringRun, ExitButton());
             EXPECT_TRUE(IsCancelledSummary(seam.boxes().back().text));
         } else {
-            dialog().OnOK();
+            RunToEnd();
             EXPECT_EQ(QFile::exists(Q(Work("out.encrypt"))), c.ending == Ending::Success);
         }
         EXPECT_EQ(dialog().focusWidget(), focused);
@@ -447,7 +447,7 @@ TEST_F(RunCancelTest, FullFileSystemKeepsTheOlderTarget)
     seam.AnswerBox(IDYES); // replace the older target
     seam.AnswerBox(IDOK);  // the failure
     seam.AnswerBox(IDOK);  // the summary
-    dialog().OnOK();
+    RunToEnd();
 
     ASSERT_EQ(seam.boxes().size(), 3u);
     EXPECT_EQ(seam.boxes()[1].text, LoadString(IDS_HELP_DISK_FULL));

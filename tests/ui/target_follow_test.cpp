@@ -188,6 +188,7 @@ TEST_F(TargetFollowTest, RunAfterAPickFromTheListWritesTheNewSourcesTarget)
 
     seam.AnswerBox(IDOK); // the summary
     QTest::keyClick(dialog().SourceCombo()->lineEdit(), Qt::Key_Return);
+    WaitForRunEnd(dialog());
 
     ASSERT_EQ(seam.boxes().size(), 1u);
     EXPECT_TRUE(seam.boxes()[0].text.startsWith(QStringLiteral("Kryptering avsluttet")))

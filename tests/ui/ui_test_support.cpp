@@ -1,6 +1,7 @@
 #include "ui_test_support.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QTest>
 
@@ -59,6 +60,22 @@ QByteArray DialogTest::SettingsBytes() const
 void DialogTest::UseDefaultSettings(const std::vector<std::string>& defaultFiles)
 {
     m_profile = std::make_unique<Profile>(IniPath().toStdString(), defaultFiles);
+}
+
+void WaitForRunEnd(CConvDlg& dialog)
+{
+    // A run ends only from the event loop, so none can end before exec.
+    if (!dialog.IsRunning())
+        return;
+    QEventLoop loop;
+    QObject::connect(&dialog, &CConvDlg::runEnded, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void RunToEnd(CConvDlg& dialog)
+{
+    dialog.OnOK();
+    WaitForRunEnd(dialog);
 }
 
 void DialogTest::SetDialog(std::unique_ptr<CConvDlg> dialog)

@@ -27,6 +27,13 @@ inline void PrintTo(const QString& text, std::ostream* out)
 
 namespace parcelock::test {
 
+// Waits until the run under way has ended (runEnded); returns at once when
+// no run is under way.
+void WaitForRunEnd(CConvDlg& dialog);
+// The OK command, then WaitForRunEnd: the checks before a run may stop it, and
+// a run may end without the engine.
+void RunToEnd(CConvDlg& dialog);
+
 // Runs `action` on the modal window (or, with Popup, the popup menu) as soon as
 // one is open, from inside its event loop. Stops when destroyed.
 class WhenOpen {
@@ -58,6 +65,8 @@ protected:
     // Constructs the main dialog on the temporary settings and shows it.
     CConvDlg& OpenDialog();
     CConvDlg& dialog() { return *m_dialog; }
+    // RunToEnd on the main dialog.
+    void RunToEnd() { test::RunToEnd(*m_dialog); }
     Profile& profile() { return *m_profile; }
     const QTemporaryDir& dir() const { return m_dir; }
 

@@ -74,7 +74,7 @@ TEST_F(WindowSafetyTest, HeldSettingsLockDelaysTheRunOnlyToTheDeadline)
     Type(Work("plain.dat"), Work("out.encrypt"));
     ScriptedSeam seam;
     seam.AnswerBox(IDOK); // the summary
-    dialog().OnOK();
+    RunToEnd();
 
     ASSERT_EQ(seam.boxes().size(), 1u);
     EXPECT_TRUE(seam.boxes()[0].text.startsWith(QStringLiteral("Kryptering avsluttet.")))
@@ -99,7 +99,7 @@ TEST_F(WindowSafetyTest, FreeSettingsLockSavesTheRecentLists)
     Type(Work("plain.dat"), Work("out.encrypt"));
     ScriptedSeam seam;
     seam.AnswerBox(IDOK);
-    dialog().OnOK();
+    RunToEnd();
     EXPECT_FALSE(LogLines().join(u'\n').contains(LoadString(IDS_RECENT_NOT_SAVED)));
     EXPECT_EQ(profile().GetProfileString("System", "InFile1"), Work("plain.dat"));
     EXPECT_EQ(profile().GetProfileString("System", "OutFile1"), Work("out.encrypt"));
@@ -117,7 +117,7 @@ TEST_F(WindowSafetyTest, RunDoesNotWriteThroughALinkPlantedAtTheLog)
     Type(Work("plain.dat"), Work("out.encrypt"));
     ScriptedSeam seam;
     seam.AnswerBox(IDOK);
-    dialog().OnOK();
+    RunToEnd();
 
     EXPECT_EQ(ReadFile(Work("victim")), "victim's bytes");
     EXPECT_FALSE(fs::is_symlink(mirror));
@@ -135,7 +135,7 @@ TEST_F(WindowSafetyTest, FailureLineShowsControlCharactersEscaped)
     ScriptedSeam seam;
     seam.AnswerBox(IDOK);
     seam.AnswerBox(IDOK);
-    dialog().OnOK();
+    RunToEnd();
 
     const QString shown = Q(Work("missing/\\x1b[2Jout\\x0a[00:00:00] done.encrypt"));
     const QString failure =

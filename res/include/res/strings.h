@@ -108,6 +108,10 @@ enum StringId : unsigned {
     // A usable certificate with a weak key.
     IDS_RECIPIENT_WEAK_KEY = 1470,
     IDS_RECIPIENT_WEAK_KEY_TIP = 1471,
+    // The content cipher the window encrypts with.
+    IDS_CIPHER_UNKNOWN = 1472,
+    IDS_CIPHER_IN_USE = 1473,
+    IDS_CIPHER_BADGE_TIP = 1474,
     IDS_APP_TITLE = 57344,
 };
 

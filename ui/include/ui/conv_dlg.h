@@ -2,13 +2,14 @@
 // The main window: the source and target fields with their recent-file lists,
 // browsing, the target-name rule, the log list and the About box.
 
+#include "settings/content_cipher_setting.h"
 #include "settings/recipient_trust.h"
 #include "ui/dialog_base.h"
 #include "ui/ui_seam.h"
 
+#include <QPointer>
 #include <QString>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -29,6 +30,8 @@ class QSocketNotifier;
 namespace parcelock {
 
 class ActivityLog;
+class EncryptionJob;
+struct EncryptionRequest;
 struct EncryptResult;
 struct RunPlan;
 class LogList;
@@ -82,7 +85,9 @@ public:
     // cancel command, and its log stays readable.
     bool IsRunning() const { return m_bRunning; }
     // True from a cancel request until the next run starts.
-    bool CancelRequested() const { return m_cancelRun.load(); }
+    bool CancelRequested() const { return m_cancelRun; }
+    // ContentCipher as read at construction: the cipher runs encrypt with.
+    const ContentCipherChoice& CipherChoice() const { return m_cipherChoice; }
 
     // SIGINT, SIGTERM and SIGHUP close the window: at once outside a run, when
     // the run has stopped during one. `stopSignals` outlives the window.
@@ -96,7 +101,8 @@ public:
     // (in any letter case); may show the extension notice when `allowNotice`.
     void ApplyTargetExtension(bool allowNotice);
 
-    // The OK command (button 1 and the Enter key): the encryption run.
+    // The OK command (button 1 and the Enter key): checks, then starts the
+    // encryption run, which ends with runEnded.
     virtual void OnOK();
     // "Lagre logg...": copies the mirror file of the latest run.
     void OnSaveLog();
@@ -162,6 +168,11 @@ protected:
 public slots:
     void reject() override;
 
+signals:
+    // A run that OnOK started has ended: its summary is logged and shown, the
+    // history and known recipients written.
+    void runEnded();
+
 private:
     void CreateControls();
     // Gives the controls their tool tips and their Norwegian names for screen
@@ -188,8 +199,16 @@ private:
     // The run's checks and questions before the engine starts; false: the run
     // stops. Fills plan with what the engine is to do.
     bool ReadyToRun(RunPlan& plan);
+    // Hands the checked plan to a new job and starts it.
+    void StartJob(EncryptionRequest request);
+    // The job's finished signal: unlocks the window, then ends the run.
+    void OnJobFinished(const RecordedEncryption& run);
+    // FinishRun, the focus back where it was, and runEnded.
+    void EndRun(const RecordedEncryption& run);
     // Logs and shows how the run ended, with the time from startTick.
     void FinishRun(const RecordedEncryption& run, std::uint32_t startTick);
+    // The badge names the cipher that ContentCipher selects.
+    void ShowCipherBadge();
     // Logs the failure's English text and shows what to do; true when the user
     // asked for the recipient chooser.
     bool ReportFailure(const EncryptResult& result);
@@ -241,8 +260,13 @@ private:
 
     std::unique_ptr<ActivityLog> m_log;
     bool m_bRunning = false;
-    std::atomic<bool> m_cancelRun{false}; // read by the engine's thread
-    bool m_closeRequested = false;        // by the user during a run, or by a signal
+    bool m_cancelRun = false;
+    ContentCipherChoice m_cipherChoice; // read once, at construction
+    // The run under way; gone once it has finished.
+    std::unique_ptr<EncryptionJob> m_job;
+    QPointer<QWidget> m_focusBeforeRun; // has the focus again when the run ends
+    std::uint32_t m_runStartTick = 0;
+    bool m_closeRequested = false; // by the user during a run, or by a signal
     bool m_askingToClose = false;
     QString m_strExitText; // the exit button's text outside a run
     QSocketNotifier* m_stopNotifier = nullptr;

@@ -1,0 +1,228 @@
+// The window's run as a job: start, cancel, and the progress and finished
+// signals, delivered on the interface thread, every progress report first.
+
+#include "tests/support/test_support.h"
+#include "ui/background_encryption.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace parcelock::test {
+namespace {
+
+constexpr std::uintmax_t kLongSource = std::uintmax_t{2} << 30; // sparse: reads fast as zeros
+
+// One signal as the test saw it, and on which thread.
+struct Seen {
+    bool finished = false;
+    std::uint64_t done = 0;
+    std::uint64_t total = 0;
+    bool onInterfaceThread = false;
+};
+
+class EncryptionJobTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_certDir = new TempDir;
+        s_recipient = new TestCertificate(MakeCertificate(s_certDir->path(), "job"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_recipient;
+        delete s_certDir;
+    }
+
+    std::string Work(const std::string& name) const { return m_work / name; }
+
+    EncryptionRequest Request(const std::string& source) const
+    {
+        EncryptionRequest request;
+        request.source = source;
+        request.destination = Work("out.encrypt");
+        request.certificate = s_recipient->der;
+        return request;
+    }
+
+    // Records every signal of the job; `onProgress` runs at each report.
+    void Watch(EncryptionJob& job, std::function<void()> onProgress = {})
+    {
+        QObject::connect(&job, &EncryptionJob::progress,
+                         [this, onProgress](std::uint64_t done, std::uint64_t total) {
+                             m_seen.push_back({false, done, total, OnInterfaceThread()});
+                             if (onProgress)
+                                 onProgress();
+                         });
+        QObject::connect(&job, &EncryptionJob::finished, [this](const RecordedEncryption& run) {
+            m_seen.push_back({true, 0, 0, OnInterfaceThread()});
+            m_run = run;
+        });
+    }
+
+    // Starts the job and waits for finished.
+    void RunToEnd(EncryptionJob& job)
+    {
+        QEventLoop loop;
+        QObject::connect(&job, &EncryptionJob::finished, &loop, &QEventLoop::quit);
+        job.start();
+        EXPECT_TRUE(job.isRunning());
+        loop.exec();
+        EXPECT_FALSE(job.isRunning());
+    }
+
+    static bool OnInterfaceThread()
+    {
+        return QThread::currentThread() == QCoreApplication::instance()->thread();
+    }
+
+    // The target stands as before: "older target" under its name, nothing beside.
+    void ExpectTargetUntouched() const
+    {
+        EXPECT_EQ(ReadFile(Work("out.encrypt")), "older target");
+        EXPECT_EQ(ListFolder(m_work.path()), (std::vector<std::string>{"long.dat", "out.encrypt"}));
+    }
+
+    // A long source and an older target that the job may replace, and only that one.
+    EncryptionRequest LongRunOverOlderTarget() const
+    {
+        WriteFile(Work("long.dat"), "");
+        fs::resize_file(Work("long.dat"), kLongSource);
+        WriteFile(Work("out.encrypt"), "older target");
+        struct stat older {};
+        EXPECT_EQ(::stat(Work("out.encrypt").c_str(), &older), 0);
+        EncryptionRequest request = Request(Work("long.dat"));
+        request.replace = ReplacePolicy::Expected;
+        request.expectedDevice = older.st_dev;
+        request.expectedInode = older.st_ino;
+        return request;
+    }
+
+    static TempDir* s_certDir;
+    static TestCertificate* s_recipient;
+    TempDir m_work;
+    std::vector<Seen> m_seen;
+    RecordedEncryption m_run;
+};
+
+TempDir* EncryptionJobTest::s_certDir = nullptr;
+TestCertificate* EncryptionJobTest::s_recipient = nullptr;
+
+TEST_F(EncryptionJobTest, StartEndsInFinishedWithOkAfterEveryProgressReport)
+{
+    const std::string plain = PatternBytes(3 << 20, 7);
+    WriteFile(Work("plain.dat"), plain);
+    const struct {
+        const char* name;
+        bool loaded; // the recipient read beforehand, as the window's line does
+        ContentCipherKind cipher;
+    } cases[] = {
+        {"LoadedRecipient", true, ContentCipherKind::TripleDesCbc},
+        {"CertificateReadByTheRun", false, ContentCipherKind::TripleDesCbc},
+        {"Aes", true, ContentCipherKind::Aes256Cbc},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(Work("out.encrypt"));
+        m_seen.clear();
+        EncryptionRequest request = Request(Work("plain.dat"));
+        if (c.loaded)
+            request.recipient = LoadRecipient({s_recipient->der, "", false}).recipient;
+        request.cipher = c.cipher;
+        EncryptionJob job(request);
+        Watch(job);
+        RunToEnd(job);
+
+        ASSERT_EQ(m_run.result.status, Status::Ok) << m_run.result.message;
+        EXPECT_EQ(m_run.recipient.path, s_recipient->der);
+        const Decrypted decrypted = DecryptWithOpenSsl(Work("out.encrypt"), *s_recipient);
+        EXPECT_TRUE(decrypted.ok) << decrypted.error;
+        EXPECT_EQ(decrypted.bytes, plain);
+        const std::string parsed =
+            RunShell("openssl asn1parse -inform DER -in " + ShellQuote(Work("out.encrypt"))).output;
+        EXPECT_NE(parsed.find(c.cipher == ContentCipherKind::Aes256Cbc ? ":aes-256-cbc\n"
+                                                                       : ":des-ede3-cbc\n"),
+                  std::string::npos);
+        // Progress first, all of it; finished once and last; all on this thread.
+        ASSERT_GE(m_seen.size(), 2u);
+        EXPECT_TRUE(m_seen.back().finished);
+        const Seen& lastReport = m_seen[m_seen.size() - 2];
+        EXPECT_FALSE(lastReport.finished);
+        EXPECT_EQ(lastReport.done, plain.size());
+        EXPECT_EQ(lastReport.total, plain.size());
+        for (std::size_t i = 0; i + 1 < m_seen.size(); ++i)
+            EXPECT_FALSE(m_seen[i].finished) << i;
+        for (const Seen& seen : m_seen)
+            EXPECT_TRUE(seen.onInterfaceThread);
+    }
+}
+
+TEST_F(EncryptionJobTest, AFailureEndsInFinishedWithItsStatus)
+{
+    EncryptionJob job(Request(Work("missing.dat")));
+    Watch(job);
+    RunToEnd(job);
+    EXPECT_EQ(m_run.result.status, Status::SourceNotFound);
+    EXPECT_FALSE(m_run.result.message.empty());
+    EXPECT_FALSE(fs::exists(Work("out.encrypt")));
+    ASSERT_EQ(m_seen.size(), 1u);
+    EXPECT_TRUE(m_seen[0].finished);
+}
+
+TEST_F(EncryptionJobTest, CancelEndsInCancelledWithTheTargetAsItWas)
+{
+    enum class When { AtOnce, AtFirstProgress };
+    for (const When when : {When::AtOnce, When::AtFirstProgress}) {
+        SCOPED_TRACE(when == When::AtOnce ? "AtOnce" : "AtFirstProgress");
+        m_seen.clear();
+        EncryptionJob job(LongRunOverOlderTarget());
+        Watch(job, [&job, when] {
+            if (when == When::AtFirstProgress)
+                job.cancel();
+        });
+        QEventLoop loop;
+        QObject::connect(&job, &EncryptionJob::finished, &loop, &QEventLoop::quit);
+        job.start();
+        if (when == When::AtOnce)
+            job.cancel();
+        loop.exec();
+
+        EXPECT_EQ(m_run.result.status, Status::Cancelled);
+        ExpectTargetUntouched();
+        ASSERT_FALSE(m_seen.empty());
+        EXPECT_TRUE(m_seen.back().finished);
+        if (when == When::AtFirstProgress) {
+            ASSERT_GE(m_seen.size(), 2u);
+            EXPECT_LT(m_seen.front().done, kLongSource);
+        }
+        // Cancelling a finished job changes nothing.
+        job.cancel();
+        EXPECT_FALSE(job.isRunning());
+    }
+}
+
+TEST_F(EncryptionJobTest, DestroyingARunningJobStopsTheEngineFirst)
+{
+    auto job = std::make_unique<EncryptionJob>(LongRunOverOlderTarget());
+    Watch(*job);
+    QEventLoop loop;
+    QObject::connect(job.get(), &EncryptionJob::progress, &loop, &QEventLoop::quit);
+    job->start();
+    loop.exec(); // the engine is writing
+    job.reset(); // returns once the engine has stopped
+    ExpectTargetUntouched();
+    QCoreApplication::processEvents(); // anything still queued for the job is dropped
+    for (const Seen& seen : m_seen)
+        EXPECT_FALSE(seen.finished);
+}
+
+} // namespace
+} // namespace parcelock::test
