@@ -58,7 +58,7 @@ CAboutDlg::CAboutDlg(QWidget* parent, QString cipherLine)
     key->setGeometry(du.ToPixels(71, 60, 175, 8));
 
     m_labelCipher = CreateText(this);
-    SetControlId(m_labelCipher, IDC_CIPHER);
+    SetControlId(m_labelCipher, IDC_CIPHER, QStringLiteral("cipherLabel"));
     m_labelCipher->setGeometry(du.ToPixels(71, 74, 175, 8));
 
     CreatePicture(IDB_BANNER, {du.ToPixelsX(70), du.ToPixelsY(97)}, this);

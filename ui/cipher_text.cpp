@@ -18,22 +18,6 @@
 namespace parcelock {
 namespace {
 
-// The table text with each "%s" replaced by the next of `values`; never read
-// as a printf format, so a value with a '%' stays as it is.
-QString Fill(unsigned id, std::initializer_list<QString> values)
-{
-    const QString text = LoadString(id);
-    QString filled;
-    auto next = values.begin();
-    qsizetype from = 0;
-    for (qsizetype at = text.indexOf(u"%s"); at >= 0 && next != values.end();
-         at = text.indexOf(u"%s", from)) {
-        filled += text.mid(from, at - from) + *next++;
-        from = at + 2;
-    }
-    return filled + text.mid(from);
-}
-
 // The value as read, its control characters escaped.
 QString Shown(const ContentCipherChoice& choice)
 {

@@ -107,12 +107,12 @@ void CConvDlg::CreateControls()
     const DialogUnits du(font());
     setFixedSize(du.ToPixels(kMainWindowWidth, kMainWindowHeight));
     QLabel* caption = nullptr; // a label names the control after it
-    for (const ControlSpec& spec : MainWindowControls()) {
-        QWidget* control = CreateMainWindowControl(spec, du, this);
-        SetControlId(control, spec.id, QLatin1String(spec.name));
+    for (const ControlSpec& row : MainWindowControls()) {
+        QWidget* control = CreateMainWindowControl(row, du, this);
+        SetControlId(control, row.id, QLatin1String(row.name));
         if (caption != nullptr)
             caption->setBuddy(control);
-        caption = spec.kind == ControlKind::Label ? static_cast<QLabel*>(control) : nullptr;
+        caption = row.kind == ControlKind::Label ? static_cast<QLabel*>(control) : nullptr;
     }
     m_comboSource = NamedChild<QComboBox>(this, "sourceField");
     m_comboTarget = NamedChild<QComboBox>(this, "targetField");
@@ -154,13 +154,13 @@ bool CConvDlg::OnInitDialog()
 void CConvDlg::ApplyControlTexts()
 {
     // Without a name a field is read out by its content, an icon button not at all.
-    for (const ControlSpec& spec : MainWindowControls()) {
-        auto* control = NamedChild<QWidget>(this, spec.name);
-        if (spec.toolTipId != 0)
-            control->setToolTip(LoadString(spec.toolTipId));
-        if (spec.accessibleNameId == 0)
+    for (const ControlSpec& row : MainWindowControls()) {
+        auto* control = NamedChild<QWidget>(this, row.name);
+        if (row.toolTipId != 0)
+            control->setToolTip(LoadString(row.toolTipId));
+        if (row.accessibleNameId == 0)
             continue;
-        const QString name = LoadString(spec.accessibleNameId);
+        const QString name = LoadString(row.accessibleNameId);
         control->setAccessibleName(name);
         if (auto* field = qobject_cast<QComboBox*>(control))
             field->lineEdit()->setAccessibleName(name); // where the focus is
@@ -254,7 +254,7 @@ void CConvDlg::OnAbout()
 
 void CConvDlg::ShowCipherBadge()
 {
-    auto* badge = qobject_cast<QLabel*>(GetDlgItem(IDC_CREDIT));
+    auto* badge = findChild<QLabel*>(QStringLiteral("creditPicture"));
     if (badge == nullptr)
         return;
     badge->setPixmap(CipherBadge(m_cipherChoice, badge->size()));

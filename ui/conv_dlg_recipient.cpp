@@ -30,11 +30,6 @@ std::string NativePath(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
-QString Fill(unsigned id, const QString& text)
-{
-    return QString::asprintf(LoadString(id).toUtf8().constData(), text.toUtf8().constData());
-}
-
 } // namespace
 
 void CConvDlg::UpdateRecipientLine()

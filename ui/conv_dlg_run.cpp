@@ -32,13 +32,6 @@
 namespace parcelock {
 namespace {
 
-// A string-table text filled in with printf rules.
-template <typename... Args>
-QString Fill(unsigned id, Args... args)
-{
-    return QString::asprintf(LoadString(id).toUtf8().constData(), args...);
-}
-
 std::string NativePath(const QString& path)
 {
     return QFile::encodeName(path).toStdString();

@@ -64,7 +64,7 @@ std::span<const ControlSpec> MainWindowControls()
 const ControlSpec* FindMainWindowControl(std::string_view name)
 {
     const auto* found = std::find_if(std::begin(kControls), std::end(kControls),
-                                     [name](const ControlSpec& spec) { return spec.name == name; });
+                                     [name](const ControlSpec& row) { return row.name == name; });
     return found != std::end(kControls) ? found : nullptr;
 }
 

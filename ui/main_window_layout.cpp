@@ -18,14 +18,14 @@
 namespace parcelock {
 namespace {
 
-QString TextOf(const ControlSpec& spec)
+QString TextOf(const ControlSpec& row)
 {
-    return spec.text != nullptr ? QString::fromUtf8(spec.text) : QString();
+    return row.text != nullptr ? QString::fromUtf8(row.text) : QString();
 }
 
-QWidget* CreateLabel(const ControlSpec& spec, QWidget* parent)
+QWidget* CreateLabel(const ControlSpec& row, QWidget* parent)
 {
-    auto* label = new QLabel(TextOf(spec), parent);
+    auto* label = new QLabel(TextOf(row), parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setWordWrap(true);
@@ -44,12 +44,12 @@ QWidget* CreatePathField(QWidget* parent)
     return combo;
 }
 
-QWidget* CreateButton(const ControlSpec& spec, QWidget* parent)
+QWidget* CreateButton(const ControlSpec& row, QWidget* parent)
 {
-    auto* button = new QPushButton(TextOf(spec), parent);
-    if (spec.pictureId != 0) {
-        button->setIcon(LoadIconResource(spec.pictureId)); // the same picture under the mouse
-        button->setIconSize(QSize(spec.iconPixels, spec.iconPixels));
+    auto* button = new QPushButton(TextOf(row), parent);
+    if (row.pictureId != 0) {
+        button->setIcon(LoadIconResource(row.pictureId)); // the same picture under the mouse
+        button->setIconSize(QSize(row.iconPixels, row.iconPixels));
     }
     button->setFlat(false);
     return button;
@@ -71,15 +71,15 @@ QWidget* CreateDivider(QWidget* parent)
     return divider;
 }
 
-QWidget* CreateOfKind(const ControlSpec& spec, QWidget* parent)
+QWidget* CreateOfKind(const ControlSpec& row, QWidget* parent)
 {
-    switch (spec.kind) {
+    switch (row.kind) {
     case ControlKind::Label:
-        return CreateLabel(spec, parent);
+        return CreateLabel(row, parent);
     case ControlKind::PathField:
         return CreatePathField(parent);
     case ControlKind::Button:
-        return CreateButton(spec, parent);
+        return CreateButton(row, parent);
     case ControlKind::LogList:
         return new LogList(parent);
     case ControlKind::Progress:
@@ -96,18 +96,18 @@ QWidget* CreateOfKind(const ControlSpec& spec, QWidget* parent)
 
 } // namespace
 
-QWidget* CreateMainWindowControl(const ControlSpec& spec, const DialogUnits& du, QWidget* window)
+QWidget* CreateMainWindowControl(const ControlSpec& row, const DialogUnits& du, QWidget* window)
 {
-    QWidget* control = CreateOfKind(spec, window);
-    const QRect place = du.ToPixels(spec.x, spec.y, spec.width, spec.height);
-    if (spec.kind == ControlKind::PathField) {
+    QWidget* control = CreateOfKind(row, window);
+    const QRect place = du.ToPixels(row.x, row.y, row.width, row.height);
+    if (row.kind == ControlKind::PathField) {
         // Closed, the field is as high as its font needs.
         control->setGeometry(place.x(), place.y(), place.width(), control->sizeHint().height());
         return control;
     }
     control->setGeometry(place);
-    if (spec.kind == ControlKind::Picture)
-        static_cast<QLabel*>(control)->setPixmap(LoadBitmapResource(spec.pictureId, place.size()));
+    if (row.kind == ControlKind::Picture)
+        static_cast<QLabel*>(control)->setPixmap(LoadBitmapResource(row.pictureId, place.size()));
     return control;
 }
 

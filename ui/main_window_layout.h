@@ -10,6 +10,6 @@ struct ControlSpec;
 
 // A child of `window` of the row's kind, at its place, with its text and icon or
 // picture; not yet numbered or named.
-QWidget* CreateMainWindowControl(const ControlSpec& spec, const DialogUnits& du, QWidget* window);
+QWidget* CreateMainWindowControl(const ControlSpec& row, const DialogUnits& du, QWidget* window);
 
 } // namespace parcelock

@@ -10,14 +10,6 @@ namespace {
 // a glance; the tooltip has the whole.
 constexpr std::size_t kFingerprintGroupsShown = 4;
 
-// A string-table text filled in with printf rules, every argument a text.
-template <typename... Texts>
-QString Fill(unsigned id, const Texts&... texts)
-{
-    return QString::asprintf(LoadString(id).toUtf8().constData(),
-                             QString(texts).toUtf8().constData()...);
-}
-
 QString Name(const std::string& name)
 {
     return name.empty() ? LoadString(IDS_NO_NAME) : QString::fromStdString(name);

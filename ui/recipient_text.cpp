@@ -13,16 +13,6 @@
 namespace parcelock {
 namespace {
 
-// A string-table text filled in with printf rules; texts with fewer "%s" ignore
-// the arguments left over.
-QString Fill(unsigned id, const QString& a, const QString& b = {}, const QString& c = {},
-             const QString& d = {})
-{
-    return QString::asprintf(LoadString(id).toUtf8().constData(), a.toUtf8().constData(),
-                             b.toUtf8().constData(), c.toUtf8().constData(),
-                             d.toUtf8().constData());
-}
-
 QString NameOrPlaceholder(const std::string& name)
 {
     return name.empty() ? LoadString(IDS_NO_NAME) : QString::fromStdString(name);
@@ -80,10 +70,7 @@ QString UsableText(const Recipient& info, RecipientDates dates)
     const QString issuer = NameOrPlaceholder(info.issuer);
     QString origin = Origin(info);
     if (info.certificatesInFile > 1)
-        origin += QStringLiteral(" (") +
-                  QString::asprintf(LoadString(IDS_FIRST_OF_SEVERAL).toUtf8().constData(),
-                                    info.certificatesInFile) +
-                  u')';
+        origin += QStringLiteral(" (") + Fill(IDS_FIRST_OF_SEVERAL, info.certificatesInFile) + u')';
     switch (dates) {
     case RecipientDates::Expired:
         return Fill(IDS_RECIPIENT_EXPIRED, subject, origin, issuer,

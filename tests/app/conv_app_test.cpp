@@ -28,7 +28,8 @@ TEST(ConvAppTest, RunsTheMainWindowWithSettingsBesideTheExecutable)
         EXPECT_EQ(dlg->parentWidget(), nullptr);
         title = dlg->windowTitle();
         startDirectory = dlg->m_strStartDirectory;
-        QTest::mouseClick(qobject_cast<QPushButton*>(dlg->GetDlgItem(1006)), Qt::LeftButton);
+        QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("exitButton")),
+                          Qt::LeftButton);
     });
     EXPECT_FALSE(app.InitInstance());
     QDir::setCurrent(previous);
@@ -101,7 +102,8 @@ TEST(ConvAppTest, OpensTheWindowWithTheGivenFileAsSource)
             }
             source = dlg->SourceCombo()->currentText();
             target = dlg->TargetCombo()->currentText();
-            QTest::mouseClick(qobject_cast<QPushButton*>(dlg->GetDlgItem(1006)), Qt::LeftButton);
+            QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("exitButton")),
+                              Qt::LeftButton);
         });
         app.InitInstance();
         EXPECT_TRUE(leave.ran());

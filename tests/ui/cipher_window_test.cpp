@@ -64,14 +64,13 @@ protected:
     std::string Source() const { return m_work / "plain.dat"; }
     std::string Target() const { return m_work / "plain.dat.encrypt"; }
 
-    QLabel* Badge() { return Control<QLabel>(CConvDlg::IDC_CREDIT); }
+    QLabel* Badge() { return Control<QLabel>("creditPicture"); }
     // The About box's cipher line, as it opens over the window.
     QString AboutCipherLine()
     {
         QString line;
         WhenOpen about([&line](QWidget* window) {
-            if (auto* label = qobject_cast<QLabel*>(
-                    qobject_cast<CAboutDlg*>(window)->GetDlgItem(CAboutDlg::IDC_CIPHER)))
+            if (auto* label = window->findChild<QLabel*>(QStringLiteral("cipherLabel")))
                 line = label->text();
             window->close();
         });

@@ -64,14 +64,14 @@ TEST_F(MainDialogLayoutTest, WindowHasItsSizeTitleAndFrame)
 }
 
 // The control of a table row, found by its object name.
-QWidget* ControlOf(const CConvDlg& dlg, const ControlSpec& spec)
+QWidget* ControlOf(const CConvDlg& dlg, const ControlSpec& row)
 {
-    return dlg.findChild<QWidget*>(QLatin1String(spec.name), Qt::FindDirectChildrenOnly);
+    return dlg.findChild<QWidget*>(QLatin1String(row.name), Qt::FindDirectChildrenOnly);
 }
 
-QString TextOf(const ControlSpec& spec)
+QString TextOf(const ControlSpec& row)
 {
-    return spec.text != nullptr ? QString::fromUtf8(spec.text) : QString();
+    return row.text != nullptr ? QString::fromUtf8(row.text) : QString();
 }
 
 TEST(MainWindowControlTable, NamesNumbersAndPlacesAreConsistent)
@@ -81,37 +81,37 @@ TEST(MainWindowControlTable, NamesNumbersAndPlacesAreConsistent)
     const std::span<const ControlSpec> rows = MainWindowControls();
     ASSERT_FALSE(rows.empty());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const ControlSpec& spec = rows[i];
-        SCOPED_TRACE(spec.name);
-        EXPECT_TRUE(names.insert(spec.name).second) << "name twice";
-        EXPECT_EQ(FindMainWindowControl(spec.name), &spec);
-        if (spec.id != kNoControlId) {
-            EXPECT_TRUE(numbers.insert(spec.id).second) << "number twice";
+        const ControlSpec& row = rows[i];
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(names.insert(row.name).second) << "name twice";
+        EXPECT_EQ(FindMainWindowControl(row.name), &row);
+        if (row.id != kNoControlId) {
+            EXPECT_TRUE(numbers.insert(row.id).second) << "number twice";
         }
-        EXPECT_GE(spec.x, 0);
-        EXPECT_GE(spec.y, 0);
-        EXPECT_GT(spec.width, 0);
-        EXPECT_GT(spec.height, 0);
-        EXPECT_LE(spec.x + spec.width, kMainWindowWidth);
-        if (spec.kind != ControlKind::PathField) { // its open list may reach below
-            EXPECT_LE(spec.y + spec.height, kMainWindowHeight);
+        EXPECT_GE(row.x, 0);
+        EXPECT_GE(row.y, 0);
+        EXPECT_GT(row.width, 0);
+        EXPECT_GT(row.height, 0);
+        EXPECT_LE(row.x + row.width, kMainWindowWidth);
+        if (row.kind != ControlKind::PathField) { // its open list may reach below
+            EXPECT_LE(row.y + row.height, kMainWindowHeight);
         }
-        if (spec.kind == ControlKind::Label) {
-            EXPECT_FALSE(TextOf(spec).isEmpty());
+        if (row.kind == ControlKind::Label) {
+            EXPECT_FALSE(TextOf(row).isEmpty());
             ASSERT_LT(i + 1, rows.size()) << "a label names the control after it";
             const ControlKind named = rows[i + 1].kind;
             EXPECT_TRUE(named == ControlKind::PathField || named == ControlKind::LogList);
         }
-        if (spec.kind == ControlKind::Picture) {
-            EXPECT_NE(spec.pictureId, 0u);
+        if (row.kind == ControlKind::Picture) {
+            EXPECT_NE(row.pictureId, 0u);
         }
-        if (spec.kind == ControlKind::Button) {
+        if (row.kind == ControlKind::Button) {
             // Something to read or see, and something for a screen reader to say.
-            EXPECT_TRUE(spec.text != nullptr || spec.pictureId != 0);
-            EXPECT_TRUE(spec.text != nullptr || spec.accessibleNameId != 0);
-            EXPECT_EQ(spec.pictureId != 0, spec.iconPixels > 0);
+            EXPECT_TRUE(row.text != nullptr || row.pictureId != 0);
+            EXPECT_TRUE(row.text != nullptr || row.accessibleNameId != 0);
+            EXPECT_EQ(row.pictureId != 0, row.iconPixels > 0);
         }
-        for (const unsigned text : {spec.toolTipId, spec.accessibleNameId}) {
+        for (const unsigned text : {row.toolTipId, row.accessibleNameId}) {
             if (text != 0) {
                 EXPECT_FALSE(LoadString(text).isEmpty()) << text;
             }
@@ -124,17 +124,17 @@ TEST_F(MainDialogLayoutTest, ControlsStandAtTheirTablePlacesConverted)
 {
     CConvDlg& dlg = OpenDialog();
     const Units units(dlg.font());
-    for (const ControlSpec& spec : MainWindowControls()) {
-        SCOPED_TRACE(spec.name);
-        QWidget* control = ControlOf(dlg, spec);
+    for (const ControlSpec& row : MainWindowControls()) {
+        SCOPED_TRACE(row.name);
+        QWidget* control = ControlOf(dlg, row);
         ASSERT_NE(control, nullptr);
-        const QRect place = units.Rect(spec.x, spec.y, spec.width, spec.height);
-        if (spec.kind == ControlKind::PathField) {
+        const QRect place = units.Rect(row.x, row.y, row.width, row.height);
+        if (row.kind == ControlKind::PathField) {
             // A closed combo box is as high as its font needs; the table height is
             // the dropped-down list's.
             EXPECT_EQ(control->pos(), place.topLeft());
             EXPECT_EQ(control->width(), place.width());
-        } else if (spec.kind == ControlKind::RecipientLine) {
+        } else if (row.kind == ControlKind::RecipientLine) {
             // Its right edge is the log list's, whatever the rounding.
             EXPECT_EQ(control->pos(), place.topLeft());
             EXPECT_EQ(control->height(), place.height());
@@ -143,8 +143,8 @@ TEST_F(MainDialogLayoutTest, ControlsStandAtTheirTablePlacesConverted)
             EXPECT_EQ(control->geometry(), place);
         }
         // Code that still asks by number finds the same control.
-        if (spec.id != kNoControlId) {
-            EXPECT_EQ(dlg.GetDlgItem(spec.id), control);
+        if (row.id != kNoControlId) {
+            EXPECT_EQ(dlg.GetDlgItem(row.id), control);
         }
     }
     EXPECT_EQ(dlg.GetDlgItem(kNoControlId), nullptr);
@@ -172,10 +172,10 @@ TEST_F(MainDialogLayoutTest, TabOrderIsTableOrderStartingInSourceField)
 {
     CConvDlg& dlg = OpenDialog();
     std::vector<QString> expected;
-    for (const ControlSpec& spec : MainWindowControls()) {
-        if (spec.kind == ControlKind::PathField || spec.kind == ControlKind::Button ||
-            spec.kind == ControlKind::LogList)
-            expected.push_back(QLatin1String(spec.name));
+    for (const ControlSpec& row : MainWindowControls()) {
+        if (row.kind == ControlKind::PathField || row.kind == ControlKind::Button ||
+            row.kind == ControlKind::LogList)
+            expected.push_back(QLatin1String(row.name));
     }
     ASSERT_EQ(expected.size(), 8u);
     QWidget* source = dlg.SourceCombo();
@@ -199,21 +199,21 @@ TEST_F(MainDialogLayoutTest, ButtonsCarryTheirTextsAndIcons)
 {
     CConvDlg& dlg = OpenDialog();
     int buttons = 0;
-    for (const ControlSpec& spec : MainWindowControls()) {
-        if (spec.kind != ControlKind::Button)
+    for (const ControlSpec& row : MainWindowControls()) {
+        if (row.kind != ControlKind::Button)
             continue;
-        SCOPED_TRACE(spec.name);
+        SCOPED_TRACE(row.name);
         ++buttons;
-        auto* button = qobject_cast<QPushButton*>(ControlOf(dlg, spec));
+        auto* button = qobject_cast<QPushButton*>(ControlOf(dlg, row));
         ASSERT_NE(button, nullptr);
-        EXPECT_EQ(button->text(), TextOf(spec));
+        EXPECT_EQ(button->text(), TextOf(row));
         EXPECT_FALSE(button->isFlat());
-        EXPECT_EQ(button->icon().isNull(), spec.pictureId == 0);
-        if (spec.pictureId != 0) {
-            EXPECT_EQ(button->iconSize(), QSize(spec.iconPixels, spec.iconPixels));
+        EXPECT_EQ(button->icon().isNull(), row.pictureId == 0);
+        if (row.pictureId != 0) {
+            EXPECT_EQ(button->iconSize(), QSize(row.iconPixels, row.iconPixels));
         }
         // The OK command, and only it, answers the Enter key.
-        EXPECT_EQ(button->isDefault(), spec.id == CConvDlg::IDC_RUN);
+        EXPECT_EQ(button->isDefault(), row.id == CConvDlg::IDC_RUN);
     }
     EXPECT_EQ(buttons, 5);
 }
@@ -221,14 +221,18 @@ TEST_F(MainDialogLayoutTest, ButtonsCarryTheirTextsAndIcons)
 TEST_F(MainDialogLayoutTest, ToolTipsAndScreenReaderNamesComeFromTheStringTable)
 {
     CConvDlg& dlg = OpenDialog();
-    for (const ControlSpec& spec : MainWindowControls()) {
-        SCOPED_TRACE(spec.name);
-        QWidget* control = ControlOf(dlg, spec);
+    for (const ControlSpec& row : MainWindowControls()) {
+        SCOPED_TRACE(row.name);
+        QWidget* control = ControlOf(dlg, row);
         ASSERT_NE(control, nullptr);
-        EXPECT_EQ(control->toolTip(), spec.toolTipId != 0 ? LoadString(spec.toolTipId) : QString());
-        if (spec.accessibleNameId == 0)
+        // The badge names the cipher in use, which the table cannot know
+        // (see the cipher's window tests).
+        if (row.id == CConvDlg::IDC_CREDIT)
             continue;
-        const QString name = LoadString(spec.accessibleNameId);
+        EXPECT_EQ(control->toolTip(), row.toolTipId != 0 ? LoadString(row.toolTipId) : QString());
+        if (row.accessibleNameId == 0)
+            continue;
+        const QString name = LoadString(row.accessibleNameId);
         EXPECT_EQ(control->accessibleName(), name);
         if (auto* field = qobject_cast<QComboBox*>(control)) {
             EXPECT_EQ(field->lineEdit()->accessibleName(), name);
@@ -244,12 +248,12 @@ TEST_F(MainDialogLayoutTest, DividerAndPicturesFillTheirPlaces)
     EXPECT_EQ(divider->frameShape(), QFrame::VLine);
     EXPECT_EQ(divider->frameShadow(), QFrame::Sunken);
     int pictures = 0;
-    for (const ControlSpec& spec : MainWindowControls()) {
-        if (spec.kind != ControlKind::Picture)
+    for (const ControlSpec& row : MainWindowControls()) {
+        if (row.kind != ControlKind::Picture)
             continue;
-        SCOPED_TRACE(spec.name);
+        SCOPED_TRACE(row.name);
         ++pictures;
-        auto* picture = qobject_cast<QLabel*>(ControlOf(dlg, spec));
+        auto* picture = qobject_cast<QLabel*>(ControlOf(dlg, row));
         ASSERT_NE(picture, nullptr);
         const QPixmap pixmap = picture->pixmap();
         ASSERT_FALSE(pixmap.isNull());
