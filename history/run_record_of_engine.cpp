@@ -39,11 +39,13 @@ RunResult ResultOf(Status status)
 // there is no regular file to measure: a missing source is not 0 bytes.
 std::optional<std::uint64_t> SourceSize(const std::string& source, const EncryptResult& result)
 {
-    if (result.sourceSize != 0 || result.ok())
+    if (result.sourceSize != 0 || result.ok()) {
         return result.sourceSize;
+    }
     struct stat status {};
-    if (::stat(source.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (::stat(source.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
         return std::nullopt;
+    }
     return static_cast<std::uint64_t>(status.st_size);
 }
 

@@ -290,8 +290,9 @@ bool MayReplace(const std::string& path, std::string& problem)
 bool ReplaceStore(const std::string& path, std::string_view content, std::string& problem)
 {
     const AtomicFile::Outcome outcome = ReplaceFileAtomically(path, content);
-    if (outcome == AtomicFile::Outcome::Done)
+    if (outcome == AtomicFile::Outcome::Done) {
         return true;
+    }
     problem = path + ": " +
               (outcome == AtomicFile::Outcome::Failed ? SystemText(errno) : "not a regular file");
     return false;
