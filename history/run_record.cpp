@@ -1,5 +1,7 @@
 #include "history/run_record.h"
 
+#include "base/tab_separated.h"
+
 #include <cstdio>
 
 namespace parcelock {
@@ -125,48 +127,12 @@ std::string HistoryHeaderLine()
 
 std::string EscapeHistoryValue(const std::string& value)
 {
-    if (value.empty()) {
-        return kUnknown;
-    }
-    std::string out;
-    out.reserve(value.size());
-    for (const char c : value) {
-        switch (c) {
-        case '\t':
-            out += "\\t";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return value.empty() ? std::string(kUnknown) : EscapeTabSeparated(value);
 }
 
 std::string UnescapeHistoryValue(const std::string& value)
 {
-    if (value == kUnknown) {
-        return {};
-    }
-    std::string out;
-    out.reserve(value.size());
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] != '\\' || i + 1 == value.size()) {
-            out += value[i];
-            continue;
-        }
-        const char next = value[++i];
-        out += next == 't' ? '\t' : next == 'r' ? '\r' : next == 'n' ? '\n' : next;
-    }
-    return out;
+    return value == kUnknown ? std::string() : UnescapeTabSeparated(value);
 }
 
 std::string FormatHistoryLine(const RunRecord& record)
@@ -195,15 +161,10 @@ std::string FormatHistoryLine(const RunRecord& record)
 std::vector<std::string> SplitHistoryLine(const std::string& line)
 {
     std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t tab = line.find('\t', start);
-        fields.push_back(UnescapeHistoryValue(line.substr(start, tab - start)));
-        if (tab == std::string::npos) {
-            return fields;
-        }
-        start = tab + 1;
+    for (const std::string_view field : SplitTabs(line)) {
+        fields.push_back(UnescapeHistoryValue(std::string(field)));
     }
+    return fields;
 }
 
 std::string JsonString(const std::string& value)

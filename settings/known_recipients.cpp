@@ -2,6 +2,7 @@
 
 #include "base/file_io.h"
 #include "base/replace_file.h"
+#include "base/tab_separated.h"
 #include "base/unique_fd.h"
 #include "settings/private_folder.h"
 
@@ -49,59 +50,6 @@ std::string AbsoluteForm(const std::string& path, const std::string& folder)
         start = slash + 1;
     }
     return out.empty() ? "/" : out;
-}
-
-std::string Escape(std::string_view value)
-{
-    std::string out;
-    out.reserve(value.size());
-    for (const char c : value) {
-        switch (c) {
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::string Unescape(std::string_view value)
-{
-    std::string out;
-    out.reserve(value.size());
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] != '\\' || i + 1 == value.size()) {
-            out += value[i];
-            continue;
-        }
-        const char next = value[++i];
-        out += next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : next;
-    }
-    return out;
-}
-
-std::vector<std::string_view> SplitTabs(std::string_view line)
-{
-    std::vector<std::string_view> fields;
-    for (;;) {
-        const std::size_t tab = line.find('\t');
-        fields.push_back(line.substr(0, tab));
-        if (tab == std::string_view::npos) {
-            return fields;
-        }
-        line.remove_prefix(tab + 1);
-    }
 }
 
 bool IsFingerprint(std::string_view text)
@@ -157,15 +105,15 @@ bool ParseLine(std::string_view line, KnownRecipient& entry)
     if (fields.size() != kColumns) {
         return false;
     }
-    entry.sourceKey = Unescape(fields[0]);
+    entry.sourceKey = UnescapeTabSeparated(fields[0]);
     const bool keyed = entry.sourceKey.rfind(kNamedPrefix, 0) == 0 ||
                        entry.sourceKey.rfind(kDiscoveryPrefix, 0) == 0;
     CertificateIdentity& certificate = entry.certificate;
     certificate.fingerprint = std::string(fields[1]);
-    certificate.subject = Unescape(fields[2]);
-    certificate.issuer = Unescape(fields[3]);
-    certificate.serialHex = Unescape(fields[4]);
-    entry.firstSeen = Unescape(fields[6]);
+    certificate.subject = UnescapeTabSeparated(fields[2]);
+    certificate.issuer = UnescapeTabSeparated(fields[3]);
+    certificate.serialHex = UnescapeTabSeparated(fields[4]);
+    entry.firstSeen = UnescapeTabSeparated(fields[6]);
     return keyed && IsFingerprint(certificate.fingerprint) &&
            ParseUtc(std::string(fields[5]), certificate.notAfter);
 }
@@ -173,10 +121,10 @@ bool ParseLine(std::string_view line, KnownRecipient& entry)
 std::string FormatLine(const KnownRecipient& entry)
 {
     const CertificateIdentity& certificate = entry.certificate;
-    return Escape(entry.sourceKey) + '\t' + certificate.fingerprint + '\t' +
-           Escape(certificate.subject) + '\t' + Escape(certificate.issuer) + '\t' +
-           Escape(certificate.serialHex) + '\t' + FormatUtc(certificate.notAfter) + '\t' +
-           Escape(entry.firstSeen) + '\n';
+    return EscapeTabSeparated(entry.sourceKey) + '\t' + certificate.fingerprint + '\t' +
+           EscapeTabSeparated(certificate.subject) + '\t' + EscapeTabSeparated(certificate.issuer) +
+           '\t' + EscapeTabSeparated(certificate.serialHex) + '\t' +
+           FormatUtc(certificate.notAfter) + '\t' + EscapeTabSeparated(entry.firstSeen) + '\n';
 }
 
 struct PathParts {
