@@ -9,22 +9,8 @@ bash scripts/install-deps.sh xvfb openbox xdotool imagemagick
 program=$(realpath "${1:-build/bin/parcelock}")
 output=${2:-docs/failure-box.png}
 
-work=$(mktemp -d /tmp/parcelock-demo.XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
-openbox >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
+screen=800x600
+source scripts/desktop_session.sh
 
 # A data file, and no certificate in the folder the program starts from.
 documents="$work/Dokumenter"

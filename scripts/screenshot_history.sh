@@ -10,13 +10,8 @@ bash scripts/install-deps.sh xvfb openbox xdotool imagemagick openssl
 bin=$(realpath "${1:-build/bin}")
 output=$(realpath -m "${2:-docs/history.png}")
 
-work=$(mktemp -d /tmp/plk.XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+screen=1700x700
+source scripts/desktop_session.sh
 
 # Both programs in a folder of the user's own, so the history is kept beside them.
 app="$work/app"
@@ -36,15 +31,6 @@ cd "$documents"
 "$app/parcelock-encrypt" -q betaling-1212.dat betaling-1212.dat.encrypt
 "$app/parcelock-encrypt" -q betaling-1212.dat betaling-1212.dat.encrypt 2>/dev/null || true
 "$app/parcelock-encrypt" -q betaling-1213.dat betaling-1213.dat.encrypt 2>/dev/null || true
-
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1700x700x24 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
-openbox >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
 
 "$app/parcelock" &
 pids+=($!)

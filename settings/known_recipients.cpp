@@ -4,6 +4,7 @@
 #include "base/replace_file.h"
 #include "base/tab_separated.h"
 #include "base/unique_fd.h"
+#include "path_parts.h"
 #include "settings/private_folder.h"
 
 #include <algorithm>
@@ -125,20 +126,6 @@ std::string FormatLine(const KnownRecipient& entry)
            EscapeTabSeparated(certificate.subject) + '\t' + EscapeTabSeparated(certificate.issuer) +
            '\t' + EscapeTabSeparated(certificate.serialHex) + '\t' +
            FormatUtc(certificate.notAfter) + '\t' + EscapeTabSeparated(entry.firstSeen) + '\n';
-}
-
-struct PathParts {
-    std::string folder;
-    std::string name;
-};
-
-PathParts SplitPath(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return {".", path};
-    }
-    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
 bool ReadAll(int fd, std::string& content)

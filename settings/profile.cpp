@@ -1,6 +1,7 @@
 #include "settings/profile.h"
 
 #include "ini_text.h"
+#include "path_parts.h"
 #include "settings/private_folder.h"
 #include "base/file_io.h"
 #include "base/replace_file.h"
@@ -181,21 +182,6 @@ std::string ResolvedPath(const std::string& path)
     std::string resolved(real);
     std::free(real);
     return resolved;
-}
-
-// The folder part of a path ("." for a bare name) and the name in it.
-struct PathParts {
-    std::string folder;
-    std::string name;
-};
-
-PathParts SplitPath(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return {".", path};
-    }
-    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
 // Waits a short while between two tries for a lock; false: give up.

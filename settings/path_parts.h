@@ -1,0 +1,23 @@
+#pragma once
+// A path's folder and last name, for the files kept beside the settings.
+
+#include <string>
+
+namespace parcelock {
+
+// The folder part of a path ("." for a bare name) and the name in it.
+struct PathParts {
+    std::string folder;
+    std::string name;
+};
+
+inline PathParts SplitPath(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return {".", path};
+    }
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+} // namespace parcelock
