@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <thread>
 
 #include "base/file_io.h"
@@ -73,10 +74,12 @@ InterruptedRun WriteWhileInterrupted(const std::string& data, const std::atomic<
         finished = true;
     });
     const pthread_t target = writer.native_handle();
-    // Interrupt the blocked writer many times before anything is read.
-    for (int i = 0; i < 200 && !finished; ++i) {
+    // Interrupt the blocked writer many times before anything is read. A writer told to
+    // cancel ends at the first interrupt that finds it blocked on the full pipe, which only
+    // a steady stream of them is sure to do, so it gets one until it ends.
+    for (int i = 0; !finished && (cancel != nullptr || i < 200); ++i) {
         pthread_kill(target, SIGUSR1);
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     char buffer[65536];
     for (;;) {

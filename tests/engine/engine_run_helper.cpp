@@ -1,7 +1,9 @@
 // Runs one encryption and reports each step on standard output, so a test can
 // kill the process at a chosen moment: "start", "progress DONE TOTAL", "result STATUS".
-// With --hold-mid-run the run stops at its first report short of the end and waits there to be
-// killed, so a test's kill lands mid-run however fast the machine is.
+// With --hold-at-first-report the run stops at its first report and waits there to be killed.
+// Every report comes before the file is named, so that kill lands before the commit however
+// fast or loaded the machine is (reports are throttled: on a small or quick source the first
+// is the last).
 
 #include <unistd.h>
 
@@ -13,9 +15,9 @@
 
 int main(int argc, char** argv)
 {
-    const bool holdMidRun = argc == 5 && std::strcmp(argv[4], "--hold-mid-run") == 0;
-    if (argc != 4 && !holdMidRun) {
-        std::fprintf(stderr, "usage: %s SOURCE DESTINATION CERTIFICATE [--hold-mid-run]\n",
+    const bool hold = argc == 5 && std::strcmp(argv[4], "--hold-at-first-report") == 0;
+    if (argc != 4 && !hold) {
+        std::fprintf(stderr, "usage: %s SOURCE DESTINATION CERTIFICATE [--hold-at-first-report]\n",
                      argv[0]);
         return 2;
     }
@@ -23,12 +25,12 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     parcelock::EncryptOptions options;
     options.replace = parcelock::ReplacePolicy::Always;
-    options.progress = [holdMidRun](std::uint64_t done, std::uint64_t total) {
+    options.progress = [hold](std::uint64_t done, std::uint64_t total) {
         std::printf("progress %llu %llu\n", static_cast<unsigned long long>(done),
                     static_cast<unsigned long long>(total));
         std::fflush(stdout);
         // The engine's run waits inside its own progress report until the test kills it.
-        while (holdMidRun && done < total) {
+        while (hold) {
             pause();
         }
     };

@@ -39,15 +39,17 @@ TEST_F(EngineTest, KilledRunLeavesTheFolderAsItWasOrComplete)
 {
     constexpr std::uint64_t kLarge = std::uint64_t{256} << 20; // far from done at the start
     constexpr std::uint64_t kSmall = std::uint64_t{1} << 20;
-    constexpr std::uint64_t kChunks = std::uint64_t{3} << 20; // several chunks, so several reports
+    // Long enough that the first (throttled) report usually comes mid-way; the hold keeps the
+    // kill before the naming either way.
+    constexpr std::uint64_t kChunks = std::uint64_t{64} << 20;
     const std::vector<KillRow> rows{
         {"AtStart", kLarge, false, [](const std::string& l) { return l == "start"; }},
         {"AtStartOverAFormerTarget", kLarge, true,
          [](const std::string& l) { return l == "start"; }},
         {"MidRun", kChunks, false, [](const std::string& l) { return StartsWith(l, "progress"); },
-         Hold::MidRun},
+         Hold::AtFirstReport},
         {"MidRunOverAFormerTarget", kChunks, true,
-         [](const std::string& l) { return StartsWith(l, "progress"); }, Hold::MidRun},
+         [](const std::string& l) { return StartsWith(l, "progress"); }, Hold::AtFirstReport},
         {"JustBeforeNaming", kSmall, false, Finished},
         {"JustBeforeNamingOverAFormerTarget", kSmall, true, Finished},
     };

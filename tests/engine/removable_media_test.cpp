@@ -131,11 +131,12 @@ TEST_P(RemovableMediaTest, KilledRunsTemporaryGoesWithTheNextRun)
 {
     const std::string source = m_dir / "big";
     WriteFile(source, "sparse");
-    fs::resize_file(source, std::uint64_t{3} << 20); // several chunks, held at the first report
+    // Held at its first report, which usually comes mid-way and always before the naming.
+    fs::resize_file(source, std::uint64_t{16} << 20);
     WriteFile(*m_fs / "keep.txt", "a file of the user's");
     {
         const HangGuard guard("killed run", 300);
-        RunProcess run(source, *m_fs / "big.encrypt", Recipient().der, Hold::MidRun);
+        RunProcess run(source, *m_fs / "big.encrypt", Recipient().der, Hold::AtFirstReport);
         std::string line;
         do {
             line = run.NextLine();

@@ -16,8 +16,8 @@ extern char** environ;
 
 namespace parcelock::test {
 
-// Whether the helper stops at its first progress report short of the end.
-enum class Hold { No, MidRun };
+// Whether the helper stops at its first progress report, before its file is named.
+enum class Hold { No, AtFirstReport };
 
 // The helper process, its output read line by line.
 class RunProcess {
@@ -36,8 +36,8 @@ public:
         posix_spawn_file_actions_addclose(&actions, out[1]);
         std::string program = ENGINE_RUN_HELPER;
         std::vector<std::string> words{program, source, destination, certificate};
-        if (hold == Hold::MidRun) {
-            words.emplace_back("--hold-mid-run");
+        if (hold == Hold::AtFirstReport) {
+            words.emplace_back("--hold-at-first-report");
         }
         std::vector<char*> argv;
         for (std::string& word : words) {
