@@ -15,7 +15,7 @@
 
 #include "certificate_discovery.h"
 #include "digest.h"
-#include "exception_guard.h"
+#include "fault_seam.h"
 #include "file_io.h"
 #include "messages.h"
 

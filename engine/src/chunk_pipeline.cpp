@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "fault_seam.h"
 #include "file_io.h"
 
 namespace parcelock {
@@ -103,7 +104,8 @@ StreamResult EncryptChunksToTarget(const PlainSource& plain, ContentCipher& ciph
     WriteBehind writeBehind(target.fd());
     std::uint8_t* const data = buffer.get();
     std::uint64_t done = 0;
-    auto lastProgress = std::chrono::steady_clock::now();
+    // The first chunk is reported at once, so a long run shows it has begun.
+    std::chrono::steady_clock::time_point lastProgress{};
     while (true) {
         if (Cancelled(options)) {
             return {StreamResult::Failure::Cancelled, 0};
@@ -144,6 +146,7 @@ StreamResult EncryptChunksToTarget(const PlainSource& plain, ContentCipher& ciph
             lastProgress = now;
             options.progress(done, expectedSize);
         }
+        fault_seam::Reach(fault_seam::midRun);
     }
     if (options.progress) {
         options.progress(done, expectedSize);

@@ -21,6 +21,7 @@
 #include "digest.h"
 #include "envelope_format.h"
 #include "exception_guard.h"
+#include "fault_seam.h"
 #include "file_io.h"
 #include "messages.h"
 #include "openssl_util.h"

@@ -29,19 +29,4 @@ R GuardExceptions(Body&& body)
     }
 }
 
-// Test-only points where a test makes a run throw or waits; nothing else sets them.
-namespace fault_seam {
-inline void (*afterCertificateRead)() = nullptr;
-inline void (*afterDestinationCreated)() = nullptr;
-// After the target is written and flushed, just before it takes its name.
-inline void (*beforeCommit)() = nullptr;
-
-inline void Reach(void (*point)())
-{
-    if (point != nullptr) {
-        point();
-    }
-}
-} // namespace fault_seam
-
 } // namespace parcelock

@@ -131,14 +131,17 @@ TEST_F(BatchProgram, AFailedFileIsNamedAndTheOthersAreDone)
 // An output name taken while the batch works is kept; only that file fails.
 TEST_F(BatchProgram, OutputCreatedMidRunIsKept)
 {
-    const std::string big = Source("big.bin", std::size_t{48} << 20, 6);
+    const std::string big = Source("big.bin", std::size_t{3} << 20, 6);
     const std::string small = Source("small.bin", 1000, 7);
-    ChildProcess child(
-        s_program, {"--jobs", "2", "--cert", s_recipient.der, "--output-dir", m_out, big, small},
-        m_in);
-    ASSERT_TRUE(WaitUntilWritten(child, kMebibyte)) << "the batch ended before the race";
+    // Only the big file has a chunk short of its end: the batch stops there.
+    ChildProcess child(s_probe,
+                       {"mid-run", std::to_string(SIGSTOP), "--jobs", "2", "--cert",
+                        s_recipient.der, "--output-dir", m_out, big, small},
+                       m_in);
+    ASSERT_TRUE(child.WaitUntilStopped()) << "the batch did not stop mid-way";
     const std::string taken = m_out + "/big.bin.encrypt";
     WriteFile(taken, "arrived meanwhile");
+    child.Signal(SIGCONT);
     const ProcessResult run = child.Wait();
 
     ASSERT_FALSE(run.hung);
@@ -240,16 +243,14 @@ TEST_F(BatchProgram, SourcesWithOneNameAreRefusedBeforeAnyWork)
 // and nothing is left in the folder.
 TEST_F(BatchProgram, InterruptCancelsEveryFileAndLeavesNothing)
 {
-    std::vector<std::string> arguments{"--jobs",       "2",  "--cert", s_recipient.der,
-                                       "--output-dir", m_out};
+    // The interrupt comes once a file's first chunk is written.
+    std::vector<std::string> arguments{"mid-run", std::to_string(SIGINT), "--jobs",       "2",
+                                       "--cert",  s_recipient.der,        "--output-dir", m_out};
     for (int i = 0; i < 4; ++i) {
         arguments.push_back(
-            Source("big" + std::to_string(i), std::size_t{40} << 20, static_cast<unsigned>(i + 1)));
+            Source("big" + std::to_string(i), std::size_t{8} << 20, static_cast<unsigned>(i + 1)));
     }
-    ChildProcess child(s_program, arguments, m_in);
-    ASSERT_TRUE(WaitUntilWritten(child, 2 * kMebibyte)) << "the batch ended before the interrupt";
-    child.Signal(SIGINT);
-    const ProcessResult run = child.Wait();
+    const ProcessResult run = RunProgram(s_probe, arguments, m_in);
 
     ASSERT_FALSE(run.hung);
     EXPECT_EQ(run.status, 130) << run.err;

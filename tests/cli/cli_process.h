@@ -102,6 +102,17 @@ public:
         return ::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
                info.si_pid == 0;
     }
+    // True once the child has stopped (SIGSTOP) and not ended, within the hang bound.
+    bool WaitUntilStopped() const
+    {
+        return WaitUntil([&] {
+                   siginfo_t info{};
+                   return !Running() || (::waitid(P_PID, static_cast<id_t>(m_pid), &info,
+                                                  WSTOPPED | WNOHANG | WNOWAIT) == 0 &&
+                                         info.si_pid != 0);
+               }) &&
+               Running();
+    }
     void Signal(int signalNumber) const { ::kill(m_pid, signalNumber); }
     pid_t pid() const { return m_pid; }
 

@@ -285,20 +285,18 @@ TEST_P(EncryptProgramSignal, StopsCleanlyMidRun)
     const SignalCase& c = GetParam();
     const std::string in = Folder("in");
     const std::string out = Folder("out");
-    WriteFile(in + "/source.bin", test::PatternBytes(std::size_t{64} << 20, 11));
+    WriteFile(in + "/source.bin", test::PatternBytes(std::size_t{3} << 20, 11));
     if (c.targetExists) {
         WriteFile(out + "/target.encrypt", "old target");
     }
     const Names before = ListFolder(out);
 
-    ChildProcess child(
-        s_program,
-        {"--force", "--cert", s_recipient.der, in + "/source.bin", out + "/target.encrypt"}, in);
-    // Interrupt once the run has written its first mebibyte.
-    ASSERT_TRUE(WaitUntilWritten(child, kMebibyte))
-        << "the run ended before it could be interrupted";
-    child.Signal(c.signalNumber);
-    const ProcessResult run = child.Wait();
+    // The signal comes once the first chunk is written, however fast the machine.
+    const ProcessResult run =
+        RunProgram(s_probe,
+                   {"mid-run", std::to_string(c.signalNumber), "--force", "--cert", s_recipient.der,
+                    in + "/source.bin", out + "/target.encrypt"},
+                   in);
 
     EXPECT_FALSE(run.hung);
     EXPECT_EQ(run.status, 128 + c.signalNumber) << run.err;

@@ -50,6 +50,7 @@ protected:
     {
         s_shared = std::make_unique<test::TempDir>();
         s_program = InstallProgram(s_shared->path() / "bin");
+        s_probe = InstallProgram(s_shared->path() / "probe", PARCELOCK_ENCRYPT_PROBE);
         fs::create_directories(s_shared->path() / "keys");
         s_recipient = test::MakeCertificate(s_shared->path() / "keys", "recipient");
     }
@@ -73,6 +74,8 @@ protected:
 
     static inline std::unique_ptr<test::TempDir> s_shared;
     static inline std::string s_program;
+    // The program that sends itself a signal at a chosen point (signal_probe_main.cpp).
+    static inline std::string s_probe;
     static inline test::TestCertificate s_recipient;
     test::TempDir m_work;
 };

@@ -33,15 +33,7 @@ void PrintTo(const CommitCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class ExitAfterCommit : public EncryptProgram, public testing::WithParamInterface<CommitCase> {
-protected:
-    static void SetUpTestSuite()
-    {
-        EncryptProgram::SetUpTestSuite();
-        s_probe = InstallProgram(s_shared->path() / "probe", PARCELOCK_ENCRYPT_PROBE);
-    }
-    static inline std::string s_probe;
-};
+class ExitAfterCommit : public EncryptProgram, public testing::WithParamInterface<CommitCase> {};
 
 TEST_P(ExitAfterCommit, TheExitStatusAgreesWithTheDisk)
 {

@@ -282,13 +282,13 @@ TEST_F(RecordedProgram, RefusedAndFailedRunsAreRecordedAsFailures)
 
 TEST_F(RecordedProgram, AStoppedRunIsRecordedAsCancelled)
 {
-    Source("big.dat", std::size_t{64} << 20);
-    ChildProcess child(
-        m_program, {"--json", "--cert", s_recipient.der, "big.dat", m_out + "/big.encrypt"}, m_in);
-    ASSERT_TRUE(WaitUntilWritten(child, kMebibyte))
-        << "the run ended before it could be interrupted";
-    child.Signal(SIGTERM);
-    const ProcessResult run = child.Wait();
+    Source("big.dat", std::size_t{3} << 20);
+    // Beside the program, so that it keeps the same history; stopped once mid-way.
+    const std::string probe = InstallProgram(m_binFolder, PARCELOCK_ENCRYPT_PROBE);
+    const ProcessResult run = RunProgram(probe,
+                                         {"mid-run", std::to_string(SIGTERM), "--json", "--cert",
+                                          s_recipient.der, "big.dat", m_out + "/big.encrypt"},
+                                         m_in);
     EXPECT_EQ(run.status, 128 + SIGTERM);
     const auto objects = JsonBySource(run.out);
     ASSERT_EQ(objects.size(), 1u) << run.out;

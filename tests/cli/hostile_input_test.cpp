@@ -401,12 +401,16 @@ TEST_F(EncryptProgram, FileCreatedUnderTheTargetNameMidRunIsKept)
 {
     const std::string in = Folder("in");
     const std::string out = Folder("out");
-    WriteFile(in + "/source.bin", test::PatternBytes(std::size_t{48} << 20, 13));
+    WriteFile(in + "/source.bin", test::PatternBytes(std::size_t{3} << 20, 13));
 
     const std::string target = out + "/target.encrypt";
-    ChildProcess child(s_program, {"--cert", s_recipient.der, in + "/source.bin", target}, in);
-    ASSERT_TRUE(WaitUntilWritten(child, kMebibyte)) << "the run ended before the race";
+    ChildProcess child(
+        s_probe,
+        {"mid-run", std::to_string(SIGSTOP), "--cert", s_recipient.der, in + "/source.bin", target},
+        in);
+    ASSERT_TRUE(child.WaitUntilStopped()) << "the run did not stop mid-way";
     WriteFile(target, "arrived meanwhile");
+    child.Signal(SIGCONT);
     const ProcessResult run = child.Wait();
 
     ASSERT_FALSE(run.hung);

@@ -1,8 +1,9 @@
 // parcelock-encrypt with one signal sent to itself, once, at a chosen point of
 // the run: parcelock-encrypt-probe POINT SIGNAL ARGUMENTS...
-// POINT is "after-encrypt" (a file's encryption has returned) or
-// "before-exit" (the exit status is settled). The signal goes to the process,
-// as kill(1) would send it.
+// POINT is "mid-run" (a file's first chunk is written and more is to come),
+// "after-encrypt" (a file's encryption has returned) or "before-exit" (the exit
+// status is settled). The signal goes to the process, as kill(1) would send
+// it; SIGSTOP holds the run there until the test sends SIGCONT.
 
 #include <atomic>
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 #include "cli/program_main.h"
 #include "cli/test_hook.h"
+#include "fault_seam.h"
 
 namespace {
 
@@ -34,13 +36,16 @@ int main(int argc, char** argv)
 {
     using namespace parcelock::cli;
     const std::string point = argc > 2 ? argv[1] : "";
-    if (point == "after-encrypt") {
+    if (point == "mid-run") {
+        parcelock::fault_seam::midRun = SignalOnce;
+    } else if (point == "after-encrypt") {
         test_hook::afterEncrypt = SignalOnce;
     } else if (point == "before-exit") {
         test_hook::beforeExit = SignalOnce;
     } else {
-        std::fputs("usage: parcelock-encrypt-probe after-encrypt|before-exit SIGNAL ARGS...\n",
-                   stderr);
+        std::fputs(
+            "usage: parcelock-encrypt-probe mid-run|after-encrypt|before-exit SIGNAL ARGS...\n",
+            stderr);
         return 64;
     }
     g_signal.store(std::atoi(argv[2]));

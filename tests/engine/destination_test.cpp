@@ -12,7 +12,7 @@
 #include <tuple>
 
 #include "base/atomic_file.h"
-#include "exception_guard.h"
+#include "fault_seam.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace parcelock::test {

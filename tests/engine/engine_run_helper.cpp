@@ -1,9 +1,8 @@
 // Runs one encryption and reports each step on standard output, so a test can
 // kill the process at a chosen moment: "start", "progress DONE TOTAL", "result STATUS".
-// With --hold-at-first-report the run stops at its first report and waits there to be killed.
-// Every report comes before the file is named, so that kill lands before the commit however
-// fast or loaded the machine is (reports are throttled: on a small or quick source the first
-// is the last).
+// With --hold-at-first-report the run stops at its first report (after the first chunk) and
+// waits there to be killed. Every report comes before the file is named, so that kill lands
+// before the commit however fast or loaded the machine is.
 
 #include <unistd.h>
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "exception_guard.h"
+#include "fault_seam.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace parcelock::test {

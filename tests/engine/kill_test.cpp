@@ -39,9 +39,7 @@ TEST_F(EngineTest, KilledRunLeavesTheFolderAsItWasOrComplete)
 {
     constexpr std::uint64_t kLarge = std::uint64_t{256} << 20; // far from done at the start
     constexpr std::uint64_t kSmall = std::uint64_t{1} << 20;
-    // Long enough that the first (throttled) report usually comes mid-way; the hold keeps the
-    // kill before the naming either way.
-    constexpr std::uint64_t kChunks = std::uint64_t{64} << 20;
+    constexpr std::uint64_t kChunks = std::uint64_t{3} << 20; // the first report comes mid-way
     const std::vector<KillRow> rows{
         {"AtStart", kLarge, false, [](const std::string& l) { return l == "start"; }},
         {"AtStartOverAFormerTarget", kLarge, true,

@@ -131,8 +131,7 @@ TEST_P(RemovableMediaTest, KilledRunsTemporaryGoesWithTheNextRun)
 {
     const std::string source = m_dir / "big";
     WriteFile(source, "sparse");
-    // Held at its first report, which usually comes mid-way and always before the naming.
-    fs::resize_file(source, std::uint64_t{16} << 20);
+    fs::resize_file(source, std::uint64_t{3} << 20); // several chunks, held at the first report
     WriteFile(*m_fs / "keep.txt", "a file of the user's");
     {
         const HangGuard guard("killed run", 300);
