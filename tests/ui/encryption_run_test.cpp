@@ -4,11 +4,12 @@
 #include "scripted_seam.h"
 #include "ui_test_support.h"
 
-#include "exception_guard.h"
+#include "fault_seam.h"
 #include "res/strings.h"
 #include "tests/support/test_support.h"
 #include "ui/activity_log.h"
 #include "ui/log_list.h"
+#include "ui/recipient_line.h"
 #include "ui/resource_text.h"
 #include "ui/ui_seam.h"
 
@@ -22,7 +23,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
-#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -503,17 +503,22 @@ TEST_F(EncryptionRunTest, SourceAndTargetNamingOneFileAreRefused)
     }
 }
 
-TEST_F(EncryptionRunTest, WindowStaysAliveAndShowsProgressDuringALongRun)
+TEST_F(EncryptionRunTest, WindowStaysAliveAndShowsProgressDuringARun)
 {
-    WriteFile(Path("big").toStdString(), PatternBytes(std::size_t{40} << 20));
+    WriteFile(Path("big").toStdString(), PatternBytes(std::size_t{3} << 20));
     OpenWithCertificate();
     Type(Path("big"), Path("big"));
+    const RecipientLine& line = *dialog().RecipientLineWidget();
+    ASSERT_TRUE(line.isVisible());
 
-    // Watch the window from inside the run's event loop.
+    ScriptedSeam seam;
+    seam.AnswerBox(IDOK);
+    HeldRun held(dialog());
+    dialog().OnOK();
+    ASSERT_TRUE(held.WaitUntilHeld()) << "the run never got mid-way";
+
+    // The window paints and shows the first report while the engine works.
     int paints = 0;
-    int maxProgress = 0;
-    bool sawRunning = false;
-    bool inputLocked = true;
     struct PaintCounter : QObject {
         int* count;
         explicit PaintCounter(int* c) : count(c) {}
@@ -524,39 +529,31 @@ TEST_F(EncryptionRunTest, WindowStaysAliveAndShowsProgressDuringALongRun)
             return false;
         }
     } counter(&paints);
-    QTimer probe;
-    probe.setInterval(20);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (!dialog().IsRunning())
-            return;
-        sawRunning = true;
-        dialog().installEventFilter(&counter);
-        dialog().update();
-        maxProgress = std::max(maxProgress, dialog().RunProgress()->value());
-        // Everything but the log and the cancel button waits for the run.
-        for (const char* name : {"sourceField", "targetField", "browseSourceButton",
-                                 "browseTargetButton", "saveLogButton", "runButton"})
-            inputLocked = inputLocked && !Control<QWidget>(name)->isEnabled();
-        const auto* exit = Control<QPushButton>("exitButton");
-        inputLocked = inputLocked && dialog().RunProgress()->isVisible() &&
-                      dialog().LogListBox()->isEnabled() && exit->isEnabled() &&
-                      exit->text() == QStringLiteral("&Avbryt");
-    });
-    probe.start();
+    dialog().installEventFilter(&counter);
+    dialog().update();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints > 0; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog().RunProgress()->value() > 0; }));
+    dialog().removeEventFilter(&counter);
+    EXPECT_TRUE(dialog().IsRunning());
+    // Everything but the log and the cancel button waits for the run; the bar
+    // takes the recipient line's place.
+    for (const char* name : {"sourceField", "targetField", "browseSourceButton",
+                             "browseTargetButton", "saveLogButton", "runButton"}) {
+        EXPECT_FALSE(Control<QWidget>(name)->isEnabled()) << name;
+    }
+    const auto* exit = Control<QPushButton>("exitButton");
+    EXPECT_TRUE(exit->isEnabled());
+    EXPECT_EQ(exit->text(), QStringLiteral("&Avbryt"));
+    EXPECT_TRUE(dialog().LogListBox()->isEnabled());
+    EXPECT_TRUE(dialog().RunProgress()->isVisible());
+    EXPECT_FALSE(line.isVisible());
 
-    ScriptedSeam seam;
-    seam.AnswerBox(IDOK);
-    RunToEnd();
-    probe.stop();
-
-    EXPECT_TRUE(sawRunning);
-    EXPECT_GT(paints, 0);
-    EXPECT_GT(maxProgress, 0);
-    EXPECT_TRUE(inputLocked);
+    held.Release();
     EXPECT_TRUE(dialog().isVisible());
     EXPECT_FALSE(dialog().RunProgress()->isVisible());
+    EXPECT_TRUE(line.isVisible());
     EXPECT_TRUE(dialog().SourceCombo()->isEnabled());
-    EXPECT_EQ(Control<QPushButton>("exitButton")->text(), QStringLiteral("&Avslutt"));
+    EXPECT_EQ(exit->text(), QStringLiteral("&Avslutt"));
     ASSERT_EQ(seam.boxes().size(), 1u);
     EXPECT_TRUE(seam.boxes()[0].text.startsWith(QStringLiteral("Kryptering avsluttet")));
 }

@@ -19,7 +19,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <iostream>
@@ -547,37 +546,6 @@ TEST_F(RecipientLineTest, RunAsksFirstWhenTheDatesAreWrong)
             }
         }
     }
-}
-
-TEST_F(RecipientLineTest, ProgressTakesTheLinesPlaceDuringARun)
-{
-    const std::string source = StartFolderFile("big");
-    WriteFile(source, PatternBytes(std::size_t{24} << 20));
-    OpenWithSetting(s_certs->valid.der);
-    EXPECT_TRUE(Line().isVisible());
-    dialog().SourceCombo()->setEditText(Q(source));
-    dialog().TargetCombo()->setEditText(Q(source));
-
-    bool sawRunning = false;
-    bool lineHidden = true;
-    QTimer probe;
-    probe.setInterval(10);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (!dialog().IsRunning())
-            return;
-        sawRunning = true;
-        lineHidden = lineHidden && !Line().isVisible() && dialog().RunProgress()->isVisible();
-    });
-    probe.start();
-    ScriptedSeam seam;
-    seam.AnswerBox(IDOK);
-    RunToEnd();
-    probe.stop();
-
-    ASSERT_TRUE(sawRunning) << "the run ended before the probe looked";
-    EXPECT_TRUE(lineHidden);
-    EXPECT_TRUE(Line().isVisible());
-    EXPECT_FALSE(dialog().RunProgress()->isVisible());
 }
 
 // A certificate that is a pipe whose writer never writes (the start folder's

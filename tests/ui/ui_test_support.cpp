@@ -1,11 +1,58 @@
 #include "ui_test_support.h"
 
+#include "fault_seam.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace parcelock::test {
+
+namespace {
+
+std::atomic<bool> g_held{false};
+std::atomic<bool> g_released{false};
+
+// On the run's worker thread: the first chunk waits for the test.
+void HoldOnce()
+{
+    if (g_held.exchange(true))
+        return;
+    while (!g_released.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+} // namespace
+
+HeldRun::HeldRun(CConvDlg& dialog) : m_dialog(dialog)
+{
+    g_held = false;
+    g_released = false;
+    // Set before the run's thread starts and cleared after it ends.
+    fault_seam::midRun = HoldOnce;
+}
+
+HeldRun::~HeldRun()
+{
+    Release();
+    fault_seam::midRun = nullptr;
+}
+
+bool HeldRun::WaitUntilHeld()
+{
+    return QTest::qWaitFor([] { return g_held.load(); }, 60000);
+}
+
+void HeldRun::Release()
+{
+    g_released = true;
+    WaitForRunEnd(m_dialog);
+}
 
 WhenOpen::WhenOpen(std::function<void(QWidget*)> action, Kind kind)
 {

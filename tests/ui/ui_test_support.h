@@ -34,6 +34,25 @@ void WaitForRunEnd(CConvDlg& dialog);
 // a run may end without the engine.
 void RunToEnd(CConvDlg& dialog);
 
+// Holds the engine of the next run mid-way (its first chunk written and reported)
+// until Release, so a test looks at the window while the run surely works.
+class HeldRun {
+public:
+    explicit HeldRun(CConvDlg& dialog);
+    // Releases a run still held and waits for its end.
+    ~HeldRun();
+    HeldRun(const HeldRun&) = delete;
+    HeldRun& operator=(const HeldRun&) = delete;
+
+    // Turns the event loop until the run is held; false if it never gets there.
+    bool WaitUntilHeld();
+    // Lets the run go on, and waits for its end.
+    void Release();
+
+private:
+    CConvDlg& m_dialog;
+};
+
 // Runs `action` on the modal window (or, with Popup, the popup menu) as soon as
 // one is open, from inside its event loop. Stops when destroyed.
 class WhenOpen {
