@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "base/atomic_file.h"
+#include "chunk_pipeline.h"
 #include "fault_seam.h"
 #include "tests/engine/engine_fixture.h"
 
@@ -76,7 +77,8 @@ TEST_F(EngineTest, CancelledRunLeavesTheDestinationAlone)
     EXPECT_EQ(ListFolder(m_dir.path()), (std::vector<std::string>{"in", "out"}));
 }
 
-TEST_F(EngineTest, ProgressEndsWithTheWholeSize)
+// The first chunk is reported at once (a long run shows it has begun), the end always.
+TEST_F(EngineTest, ProgressBeginsWithTheFirstChunkAndEndsWithTheWholeSize)
 {
     const std::uint64_t size = 3 * 1024 * 1024 + 11;
     WriteFile(m_dir / "in", PatternBytes(size));
@@ -88,7 +90,8 @@ TEST_F(EngineTest, ProgressEndsWithTheWholeSize)
     const EncryptResult result = EncryptForSuite(m_dir / "in", m_dir / "out", options);
     ASSERT_TRUE(result.ok()) << result.message;
     EXPECT_EQ(result.sourceSize, size);
-    ASSERT_FALSE(calls.empty());
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls.front(), std::make_pair(std::uint64_t{kChunkSize}, size));
     EXPECT_EQ(calls.back(), std::make_pair(size, size));
     for (std::size_t i = 1; i < calls.size(); ++i) {
         EXPECT_LE(calls[i - 1].first, calls[i].first);
