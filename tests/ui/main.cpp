@@ -3,6 +3,7 @@
 #include "res/norwegian_texts.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,12 @@ int main(int argc, char** argv)
     // Test discovery runs the binary outside ctest's environment too.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The file dialog keeps its history, last folder and view in Qt's own
+    // settings file: one of this process's own, so that test processes running
+    // side by side do not steer each other's dialogs, nor the user's.
+    const QTemporaryDir config;
+    if (config.isValid())
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QApplication application(argc, argv);
     // Qt's own texts as the program shows them.
     parcelock::InstallNorwegianTexts(application);
