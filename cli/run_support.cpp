@@ -65,9 +65,7 @@ bool CipherFromSettings(std::optional<ContentCipherKind>& cipher, std::string& e
     const ContentCipherChoice setting =
         ReadContentCipherSetting(ProfileAt(LocateSettingsOfThisProgram()));
     if (!setting.kind) {
-        error = "unknown cipher '" + setting.value + "' for " + kKeyContentCipher +
-                " in the settings (" + kContentCipherAes256Cbc + " or " +
-                kContentCipherTripleDesCbc + ")";
+        error = UnknownContentCipherText(setting);
         return false;
     }
     cipher = setting.kind;

@@ -49,4 +49,10 @@ ContentCipherChoice ReadContentCipherSetting(const Profile& profile)
     return choice;
 }
 
+std::string UnknownContentCipherText(const ContentCipherChoice& choice)
+{
+    return "unknown cipher '" + choice.value + "' for " + kKeyContentCipher + " in the settings (" +
+           kContentCipherAes256Cbc + " or " + kContentCipherTripleDesCbc + ")";
+}
+
 } // namespace parcelock

@@ -58,8 +58,7 @@ QString UnknownCipherProblem(const ContentCipherChoice& choice, const QString& r
 
 std::string UnknownCipherMessage(const ContentCipherChoice& choice)
 {
-    return "unknown cipher '" + choice.value + "' for " + kKeyContentCipher + " in the settings (" +
-           kContentCipherAes256Cbc + " or " + kContentCipherTripleDesCbc + ")\n";
+    return UnknownContentCipherText(choice) + "\n";
 }
 
 QString CipherBadgeTip(const ContentCipherChoice& choice)

@@ -32,4 +32,7 @@ struct ContentCipherChoice {
 // The setting as the profile gives it (the user's file, then the defaults).
 ContentCipherChoice ReadContentCipherSetting(const Profile& profile);
 
+// The English text for a value that names no known cipher, without a line break.
+std::string UnknownContentCipherText(const ContentCipherChoice& choice);
+
 } // namespace parcelock
