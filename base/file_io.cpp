@@ -37,6 +37,27 @@ bool WriteAll(int fd, std::string_view data, const std::atomic<bool>* cancel)
     return WriteAll(fd, reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), cancel);
 }
 
+bool ReadAll(int fd, std::string& content, std::uint64_t limit)
+{
+    char buffer[16384];
+    std::uint64_t total = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return got == 0;
+        }
+        total += static_cast<std::uint64_t>(got);
+        if (total > limit) {
+            errno = EFBIG;
+            return false;
+        }
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
 std::string SystemText(int code)
 {
     char buffer[256] = {};

@@ -128,25 +128,6 @@ std::string FormatLine(const KnownRecipient& entry)
            FormatUtc(certificate.notAfter) + '\t' + EscapeTabSeparated(entry.firstSeen) + '\n';
 }
 
-bool ReadAll(int fd, std::string& content)
-{
-    char buffer[8192];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return got == 0;
-        }
-        content.append(buffer, static_cast<std::size_t>(got));
-        if (static_cast<std::int64_t>(content.size()) > kMaxKnownRecipientsBytes) {
-            errno = EFBIG;
-            return false;
-        }
-    }
-}
-
 // The file's text; empty for a missing file. problem set for a file that is
 // there but cannot be used.
 std::string ReadStore(const std::string& path, std::string& problem)
@@ -169,7 +150,8 @@ std::string ReadStore(const std::string& path, std::string& problem)
         problem = path + ": " + SystemText(errno);
     } else if (!S_ISREG(status.st_mode)) {
         problem = path + ": not a regular file";
-    } else if (status.st_size > kMaxKnownRecipientsBytes || !ReadAll(file.get(), content)) {
+    } else if (status.st_size > kMaxKnownRecipientsBytes ||
+               !ReadAll(file.get(), content, kMaxKnownRecipientsBytes)) {
         problem =
             path + ": " + SystemText(status.st_size > kMaxKnownRecipientsBytes ? EFBIG : errno);
     }

@@ -32,30 +32,6 @@ using ini::IsValidKeyName;
 using ini::IsValidSectionName;
 using ini::TrimBlanks;
 using ini::WithValue;
-// Reads to the end of the file; false on an error or when it holds more than
-// limit bytes (a file that grew since it was looked at).
-bool ReadAll(int fd, std::string& content, std::int64_t limit)
-{
-    content.clear();
-    char buffer[8192];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (got == 0) {
-            return true;
-        }
-        content.append(buffer, static_cast<std::size_t>(got));
-        if (static_cast<std::int64_t>(content.size()) > limit) {
-            return false;
-        }
-    }
-}
-
 // True when status is that of a file the settings may be read from.
 bool IsSettingsSized(const struct stat& status)
 {
@@ -140,9 +116,8 @@ SettingsRead ReadSettingsFile(const std::string& path)
     if (!ReadAll(file.get(), *read.content, kMaxProfileBytes)) {
         // It grew past the bound since it was looked at, or the read failed.
         const int error = errno;
-        return static_cast<std::int64_t>(read.content->size()) > kMaxProfileBytes
-                   ? Skipped(SkipReason::TooLarge)
-                   : Skipped(SkipReason::Unreadable, error);
+        return error == EFBIG ? Skipped(SkipReason::TooLarge)
+                              : Skipped(SkipReason::Unreadable, error);
     }
     return read;
 }

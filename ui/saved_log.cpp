@@ -5,6 +5,8 @@
 #include "base/unique_fd.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,21 +14,6 @@
 
 namespace parcelock {
 namespace {
-
-bool ReadAll(int fd, std::string& content)
-{
-    char buffer[16384];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        content.append(buffer, static_cast<std::size_t>(got));
-    }
-}
 
 bool ReadMirror(const std::string& mirror, std::string& content)
 {
@@ -39,7 +26,7 @@ bool ReadMirror(const std::string& mirror, std::string& content)
         errno = EINVAL;
         return false;
     }
-    return ReadAll(file.get(), content);
+    return ReadAll(file.get(), content, std::numeric_limits<std::uint64_t>::max());
 }
 
 } // namespace

@@ -152,6 +152,40 @@ TEST(WriteAllTest, NothingToWriteSucceedsWithoutAWrite)
     EXPECT_TRUE(WriteAll(-1, nullptr, 0));
 }
 
+TEST(ReadAllTest, ReadsToTheEndWithinTheLimit)
+{
+    struct Case {
+        const char* name;
+        std::size_t size;
+        std::uint64_t limit;
+        bool read;
+    };
+    const Case cases[] = {
+        {"Empty", 0, 10, true},
+        {"SeveralBuffers", 50000, 50000, true},
+        {"OneBytePastTheLimit", 50001, 50000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pipe pipe = MakePipe();
+        const std::string data = PatternBytes(c.size);
+        ASSERT_TRUE(WriteAll(pipe.write.get(), data));
+        pipe.write.reset();
+        std::string content = "kept:";
+        errno = 0;
+        EXPECT_EQ(ReadAll(pipe.read.get(), content, c.limit), c.read);
+        if (c.read) {
+            EXPECT_TRUE(content == "kept:" + data);
+        } else {
+            EXPECT_EQ(errno, EFBIG);
+            EXPECT_LE(content.size(), 5 + c.limit);
+        }
+    }
+    std::string content;
+    EXPECT_FALSE(ReadAll(-1, content, 10));
+    EXPECT_EQ(errno, EBADF);
+}
+
 TEST(SystemTextTest, TextsHaveNoLineBreak)
 {
     for (int code : {ENOENT, EACCES, EISDIR, 0, 9999}) {

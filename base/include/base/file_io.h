@@ -1,6 +1,6 @@
 #pragma once
-// The POSIX helpers that every layer needs: writing a whole buffer, and the
-// system's text for an error number.
+// The POSIX helpers that every layer needs: writing a whole buffer, reading a
+// whole small file, and the system's text for an error number.
 
 #include <atomic>
 #include <cstddef>
@@ -20,6 +20,11 @@ bool RetryAfterInterrupt(const std::atomic<bool>* cancel);
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t length,
               const std::atomic<bool>* cancel = nullptr);
 bool WriteAll(int fd, std::string_view data, const std::atomic<bool>* cancel = nullptr);
+
+// Appends what fd holds from its offset to its end to content, retrying
+// interrupted reads; false with errno on failure, EFBIG once content would
+// grow past limit bytes (a file that grew since it was looked at).
+bool ReadAll(int fd, std::string& content, std::uint64_t limit);
 
 // The system's text for an error number, without a line break.
 std::string SystemText(int code);
