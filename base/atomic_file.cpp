@@ -1,5 +1,7 @@
 #include "base/atomic_file.h"
 
+#include "base/path_parts.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,21 +14,6 @@
 namespace parcelock {
 
 namespace {
-
-std::string DirectoryOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The umask without changing it: the kernel reports it in /proc/self/status.
 bool ReadUmask(mode_t& mask)
@@ -87,8 +74,8 @@ unsigned NewFileMode()
 
 AtomicFile::AtomicFile(std::string destination, Replace replace, FileId expected,
                        Temporary preferred)
-    : m_destination(std::move(destination)), m_directory(DirectoryOf(m_destination)),
-      m_name(NameOf(m_destination)), m_replace(replace), m_expected(expected),
+    : m_destination(std::move(destination)), m_directory(SplitPath(m_destination).folder),
+      m_name(SplitPath(m_destination).name), m_replace(replace), m_expected(expected),
       m_preferred(preferred)
 {}
 

@@ -1,10 +1,10 @@
 #include "settings/known_recipients.h"
 
 #include "base/file_io.h"
+#include "base/path_parts.h"
 #include "base/replace_file.h"
 #include "base/tab_separated.h"
 #include "base/unique_fd.h"
-#include "path_parts.h"
 #include "settings/private_folder.h"
 
 #include <algorithm>

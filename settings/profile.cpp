@@ -1,9 +1,9 @@
 #include "settings/profile.h"
 
 #include "ini_text.h"
-#include "path_parts.h"
 #include "settings/private_folder.h"
 #include "base/file_io.h"
+#include "base/path_parts.h"
 #include "base/replace_file.h"
 #include "base/unique_fd.h"
 

@@ -7,27 +7,12 @@
 #include <cstdlib>
 
 #include "base/file_io.h"
+#include "base/path_parts.h"
 #include "messages.h"
 
 namespace parcelock {
 
 namespace {
-
-// The folder and the last name of a path, split as AtomicFile splits it.
-std::string FolderOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool SameInode(const struct stat& a, const struct stat& b)
 {
@@ -69,11 +54,12 @@ bool TargetIsSourcesOwnEntry(int sourceFd, const std::string& sourcePath,
     struct stat sourceFolder {};
     struct stat targetFolder {};
     if (realpath(sourcePath.c_str(), resolved) == nullptr ||
-        stat(FolderOf(resolved).c_str(), &sourceFolder) != 0 ||
-        stat(FolderOf(targetPath).c_str(), &targetFolder) != 0) {
+        stat(SplitPath(resolved).folder.c_str(), &sourceFolder) != 0 ||
+        stat(SplitPath(targetPath).folder.c_str(), &targetFolder) != 0) {
         return true; // one of several names, and which one cannot be told: refuse
     }
-    return SameInode(sourceFolder, targetFolder) && NameOf(resolved) == NameOf(targetPath);
+    return SameInode(sourceFolder, targetFolder) &&
+           SplitPath(resolved).name == SplitPath(targetPath).name;
 }
 
 Result TargetFailure(AtomicFile::Outcome outcome, const std::string& targetPath, int error)

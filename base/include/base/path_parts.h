@@ -1,5 +1,6 @@
 #pragma once
-// A path's folder and last name, for the files kept beside the settings.
+// A path's folder and last name, split once for every layer: the atomic
+// writer's folder, the target checks and the files kept beside the settings.
 
 #include <string>
 
