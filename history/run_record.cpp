@@ -3,6 +3,7 @@
 #include "base/tab_separated.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace parcelock {
 namespace {
@@ -108,10 +109,12 @@ const char* JsonStatusWord(RunResult result)
 
 const std::vector<std::string>& HistoryColumnNames()
 {
-    static const std::vector<std::string> names{
+    static constexpr const char* kNames[] = {
         "tid",      "resultat",    "program", "kilde",   "mål",           "størrelse",
         "mottaker", "serienummer", "sha256",  "melding", "fingeravtrykk",
     };
+    static_assert(std::size(kNames) == history_column::kCount, "a name for every column");
+    static const std::vector<std::string> names(std::begin(kNames), std::end(kNames));
     return names;
 }
 

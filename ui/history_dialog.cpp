@@ -40,13 +40,11 @@ const QStringList& ColumnHeaders()
     return headers;
 }
 
-constexpr int kSizeColumn = 5;
-
 QTableWidgetItem* Cell(const std::string& value, int column)
 {
     auto* item = new QTableWidgetItem(QString::fromStdString(value));
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    if (column == kSizeColumn)
+    if (static_cast<std::size_t>(column) == history_column::kSize)
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return item;
 }

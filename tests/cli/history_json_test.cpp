@@ -120,19 +120,7 @@ protected:
     std::string m_out;
 };
 
-enum Column {
-    kTime,
-    kResult,
-    kProgram,
-    kSource,
-    kTarget,
-    kSize,
-    kName,
-    kSerial,
-    kSha,
-    kMessage,
-    kFingerprint
-};
+using namespace history_column;
 
 TEST_F(RecordedProgram, OneFileGivesOneJsonLineWithTheHashOfTheWrittenFile)
 {

@@ -22,19 +22,7 @@
 namespace parcelock::test {
 namespace {
 
-enum Column {
-    kTime,
-    kResult,
-    kProgram,
-    kSource,
-    kTarget,
-    kSize,
-    kName,
-    kSerial,
-    kSha,
-    kMessage,
-    kFingerprint
-};
+using namespace history_column;
 
 std::string Sha256Of(const QString& path)
 {

@@ -2,6 +2,7 @@
 // One encryption run as both programs record it: a line of the history file
 // and, on the command line, a line of --json output. Standard library only.
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -36,6 +37,24 @@ std::string FormatIsoLocalTime(std::time_t when);
 const char* HistoryResultWord(RunResult result);
 // The --json status: "ok", "failed", "cancelled".
 const char* JsonStatusWord(RunResult result);
+
+// The history file's columns, by their place in a line.
+namespace history_column {
+enum : std::size_t {
+    kTime,
+    kResult,
+    kProgram,
+    kSource,
+    kTarget,
+    kSize,
+    kName,
+    kSerial,
+    kSha,
+    kMessage,
+    kFingerprint,
+    kCount
+};
+} // namespace history_column
 
 // The history file's columns, in order, and its header line (with its line feed).
 const std::vector<std::string>& HistoryColumnNames();
