@@ -6,7 +6,6 @@
 #include <grp.h>
 #include <openssl/crypto.h>
 #include <openssl/provider.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -324,14 +323,10 @@ TEST_F(EngineTest, WriteFailingMidwayLeavesTheFormerDestination)
 TEST_F(EngineTest, FullDiskIsReportedAsSuchAndKeepsTheFormerDestination)
 {
     const std::string small = m_dir / "small";
-    fs::create_directory(small);
-    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
-        GTEST_SKIP() << "mounting a small tmpfs needs root (" << std::strerror(errno) << ")";
+    const SmallTmpfs mounted(small, "64k");
+    if (!mounted) {
+        GTEST_SKIP() << mounted.why();
     }
-    struct Unmount {
-        std::string path;
-        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-    } unmount{small};
     WriteFile(m_dir / "in", PatternBytes(1 << 20));
     WriteFile(small + "/out", "former bytes");
 

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,12 +20,14 @@
 #include "history/history_file.h"
 #include "settings/profile.h"
 #include "tests/settings/settings_test_util.h"
+#include "tests/support/test_support.h"
 
 namespace parcelock {
 namespace {
 
 using test::ReadFile;
 using test::ReadIfPresent;
+using test::SmallTmpfs;
 using test::TempDir;
 using test::WriteFile;
 
@@ -186,14 +187,10 @@ TEST_F(HistoryFileTest, RefusesLinksAndAnythingButARegularFile)
 TEST_F(HistoryFileTest, AFullFileSystemLeavesNoPartOfTheLine)
 {
     const std::string small = m_dir / "small";
-    std::filesystem::create_directory(small);
-    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=16k") != 0) {
-        GTEST_SKIP() << "mounting a small tmpfs needs root (" << std::strerror(errno) << ")";
+    const SmallTmpfs mounted(small, "16k");
+    if (!mounted) {
+        GTEST_SKIP() << mounted.why();
     }
-    struct Unmount {
-        std::string path;
-        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-    } unmount{small};
 
     std::string problem;
     ASSERT_TRUE(AppendHistoryLine(small, "first\n", problem)) << problem;

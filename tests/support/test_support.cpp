@@ -4,10 +4,13 @@
 #include <openssl/objects.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -34,6 +37,23 @@ TempDir::~TempDir()
     std::error_code ignored;
     fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all(m_path, ignored);
+}
+
+SmallTmpfs::SmallTmpfs(const std::string& folder, const std::string& size, Access access)
+    : m_folder(folder)
+{
+    fs::create_directory(folder);
+    const unsigned long flags = access == ReadOnly ? MS_RDONLY : 0;
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", flags, ("size=" + size).c_str()) != 0) {
+        m_why = std::string("mounting a tmpfs needs root (") + std::strerror(errno) + ")";
+    }
+}
+
+SmallTmpfs::~SmallTmpfs()
+{
+    if (m_why.empty()) {
+        ::umount2(m_folder.c_str(), MNT_DETACH);
+    }
 }
 
 HangGuard::HangGuard(std::string what, int seconds)

@@ -29,6 +29,25 @@ private:
     fs::path m_path;
 };
 
+// A small tmpfs mounted on a new folder, for a file system that fills up or
+// refuses writes; detached when destroyed. False where mounting needs a root
+// this process lacks; why() says so, for GTEST_SKIP.
+class SmallTmpfs {
+public:
+    enum Access { ReadWrite, ReadOnly };
+    SmallTmpfs(const std::string& folder, const std::string& size, Access access = ReadWrite);
+    ~SmallTmpfs();
+    SmallTmpfs(const SmallTmpfs&) = delete;
+    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+
+    explicit operator bool() const { return m_why.empty(); }
+    const std::string& why() const { return m_why; }
+
+private:
+    std::string m_folder;
+    std::string m_why;
+};
+
 // Ends the whole test program with a failure when a test is still running
 // after a generous while: a call that hangs is then reported as a failure
 // instead of stalling the suite. It measures nothing.

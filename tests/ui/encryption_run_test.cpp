@@ -28,8 +28,6 @@
 #include <cstring>
 #include <functional>
 
-#include <sys/mount.h>
-
 namespace parcelock::test {
 namespace {
 
@@ -660,14 +658,10 @@ TEST_F(SaveLogTest, ProposesADatedNameInTheDocumentsFolder)
 TEST_F(SaveLogTest, FailedSaveKeepsTheOlderFile)
 {
     const std::string small = Path("small-fs").toStdString();
-    fs::create_directory(small);
-    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
-        GTEST_SKIP() << "mounting a small tmpfs needs root (" << std::strerror(errno) << ")";
+    const SmallTmpfs mounted(small, "64k");
+    if (!mounted) {
+        GTEST_SKIP() << mounted.why();
     }
-    struct Unmount {
-        std::string path;
-        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-    } unmount{small};
     const std::string older = PatternBytes(16 << 10, 3);
     const std::string saved = small + "/logg.txt";
     WriteFile(saved, older);

@@ -16,8 +16,6 @@
 #include <QLabel>
 #include <QRegularExpression>
 
-#include <sys/mount.h>
-
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -222,14 +220,10 @@ TEST_F(FailureBoxTest, EachFailureShowsItsHelpWithTheEnglishTextAsDetail)
 TEST_F(FailureBoxTest, ReadOnlyTargetFolderSaysSo)
 {
     const std::string readOnly = Path("ro").toStdString();
-    fs::create_directory(readOnly);
-    if (mount("tmpfs", readOnly.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0) {
-        GTEST_SKIP() << "mounting a tmpfs needs root (" << std::strerror(errno) << ")";
+    const SmallTmpfs mounted(readOnly, "64k", SmallTmpfs::ReadOnly);
+    if (!mounted) {
+        GTEST_SKIP() << mounted.why();
     }
-    struct Unmount {
-        std::string path;
-        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-    } unmount{readOnly};
     WriteFile(Path("s").toStdString(), "plain");
     Open(QStringLiteral("CertificateFile=%1\n").arg(QString::fromStdString(s_recipient->der)));
     Type(Path("s"), Path("ro/t.encrypt"));

@@ -23,8 +23,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <sys/mount.h>
-
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -426,14 +424,10 @@ TEST_F(RunCancelTest, FocusReturnsAfterSuccessFailureAndCancel)
 TEST_F(RunCancelTest, FullFileSystemKeepsTheOlderTarget)
 {
     const std::string small = Work("small-fs");
-    fs::create_directory(small);
-    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
-        GTEST_SKIP() << "mounting a small tmpfs needs root (" << std::strerror(errno) << ")";
+    const SmallTmpfs mounted(small, "64k");
+    if (!mounted) {
+        GTEST_SKIP() << mounted.why();
     }
-    struct Unmount {
-        std::string path;
-        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-    } unmount{small};
 
     WriteFile(Work("big.dat"), PatternBytes(std::size_t{1} << 20));
     const std::string older = PatternBytes(16 << 10, 7);
