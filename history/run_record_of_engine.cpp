@@ -68,9 +68,14 @@ bool IsSourceFailure(Status status)
 RecordedEncryption EncryptForRecord(const SourceFile& source, const TargetFile& target,
                                     const RecipientSource& recipient, const EncryptOptions& options)
 {
+    return EncryptLoaded(source, target, LoadRecipient(recipient, options.cancel), options);
+}
+
+RecordedEncryption EncryptLoaded(const SourceFile& source, const TargetFile& target,
+                                 const RecipientLoad& load, const EncryptOptions& options)
+{
     RecordedEncryption run;
-    RecipientLoad load = LoadRecipient(recipient, options.cancel);
-    run.recipient = std::move(load.recipient);
+    run.recipient = load.recipient;
     if (load.result.ok()) {
         run.result = Encrypt(source, target, run.recipient, options);
         return run;

@@ -6,6 +6,7 @@
 #include "base/tab_separated.h"
 #include "base/unique_fd.h"
 #include "settings/private_folder.h"
+#include "settings/recipient_trust.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -284,6 +285,12 @@ bool KnownRecipients::Remember(const std::string& sourceKey, const CertificateId
                                std::string& problem, std::time_t now) const
 {
     problem.clear();
+    // An empty or malformed fingerprint would make every later certificate of
+    // the source look like a first use.
+    if (NormalizeFingerprint(certificate.fingerprint) != certificate.fingerprint) {
+        problem = "the certificate has no valid fingerprint";
+        return false;
+    }
     if (m_path.empty()) {
         problem = "there is no folder for settings to keep it in";
         return false;

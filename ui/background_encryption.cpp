@@ -1,6 +1,7 @@
 #include "background_encryption.h"
 
 #include "engine/engine.h"
+#include "history/history_file.h"
 #include "history/run_record_of_engine.h"
 
 #include <QMetaObject>
@@ -54,13 +55,13 @@ RecordedEncryption EncryptionJob::Work()
     };
     const SourceFile source{m_request.source};
     const TargetFile target{m_request.destination};
-    if (m_request.recipient)
-        return {Encrypt(source, target, *m_request.recipient, options), *m_request.recipient};
-    // A pipe is refused, as in the recipient line: a read that never ends
-    // could not be cancelled.
-    return EncryptForRecord(
-        source, target, RecipientSource{m_request.certificate, m_request.discoveryDirectory, false},
-        options);
+    RecordedEncryption run = EncryptLoaded(source, target, m_request.recipient, options);
+    if (m_request.history) {
+        const RunRecord record =
+            RecordOfRun(kProgramWindow, source, target, &run.recipient, run.result);
+        run.recorded = RecordRun(*m_request.history, record, run.recordProblem);
+    }
+    return run;
 }
 
 void EncryptionJob::Finish(const RecordedEncryption& run)

@@ -4,6 +4,7 @@
 // through the job's signals.
 
 #include "engine/engine.h"
+#include "history/history_file.h"
 #include "history/run_record_of_engine.h"
 
 #include <QObject>
@@ -19,18 +20,20 @@ namespace parcelock {
 struct EncryptionRequest {
     std::string source;
     std::string destination;
-    std::string certificate;
-    std::string discoveryDirectory;
     // Never when no target stood there at the start: whatever takes the name
     // meanwhile is kept. Expected when the user agreed to replace the file
     // with this device and inode, and only that one.
     ReplacePolicy replace = ReplacePolicy::Never;
     std::uint64_t expectedDevice = 0;
     std::uint64_t expectedInode = 0;
-    // The certificate already read and checked, which the run then encrypts
-    // for; empty: certificate and discoveryDirectory are read by the run.
-    std::optional<Recipient> recipient;
+    // The certificate as the window read, checked and showed it: the run
+    // encrypts for it and never reads the file again. A load that failed
+    // fails the run with its reason.
+    RecipientLoad recipient;
     ContentCipherKind cipher = ContentCipherKind::TripleDesCbc;
+    // Where the run is recorded, on the job's own thread: a history held
+    // locked by another program never stops the window. None: not recorded.
+    std::optional<HistoryPlace> history;
 };
 
 // What a run of the window asks of the engine, and whether the recent lists
@@ -64,7 +67,8 @@ signals:
     // Bytes of the source done, and its size.
     void progress(std::uint64_t done, std::uint64_t total);
     // The engine's result (Ok, Cancelled with the target as it was, or the
-    // kind of failure with its English text) and the recipient, for the history.
+    // kind of failure with its English text) and the recipient, for the
+    // history; recorded when the request named a history.
     void finished(const parcelock::RecordedEncryption& run);
 
 private:

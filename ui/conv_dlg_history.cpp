@@ -12,17 +12,29 @@
 
 namespace parcelock {
 
-void CConvDlg::RecordRunInHistory(const RecordedEncryption& run)
+HistoryPlace CConvDlg::RunHistoryPlace() const
 {
     // The history lies beside the log mirror.
     HistoryPlace place;
     place.folder = QFile::encodeName(m_strAppDirectory).toStdString();
     place.enabled = HistoryEnabled(m_profile);
-    const RunRecord record = RecordOfRun(
-        kProgramWindow, SourceFile{QFile::encodeName(m_strSourceFile).toStdString()},
-        TargetFile{QFile::encodeName(m_strTargetFile).toStdString()}, &run.recipient, run.result);
-    std::string problem;
-    if (!RecordRun(place, record, problem)) {
+    return place;
+}
+
+void CConvDlg::RecordRunInHistory(const RecordedEncryption& run)
+{
+    // A job records its run on its own thread; a run refused before any job
+    // is recorded here.
+    std::string problem = run.recordProblem;
+    bool recorded = run.recorded;
+    if (!recorded && problem.empty()) {
+        const RunRecord record = RecordOfRun(
+            kProgramWindow, SourceFile{QFile::encodeName(m_strSourceFile).toStdString()},
+            TargetFile{QFile::encodeName(m_strTargetFile).toStdString()}, &run.recipient,
+            run.result);
+        recorded = RecordRun(RunHistoryPlace(), record, problem);
+    }
+    if (!recorded) {
         m_log->LogMessage(QStringLiteral("Historikken ble ikke oppdatert: %1")
                               .arg(QString::fromStdString(problem)));
     }

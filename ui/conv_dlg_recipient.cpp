@@ -4,6 +4,7 @@
 #include "ui/conv_dlg.h"
 
 #include "engine/engine.h"
+#include "history/run_record_of_engine.h"
 #include "settings/profile.h"
 #include "settings/recipient_identity.h"
 #include "settings/settings_keys.h"
@@ -78,11 +79,10 @@ std::string CConvDlg::RecipientSourceKey() const
                                           : NamedSourceKey(NativePath(m_strCertificateFile), start);
 }
 
-bool CConvDlg::RememberRecipient(QString& problem)
+bool CConvDlg::RememberRecipient(const Recipient& recipient, QString& problem)
 {
     std::string why;
-    if (KnownRecipientStore().Remember(RecipientSourceKey(), IdentityOf(m_recipientLoad->recipient),
-                                       why)) {
+    if (KnownRecipientStore().Remember(RecipientSourceKey(), IdentityOf(recipient), why)) {
         m_recipientDecision.verdict = RecipientVerdict::Same;
         return true;
     }
@@ -92,7 +92,8 @@ bool CConvDlg::RememberRecipient(QString& problem)
 
 bool CConvDlg::ConfirmRecipientChange()
 {
-    // A certificate that cannot be used at all fails the run with its reason.
+    // A certificate that could not be loaded has nothing to compare: the run
+    // fails with the load's reason and is never encrypted for another one.
     if (!m_recipientLoad->result.ok())
         return true;
     const CertificateIdentity now = IdentityOf(m_recipientLoad->recipient);
@@ -105,21 +106,27 @@ bool CConvDlg::ConfirmRecipientChange()
                           MB_YESNO | MB_DEFBUTTON2) != IDYES)
             return false;
         // The user's yes is kept at once; the run's log says if it could not be.
-        RememberRecipient(m_strRecipientProblem);
+        RememberRecipient(m_recipientLoad->recipient, m_strRecipientProblem);
         return true;
     default:
         return true;
     }
 }
 
-void CConvDlg::RecordRecipientAfterRun(bool encrypted)
+void CConvDlg::RecordRecipientAfterRun(const RecordedEncryption& run)
 {
     if (!m_recipientDecision.storeProblem.empty())
         m_log->LogMessage(Fill(IDS_KNOWN_RECIPIENTS_UNUSABLE,
                                QString::fromStdString(m_recipientDecision.storeProblem)));
+    // Only the certificate the run encrypted for is remembered, and only when
+    // the check before the run was made for that same certificate.
     const RecipientVerdict verdict = m_recipientDecision.verdict;
-    if (encrypted && (verdict == RecipientVerdict::FirstUse || verdict == RecipientVerdict::Pinned))
-        RememberRecipient(m_strRecipientProblem);
+    const bool checked =
+        m_recipientLoad->result.ok() &&
+        m_recipientLoad->recipient.fingerprintSha256 == run.recipient.fingerprintSha256;
+    if (run.result.ok() && checked &&
+        (verdict == RecipientVerdict::FirstUse || verdict == RecipientVerdict::Pinned))
+        RememberRecipient(run.recipient, m_strRecipientProblem);
     if (!m_strRecipientProblem.isEmpty())
         m_log->LogMessage(m_strRecipientProblem);
     m_strRecipientProblem.clear();
@@ -145,7 +152,7 @@ void CConvDlg::OnChooseRecipient()
     UpdateRecipientLine();
     // Choosing the file is the user's yes to its certificate.
     QString problem;
-    if (m_recipientLoad->result.ok() && !RememberRecipient(problem))
+    if (m_recipientLoad->result.ok() && !RememberRecipient(m_recipientLoad->recipient, problem))
         m_log->LogMessage(problem);
 }
 

@@ -3,6 +3,7 @@
 #include "ui/conv_dlg.h"
 
 #include "base/printable.h"
+#include "history/history_file.h"
 #include "history/run_record_of_engine.h"
 #include "engine/engine.h"
 #include "settings/profile.h"
@@ -87,11 +88,11 @@ void CConvDlg::StartJob(EncryptionRequest request)
     // a failed or cancelled run leaves the target as it was.
     m_cancelRun = false;
     SetRunning(true);
-    // The certificate checked above is the one used; one that cannot be used
-    // is read again by the run, which then reports why in the engine's words.
-    if (m_recipientLoad->result.ok())
-        request.recipient = m_recipientLoad->recipient;
+    // The certificate checked and shown is the one used, never a second read
+    // of its file; one that could not be used fails the run with its reason.
+    request.recipient = *m_recipientLoad;
     request.cipher = *m_cipherChoice.kind;
+    request.history = RunHistoryPlace();
     m_job = std::make_unique<EncryptionJob>(std::move(request));
     connect(m_job.get(), &EncryptionJob::progress, this, &CConvDlg::ShowProgress);
     connect(m_job.get(), &EncryptionJob::finished, this, &CConvDlg::OnJobFinished);
@@ -161,8 +162,6 @@ bool CConvDlg::ReadyToRun(RunPlan& plan)
     // and replace only that one.
     plan.request.source = NativePath(m_strSourceFile);
     plan.request.destination = NativePath(m_strTargetFile);
-    plan.request.certificate = NativePath(m_strCertificateFile);
-    plan.request.discoveryDirectory = NativePath(m_strStartDirectory);
     if (const auto existing = FindLiteralPath(NativePath(m_strTargetFile))) {
         const QString fullPath = QFile::decodeName(existing->c_str());
         const FileIdentity asked = IdentityOf(*existing);
@@ -178,7 +177,7 @@ bool CConvDlg::ReadyToRun(RunPlan& plan)
 void CConvDlg::FinishRun(const RecordedEncryption& run, std::uint32_t startTick)
 {
     const EncryptResult& result = run.result;
-    RecordRecipientAfterRun(result.ok());
+    RecordRecipientAfterRun(run);
 
     bool chooseRecipient = false;
     QString summary;

@@ -1,7 +1,6 @@
 #include "path_checks.h"
 
 #include <fnmatch.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -71,9 +70,8 @@ FileIdentity IdentityOf(const std::string& path)
 
 bool NameSameFile(const std::string& a, const std::string& b)
 {
-    if (strcasecmp(Absolute(a).c_str(), Absolute(b).c_str()) == 0) {
-        return true;
-    }
+    // Names alone say nothing on Linux: Report.encrypt and report.encrypt are two
+    // files, and a name with nothing under it is no file at all.
     struct stat first {};
     struct stat second {};
     return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&

@@ -25,8 +25,8 @@ struct FileIdentity {
 };
 FileIdentity IdentityOf(const std::string& path);
 
-// Whether two paths name one file: the same absolute path in any letter case,
-// or one existing file reached through a link or another spelling.
+// Whether two paths lead to one existing file (the same device and inode),
+// through a link, a hard link or another spelling.
 bool NameSameFile(const std::string& a, const std::string& b);
 
 } // namespace parcelock

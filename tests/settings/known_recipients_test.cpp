@@ -105,6 +105,25 @@ TEST(KnownRecipients, FirstUseThenSameThenChanged)
               RecipientCheck::Unknown);
 }
 
+TEST(KnownRecipients, OnlyAValidFingerprintIsRemembered)
+{
+    TempDir dir;
+    const KnownRecipients store(dir / kKnownRecipientsFileName);
+    const std::string key = NamedSourceKey("/srv/bank.cer", "/");
+    std::string problem;
+    ASSERT_TRUE(store.Remember(key, Identity(kFingerprintA), problem, kDay1)) << problem;
+    const std::string before = ReadFile(dir / kKnownRecipientsFileName);
+    // What a failed load leaves, and forms that are not this file's own.
+    for (const std::string& fingerprint :
+         {std::string(), std::string(63, 'b'), std::string(64, 'B'), std::string(64, 'g')}) {
+        SCOPED_TRACE(fingerprint);
+        EXPECT_FALSE(store.Remember(key, Identity(fingerprint), problem, kDay2));
+        EXPECT_NE(problem, "");
+        EXPECT_EQ(ReadFile(dir / kKnownRecipientsFileName), before);
+    }
+    EXPECT_EQ(store.Check(key, kFingerprintB).check, RecipientCheck::Changed);
+}
+
 TEST(KnownRecipients, RememberingReplacesTheSourcesEntryAndDatesOnlyANewCertificate)
 {
     TempDir dir;

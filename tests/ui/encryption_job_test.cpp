@@ -49,7 +49,8 @@ protected:
         EncryptionRequest request;
         request.source = source;
         request.destination = Work("out.encrypt");
-        request.certificate = s_recipient->der;
+        // As the window's line loaded and checked it.
+        request.recipient = LoadRecipient({s_recipient->der, "", false});
         return request;
     }
 
@@ -122,20 +123,16 @@ TEST_F(EncryptionJobTest, StartEndsInFinishedWithOkAfterEveryProgressReport)
     WriteFile(Work("plain.dat"), plain);
     const struct {
         const char* name;
-        bool loaded; // the recipient read beforehand, as the window's line does
         ContentCipherKind cipher;
     } cases[] = {
-        {"LoadedRecipient", true, ContentCipherKind::TripleDesCbc},
-        {"CertificateReadByTheRun", false, ContentCipherKind::TripleDesCbc},
-        {"Aes", true, ContentCipherKind::Aes256Cbc},
+        {"TripleDes", ContentCipherKind::TripleDesCbc},
+        {"Aes", ContentCipherKind::Aes256Cbc},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(Work("out.encrypt"));
         m_seen.clear();
         EncryptionRequest request = Request(Work("plain.dat"));
-        if (c.loaded)
-            request.recipient = LoadRecipient({s_recipient->der, "", false}).recipient;
         request.cipher = c.cipher;
         EncryptionJob job(request);
         Watch(job);
@@ -175,6 +172,23 @@ TEST_F(EncryptionJobTest, AFailureEndsInFinishedWithItsStatus)
     EXPECT_FALSE(fs::exists(Work("out.encrypt")));
     ASSERT_EQ(m_seen.size(), 1u);
     EXPECT_TRUE(m_seen[0].finished);
+}
+
+TEST_F(EncryptionJobTest, ALoadThatFailedFailsTheRunThoughTheFileIsThereNow)
+{
+    // The certificate is missing when the window checks it and in place when
+    // the run starts: the run never reads it again, so nothing is encrypted.
+    WriteFile(Work("plain.dat"), "plain");
+    EncryptionRequest request = Request(Work("plain.dat"));
+    request.recipient = LoadRecipient({Work("bank.cer"), "", false});
+    ASSERT_EQ(request.recipient.result.status, Status::CertificateNotFound);
+    fs::copy_file(s_recipient->der, Work("bank.cer"));
+    EncryptionJob job(request);
+    Watch(job);
+    RunToEnd(job);
+    EXPECT_EQ(m_run.result.status, Status::CertificateNotFound);
+    EXPECT_EQ(m_run.result.message, request.recipient.result.message);
+    EXPECT_FALSE(fs::exists(Work("out.encrypt")));
 }
 
 TEST_F(EncryptionJobTest, CancelEndsInCancelledWithTheTargetAsItWas)

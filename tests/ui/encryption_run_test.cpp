@@ -18,11 +18,14 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -479,7 +482,10 @@ TEST_F(EncryptionRunTest, SourceAndTargetNamingOneFileAreRefused)
 {
     WriteFile(Path("data.encrypt").toStdString(), "plain");
     QFile::link(Path("data.encrypt"), Path("link.encrypt"));
-    const QStringList targets{Path("DATA.ENCRYPT"), Path("link.encrypt")};
+    ASSERT_EQ(::link(QFile::encodeName(Path("data.encrypt")).constData(),
+                     QFile::encodeName(Path("hard.encrypt")).constData()),
+              0);
+    const QStringList targets{Path("hard.encrypt"), Path("link.encrypt")};
     for (const QString& target : targets) {
         SCOPED_TRACE(target.toStdString());
         TearDown();
@@ -499,6 +505,21 @@ TEST_F(EncryptionRunTest, SourceAndTargetNamingOneFileAreRefused)
         EXPECT_TRUE(dialog().TargetCombo()->hasFocus() ||
                     dialog().TargetCombo()->lineEdit()->hasFocus());
     }
+}
+
+TEST_F(EncryptionRunTest, NamesThatDifferOnlyInCaseAreTwoFiles)
+{
+    // Linux file names are case-sensitive: Report.encrypt is a new file beside report.encrypt.
+    WriteFile(Path("report.encrypt").toStdString(), "plain");
+    OpenWithCertificate();
+    Type(Path("report.encrypt"), Path("Report.encrypt"));
+    ScriptedSeam seam;
+    seam.AnswerBox(IDOK);
+    RunToEnd();
+    ASSERT_EQ(seam.boxes().size(), 1u);
+    EXPECT_FALSE(seam.boxes()[0].text.contains(QStringLiteral("samme fil")));
+    EXPECT_EQ(ReadFile(Path("report.encrypt").toStdString()), "plain");
+    EXPECT_TRUE(QFileInfo(Path("Report.encrypt")).size() > 0);
 }
 
 TEST_F(EncryptionRunTest, WindowStaysAliveAndShowsProgressDuringARun)

@@ -203,6 +203,35 @@ TEST_F(KnownRecipientWindowTest, RunUsesTheCertificateTheUserAgreedTo)
     EXPECT_EQ(Known()[0].certificate.fingerprint, FingerprintOf(*s_renewed));
 }
 
+TEST_F(KnownRecipientWindowTest, ACheckThatCouldNotLoadNeverLetsAnotherCertificateThrough)
+{
+    Offer(*s_recipient);
+    Open();
+    ASSERT_EQ(Run(QStringLiteral("first.encrypt"), {IDOK}).size(), 1u);
+    // The certificate is gone when the run checks it; while the replace
+    // question stands open, another one takes its place.
+    QFile::remove(CertificatePath());
+    WriteFile(Path(QStringLiteral("taken.encrypt")).toStdString(), "older target");
+    {
+        SwapWhileAsking seam([this] { Offer(*s_renewed); });
+        dialog().SourceCombo()->setEditText(Path(QStringLiteral("s")));
+        dialog().TargetCombo()->setEditText(Path(QStringLiteral("taken.encrypt")));
+        RunToEnd();
+    }
+    EXPECT_EQ(ReadFile(Path(QStringLiteral("taken.encrypt")).toStdString()), "older target");
+    EXPECT_TRUE(LogLines().join(u'\n').contains(QStringLiteral("Error opening certificate file")))
+        << LogLines().join(u'\n').toStdString();
+    // What was remembered stays, and no empty entry takes its place.
+    ASSERT_EQ(Known().size(), 1u);
+    EXPECT_EQ(Known()[0].certificate.fingerprint, FingerprintOf(*s_recipient));
+
+    // The next run checks the new certificate and asks about the change.
+    const std::vector<MessageBoxRequest> boxes = Run(QStringLiteral("next.encrypt"), {IDNO});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].style & MB_DEFMASK, unsigned{MB_DEFBUTTON2});
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("next.encrypt"))));
+}
+
 TEST_F(KnownRecipientWindowTest, ChoosingAFileRemembersItsCertificate)
 {
     Offer(*s_recipient);

@@ -82,17 +82,33 @@ TEST_F(PathChecksTest, LiteralPathTakesWildcardsAsCharacters)
     }
 }
 
-TEST_F(PathChecksTest, SameFile)
+TEST_F(PathChecksTest, SameFileMeansOneDeviceAndInode)
 {
     fs::create_symlink(Full("b.dat"), Full("link.dat"));
     fs::create_hard_link(Full("a.dat"), Full("hard.dat"));
-    EXPECT_TRUE(NameSameFile("b.dat", Full("b.dat")));
-    EXPECT_TRUE(NameSameFile("B.DAT", Full("b.dat")));
-    EXPECT_TRUE(NameSameFile("x.encrypt", "./X.Encrypt")); // neither exists
-    EXPECT_TRUE(NameSameFile("link.dat", "b.dat"));
-    EXPECT_TRUE(NameSameFile("hard.dat", "a.dat"));
-    EXPECT_FALSE(NameSameFile("a.dat", "b.dat"));
-    EXPECT_FALSE(NameSameFile("a.dat", "a.dat.encrypt"));
+    WriteFile(m_dir / "Report.encrypt", "r");
+    struct Case {
+        std::string a;
+        std::string b;
+        bool same;
+    };
+    const std::vector<Case> cases{
+        {"b.dat", Full("b.dat"), true},
+        {"link.dat", "b.dat", true},
+        {"hard.dat", "a.dat", true},
+        {"./folder/../b.dat", "b.dat", true},
+        // Letter case makes another file on Linux.
+        {"Report.encrypt", "report.encrypt", false},
+        {"B.DAT", Full("b.dat"), false},
+        // A missing file is no file: the run then says the source is missing.
+        {"x.encrypt", "./x.encrypt", false},
+        {"missing.dat", "b.dat", false},
+        {"a.dat", "b.dat", false},
+        {"a.dat", "a.dat.encrypt", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NameSameFile(c.a, c.b), c.same) << c.a << " / " << c.b;
+    }
 }
 
 } // namespace

@@ -11,6 +11,10 @@ namespace parcelock {
 struct RecordedEncryption {
     EncryptResult result;
     Recipient recipient; // as far as it could be read; empty when not at all
+    // Set by a caller that appended the run to the history where it ran:
+    // whether it did, and why not.
+    bool recorded = false;
+    std::string recordProblem;
 };
 
 // EncryptFileForRecipient, keeping the recipient for the record: the same
@@ -19,6 +23,11 @@ struct RecordedEncryption {
 RecordedEncryption EncryptForRecord(const SourceFile& source, const TargetFile& target,
                                     const RecipientSource& recipient,
                                     const EncryptOptions& options = {});
+// The same for a recipient already loaded and checked: its certificate is used
+// as it was read, never read again; one that could not be used fails the run
+// with the load's reason, after a source that cannot be opened.
+RecordedEncryption EncryptLoaded(const SourceFile& source, const TargetFile& target,
+                                 const RecipientLoad& load, const EncryptOptions& options = {});
 
 // program: kProgramWindow or kProgramCommandLine. source and target as the run
 // was given them; they are recorded absolute, against the current folder.

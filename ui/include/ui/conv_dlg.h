@@ -40,6 +40,8 @@ class StopSignals;
 enum class WriteResult;
 class RecipientLine;
 struct RecordedEncryption;
+struct HistoryPlace;
+class Recipient;
 struct RecipientLoad;
 
 // Where "Lagre logg..." proposes to save when no earlier name is stored:
@@ -222,17 +224,18 @@ private:
     void CloseModalWindows();
     // Remembers the certificate the line shows for its source. false: it could
     // not be, and problem says why.
-    bool RememberRecipient(QString& problem);
+    bool RememberRecipient(const Recipient& recipient, QString& problem);
     // The known recipients file beside the settings, and the line's source in it.
     KnownRecipients KnownRecipientStore() const;
     std::string RecipientSourceKey() const;
     // After a run that wrote its target: remembers a recipient not yet
     // remembered, and logs what went wrong with the known recipients file.
-    void RecordRecipientAfterRun(bool encrypted);
+    void RecordRecipientAfterRun(const RecordedEncryption& run);
     // The recipient items of the window's context menu.
     void AddRecipientActions(QMenu& menu);
     // Adds the run to the history beside the log; a failure to do so is logged.
     void RecordRunInHistory(const RecordedEncryption& run);
+    HistoryPlace RunHistoryPlace() const;
     // Fills the fields from OpenWithSource, once the window is initialised.
     void ApplyOpenWith();
     // Lets files be dropped on the window and on both fields.
