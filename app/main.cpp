@@ -1,12 +1,19 @@
 // Parcelock 2025: encrypts a file for the holder of one recipient certificate.
 
 #include "app/conv_app.h"
+#include "app/start_options.h"
 #include "res/norwegian_texts.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char* argv[])
 {
+    if (const auto answer = parcelock::AnswerWithoutWindow(argc, argv)) {
+        std::fputs(answer->c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     // The toolkit takes its own options out of the arguments first.
     QApplication application(argc, argv);
 
