@@ -13,6 +13,7 @@
 #include "cipher_text.h"
 #include "elapsed_time.h"
 #include "failure_help.h"
+#include "file_facts.h"
 #include "path_checks.h"
 #include "recipient_line.h"
 #include "resource_text.h"
@@ -24,6 +25,7 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPointer>
@@ -162,20 +164,37 @@ bool CConvDlg::ReadyToRun(RunPlan& plan)
     // and replace only that one.
     plan.request.source = NativePath(m_strSourceFile);
     plan.request.destination = NativePath(m_strTargetFile);
-    if (const auto existing = FindLiteralPath(NativePath(m_strTargetFile))) {
-        const QString fullPath = QFile::decodeName(existing->c_str());
-        const FileIdentity asked = IdentityOf(*existing);
-        if (AfxMessageBox(Fill(IDS_TARGET_EXISTS, Shown(fullPath).c_str()), MB_YESNO) == IDNO)
-            return false;
-        plan.request.replace = ReplacePolicy::Expected;
-        plan.request.expectedDevice = asked.device;
-        plan.request.expectedInode = asked.inode;
-    }
-    return !m_closeRequested && ConfirmRecipientDates() && ConfirmRecipientChange();
+    // What refuses the run anyway is asked or said before the target's
+    // question, so a Ja there is never followed by a refusal.
+    if (!ConfirmRecipientDates() || !ConfirmRecipientChange() || m_closeRequested)
+        return false;
+    if (!m_cipherChoice.kind)
+        return true; // refused as a failed run; the target is not asked about
+    return ConfirmReplacingTarget(plan.request);
+}
+
+bool CConvDlg::ConfirmReplacingTarget(EncryptionRequest& request)
+{
+    const auto existing = FindLiteralPath(NativePath(m_strTargetFile));
+    if (!existing)
+        return true;
+    const QString fullPath = QFile::decodeName(existing->c_str());
+    const FileIdentity asked = IdentityOf(*existing);
+    // Nei is the default: a stray Enter must not replace yesterday's file.
+    const QString question =
+        Fill(IDS_TARGET_EXISTS, Shown(fullPath).c_str()) + ExistingFileLine(QFileInfo(fullPath));
+    if (AfxMessageBox(question, MB_YESNO | MB_DEFBUTTON2) != IDYES)
+        return false;
+    request.replace = ReplacePolicy::Expected;
+    request.expectedDevice = asked.device;
+    request.expectedInode = asked.inode;
+    return !m_closeRequested;
 }
 
 void CConvDlg::FinishRun(const RecordedEncryption& run, std::uint32_t startTick)
 {
+    // The run's own time: the clock stops before any box is shown.
+    const std::string elapsed = FormatElapsedTime(TickCount() - startTick);
     const EncryptResult& result = run.result;
     RecordRecipientAfterRun(run);
 
@@ -183,16 +202,16 @@ void CConvDlg::FinishRun(const RecordedEncryption& run, std::uint32_t startTick)
     QString summary;
     switch (result.status) {
     case Status::Ok:
-        summary = Fill(IDS_RUN_DONE, FormatElapsedTime(TickCount() - startTick).c_str());
+        summary = Fill(IDS_RUN_DONE, elapsed.c_str());
         break;
     case Status::Cancelled:
         // The user's own choice, not an error: one summary, no error count.
-        summary = Fill(IDS_RUN_CANCELLED, FormatElapsedTime(TickCount() - startTick).c_str());
+        summary = Fill(IDS_RUN_CANCELLED, elapsed.c_str());
         break;
     default:
         chooseRecipient = ReportFailure(result);
-        // The time the failure box stood open counts. A run has at most one error.
-        summary = Fill(IDS_RUN_ABORTED, 1, FormatElapsedTime(TickCount() - startTick).c_str());
+        // A run has at most one error.
+        summary = Fill(IDS_RUN_ABORTED, 1, elapsed.c_str());
         break;
     }
     RecordRunInHistory(run);

@@ -62,7 +62,8 @@ void CConvDlg::closeEvent(QCloseEvent* event)
     if (m_closeRequested || m_askingToClose)
         return;
     m_askingToClose = true;
-    const int answer = AfxMessageBox(IDS_CLOSE_DURING_RUN, MB_YESNO);
+    // Nei is the default: a stray Enter must not throw a long run away.
+    const int answer = AfxMessageBox(IDS_CLOSE_DURING_RUN, MB_YESNO | MB_DEFBUTTON2);
     m_askingToClose = false;
     if (answer == IDYES)
         CloseAfterRun();

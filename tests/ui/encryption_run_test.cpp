@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -168,7 +170,8 @@ TEST_F(EncryptionRunTest, WaysOutOfARun)
          true,
          true,
          {IDNO},
-         {"'.*/t\\.encrypt'\\nFilen finnes allerede\\.\\nVil du erstatte den\\? "},
+         {"'.*/t\\.encrypt'\\nFilen finnes allerede\\.\\nVil du erstatte den\\? "
+          "\\n\\nDen som finnes nå, ble endret .* og er på 12 byte\\."},
          true,
          {},
          TargetAfter::Untouched},
@@ -189,7 +192,7 @@ TEST_F(EncryptionRunTest, WaysOutOfARun)
          true,
          true,
          {IDYES, IDOK},
-         {".*Vil du erstatte den\\? ", "Kryptering avsluttet\\..*"},
+         {".*Vil du erstatte den\\? \\n\\nDen som finnes nå.*", "Kryptering avsluttet\\..*"},
          true,
          {"Kryptering startet\\.", "Krypterer filen\\.\\.\\.", "Kryptering avsluttet\\..*"},
          TargetAfter::Encrypted},
@@ -362,7 +365,8 @@ TEST_F(EncryptionRunTest, TargetNameIsTakenLiterally)
         ASSERT_EQ(seam.boxes().size(), c.answers.size());
         const QString question =
             LoadString(IDS_TARGET_EXISTS).replace(QStringLiteral("%s"), QDir::cleanPath(target));
-        EXPECT_EQ(seam.boxes()[0].text == question, c.asked) << seam.boxes()[0].text.toStdString();
+        EXPECT_EQ(seam.boxes()[0].text.startsWith(question), c.asked)
+            << seam.boxes()[0].text.toStdString();
         EXPECT_EQ(ReadFile(Path("exists.encrypt").toStdString()), "other file");
         if (c.written) {
             const Decrypted back = DecryptWithOpenSsl(target.toStdString(), *s_recipient);
@@ -505,6 +509,66 @@ TEST_F(EncryptionRunTest, SourceAndTargetNamingOneFileAreRefused)
         EXPECT_TRUE(dialog().TargetCombo()->hasFocus() ||
                     dialog().TargetCombo()->lineEdit()->hasFocus());
     }
+}
+
+TEST_F(EncryptionRunTest, ReplaceQuestionNamesTheFilesDateAndSizeAndDefaultsToNei)
+{
+    WriteFile(Path("s").toStdString(), "plain");
+    WriteFile(Path("t.encrypt").toStdString(), std::string(1258291, 'x'));
+    const QDateTime changed(QDate(2026, 12, 12), QTime(14, 3));
+    QFile older(Path("t.encrypt"));
+    ASSERT_TRUE(older.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(older.setFileTime(changed, QFileDevice::FileModificationTime));
+    older.close();
+    OpenWithCertificate();
+    Type(Path("s"), Path("t.encrypt"));
+    ScriptedSeam seam;
+    seam.AnswerBox(IDNO);
+    RunToEnd();
+    ASSERT_EQ(seam.boxes().size(), 1u);
+    const MessageBoxRequest& question = seam.boxes()[0];
+    EXPECT_EQ(question.text,
+              LoadString(IDS_TARGET_EXISTS).replace(QStringLiteral("%s"), Path("t.encrypt")) +
+                  QStringLiteral("\n\nDen som finnes nå, ble endret 12.12.2026 14:03 og er på "
+                                 "1,2 MB."));
+    EXPECT_EQ(question.style & MB_DEFMASK, unsigned{MB_DEFBUTTON2}) << "Enter would replace it";
+    EXPECT_EQ(QFileInfo(Path("t.encrypt")).size(), 1258291);
+}
+
+TEST_F(EncryptionRunTest, TheSummaryCountsTheRunNotTheFailureBox)
+{
+    // A failure box that stands open for seconds: the summary after it
+    // still gives the run's own short time.
+    class SlowReader final : public UiSeam {
+    public:
+        SlowReader() : m_previous(InstallUiSeam(this)) {}
+        ~SlowReader() override { InstallUiSeam(m_previous); }
+        SlowReader(const SlowReader&) = delete;
+        SlowReader& operator=(const SlowReader&) = delete;
+        int ShowMessageBox(const MessageBoxRequest& request) override
+        {
+            texts.push_back(request.text);
+            if (texts.size() == 1)
+                QThread::sleep(3);
+            return IDOK;
+        }
+        QString ShowFileDialog(const FileDialogRequest&, QWidget*) override { return {}; }
+        void Announce(QObject*, QAccessible::Event) override {}
+        QStringList texts;
+
+    private:
+        UiSeam* m_previous;
+    };
+    WriteFile(Path("s").toStdString(), "plain");
+    OpenWithCertificate();
+    Type(Path("s"), Path("nowhere/t.encrypt"));
+    SlowReader seam;
+    RunToEnd();
+    ASSERT_EQ(seam.texts.size(), 2);
+    const QRegularExpression seconds(QStringLiteral("Forbrukt tid: (\\d+)\\.\\d+ sek\\."));
+    const QRegularExpressionMatch match = seconds.match(seam.texts[1]);
+    ASSERT_TRUE(match.hasMatch()) << seam.texts[1].toStdString();
+    EXPECT_LT(match.captured(1).toInt(), 3) << seam.texts[1].toStdString();
 }
 
 TEST_F(EncryptionRunTest, NamesThatDifferOnlyInCaseAreTwoFiles)

@@ -498,9 +498,10 @@ TEST_F(RecipientLineTest, RunAsksFirstWhenTheDatesAreWrong)
         {"ExpiredYes", &c.expired, false, {IDYES, IDOK}, {expired, "Kryptering avsluttet"}, true},
         {"NotYetValidNo", &c.future, false, {IDNO}, {future}, false},
         {"NotYetValidYes", &c.future, false, {IDYES, IDOK}, {future, "Kryptering avsluttet"}, true},
-        // Replacing comes first; a no to it asks nothing more.
-        {"ReplaceNo", &c.expired, true, {IDNO}, {"'"}, false},
-        {"ReplaceYesThenNo", &c.expired, true, {IDYES, IDNO}, {"'", expired}, false},
+        // The dates come before replacing, so a Ja to replacing is never
+        // followed by a refusal; a no to the dates asks nothing more.
+        {"DatesNo", &c.expired, true, {IDNO}, {expired}, false},
+        {"DatesYesThenReplaceNo", &c.expired, true, {IDYES, IDNO}, {expired, "'"}, false},
         {"Valid", &c.valid, false, {IDOK}, {"Kryptering avsluttet"}, true},
     };
     for (const Case& k : cases) {
@@ -525,7 +526,7 @@ TEST_F(RecipientLineTest, RunAsksFirstWhenTheDatesAreWrong)
         for (qsizetype i = 0; i < k.boxes.size(); ++i) {
             const MessageBoxRequest& box = seam.boxes()[static_cast<std::size_t>(i)];
             EXPECT_TRUE(box.text.startsWith(k.boxes[i])) << box.text.toStdString();
-            if (box.text == expired || box.text == future) {
+            if (box.text == expired || box.text == future || box.text.startsWith(u'\'')) {
                 EXPECT_EQ(box.style & MB_BUTTONMASK, static_cast<unsigned>(MB_YESNO));
                 // Enter answers Nei.
                 EXPECT_EQ(box.style & MB_DEFMASK, static_cast<unsigned>(MB_DEFBUTTON2));

@@ -204,9 +204,12 @@ TEST_F(RunCancelTest, EachWayOfCancellingLeavesTheTargetAsItWas)
                     EXPECT_TRUE(IsCancelledSummary(shown)) << shown.toStdString();
                     continue;
                 }
+                // The replace question adds the existing file's date and size.
                 const QString expected =
                     LoadString(boxes[i]).replace(QStringLiteral("%s"), Q(Work("out.encrypt")));
-                EXPECT_EQ(shown, expected);
+                EXPECT_TRUE(shown.startsWith(expected)) << shown.toStdString();
+                // Both questions take Nei for a stray Enter.
+                EXPECT_EQ(seam.boxes()[i].style & MB_DEFMASK, unsigned{MB_DEFBUTTON2});
             }
             if (way.boxes.back() == IDS_RUN_CANCELLED) {
                 EXPECT_EQ(seam.boxes().back().icon, QMessageBox::Information);

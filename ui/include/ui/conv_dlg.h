@@ -34,6 +34,7 @@ class EncryptionJob;
 struct EncryptionRequest;
 struct EncryptResult;
 struct RunPlan;
+struct EncryptionRequest;
 class LogList;
 class Profile;
 class StopSignals;
@@ -137,6 +138,9 @@ public:
     // pinned, and asks (Nei the default) before a known source's changed
     // certificate is used. false: the run stops.
     bool ConfirmRecipientChange();
+    // The question before an existing target is replaced; request then
+    // replaces only the file asked about.
+    bool ConfirmReplacingTarget(EncryptionRequest& request);
 
     // The source has changed: the target follows it unless the user chose the
     // target (see TargetAfterSourceChange).
