@@ -6,6 +6,7 @@
 #include "scripted_seam.h"
 #include "ui_test_support.h"
 
+#include "base/unique_fd.h"
 #include "history/history_file.h"
 #include "history/run_record.h"
 #include "tests/support/test_support.h"
@@ -15,6 +16,11 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -151,6 +157,41 @@ TEST_F(HistoryRecordTest, AHistoryThatCannotBeWrittenIsLoggedAndTheRunStillSucce
         QStringLiteral("Historikken ble ikke oppdatert: %1: not a regular file")
             .arg(QString::fromStdString(HistoryPath()))))
         << lines.join(u'|').toStdString();
+}
+
+TEST_F(HistoryRecordTest, AHistoryHeldLockedByAnotherProgramNeverFreezesTheWindow)
+{
+    // Another program holds the history's lock. The run's line waits for it
+    // on the run's own thread, so the window goes on answering meanwhile;
+    // held past the deadline, the line is given up and the run stands.
+    WriteFile(Path("s.dat").toStdString(), "plain");
+    WriteFile(HistoryPath(), "");
+    for (const bool released : {true, false}) {
+        SCOPED_TRACE(released ? "released while the run waits" : "held past the deadline");
+        UniqueFd holder(::open(HistoryPath().c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_EQ(::flock(holder.get(), LOCK_EX), 0);
+        const std::size_t rowsBefore = Rows().size();
+        int ticksWhileRunning = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (!dialog().IsRunning())
+                return;
+            if (++ticksWhileRunning == 3 && released)
+                ::flock(holder.get(), LOCK_UN);
+        });
+        timer.start(100);
+        QFile::remove(Path("s.dat.encrypt"));
+        RunOnce(Certificate(), Path("s.dat"), Path("s.dat.encrypt"), {IDOK});
+        timer.stop();
+
+        EXPECT_GE(ticksWhileRunning, 3) << "the window did not answer while the line waited";
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_TRUE(m_boxes[0].text.startsWith(QStringLiteral("Kryptering avsluttet.")));
+        const QString log = LogLines().join(u'|');
+        EXPECT_EQ(log.contains(QStringLiteral("Historikken ble ikke oppdatert")), !released)
+            << log.toStdString();
+        EXPECT_EQ(Rows().size(), rowsBefore + (released ? 1 : 0));
+    }
 }
 
 } // namespace
