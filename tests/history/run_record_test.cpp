@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QByteArray>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/tab_separated.h"
 #include "history/run_record.h"
 
 namespace parcelock {
@@ -57,6 +59,10 @@ TEST(HistoryValue, EscapesSeparatorsAndBreaksAndReadsBack)
         {"trailing backslash", "x\\", "x\\\\"},
         {"Norwegian letters", "Ærlig østers på ål", "Ærlig østers på ål"},
         {"other control characters stay", std::string("a\x1b[0m\x01", 6), "a\x1b[0m\x01"},
+        {"a real dash is no unknown", "-", "'-"},
+        {"a quoted dash", "'-", "''-"},
+        {"a dash that starts a value", "-x", "'-x"},
+        {"formula", "=1+1", "'=1+1"},
     };
     for (const EscapeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,6 +99,37 @@ TEST(HistoryLine, HoldsOneEscapedFieldPerColumn)
         };
         EXPECT_EQ(fields, expected);
     }
+}
+
+// A spreadsheet that opens the history finds no formula in it: a name or a
+// target that would be one is written as text, and reads back as it was.
+TEST(HistoryLine, NoValueStartsAFormula)
+{
+    RunRecord record = SampleRecord(RunResult::Failed);
+    record.source = "/data/x.dat";
+    record.target = "=1+1";
+    record.recipientName = "=HYPERLINK(\"http://x\";\"Klikk her\")";
+    record.recipientSerial = "-";
+    record.message = "@SUM(A1)";
+    record.recipientFingerprint.clear();
+    const std::string line = FormatHistoryLine(record);
+    const std::string_view fields(line.data(), line.size() - 1);
+    std::vector<std::string> raw;
+    for (const std::string_view field : SplitTabs(fields)) {
+        raw.emplace_back(field);
+    }
+    ASSERT_EQ(raw.size(), HistoryColumnNames().size()) << line;
+    for (const std::string& field : raw) {
+        EXPECT_TRUE(field == "-" || field.find_first_of("=+-@") != 0) << field;
+    }
+    EXPECT_EQ(raw[history_column::kSerial], "'-");
+    EXPECT_EQ(raw[history_column::kFingerprint], "-");
+    const std::vector<std::string> back = SplitHistoryLine(std::string(fields));
+    EXPECT_EQ(back[history_column::kTarget], record.target);
+    EXPECT_EQ(back[history_column::kName], record.recipientName);
+    EXPECT_EQ(back[history_column::kSerial], "-");
+    EXPECT_EQ(back[history_column::kMessage], record.message);
+    EXPECT_EQ(back[history_column::kFingerprint], "");
 }
 
 TEST(HistoryLine, ResultWordsAndHeader)

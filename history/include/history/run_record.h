@@ -60,9 +60,11 @@ enum : std::size_t {
 const std::vector<std::string>& HistoryColumnNames();
 std::string HistoryHeaderLine();
 
-// A history value: tab, CR, LF and backslash as \t \r \n \\; an empty value as "-".
+// A history value as EscapeTabSeparated writes it (a value that a spreadsheet
+// would take for a formula after a quote: a real "-" is "'-"); an empty
+// value as the unknown marker "-".
 std::string EscapeHistoryValue(const std::string& value);
-// The reverse; "-" reads as empty. Unknown escapes keep their character.
+// The reverse; the marker "-" reads as empty. Unknown escapes keep their character.
 std::string UnescapeHistoryValue(const std::string& value);
 
 // One history line with its line feed.
