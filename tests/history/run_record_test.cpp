@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QByteArray>
@@ -235,6 +236,46 @@ TEST(JsonLine, FailureAndCancelCarryTheMessageAndNoHash)
         EXPECT_EQ(json.value("message").toString().toStdString(), record.message);
         EXPECT_FALSE(json.contains("sha256"));
         EXPECT_TRUE(json.value("fingerprint").isNull());
+    }
+}
+
+// A name that is not UTF-8 shows as U+FFFD for display, and its bytes come in
+// base64 beside it, so that two such names stay apart and a script finds the
+// file. A UTF-8 name, C1 controls included, needs no such field.
+TEST(JsonLine, ANameThatIsNotUtf8CarriesItsBytes)
+{
+    const struct {
+        const char* name;
+        std::string source;
+        std::string target;
+    } cases[] = {
+        {"both UTF-8", "/data/ønske.dat", "/data/ønske.dat.encrypt"},
+        {"a C1 control is UTF-8", "/data/a\xc2\x9b.dat", "/data/a.encrypt"},
+        {"a Latin-1 source", "/data/inv\xff", "/data/out.encrypt"},
+        {"a Latin-1 target", "/data/in.dat", "/data/inv\xfe.encrypt"},
+        {"both, of every length", "/x\xe5", "/xy\xe5"},
+        {"a cut sequence", "/data/\xe2\x82", "/data/\xc3"},
+        {"a surrogate", "/data/\xed\xa0\x80", "/data/t.encrypt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunRecord record = SampleRecord(RunResult::Ok);
+        record.source = c.source;
+        record.target = c.target;
+        const QJsonObject json = ParseJsonLine(FormatJsonLine(record));
+        for (const auto& [field, name] : {std::pair{"source", &c.source}, {"target", &c.target}}) {
+            SCOPED_TRACE(field);
+            const QString bytesField = QString(field) + "_base64";
+            const bool utf8 = QString::fromStdString(*name).toStdString() == *name;
+            EXPECT_EQ(json.contains(bytesField), !utf8);
+            if (!utf8) {
+                const QByteArray bytes =
+                    QByteArray::fromBase64(json.value(bytesField).toString().toLatin1(),
+                                           QByteArray::AbortOnBase64DecodingErrors);
+                EXPECT_EQ(bytes.toStdString(), *name);
+                EXPECT_NE(json.value(field).toString().indexOf(QChar(0xfffd)), -1);
+            }
+        }
     }
 }
 

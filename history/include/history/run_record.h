@@ -76,10 +76,10 @@ std::vector<std::string> SplitHistoryLine(const std::string& line);
 // included, become \u00XX (or their short forms); a byte that is not part of
 // well-formed UTF-8 becomes \ufffd; everything else passes as it is.
 std::string JsonString(const std::string& value);
-// One JSON object with its line feed: source, target, status, size (null when
-// unknown), sha256
-// (on success), message (on failure), recipient, serial and fingerprint
-// (null when unknown), time and program.
+// One JSON object with its line feed: source, target, source_base64 and
+// target_base64 (the name's bytes, only for a name that is not UTF-8), status,
+// size (null when unknown), sha256 (on success), message (on failure),
+// recipient, serial and fingerprint (null when unknown), time and program.
 std::string FormatJsonLine(const RunRecord& record);
 
 // path made absolute against folder (an absolute path itself), with "." parts
