@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <utility>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include "base/file_io.h"
@@ -22,6 +23,13 @@ bool WriteStdout(const std::string& text, int& error)
         const ssize_t put = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
         if (put < 0 && errno == EINTR) {
             continue;
+        }
+        if (put < 0 && errno == EAGAIN) {
+            // A non-blocking stdout handed down by the caller: wait until it takes more.
+            pollfd ready{STDOUT_FILENO, POLLOUT, 0};
+            if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) {
+                continue;
+            }
         }
         if (put <= 0) {
             error = put < 0 ? errno : EIO;
