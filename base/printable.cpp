@@ -55,6 +55,22 @@ bool IsC1Control(char32_t value)
     return value >= 0x80 && value <= 0x9f;
 }
 
+// The embedding, override and isolate controls, which reorder the text around
+// them: a name could read backwards on a terminal or in the log.
+bool IsBidiControl(char32_t value)
+{
+    return (value >= 0x202a && value <= 0x202e) || (value >= 0x2066 && value <= 0x2069);
+}
+
+void AppendCodePoint(std::string& out, char32_t value)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        out += kHex[(value >> shift) & 0x0f];
+    }
+}
+
 } // namespace
 
 std::string EscapeControlCharacters(std::string_view text)
@@ -67,6 +83,8 @@ std::string EscapeControlCharacters(std::string_view text)
         if (byte < 0x80) {
             if (byte < 0x20 || byte == 0x7f) {
                 AppendEscaped(out, byte);
+            } else if (byte == '\\') {
+                out += "\\\\"; // so that every backslash shown starts an escape
             } else {
                 out += static_cast<char>(byte);
             }
@@ -84,7 +102,11 @@ std::string EscapeControlCharacters(std::string_view text)
             at += count;
             continue;
         }
-        out.append(text.substr(at, length));
+        if (IsBidiControl(value)) {
+            AppendCodePoint(out, value);
+        } else {
+            out.append(text.substr(at, length));
+        }
         at += length;
     }
     return out;

@@ -317,7 +317,9 @@ int EncryptStoppably(const CommandLine& commandLine, Batch& batch, const StopSig
     // A batch checks its recipient once, before any file.
     const RecipientGuard guard(LocateSettingsOfThisProgram(), source, batch.recipient,
                                CurrentDirectory());
-    if (!RecipientMayBeUsed(guard, commandLine.acceptNewRecipient, commandLine.quiet)) {
+    std::string refusal;
+    if (!RecipientMayBeUsed(guard, commandLine.acceptNewRecipient, commandLine.quiet, &refusal)) {
+        RecordEveryFile(batch, RecipientRefused(refusal));
         return kExitEncryptionFailed;
     }
     batch.force = commandLine.force;
@@ -368,7 +370,7 @@ int RunBatch(const CommandLine& commandLine)
     const int status = EncryptStoppably(commandLine, batch, interrupt);
     // The outcome is settled: a signal from here to the exit cannot change it.
     BlockStopSignals();
-    return status;
+    return ledger.ExitStatus(status);
 }
 
 } // namespace parcelock::cli

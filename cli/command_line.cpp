@@ -253,6 +253,7 @@ const char* UsageText()
            "2 bad usage: a wrong option or argument (a ContentCipher setting too),\n"
            "SOURCE and TARGET one file, an output that would replace a SOURCE, or DIR\n"
            "is not a folder;\n"
+           "3 with --json, a line could not be written to stdout (instead of 0 or 1);\n"
            "128+N stopped by signal N (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP).\n";
 }
 

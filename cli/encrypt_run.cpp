@@ -66,7 +66,9 @@ int EncryptStoppably(const CommandLine& commandLine, const StopSignals& interrup
     // Checked before anything is written.
     const RecipientGuard guard(LocateSettingsOfThisProgram(), source, load.recipient,
                                CurrentDirectory());
-    if (!RecipientMayBeUsed(guard, commandLine.acceptNewRecipient, commandLine.quiet)) {
+    std::string refusal;
+    if (!RecipientMayBeUsed(guard, commandLine.acceptNewRecipient, commandLine.quiet, &refusal)) {
+        Record(ledger, commandLine, &load.recipient, Failure(RecipientRefused(refusal)));
         return kExitEncryptionFailed;
     }
 
@@ -119,13 +121,13 @@ int RunEncryption(const CommandLine& commandLine)
             TargetRefusedText(commandLine.source, commandLine.target, check);
         Record(ledger, commandLine, nullptr, Failure(Result{StatusOf(check), refusal}));
         PrintError(refusal);
-        return TargetRefusedStatus(check);
+        return ledger.ExitStatus(TargetRefusedStatus(check));
     }
     const StopSignals interrupt;
     const int status = EncryptStoppably(commandLine, interrupt, ledger);
     // The outcome is settled: a signal from here to the exit cannot change it.
     BlockStopSignals();
-    return status;
+    return ledger.ExitStatus(status);
 }
 
 } // namespace parcelock::cli

@@ -1,5 +1,6 @@
 #include "program_main.h"
 
+#include <csignal>
 #include <cstdio>
 
 #include "batch_run.h"
@@ -23,6 +24,10 @@ int PrintToStdout(const std::string& text)
 
 int ProgramMain(const std::vector<std::string>& arguments)
 {
+    // A reader of stdout that has gone away must not kill the run after its
+    // commit, before the history is written: the write fails instead, and
+    // the exit status says so.
+    std::signal(SIGPIPE, SIG_IGN);
     CommandLine commandLine;
     std::string error;
     if (!ParseCommandLine(arguments, commandLine, error)) {

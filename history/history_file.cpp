@@ -6,7 +6,10 @@
 #include "settings/profile.h"
 #include "settings/settings_keys.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -41,10 +44,50 @@ bool SameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+struct LockDeadline {
+    std::chrono::steady_clock::time_point end;
+    std::chrono::milliseconds wait; // for the message
+};
+
+std::string WaitText(std::chrono::milliseconds wait)
+{
+    const auto count = wait.count();
+    return count % 1000 == 0 ? std::to_string(count / 1000) + " s" : std::to_string(count) + " ms";
+}
+
+// Takes the lock on fd, trying again after a pause that grows from 1 to 20 ms
+// until the deadline: another program that holds it (or hangs while it does)
+// never holds up the run, and a writer that merely waits for the next line's
+// turn gets it soon.
+bool TakeLock(int fd, const LockDeadline& deadline, const std::string& path, std::string& problem)
+{
+    std::chrono::milliseconds pause{1};
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            return true;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EWOULDBLOCK) {
+            problem = Problem(path, errno);
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= deadline.end) {
+            problem = path + ": still locked by another program after " + WaitText(deadline.wait) +
+                      "; the line could not be written";
+            return false;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+}
+
 // Opens the history file for appending, locked, and gives its state under the
 // lock. Anything but a regular file is refused before it is opened, and again
 // through the open descriptor in case it was swapped meanwhile.
-UniqueFd OpenLocked(const std::string& path, struct stat& status, std::string& problem)
+UniqueFd OpenLocked(const std::string& path, const LockDeadline& deadline, struct stat& status,
+                    std::string& problem)
 {
     for (int attempt = 0; attempt < kMaxOpenAttempts; ++attempt) {
         struct stat named {};
@@ -63,11 +106,8 @@ UniqueFd OpenLocked(const std::string& path, struct stat& status, std::string& p
             problem = path + ": not a regular file";
             return {};
         }
-        while (::flock(fd.get(), LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                problem = Problem(path, errno);
-                return {};
-            }
+        if (!TakeLock(fd.get(), deadline, path, problem)) {
+            return {};
         }
         // The writer that held the lock may have moved this file to ".1".
         if (::lstat(path.c_str(), &named) == 0 && SameFile(named, status) &&
@@ -159,13 +199,14 @@ void TakeLatestLines(const std::string& path, std::size_t count, std::vector<std
 } // namespace
 
 bool AppendHistoryLine(const std::string& folder, const std::string& line, std::string& problem,
-                       std::int64_t rotateBytes)
+                       std::int64_t rotateBytes, std::chrono::milliseconds lockWait)
 {
     const std::string path = HistoryPath(folder);
     const std::string header = HistoryHeaderLine();
+    const LockDeadline deadline{std::chrono::steady_clock::now() + lockWait, lockWait};
     for (int attempt = 0; attempt < kMaxOpenAttempts; ++attempt) {
         struct stat status {};
-        UniqueFd fd = OpenLocked(path, status, problem);
+        UniqueFd fd = OpenLocked(path, deadline, status, problem);
         if (!fd) {
             return false;
         }
@@ -218,7 +259,8 @@ HistoryPlace HistoryPlaceAt(const SettingsLocation& location)
     return place;
 }
 
-bool RecordRun(const HistoryPlace& place, const RunRecord& record, std::string& problem)
+bool RecordRun(const HistoryPlace& place, const RunRecord& record, std::string& problem,
+               std::chrono::milliseconds lockWait)
 {
     if (!place.enabled) {
         return true;
@@ -227,7 +269,8 @@ bool RecordRun(const HistoryPlace& place, const RunRecord& record, std::string& 
         problem = Problem(place.folder, errno);
         return false;
     }
-    return AppendHistoryLine(place.folder, FormatHistoryLine(record), problem);
+    return AppendHistoryLine(place.folder, FormatHistoryLine(record), problem, kHistoryRotateBytes,
+                             lockWait);
 }
 
 } // namespace parcelock

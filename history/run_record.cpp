@@ -52,6 +52,46 @@ std::size_t Utf8SequenceLength(const std::string& text, std::size_t at)
     return length;
 }
 
+bool IsUtf8(const std::string& text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = Utf8SequenceLength(text, i);
+        if (length == 0) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::string Base64(const std::string& bytes)
+{
+    static constexpr char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t left = bytes.size() - i;
+        std::uint32_t group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]))
+                              << 16;
+        if (left > 1) {
+            group |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+        }
+        if (left > 2) {
+            group |= static_cast<unsigned char>(bytes[i + 2]);
+        }
+        out += kDigits[(group >> 18) & 0x3F];
+        out += kDigits[(group >> 12) & 0x3F];
+        out += left > 1 ? kDigits[(group >> 6) & 0x3F] : '=';
+        out += left > 2 ? kDigits[group & 0x3F] : '=';
+    }
+    return out;
+}
+
 void AppendJsonField(std::string& out, const char* name, const std::string& value)
 {
     out += ',';
@@ -226,6 +266,14 @@ std::string FormatJsonLine(const RunRecord& record)
     std::string out = "{";
     out += JsonString("source") + ':' + JsonString(record.source);
     AppendJsonField(out, "target", JsonString(record.target));
+    // A name that is not UTF-8 shows its stray bytes as U+FFFD; its bytes
+    // themselves come beside it, so that a script can find the file.
+    if (!IsUtf8(record.source)) {
+        AppendJsonField(out, "source_base64", JsonString(Base64(record.source)));
+    }
+    if (!IsUtf8(record.target)) {
+        AppendJsonField(out, "target_base64", JsonString(Base64(record.target)));
+    }
     AppendJsonField(out, "status", JsonString(JsonStatusWord(record.result)));
     AppendJsonField(out, "size", record.sourceSize ? std::to_string(*record.sourceSize) : "null");
     if (record.result == RunResult::Ok) {

@@ -1,7 +1,9 @@
 // Text made safe to show: control characters and broken UTF-8 become \xNN,
-// everything else stays as it is.
+// bidirectional controls \uNNNN and a backslash \\; everything else stays as
+// it is, and the original can be read back.
 
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,50 @@
 
 namespace parcelock {
 namespace {
+
+void AppendUtf8(std::string& out, unsigned long value)
+{
+    if (value < 0x80) {
+        out += static_cast<char>(value);
+    } else if (value < 0x800) {
+        out += static_cast<char>(0xc0 | (value >> 6));
+        out += static_cast<char>(0x80 | (value & 0x3f));
+    } else {
+        out += static_cast<char>(0xe0 | (value >> 12));
+        out += static_cast<char>(0x80 | ((value >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (value & 0x3f));
+    }
+}
+
+// What a reader of a message makes of it: \xNN is a byte, \uNNNN a character,
+// \\ a backslash. Fails the test on any other backslash.
+std::string ReadBack(const std::string& shown)
+{
+    std::string out;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] != '\\') {
+            out += shown[i];
+            continue;
+        }
+        const char kind = i + 1 < shown.size() ? shown[i + 1] : '\0';
+        const std::size_t digits = kind == 'x' ? 2 : kind == 'u' ? 4 : 0;
+        if (kind == '\\') {
+            out += '\\';
+            ++i;
+        } else if (digits != 0 && i + 2 + digits <= shown.size()) {
+            const unsigned long value = std::stoul(shown.substr(i + 2, digits), nullptr, 16);
+            if (kind == 'x') {
+                out += static_cast<char>(value);
+            } else {
+                AppendUtf8(out, value);
+            }
+            i += 1 + digits;
+        } else {
+            ADD_FAILURE() << "a backslash that starts no escape at " << i << " in " << shown;
+        }
+    }
+    return out;
+}
 
 struct EscapeCase {
     const char* name;
@@ -41,13 +87,35 @@ TEST(EscapeControlCharacters, ShowsControlCharactersAndBrokenBytesByValue)
         {"Overlong", "\xc0\xaf", "\\xc0\\xaf"},
         {"Surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
         {"PastUnicode", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
-        {"BackslashStays", "C:\\x1b", "C:\\x1b"},
+        {"BackslashBeforeX", "C:\\x1b", "C:\\\\x1b"},
+        {"BackslashAlone", "a\\b\\", "a\\\\b\\\\"},
+        {"BackslashBeforeU", "\\u202e", "\\\\u202e"},
+        {"LeftToRightEmbedding", "a\u202ab", "a\\u202ab"},
+        {"RightToLeftOverride", "cod\u202eexe.dat", "cod\\u202eexe.dat"},
+        {"EveryEmbeddingAndOverride", "\u202b\u202c\u202d", "\\u202b\\u202c\\u202d"},
+        {"Isolates", "\u2066\u2067\u2068\u2069", "\\u2066\\u2067\\u2068\\u2069"},
+        {"NeighboursOfTheBidiControlsStay", "\u2029\u202f\u2065\u206a", "\u2029\u202f\u2065\u206a"},
     };
     for (const EscapeCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string shown = EscapeControlCharacters(c.text);
         EXPECT_EQ(shown, c.shown);
-        EXPECT_EQ(EscapeControlCharacters(shown), shown) << "escaping twice changed the text";
+        EXPECT_EQ(ReadBack(shown), c.text) << "the original cannot be read back";
+    }
+}
+
+// Text that looks like an escape and the character it stands for stay apart.
+TEST(EscapeControlCharacters, LookAlikesShowDifferently)
+{
+    const std::pair<std::string, std::string> pairs[] = {
+        {"\\x1b", "\033"},
+        {"\\x0a", "\n"},
+        {"\\u202e", "\u202e"},
+        {"\\\\", "\\"},
+    };
+    for (const auto& [written, character] : pairs) {
+        SCOPED_TRACE(written);
+        EXPECT_NE(EscapeControlCharacters(written), EscapeControlCharacters(character));
     }
 }
 
@@ -60,6 +128,7 @@ TEST(EscapeMessageLine, KeepsOnlyTheFinalLineFeed)
         {"NoLineFeed", "a\rb", "a\\x0db"},
         {"OnlyALineFeed", "\n", "\n"},
         {"TwoAtTheEnd", "a\n\n", "a\\x0a\n"},
+        {"WrittenEscape", "File /x\\x0a[12:00:00] done\n", "File /x\\\\x0a[12:00:00] done\n"},
         {"Empty", "", ""},
     };
     for (const EscapeCase& c : cases) {

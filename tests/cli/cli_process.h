@@ -41,9 +41,12 @@ inline int StatusOf(int waitStatus)
 class ChildProcess {
 public:
     // Starts program with arguments in folder workingDirectory. stderrPath, when
-    // given, receives stderr instead of the capture file (a terminal, say).
+    // given, receives stderr instead of the capture file (a terminal, say);
+    // stdoutFd, when given, is stdout instead of the capture file (a full
+    // device, a pipe), and out stays empty.
     ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                 const std::string& workingDirectory, const std::string& stderrPath = {})
+                 const std::string& workingDirectory, const std::string& stderrPath = {},
+                 int stdoutFd = -1)
         : m_outPath(m_captures / "stdout"), m_errPath(m_captures / "stderr")
     {
         std::vector<std::string> words{program};
@@ -57,14 +60,19 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_outPath.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (stdoutFd >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_outPath.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        }
         const std::string& errTarget = stderrPath.empty() ? m_errPath : stderrPath;
         posix_spawn_file_actions_addopen(
             &actions, STDERR_FILENO, errTarget.c_str(),
             stderrPath.empty() ? O_WRONLY | O_CREAT | O_TRUNC : O_RDWR | O_NOCTTY, 0600);
         posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
-        // A signal the test process ignores or blocks must reach the child.
+        // A signal the test process ignores or blocks must reach the child;
+        // SIGPIPE too, as a shell would leave it.
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
         sigset_t none;
@@ -73,6 +81,7 @@ public:
         sigemptyset(&all);
         sigaddset(&all, SIGINT);
         sigaddset(&all, SIGTERM);
+        sigaddset(&all, SIGPIPE);
         posix_spawnattr_setsigmask(&attributes, &none);
         posix_spawnattr_setsigdefault(&attributes, &all);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);

@@ -1,24 +1,39 @@
 // What parcelock-encrypt records of each file: --json lines on stdout that a
 // parser reads, with the SHA-256 of what was written, and one history line
-// per file of either form beside the program, or none with History=0.
+// per file of either form beside the program, or none with History=0. A JSON
+// line that cannot be written, a refused recipient, a name that is not UTF-8,
+// a history locked too long and a name like a formula lose nothing.
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QJsonValue>
 
 #include <gtest/gtest.h>
 
+#include "base/file_io.h"
+#include "base/tab_separated.h"
+#include "base/unique_fd.h"
 #include "history/history_file.h"
 #include "history/run_record.h"
+#include "settings/known_recipients.h"
 #include "tests/cli/encrypt_program.h"
 
 namespace parcelock {
@@ -52,19 +67,39 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-// The JSON objects of stdout, by source.
-std::map<std::string, QJsonObject> JsonBySource(const std::string& out)
+// The JSON objects of stdout, in order.
+std::vector<QJsonObject> JsonObjects(const std::string& out)
 {
-    std::map<std::string, QJsonObject> objects;
+    std::vector<QJsonObject> objects;
     for (const std::string& line : Lines(out)) {
         QJsonParseError error{};
         const QJsonDocument document =
             QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
         EXPECT_EQ(error.error, QJsonParseError::NoError) << line;
         EXPECT_TRUE(document.isObject()) << line;
-        objects[document.object().value("source").toString().toStdString()] = document.object();
+        objects.push_back(document.object());
     }
     return objects;
+}
+
+// The JSON objects of stdout, by source.
+std::map<std::string, QJsonObject> JsonBySource(const std::string& out)
+{
+    std::map<std::string, QJsonObject> objects;
+    for (const QJsonObject& object : JsonObjects(out)) {
+        objects[object.value("source").toString().toStdString()] = object;
+    }
+    return objects;
+}
+
+// The bytes of a base64 field; a field that is no base64 fails the test.
+std::string FromBase64(const QJsonValue& value)
+{
+    EXPECT_TRUE(value.isString());
+    const auto decoded = QByteArray::fromBase64Encoding(value.toString().toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    EXPECT_TRUE(decoded) << value.toString().toStdString();
+    return decoded ? decoded.decoded.toStdString() : std::string();
 }
 
 // The fingerprint of a certificate by the openssl command, lower-case hex.
@@ -93,7 +128,10 @@ protected:
         m_in = Folder("in");
         m_out = Folder("out");
     }
-    std::string HistoryPath() const { return m_binFolder + "/" + kHistoryFileName; }
+    std::string HistoryPath() const
+    {
+        return m_historyPath.empty() ? m_binFolder + "/" + kHistoryFileName : m_historyPath;
+    }
     // The history's lines after its header, split into fields.
     std::vector<std::vector<std::string>> HistoryRows() const
     {
@@ -114,7 +152,35 @@ protected:
         return m_in + "/" + name;
     }
 
+    // Each of sources (in m_in) has one JSON line and one history line after
+    // the first recorded, both a failure whose message holds part.
+    void ExpectRefusalRecorded(const ProcessResult& run, const std::vector<std::string>& sources,
+                               std::size_t recorded, const std::string& part) const
+    {
+        const auto objects = JsonBySource(run.out);
+        EXPECT_EQ(Lines(run.out).size(), sources.size()) << run.out;
+        const auto rows = HistoryRows();
+        ASSERT_EQ(rows.size(), recorded + sources.size());
+        for (const std::string& name : sources) {
+            SCOPED_TRACE(name);
+            const std::string source = m_in + "/" + name;
+            ASSERT_EQ(objects.count(source), 1u) << run.out;
+            const QJsonObject& json = objects.at(source);
+            EXPECT_EQ(json.value("status").toString(), "failed");
+            const std::string message = json.value("message").toString().toStdString();
+            EXPECT_NE(message.find(part), std::string::npos) << message;
+            const auto row = std::find_if(rows.begin() + static_cast<std::ptrdiff_t>(recorded),
+                                          rows.end(), [&](const std::vector<std::string>& fields) {
+                                              return fields[history_column::kSource] == source;
+                                          });
+            ASSERT_NE(row, rows.end());
+            EXPECT_EQ((*row)[history_column::kResult], "feil");
+            EXPECT_EQ((*row)[history_column::kMessage], message);
+        }
+    }
+
     std::string m_binFolder;
+    std::string m_historyPath; // empty: beside the program
     std::string m_program;
     std::string m_in;
     std::string m_out;
@@ -322,6 +388,261 @@ TEST_F(RecordedProgram, AnUnwritableHistoryWarnsOnceAndTheRunSucceeds)
         {"--quiet", "--force", "--cert", s_recipient.der, "--output-dir", m_out, sources[0]}, m_in);
     EXPECT_EQ(quiet.status, 0) << quiet.err;
     EXPECT_EQ(quiet.err, "");
+}
+
+// What stdout is made of for a run that cannot write its JSON lines.
+enum class Stdout { Full, ReaderGone };
+
+// An open descriptor for the child's stdout: /dev/full, or the write end of a
+// pipe whose read end is already closed.
+UniqueFd StdoutOf(Stdout kind)
+{
+    if (kind == Stdout::Full) {
+        return UniqueFd(::open("/dev/full", O_WRONLY | O_CLOEXEC));
+    }
+    int ends[2] = {-1, -1};
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        return {};
+    }
+    ::close(ends[0]);
+    return UniqueFd(ends[1]);
+}
+
+// A JSON line that cannot be written is an error with a status of its own,
+// never a kill: the history line is there, the outputs are done, and a batch
+// goes on with its other files.
+TEST_F(RecordedProgram, AJsonLineThatCannotBeWrittenFailsTheRunAndLosesNothingElse)
+{
+    Source("a.dat", 3000);
+    Source("b.dat", 70000);
+    const struct {
+        const char* name;
+        Stdout stdoutKind;
+        bool json;
+        std::vector<std::string> sources; // one: the one-file form
+        int status;
+    } cases[] = {
+        {"/dev/full, one file", Stdout::Full, true, {"a.dat"}, 3},
+        {"/dev/full, a batch", Stdout::Full, true, {"a.dat", "b.dat"}, 3},
+        {"/dev/full, a batch with a failure", Stdout::Full, true, {"a.dat", "none.dat"}, 3},
+        {"reader gone, one file", Stdout::ReaderGone, true, {"a.dat"}, 3},
+        {"reader gone, a batch", Stdout::ReaderGone, true, {"a.dat", "b.dat"}, 3},
+        {"/dev/full without --json", Stdout::Full, false, {"a.dat"}, 0},
+    };
+    std::size_t recorded = 0;
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = Folder("out" + std::to_string(index++));
+        std::vector<std::string> arguments{"--cert", s_recipient.der};
+        if (c.json) {
+            arguments.push_back("--json");
+        }
+        if (c.sources.size() == 1) {
+            arguments.insert(arguments.end(), {c.sources[0], out + "/a.dat.encrypt"});
+        } else {
+            arguments.insert(arguments.end(), {"--jobs", "1", "--output-dir", out});
+            arguments.insert(arguments.end(), c.sources.begin(), c.sources.end());
+        }
+        ProcessResult run;
+        {
+            UniqueFd stdoutFd = StdoutOf(c.stdoutKind);
+            ASSERT_TRUE(stdoutFd);
+            ChildProcess child(m_program, arguments, m_in, {}, stdoutFd.get());
+            stdoutFd.reset();
+            run = child.Wait();
+        }
+        EXPECT_FALSE(run.hung);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        const std::string reason = SystemText(c.stdoutKind == Stdout::Full ? ENOSPC : EPIPE);
+        const std::string said =
+            "parcelock-encrypt: the --json line could not be written: " + reason + "\n";
+        EXPECT_EQ(run.err.find(said) != std::string::npos, c.json) << run.err;
+        EXPECT_EQ(run.err.find(said), run.err.rfind(said)) << "said more than once";
+        const auto rows = HistoryRows();
+        ASSERT_EQ(rows.size(), recorded + c.sources.size());
+        for (const std::string& source : c.sources) {
+            SCOPED_TRACE(source);
+            const bool exists = fs::exists(m_in + "/" + source);
+            const auto row = std::find_if(
+                rows.begin() + static_cast<std::ptrdiff_t>(recorded), rows.end(),
+                [&](const auto& fields) { return fields[kSource] == m_in + "/" + source; });
+            ASSERT_NE(row, rows.end());
+            EXPECT_EQ((*row)[kResult], exists ? "ok" : "feil");
+            EXPECT_EQ(fs::exists((*row)[kTarget]), exists);
+        }
+        recorded = rows.size();
+    }
+}
+
+// A certificate that differs from the one remembered for its source is
+// refused before any work; the refusal is recorded for every file.
+TEST_F(RecordedProgram, ARefusedRecipientIsRecordedForEveryFile)
+{
+    Source("a.dat", 10);
+    Source("b.dat", 20);
+    fs::copy_file(s_recipient.der, m_in + "/bank.cer");
+    const std::string first = Folder("first");
+    ASSERT_EQ(RunProgram(m_program, {"--cert", "bank.cer", "a.dat", first + "/a"}, m_in).status, 0);
+    const test::TestCertificate renewed = MakeCertificate(m_work.path(), "renewed");
+    fs::copy_file(renewed.der, m_in + "/bank.cer", fs::copy_options::overwrite_existing);
+
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::vector<std::string> sources;
+    } cases[] = {
+        {"one file", {"a.dat", m_out + "/a.encrypt"}, {"a.dat"}},
+        {"a batch", {"--output-dir", m_out, "a.dat", "b.dat"}, {"a.dat", "b.dat"}},
+    };
+    std::size_t recorded = HistoryRows().size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments{"--json", "--cert", "bank.cer"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ProcessResult run = RunProgram(m_program, arguments, m_in);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("has changed"), std::string::npos) << run.err;
+        EXPECT_EQ(ListFolder(m_out), Names{});
+        ExpectRefusalRecorded(run, c.sources, recorded, "has changed; nothing was encrypted");
+        recorded += c.sources.size();
+    }
+}
+
+// The administrator's pin refuses another certificate; that too is recorded,
+// in the history of the user who ran it.
+TEST_F(RecordedProgram, ARecipientThePinRefusesIsRecordedForEveryFile)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "the pin is read beside a program its user may not change: needs root "
+                        "to run the program as another user";
+    }
+    const fs::path installed = m_work.path() / "installed";
+    const std::string program = InstallProgram(installed);
+    const test::TestCertificate other = MakeCertificate(m_work.path(), "other");
+    WriteFile((installed / "Parcelock.INI").string(),
+              "[System]\nRecipientFingerprint=" +
+                  LoadRecipient({other.der, ""}).recipient.fingerprintSha256 + "\n");
+    const std::string home = Folder("home");
+    for (const std::string& path : {m_work.path().string(), s_shared->path().string(),
+                                    (s_shared->path() / "keys").string()}) {
+        ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+    }
+    Source("a.dat", 10);
+    Source("b.dat", 20);
+    ASSERT_EQ(RunShell("chown -R nobody: " + ShellQuote(home) + " " + ShellQuote(m_in) + " " +
+                       ShellQuote(m_out))
+                  .status,
+              0);
+    m_historyPath = home + "/.local/state/parcelock/" + kHistoryFileName;
+
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::vector<std::string> sources;
+    } cases[] = {
+        {"one file", {"a.dat", m_out + "/a.encrypt"}, {"a.dat"}},
+        {"a batch", {"--output-dir", m_out, "a.dat", "b.dat"}, {"a.dat", "b.dat"}},
+    };
+    std::size_t recorded = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments{
+            "--reuid=nobody", "--regid=nogroup",  "--clear-groups",  "/usr/bin/env",
+            "HOME=" + home,   "XDG_CONFIG_HOME=", "XDG_STATE_HOME=", program,
+            "--json",         "--cert",           s_recipient.der};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        ChildProcess child("/usr/bin/setpriv", arguments, m_in);
+        const ProcessResult run = child.Wait();
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("administrator"), std::string::npos) << run.err;
+        EXPECT_EQ(ListFolder(m_out), Names{});
+        ExpectRefusalRecorded(run, c.sources, recorded, "is not the one allowed here");
+        recorded += c.sources.size();
+    }
+}
+
+// Two names that differ only in bytes that are not UTF-8 look alike in
+// "source"; their bytes in "source_base64" and "target_base64" tell them apart.
+TEST_F(RecordedProgram, NamesThatAreNotUtf8ComeBackByteForByte)
+{
+    const std::vector<std::string> sources{Source("inv\xff.dat", 10), Source("inv\xfe.dat", 20),
+                                           Source("ønske.dat", 30)};
+    std::vector<std::string> arguments{"--json", "--cert", s_recipient.der, "--output-dir", m_out};
+    arguments.insert(arguments.end(), sources.begin(), sources.end());
+    const ProcessResult run = RunProgram(m_program, arguments, m_in);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::map<std::string, QJsonObject> byBytes;
+    for (const QJsonObject& json : JsonObjects(run.out)) {
+        const bool utf8 = !json.contains("source_base64");
+        EXPECT_EQ(json.contains("target_base64"), !utf8);
+        const std::string source = utf8 ? json.value("source").toString().toStdString()
+                                        : FromBase64(json.value("source_base64"));
+        const std::string target = utf8 ? json.value("target").toString().toStdString()
+                                        : FromBase64(json.value("target_base64"));
+        EXPECT_EQ(target, m_out + "/" + BaseNameOf(source) + ".encrypt");
+        EXPECT_TRUE(fs::exists(target)) << target;
+        byBytes[source] = json;
+    }
+    ASSERT_EQ(byBytes.size(), sources.size()) << run.out;
+    for (const std::string& source : sources) {
+        EXPECT_EQ(byBytes.count(source), 1u) << source;
+    }
+}
+
+// Another program that keeps the history locked holds the run up three
+// seconds at most: the line is then not written, which stderr says, and the
+// run's own result stands.
+TEST_F(RecordedProgram, AHistoryLockedTooLongIsSaidAndTheRunStands)
+{
+    Source("a.dat", 10);
+    ASSERT_EQ(
+        RunProgram(m_program, {"--cert", s_recipient.der, "a.dat", m_out + "/first"}, m_in).status,
+        0);
+    const std::string before = ReadFile(HistoryPath());
+    const UniqueFd other(::open(HistoryPath().c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(other);
+    ASSERT_EQ(::flock(other.get(), LOCK_EX | LOCK_NB), 0);
+
+    const ProcessResult run = RunProgram(
+        m_program, {"--json", "--cert", s_recipient.der, "a.dat", m_out + "/second"}, m_in);
+    EXPECT_FALSE(run.hung);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "parcelock-encrypt: the history was not written: " + HistoryPath() +
+                           ": still locked by another program after 3 s; the line could not be "
+                           "written\n");
+    const std::vector<QJsonObject> objects = JsonObjects(run.out);
+    ASSERT_EQ(objects.size(), 1u) << run.out;
+    EXPECT_EQ(objects[0].value("status").toString(), "ok");
+    EXPECT_TRUE(fs::exists(m_out + "/second"));
+    EXPECT_EQ(ReadFile(HistoryPath()), before);
+}
+
+// A recipient named like a formula is text in both files a spreadsheet may
+// open, and reads back as it was.
+TEST_F(RecordedProgram, ARecipientNamedLikeAFormulaIsTextInBothFiles)
+{
+    const std::string name = "=HYPERLINK(\"http://x\";\"Klikk her\")";
+    const test::TestCertificate formula =
+        MakeCertificate(m_work.path(), "formula", test::KeyKind::Rsa,
+                        "/CN==HYPERLINK(\"http:\\/\\/x\";\"Klikk her\")");
+    Source("a.dat", 10);
+    const ProcessResult run =
+        RunProgram(m_program, {"--cert", formula.der, "a.dat", m_out + "/a.encrypt"}, m_in);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto rows = HistoryRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][kName], name);
+    for (const std::string& file : {HistoryPath(), m_binFolder + "/" + kKnownRecipientsFileName}) {
+        SCOPED_TRACE(file);
+        const std::string content = ReadFile(file);
+        EXPECT_NE(content.find("'=HYPERLINK("), std::string::npos) << content;
+        for (const std::string& line : Lines(content)) {
+            for (const std::string_view field : SplitTabs(line)) {
+                EXPECT_TRUE(field == "-" || field.find_first_of("=+-@") != 0) << field;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -1,22 +1,29 @@
 // The history file: header and appends, reading the latest lines back,
 // rotation past the size bound, links and other files at its name, writers
-// in two processes at once, a full file system, and History=0.
+// in two processes or threads at once, a lock held too long, a full file
+// system, and History=0.
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "base/unique_fd.h"
 #include "history/history_file.h"
 #include "settings/profile.h"
 #include "tests/settings/settings_test_util.h"
@@ -295,6 +302,90 @@ TEST_F(HistoryFileTest, RotationWhileAnotherProcessWritesLosesNoLineInProgress)
     }
     // Both files together hold more than one file's worth of the last lines.
     EXPECT_GT(kept, 32u);
+}
+
+// Another writer that keeps the lock is waited for a few seconds at most: the
+// line is then not written, and the file is as it was. One that lets go in
+// time is waited for.
+TEST_F(HistoryFileTest, ALockHeldByAnotherWriterIsWaitedForAtMostTheDeadline)
+{
+    using std::chrono::milliseconds;
+    const struct {
+        const char* name;
+        milliseconds holdFor; // then the other writer lets go
+        milliseconds lockWait;
+        bool written;
+    } cases[] = {
+        {"let go in time", milliseconds(200), milliseconds(5000), true},
+        {"held past the deadline", milliseconds(1500), milliseconds(300), false},
+    };
+    ASSERT_TRUE(Append("first")) << m_problem;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = ReadFile(Path());
+        // An open file of its own, as another program's would be.
+        UniqueFd other(::open(Path().c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_TRUE(other);
+        ASSERT_EQ(::flock(other.get(), LOCK_EX | LOCK_NB), 0);
+        std::thread lettingGo([&] {
+            std::this_thread::sleep_for(c.holdFor);
+            other.reset();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        std::string problem;
+        const bool written =
+            AppendHistoryLine(Folder(), Line("second"), problem, kHistoryRotateBytes, c.lockWait);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        lettingGo.join();
+        EXPECT_EQ(written, c.written) << problem;
+        if (c.written) {
+            EXPECT_EQ(ReadFile(Path()), before + "second\n");
+        } else {
+            EXPECT_EQ(ReadFile(Path()), before);
+            EXPECT_GE(waited, c.lockWait);
+            EXPECT_EQ(problem, Path() + ": still locked by another program after 300 ms; the "
+                                        "line could not be written");
+        }
+    }
+}
+
+// A window appends from a worker thread: threads of one process keep every
+// line whole as processes do.
+TEST_F(HistoryFileTest, ThreadsAppendingAtOnceKeepEveryLineWhole)
+{
+    constexpr int kThreads = 4;
+    constexpr int kLinesEach = 300;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kLinesEach; ++i) {
+                std::string problem;
+                const std::string body(100 + (i * 37) % 900, static_cast<char>('a' + t));
+                if (!AppendHistoryLine(Folder(), Line("t" + std::to_string(t) + "\t" + body),
+                                       problem)) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures.load(), 0);
+    std::map<char, int> counts;
+    const std::vector<std::string> lines = LinesOf(ReadFile(Path()));
+    ASSERT_EQ(lines.size(), 1u + kThreads * kLinesEach);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        ASSERT_GE(line.size(), 4u) << line;
+        const char letter = static_cast<char>('a' + (line[1] - '0'));
+        EXPECT_EQ(line.find_first_not_of(letter, 3), std::string::npos) << "a line mixed up";
+        ++counts[letter];
+    }
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(counts[static_cast<char>('a' + t)], kLinesEach);
+    }
 }
 
 TEST_F(HistoryFileTest, HistoryZeroInTheSettingsSwitchesItOff)

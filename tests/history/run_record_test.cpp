@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QByteArray>
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/tab_separated.h"
 #include "history/run_record.h"
 
 namespace parcelock {
@@ -57,6 +60,10 @@ TEST(HistoryValue, EscapesSeparatorsAndBreaksAndReadsBack)
         {"trailing backslash", "x\\", "x\\\\"},
         {"Norwegian letters", "Ærlig østers på ål", "Ærlig østers på ål"},
         {"other control characters stay", std::string("a\x1b[0m\x01", 6), "a\x1b[0m\x01"},
+        {"a real dash is no unknown", "-", "'-"},
+        {"a quoted dash", "'-", "''-"},
+        {"a dash that starts a value", "-x", "'-x"},
+        {"formula", "=1+1", "'=1+1"},
     };
     for (const EscapeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,6 +100,37 @@ TEST(HistoryLine, HoldsOneEscapedFieldPerColumn)
         };
         EXPECT_EQ(fields, expected);
     }
+}
+
+// A spreadsheet that opens the history finds no formula in it: a name or a
+// target that would be one is written as text, and reads back as it was.
+TEST(HistoryLine, NoValueStartsAFormula)
+{
+    RunRecord record = SampleRecord(RunResult::Failed);
+    record.source = "/data/x.dat";
+    record.target = "=1+1";
+    record.recipientName = "=HYPERLINK(\"http://x\";\"Klikk her\")";
+    record.recipientSerial = "-";
+    record.message = "@SUM(A1)";
+    record.recipientFingerprint.clear();
+    const std::string line = FormatHistoryLine(record);
+    const std::string_view fields(line.data(), line.size() - 1);
+    std::vector<std::string> raw;
+    for (const std::string_view field : SplitTabs(fields)) {
+        raw.emplace_back(field);
+    }
+    ASSERT_EQ(raw.size(), HistoryColumnNames().size()) << line;
+    for (const std::string& field : raw) {
+        EXPECT_TRUE(field == "-" || field.find_first_of("=+-@") != 0) << field;
+    }
+    EXPECT_EQ(raw[history_column::kSerial], "'-");
+    EXPECT_EQ(raw[history_column::kFingerprint], "-");
+    const std::vector<std::string> back = SplitHistoryLine(std::string(fields));
+    EXPECT_EQ(back[history_column::kTarget], record.target);
+    EXPECT_EQ(back[history_column::kName], record.recipientName);
+    EXPECT_EQ(back[history_column::kSerial], "-");
+    EXPECT_EQ(back[history_column::kMessage], record.message);
+    EXPECT_EQ(back[history_column::kFingerprint], "");
 }
 
 TEST(HistoryLine, ResultWordsAndHeader)
@@ -198,6 +236,46 @@ TEST(JsonLine, FailureAndCancelCarryTheMessageAndNoHash)
         EXPECT_EQ(json.value("message").toString().toStdString(), record.message);
         EXPECT_FALSE(json.contains("sha256"));
         EXPECT_TRUE(json.value("fingerprint").isNull());
+    }
+}
+
+// A name that is not UTF-8 shows as U+FFFD for display, and its bytes come in
+// base64 beside it, so that two such names stay apart and a script finds the
+// file. A UTF-8 name, C1 controls included, needs no such field.
+TEST(JsonLine, ANameThatIsNotUtf8CarriesItsBytes)
+{
+    const struct {
+        const char* name;
+        std::string source;
+        std::string target;
+    } cases[] = {
+        {"both UTF-8", "/data/ønske.dat", "/data/ønske.dat.encrypt"},
+        {"a C1 control is UTF-8", "/data/a\xc2\x9b.dat", "/data/a.encrypt"},
+        {"a Latin-1 source", "/data/inv\xff", "/data/out.encrypt"},
+        {"a Latin-1 target", "/data/in.dat", "/data/inv\xfe.encrypt"},
+        {"both, of every length", "/x\xe5", "/xy\xe5"},
+        {"a cut sequence", "/data/\xe2\x82", "/data/\xc3"},
+        {"a surrogate", "/data/\xed\xa0\x80", "/data/t.encrypt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunRecord record = SampleRecord(RunResult::Ok);
+        record.source = c.source;
+        record.target = c.target;
+        const QJsonObject json = ParseJsonLine(FormatJsonLine(record));
+        for (const auto& [field, name] : {std::pair{"source", &c.source}, {"target", &c.target}}) {
+            SCOPED_TRACE(field);
+            const QString bytesField = QString(field) + "_base64";
+            const bool utf8 = QString::fromStdString(*name).toStdString() == *name;
+            EXPECT_EQ(json.contains(bytesField), !utf8);
+            if (!utf8) {
+                const QByteArray bytes =
+                    QByteArray::fromBase64(json.value(bytesField).toString().toLatin1(),
+                                           QByteArray::AbortOnBase64DecodingErrors);
+                EXPECT_EQ(bytes.toStdString(), *name);
+                EXPECT_NE(json.value(field).toString().indexOf(QChar(0xfffd)), -1);
+            }
+        }
     }
 }
 

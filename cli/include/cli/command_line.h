@@ -21,6 +21,9 @@ inline constexpr unsigned kMaxJobs = 1024;
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitEncryptionFailed = 1;
 inline constexpr int kExitUsage = 2;
+// --json: a line could not be written to stdout (a full disk, a reader gone);
+// the files are done or not as the history says.
+inline constexpr int kExitJsonLost = 3;
 
 struct CommandLine {
     bool showHelp = false;

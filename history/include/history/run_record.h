@@ -60,9 +60,11 @@ enum : std::size_t {
 const std::vector<std::string>& HistoryColumnNames();
 std::string HistoryHeaderLine();
 
-// A history value: tab, CR, LF and backslash as \t \r \n \\; an empty value as "-".
+// A history value as EscapeTabSeparated writes it (a value that a spreadsheet
+// would take for a formula after a quote: a real "-" is "'-"); an empty
+// value as the unknown marker "-".
 std::string EscapeHistoryValue(const std::string& value);
-// The reverse; "-" reads as empty. Unknown escapes keep their character.
+// The reverse; the marker "-" reads as empty. Unknown escapes keep their character.
 std::string UnescapeHistoryValue(const std::string& value);
 
 // One history line with its line feed.
@@ -74,10 +76,10 @@ std::vector<std::string> SplitHistoryLine(const std::string& line);
 // included, become \u00XX (or their short forms); a byte that is not part of
 // well-formed UTF-8 becomes \ufffd; everything else passes as it is.
 std::string JsonString(const std::string& value);
-// One JSON object with its line feed: source, target, status, size (null when
-// unknown), sha256
-// (on success), message (on failure), recipient, serial and fingerprint
-// (null when unknown), time and program.
+// One JSON object with its line feed: source, target, source_base64 and
+// target_base64 (the name's bytes, only for a name that is not UTF-8), status,
+// size (null when unknown), sha256 (on success), message (on failure),
+// recipient, serial and fingerprint (null when unknown), time and program.
 std::string FormatJsonLine(const RunRecord& record);
 
 // path made absolute against folder (an absolute path itself), with "." parts
