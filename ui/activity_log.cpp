@@ -68,6 +68,16 @@ void ActivityLog::BeginRunLog()
 
 void ActivityLog::LogMessage(const QString& text, bool stamped)
 {
+    AddLine(PrintableLogLine(text.toStdString()), stamped);
+}
+
+void ActivityLog::LogPrintable(const QString& text)
+{
+    AddLine(text.toStdString(), true);
+}
+
+void ActivityLog::AddLine(const std::string& printable, bool stamped)
+{
     std::string line;
     if (stamped) {
         const std::time_t now = m_clock();
@@ -75,7 +85,7 @@ void ActivityLog::LogMessage(const QString& text, bool stamped)
         localtime_r(&now, &local);
         line = FormatLogStamp(local);
     }
-    line += PrintableLogLine(text.toStdString());
+    line += printable;
 
     const int n = m_list->count();
     if (n == kListCapacity) {

@@ -34,7 +34,11 @@ public:
     // the mirror's name is removed first, and the new file is made afresh
     // (mode 0600), so a link planted there is never written through.
     void BeginRunLog();
+    // Adds a stamped line; control characters in text show as escapes.
     void LogMessage(const QString& text, bool stamped = true);
+    // The same for text whose escapes are made already (a failure's message,
+    // which keeps its final line break): escaping again would double them.
+    void LogPrintable(const QString& text);
     // Puts the caret on the last line and closes the mirror file.
     void EndRunLog();
 
@@ -45,6 +49,8 @@ public:
     void SetClock(std::function<std::time_t()> clock) { m_clock = std::move(clock); }
 
 private:
+    void AddLine(const std::string& printable, bool stamped);
+
     LogList* m_list;
     QString m_strLogFile;
     UniqueFd m_fileLog;

@@ -238,7 +238,7 @@ bool CConvDlg::ReportFailure(const EncryptResult& result)
     const QString failure = QLatin1String(kFailurePrefix) +
                             QString::fromStdString(EscapeMessageLine(result.message)) +
                             kFailureSuffix;
-    m_log->LogMessage(failure);
+    m_log->LogPrintable(failure);
     if (m_closeRequested) // a window about to close shows no more boxes
         return false;
     const FailureHelp help = HelpFor(result.status, m_strCertificateFile.isEmpty());
