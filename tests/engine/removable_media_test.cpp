@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "base/agreed_target.h"
 #include "base/atomic_file.h"
 #include "base/temporary_files.h"
 #include "tests/engine/engine_fixture.h"
@@ -125,6 +126,12 @@ TEST_P(RemovableMediaTest, NameTakenMeanwhileIsKeptWithoutReplacing)
     EXPECT_EQ(ListFolder(m_fs->root()), (std::vector<std::string>{"in", "large", "out.encrypt"}));
 }
 
+void Swap(const std::string& target, const std::string& text)
+{
+    WriteFile(target + ".side", text);
+    fs::rename(target + ".side", target);
+}
+
 // A killed run leaves its named temporary (no O_TMPFILE on removable media);
 // the next run into the folder removes it, and only it.
 TEST_P(RemovableMediaTest, KilledRunsTemporaryGoesWithTheNextRun)
@@ -151,6 +158,47 @@ TEST_P(RemovableMediaTest, KilledRunsTemporaryGoesWithTheNextRun)
     EXPECT_EQ(ListFolder(m_fs->root()),
               (std::vector<std::string>{"in", "keep.txt", "out.encrypt"}));
     ExpectDecrypts(*m_fs / "out.encrypt");
+}
+
+// exfat-fuse and fusefat give a file that the kernel forgot a new inode
+// number. The file agreed to, held open from the moment it was agreed to, is
+// still known at the commit; another one under its name still is not.
+TEST_P(RemovableMediaTest, TheAgreedFileIsKnownAfterTheKernelForgetsIt)
+{
+    struct Row {
+        const char* name;
+        bool swapped; // another file takes the name after the agreement
+        Status status;
+    };
+    const std::vector<Row> rows{
+        {"Unchanged", false, Status::Ok},
+        {"Swapped", true, Status::TargetChanged},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string target = *m_fs / (std::string(row.name) + ".encrypt");
+        WriteFile(target, "agreed to");
+        const AgreedTarget agreed(target);
+        ASSERT_TRUE(agreed.held());
+        if (row.swapped) {
+            Swap(target, "swapped in");
+        }
+        if (const std::string why = ForgetUnusedFiles(); !why.empty()) {
+            GTEST_SKIP() << why;
+        }
+        EncryptOptions options;
+        options.replace = ReplacePolicy::Expected;
+        options.agreed = &agreed;
+        const EncryptResult result =
+            EncryptWith(*m_fs / "in", target, Recipient().der, "", options);
+        EXPECT_EQ(result.status, row.status) << result.message;
+        if (result.ok()) {
+            ExpectDecrypts(target);
+        } else {
+            EXPECT_EQ(ReadFile(target), "swapped in");
+        }
+        EXPECT_EQ(Temporaries(m_fs->root()), std::vector<std::string>{});
+    }
 }
 
 // A temporary that a live writer holds is never taken for a stale one.
@@ -196,12 +244,6 @@ public:
 private:
     void (*&m_seam)(const std::string&);
 };
-
-void Swap(const std::string& target, const std::string& text)
-{
-    WriteFile(target + ".side", text);
-    fs::rename(target + ".side", target);
-}
 
 // Where the kernel cannot commit without replacing (exfat, vfat), an
 // exclusive placeholder takes the name; it is replaced only while it is still

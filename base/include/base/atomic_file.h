@@ -21,7 +21,9 @@
 // - Expected: only the file given by its device and inode (the name itself,
 //   or what a link there leads to) is replaced; where the kernel can, the two
 //   names are exchanged and the file that came out is checked, so another
-//   file that took the name meanwhile is put back.
+//   file that took the name meanwhile is put back. The caller keeps the
+//   file open from the moment it was agreed to (AgreedTarget), so that
+//   FUSE keeps its inode number.
 // Replacing an unnamed file links it under a hidden temporary name first and
 // renames that over the destination at once.
 
