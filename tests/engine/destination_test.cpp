@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "base/atomic_file.h"
+#include "base/message_start.h"
 #include "chunk_pipeline.h"
 #include "fault_seam.h"
 #include "tests/engine/engine_fixture.h"
@@ -307,6 +308,29 @@ TEST_F(EngineTest, NothingOfTheRunIsVisibleInTheFolderBeforeItEnds)
     ASSERT_FALSE(seen.empty());
     for (const auto& names : seen) {
         EXPECT_EQ(names, std::vector<std::string>{"in"});
+    }
+}
+
+// The cleanup of temporaries tells this program's files by how the engine's
+// messages begin, and a complete one by the length it declares: every
+// message, of either cipher and any size, is told so.
+TEST_F(EngineTest, TheCleanupKnowsTheEnginesMessages)
+{
+    for (const ContentCipherKind cipher :
+         {ContentCipherKind::TripleDesCbc, ContentCipherKind::Aes256Cbc}) {
+        for (const std::size_t size : {std::size_t{0}, std::size_t{100}, std::size_t{70000}}) {
+            SCOPED_TRACE(std::to_string(size) + " bytes");
+            WriteFile(m_dir / "in", PatternBytes(size));
+            EncryptOptions options;
+            options.cipher = cipher;
+            options.replace = ReplacePolicy::Always;
+            ASSERT_TRUE(EncryptForSuite(m_dir / "in", m_dir / "out", options).ok());
+            const std::string message = ReadFile(m_dir / "out");
+            const std::string start = message.substr(0, kMessageStartBytes);
+            EXPECT_EQ(OwnMessageLength(std::span(
+                          reinterpret_cast<const unsigned char*>(start.data()), start.size())),
+                      message.size());
+        }
     }
 }
 
