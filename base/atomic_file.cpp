@@ -347,6 +347,9 @@ AtomicFile::Outcome AtomicFile::CommitOverExpected(const std::string& temporary)
         return renameat(dir, temporary.c_str(), dir, m_name.c_str()) == 0 ? Outcome::Done
                                                                           : Outcome::Failed;
     }
+    if (atomic_file_seam::afterExchange != nullptr) {
+        atomic_file_seam::afterExchange(m_destination);
+    }
     // The temporary name now holds what stood at the destination.
     if (HoldsExpected(dir, temporary)) {
         unlinkat(dir, temporary.c_str(), 0);

@@ -132,6 +132,20 @@ void Swap(const std::string& target, const std::string& text)
     fs::rename(target + ".side", target);
 }
 
+// Reads the helper's lines up to one that starts with a prefix of
+// moments; that line, or empty when the helper ended first.
+std::string LineAt(RunProcess& run, const std::vector<std::string>& moments)
+{
+    for (std::string line = run.NextLine(); !line.empty(); line = run.NextLine()) {
+        for (const std::string& moment : moments) {
+            if (line.rfind(moment, 0) == 0) {
+                return line;
+            }
+        }
+    }
+    return {};
+}
+
 // A killed run leaves its named temporary (no O_TMPFILE on removable media);
 // the next run into the folder removes it, and only it.
 TEST_P(RemovableMediaTest, KilledRunsTemporaryGoesWithTheNextRun)
@@ -158,6 +172,92 @@ TEST_P(RemovableMediaTest, KilledRunsTemporaryGoesWithTheNextRun)
     EXPECT_EQ(ListFolder(m_fs->root()),
               (std::vector<std::string>{"in", "keep.txt", "out.encrypt"}));
     ExpectDecrypts(*m_fs / "out.encrypt");
+}
+
+// A kill between the placeholder and the rename (exfat, vfat) leaves an empty
+// file under the target's name and the complete message beside it. The next
+// run into the folder finishes that commit; it never removes the message.
+TEST_P(RemovableMediaTest, ACommitCutShortByAKillIsFinished)
+{
+    struct Row {
+        const char* name;
+        const char* next; // the next run's target
+        Status status;
+    };
+    const std::vector<Row> rows{
+        {"ByARunIntoAnotherName", "other.encrypt", Status::Ok},
+    };
+    const bool placeholders = GetParam() != FileSystemKind::Tmpfs;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string target = *m_fs / "out.encrypt";
+        {
+            const HangGuard guard("killed commit", 300);
+            RunProcess run(*m_fs / "in", target, Recipient().der, Hold::AtPlaceholder,
+                           Replacing::Never);
+            const std::string line = LineAt(run, {"held", "result"});
+            EXPECT_EQ(line, placeholders ? "held placeholder" : "result ok ");
+            run.Kill();
+        }
+        if (placeholders) {
+            EXPECT_EQ(ReadFile(target), "");
+            EXPECT_EQ(Temporaries(m_fs->root()).size(), 1u);
+        }
+        const EncryptResult result = Run(*m_fs / row.next, ReplacePolicy::Never);
+        EXPECT_EQ(result.status, row.status) << result.message;
+        ExpectDecrypts(target);
+        std::vector<std::string> names{"in", "out.encrypt"};
+        if (result.ok()) {
+            names.insert(names.begin() + 1, row.next);
+        }
+        EXPECT_EQ(ListFolder(m_fs->root()), names);
+        fs::remove(target);
+        fs::remove(*m_fs / "other.encrypt");
+    }
+}
+
+// A kill between the exchange of an agreed replacement and its check leaves
+// the file that came out of the name under a temporary name (only where the
+// kernel exchanges names: tmpfs here). The next run puts it back; it never
+// removes another program's file.
+TEST_P(RemovableMediaTest, AnExchangeCutShortByAKillIsUndone)
+{
+    struct Row {
+        const char* name;
+        Replacing replacing;
+        const char* after; // the target's bytes at the end; null: the new message
+    };
+    const bool exchanges = GetParam() == FileSystemKind::Tmpfs;
+    const std::vector<Row> rows{
+        // The run was killed before its commit was done: the agreed file is
+        // back where names are exchanged, else the commit was done.
+        {"AgreedFileCameOut", Replacing::Agreed, exchanges ? "agreed to" : nullptr},
+        {"AnotherProgramsFileCameOut", Replacing::AgreedSwapped, "another program's file"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string target = *m_fs / "out.encrypt";
+        WriteFile(target, "agreed to");
+        {
+            const HangGuard guard("killed exchange", 300);
+            RunProcess run(*m_fs / "in", target, Recipient().der, Hold::AfterExchange,
+                           row.replacing);
+            const std::string line = LineAt(run, {"held", "result"});
+            EXPECT_EQ(line.rfind(exchanges ? "held exchanged" : "result", 0), 0u) << line;
+            run.Kill();
+        }
+        const EncryptResult result = Run(*m_fs / "other.encrypt", ReplacePolicy::Never);
+        EXPECT_TRUE(result.ok()) << result.message;
+        if (row.after != nullptr) {
+            EXPECT_EQ(ReadFile(target), row.after);
+        } else {
+            ExpectDecrypts(target);
+        }
+        EXPECT_EQ(ListFolder(m_fs->root()),
+                  (std::vector<std::string>{"in", "other.encrypt", "out.encrypt"}));
+        fs::remove(target);
+        fs::remove(*m_fs / "other.encrypt");
+    }
 }
 
 // exfat-fuse and fusefat give a file that the kernel forgot a new inode

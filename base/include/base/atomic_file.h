@@ -8,20 +8,24 @@
 // file system cannot make unnamed files (removable media, many network file
 // systems), it falls back to a named temporary (see temporary_files.h) that
 // its writer holds locked, removed unless committed; the next run into the
-// folder removes one that a kill left behind.
+// folder clears away one that a kill left behind, or finishes its commit
+// (see RemoveStaleTemporaries).
 //
 // Committing never replaces what it must not:
 // - Never: the finished file is linked (or renamed with RENAME_NOREPLACE)
 //   to the name, which fails on whatever took the name meanwhile. Where the
 //   kernel refuses both (exfat, vfat), the name is first created exclusively
 //   as an empty placeholder that this run owns, and the temporary renamed over
-//   it; only a crash between those two calls can leave that empty file.
+//   it; a crash between those two calls leaves that empty file, and the next
+//   run into the folder finishes the rename.
 // - Always: a regular file under the name is replaced (a folder, device or
 //   FIFO never is).
 // - Expected: only the file given by its device and inode (the name itself,
 //   or what a link there leads to) is replaced; where the kernel can, the two
 //   names are exchanged and the file that came out is checked, so another
 //   file that took the name meanwhile is put back. The caller keeps the
+//   file open from the moment it was agreed to (AgreedTarget), so that
+//   FUSE keeps its inode number. The caller keeps the
 //   file open from the moment it was agreed to (AgreedTarget), so that
 //   FUSE keeps its inode number.
 // Replacing an unnamed file links it under a hidden temporary name first and
@@ -114,6 +118,8 @@ namespace atomic_file_seam {
 inline void (*afterPlaceholder)(const std::string& destination) = nullptr;
 // After the expected file was found at the name, before it is replaced.
 inline void (*beforeReplacingExpected)(const std::string& destination) = nullptr;
+// After the names were exchanged, before the file that came out is checked.
+inline void (*afterExchange)(const std::string& destination) = nullptr;
 } // namespace atomic_file_seam
 
 } // namespace parcelock
