@@ -124,14 +124,19 @@ AtomicFile::Outcome AtomicFile::CheckDestination() const
 
 AtomicFile::Outcome AtomicFile::Create()
 {
+    m_dir.reset(open(m_directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const int dirError = errno;
+    // Before any refusal: a run refused here still clears what killed runs left.
+    if (m_dir) {
+        RemoveStaleTemporaries(m_dir.get());
+    }
     if (const Outcome standing = CheckDestination(); standing != Outcome::Done) {
         return standing;
     }
-    m_dir.reset(open(m_directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!m_dir) {
+        errno = dirError;
         return Outcome::Failed;
     }
-    RemoveStaleTemporaries(m_dir.get());
     if (m_preferred == Temporary::Unnamed) {
         bool unsupported = false;
         if (CreateUnnamed(unsupported)) {

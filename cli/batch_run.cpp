@@ -22,6 +22,7 @@
 #include "base/agreed_target.h"
 #include "base/file_io.h"
 #include "base/stop_signals.h"
+#include "base/temporary_files.h"
 #include "cli/progress_line.h"
 #include "run_ledger.h"
 #include "recipient_guard.h"
@@ -131,6 +132,7 @@ EncryptResult EncryptOne(Batch& batch, const BatchFile& file, std::uint64_t& cre
 {
     const TargetCheck check = CheckTarget(file.source, file.target, batch.force);
     if (check != TargetCheck::Free) {
+        RemoveStaleTemporariesBeside(file.target); // what killed runs left there
         return Failure(StatusOf(check), TargetRefusedText(file.source, file.target, check));
     }
     EncryptOptions options;

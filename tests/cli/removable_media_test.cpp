@@ -2,7 +2,8 @@
 // stick gets on Debian, on an image file. Names that differ only in letter
 // case are one file there, so two sources x/A and y/a give one output; the
 // batch must never replace an output it wrote itself. The file a --force
-// batch replaces is still known after the kernel forgot it.
+// batch replaces is still known after the kernel forgot it, and a refused
+// run clears away what a killed one left.
 
 #include <csignal>
 #include <filesystem>
@@ -140,6 +141,40 @@ TEST_P(StickProgram, ForcedBatchKnowsTheFormerOutputAfterTheKernelForgetsIt)
     EXPECT_EQ(run.err, "");
     ExpectDecryptsTo(target, m_plain, s_recipient);
     EXPECT_EQ(Temporaries(), Names{});
+}
+
+// A run killed mid-way leaves its temporary on the stick; the next run into
+// that folder clears it away even when it is refused, alone or in a batch.
+TEST_P(StickProgram, ARefusedRunClearsWhatAKilledRunLeft)
+{
+    struct Row {
+        const char* name;
+        bool batch;
+    };
+    for (const Row row : {Row{"Alone", false}, Row{"InABatch", true}}) {
+        SCOPED_TRACE(row.name);
+        ChildProcess killed(s_probe,
+                            {"mid-run", std::to_string(SIGKILL), "--cert", s_recipient.der, "big",
+                             *m_stick / "big.encrypt"},
+                            m_in);
+        const ProcessResult died = killed.Wait();
+        ASSERT_EQ(died.status, 128 + SIGKILL) << died.err;
+        ASSERT_EQ(Temporaries().size(), 1u);
+
+        const std::string kept = *m_stick / "big.encrypt";
+        WriteFile(kept, "a file of the user's");
+        const std::vector<std::string> arguments =
+            row.batch ? std::vector<std::string>{"--cert", s_recipient.der, "--output-dir",
+                                                 m_stick->root().string(), "big"}
+                      : std::vector<std::string>{"--cert", s_recipient.der, "big", kept};
+        const ProcessResult refused = RunProgram(s_program, arguments, m_in);
+        ASSERT_FALSE(refused.hung);
+        EXPECT_EQ(refused.status, 1) << refused.err;
+        EXPECT_NE(refused.err.find("already exists"), std::string::npos) << refused.err;
+        EXPECT_EQ(ListFolder(m_stick->root()), Names{"big.encrypt"});
+        EXPECT_EQ(ReadFile(kept), "a file of the user's");
+        fs::remove(kept);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sticks, StickProgram,

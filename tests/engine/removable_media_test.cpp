@@ -147,36 +147,52 @@ std::string LineAt(RunProcess& run, const std::vector<std::string>& moments)
 }
 
 // A killed run leaves its named temporary (no O_TMPFILE on removable media);
-// the next run into the folder removes it, and only it.
+// the next run into the folder removes it, and only it, even a run that is
+// refused.
 TEST_P(RemovableMediaTest, KilledRunsTemporaryGoesWithTheNextRun)
 {
+    struct Row {
+        const char* name;
+        const char* next; // the next run's target
+        Status status;
+    };
+    const std::vector<Row> rows{
+        {"NextRunWrites", "out.encrypt", Status::Ok},
+        {"NextRunIsRefused", "keep.txt", Status::TargetExists},
+    };
     const std::string source = m_dir / "big";
     WriteFile(source, "sparse");
     fs::resize_file(source, std::uint64_t{3} << 20); // several chunks, held at the first report
     WriteFile(*m_fs / "keep.txt", "a file of the user's");
-    {
-        const HangGuard guard("killed run", 300);
-        RunProcess run(source, *m_fs / "big.encrypt", Recipient().der, Hold::AtFirstReport);
-        std::string line;
-        do {
-            line = run.NextLine();
-        } while (!line.empty() && line.rfind("progress", 0) != 0);
-        ASSERT_FALSE(line.empty()) << "the run ended before its first progress report";
-        run.Kill();
-    }
-    const std::size_t left = Temporaries(m_fs->root()).size();
-    EXPECT_EQ(left, GetParam() == FileSystemKind::Tmpfs ? 0u : 1u);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            const HangGuard guard("killed run", 300);
+            RunProcess run(source, *m_fs / "big.encrypt", Recipient().der, Hold::AtFirstReport);
+            ASSERT_NE(LineAt(run, {"progress"}), "")
+                << "the run ended before its first progress report";
+            run.Kill();
+        }
+        const std::size_t left = Temporaries(m_fs->root()).size();
+        EXPECT_EQ(left, GetParam() == FileSystemKind::Tmpfs ? 0u : 1u);
 
-    const EncryptResult result = Run(*m_fs / "out.encrypt", ReplacePolicy::Never);
-    EXPECT_TRUE(result.ok()) << result.message;
-    EXPECT_EQ(ListFolder(m_fs->root()),
-              (std::vector<std::string>{"in", "keep.txt", "out.encrypt"}));
-    ExpectDecrypts(*m_fs / "out.encrypt");
+        const EncryptResult result = Run(*m_fs / row.next, ReplacePolicy::Never);
+        EXPECT_EQ(result.status, row.status) << result.message;
+        std::vector<std::string> expected{"in", "keep.txt"};
+        if (result.ok()) {
+            expected.emplace_back(row.next);
+            ExpectDecrypts(*m_fs / row.next);
+        }
+        EXPECT_EQ(ListFolder(m_fs->root()), expected);
+        EXPECT_EQ(ReadFile(*m_fs / "keep.txt"), "a file of the user's");
+        fs::remove(*m_fs / "out.encrypt");
+    }
 }
 
 // A kill between the placeholder and the rename (exfat, vfat) leaves an empty
 // file under the target's name and the complete message beside it. The next
-// run into the folder finishes that commit; it never removes the message.
+// run into the folder, refused or not, finishes that commit; it never removes
+// the message.
 TEST_P(RemovableMediaTest, ACommitCutShortByAKillIsFinished)
 {
     struct Row {
@@ -186,6 +202,7 @@ TEST_P(RemovableMediaTest, ACommitCutShortByAKillIsFinished)
     };
     const std::vector<Row> rows{
         {"ByARunIntoAnotherName", "other.encrypt", Status::Ok},
+        {"ByARunRefusedAtThatName", "out.encrypt", Status::TargetExists},
     };
     const bool placeholders = GetParam() != FileSystemKind::Tmpfs;
     for (const Row& row : rows) {

@@ -25,8 +25,6 @@
 //   names are exchanged and the file that came out is checked, so another
 //   file that took the name meanwhile is put back. The caller keeps the
 //   file open from the moment it was agreed to (AgreedTarget), so that
-//   FUSE keeps its inode number. The caller keeps the
-//   file open from the moment it was agreed to (AgreedTarget), so that
 //   FUSE keeps its inode number.
 // Replacing an unnamed file links it under a hidden temporary name first and
 // renames that over the destination at once.
@@ -64,9 +62,9 @@ public:
     AtomicFile& operator=(const AtomicFile&) = delete;
     ~AtomicFile(); // removes the temporary file unless committed
 
-    // Checks what stands at the destination, clears away stale temporaries
-    // of the folder, then creates the private temporary file there. Nothing
-    // is written before.
+    // Clears away what killed runs left in the folder (see
+    // RemoveStaleTemporaries), checks what stands at the destination, then
+    // creates the private temporary file there. Nothing is written before.
     Outcome Create();
     int fd() const { return m_fd.get(); }
     bool unnamed() const { return m_unnamed; }
