@@ -51,6 +51,13 @@ bool WithoutModes(int error)
     return error == EPERM || error == ENOSYS || error == EOPNOTSUPP;
 }
 
+// A group this user is no member of (EPERM), or a file system without
+// owners: the file keeps the group it was made with.
+bool WithoutOwners(int error)
+{
+    return WithoutModes(error) || error == EINVAL;
+}
+
 // Keeps errno across the calls that clean up after a failure.
 class KeepErrno {
 public:
@@ -137,6 +144,9 @@ AtomicFile::Outcome AtomicFile::Create()
         errno = dirError;
         return Outcome::Failed;
     }
+    if (m_keepReplaced) {
+        NoteReplacedModeAndGroup();
+    }
     if (m_preferred == Temporary::Unnamed) {
         bool unsupported = false;
         if (CreateUnnamed(unsupported)) {
@@ -147,6 +157,21 @@ AtomicFile::Outcome AtomicFile::Create()
         }
     }
     return CreateNamed() ? Outcome::Done : Outcome::Failed;
+}
+
+// What a replacing commit keeps of the regular file that the name holds (or
+// leads to) now: its permission bits, and its group where this user may.
+void AtomicFile::NoteReplacedModeAndGroup()
+{
+    struct stat info {};
+    if (m_replace == Replace::Never || stat(m_destination.c_str(), &info) != 0 ||
+        !S_ISREG(info.st_mode)) {
+        return;
+    }
+    if (!m_mode) {
+        m_mode = static_cast<unsigned>(info.st_mode) & 0777u;
+    }
+    m_group = static_cast<unsigned>(info.st_gid);
 }
 
 bool AtomicFile::CreateUnnamed(bool& unsupported)
@@ -191,6 +216,11 @@ bool AtomicFile::Sync()
 
 AtomicFile::Outcome AtomicFile::Commit()
 {
+    // The group first: a change of owner may clear mode bits.
+    if (m_group && fchown(m_fd.get(), static_cast<uid_t>(-1), static_cast<gid_t>(*m_group)) != 0 &&
+        !WithoutOwners(errno)) {
+        return Outcome::Failed;
+    }
     const unsigned mode = m_mode ? *m_mode : NewFileMode();
     if (fchmod(m_fd.get(), static_cast<mode_t>(mode)) != 0 && !WithoutModes(errno)) {
         return Outcome::Failed;

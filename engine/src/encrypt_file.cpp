@@ -180,6 +180,7 @@ Result CreateTarget(OSSL_LIB_CTX* libraryContext, const TargetFile& target,
                                 ? options.agreed->id()
                                 : FileId{options.expectedDevice, options.expectedInode};
     run.target = std::make_unique<AtomicFile>(target.path, ReplaceRule(options.replace), expected);
+    run.target->KeepReplacedModeAndGroup();
     const AtomicFile::Outcome created = run.target->Create();
     return TargetFailure(created, target.path, errno);
 }

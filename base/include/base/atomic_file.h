@@ -74,6 +74,10 @@ public:
     // The permission bits that Commit gives the file instead of a new
     // file's (a replaced file that keeps its own mode).
     void SetMode(unsigned mode) { m_mode = mode; }
+    // Called before Create: a replacing commit gives the file the permission
+    // bits (unless SetMode chose them) and, where this user may, the group of
+    // the regular file that the name holds when Create looks.
+    void KeepReplacedModeAndGroup() { m_keepReplaced = true; }
     // Flushes to disk; errno on failure.
     bool Sync();
     // Gives the file its permissions (a new file's unless SetMode said
@@ -82,6 +86,7 @@ public:
 
 private:
     Outcome CheckDestination() const;
+    void NoteReplacedModeAndGroup();
     bool CreateUnnamed(bool& unsupported);
     bool CreateNamed();
     Outcome CommitUnnamed();
@@ -105,6 +110,8 @@ private:
     bool m_unnamed = false;
     bool m_committed = false;
     std::optional<unsigned> m_mode;
+    std::optional<unsigned> m_group;
+    bool m_keepReplaced = false;
 };
 
 // A new file's permission bits under the process's umask.

@@ -133,7 +133,8 @@ enum class ContentCipherKind {
     Aes256Cbc,    // AES-256-CBC, RFC 3565
 };
 
-// How an existing target is treated at commit.
+// How an existing target is treated at commit. A replaced file's permission
+// bits and (where the user may) group are kept.
 enum class ReplacePolicy {
     Never,    // an existing target (there at the start, or taking the name meanwhile): TargetExists
     Always,   // a regular file under the name is replaced
