@@ -51,6 +51,13 @@ bool WithoutModes(int error)
     return error == EPERM || error == ENOSYS || error == EOPNOTSUPP;
 }
 
+// A group this user is no member of (EPERM), or a file system without
+// owners: the file keeps the group it was made with.
+bool WithoutOwners(int error)
+{
+    return WithoutModes(error) || error == EINVAL;
+}
+
 // Keeps errno across the calls that clean up after a failure.
 class KeepErrno {
 public:
@@ -124,14 +131,22 @@ AtomicFile::Outcome AtomicFile::CheckDestination() const
 
 AtomicFile::Outcome AtomicFile::Create()
 {
+    m_dir.reset(open(m_directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const int dirError = errno;
+    // Before any refusal: a run refused here still clears what killed runs left.
+    if (m_dir) {
+        RemoveStaleTemporaries(m_dir.get());
+    }
     if (const Outcome standing = CheckDestination(); standing != Outcome::Done) {
         return standing;
     }
-    m_dir.reset(open(m_directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!m_dir) {
+        errno = dirError;
         return Outcome::Failed;
     }
-    RemoveStaleTemporaries(m_dir.get());
+    if (m_keepReplaced) {
+        NoteReplacedModeAndGroup();
+    }
     if (m_preferred == Temporary::Unnamed) {
         bool unsupported = false;
         if (CreateUnnamed(unsupported)) {
@@ -142,6 +157,21 @@ AtomicFile::Outcome AtomicFile::Create()
         }
     }
     return CreateNamed() ? Outcome::Done : Outcome::Failed;
+}
+
+// What a replacing commit keeps of the regular file that the name holds (or
+// leads to) now: its permission bits, and its group where this user may.
+void AtomicFile::NoteReplacedModeAndGroup()
+{
+    struct stat info {};
+    if (m_replace == Replace::Never || stat(m_destination.c_str(), &info) != 0 ||
+        !S_ISREG(info.st_mode)) {
+        return;
+    }
+    if (!m_mode) {
+        m_mode = static_cast<unsigned>(info.st_mode) & 0777u;
+    }
+    m_group = static_cast<unsigned>(info.st_gid);
 }
 
 bool AtomicFile::CreateUnnamed(bool& unsupported)
@@ -186,6 +216,11 @@ bool AtomicFile::Sync()
 
 AtomicFile::Outcome AtomicFile::Commit()
 {
+    // The group first: a change of owner may clear mode bits.
+    if (m_group && fchown(m_fd.get(), static_cast<uid_t>(-1), static_cast<gid_t>(*m_group)) != 0 &&
+        !WithoutOwners(errno)) {
+        return Outcome::Failed;
+    }
     const unsigned mode = m_mode ? *m_mode : NewFileMode();
     if (fchmod(m_fd.get(), static_cast<mode_t>(mode)) != 0 && !WithoutModes(errno)) {
         return Outcome::Failed;
@@ -346,6 +381,9 @@ AtomicFile::Outcome AtomicFile::CommitOverExpected(const std::string& temporary)
         }
         return renameat(dir, temporary.c_str(), dir, m_name.c_str()) == 0 ? Outcome::Done
                                                                           : Outcome::Failed;
+    }
+    if (atomic_file_seam::afterExchange != nullptr) {
+        atomic_file_seam::afterExchange(m_destination);
     }
     // The temporary name now holds what stood at the destination.
     if (HoldsExpected(dir, temporary)) {

@@ -1,6 +1,5 @@
 #include "base/temporary_files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,8 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <random>
+#include <string>
 
 #include "base/unique_fd.h"
 
@@ -39,51 +38,17 @@ std::string CutAtCharacter(const std::string& name, std::size_t room)
     return name.substr(0, end);
 }
 
+constexpr std::size_t kNameRoom =
+    kMaxNameBytes - std::char_traits<char>::length(kTemporaryPrefix) - 1 - kRandomLetters;
+
+bool IsLetterOrDigit(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
 bool LocksUnsupported(int error)
 {
     return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
-}
-
-// The shape TemporaryName gives: the prefix, at least one byte of a name, a
-// full stop and the random letters.
-bool LooksLikeTemporary(const char* name)
-{
-    const std::size_t length = std::strlen(name);
-    const std::size_t prefixLength = std::strlen(kTemporaryPrefix);
-    if (length < prefixLength + 2 + kRandomLetters ||
-        std::strncmp(name, kTemporaryPrefix, prefixLength) != 0 ||
-        name[length - kRandomLetters - 1] != '.') {
-        return false;
-    }
-    for (std::size_t i = length - kRandomLetters; i < length; ++i) {
-        const char c = name[i];
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-struct DirCloser {
-    void operator()(DIR* dir) const { closedir(dir); }
-};
-
-// Removes dirFd/name when it is a regular file with no lock on it.
-void RemoveIfStale(int dirFd, const char* name)
-{
-    const UniqueFd fd(
-        openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat info {};
-    if (!fd || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return;
-    }
-    if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-        return; // its writer lives, or this file system cannot tell
-    }
-    // Holding the lock, make sure the name still is the file that was locked.
-    if (IdAtName(dirFd, name) == IdOf(info)) {
-        unlinkat(dirFd, name, 0);
-    }
 }
 
 } // namespace
@@ -119,14 +84,32 @@ std::string TemporaryName(const std::string& destinationName)
 {
     static constexpr char kLetters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    const std::size_t room = kMaxNameBytes - std::strlen(kTemporaryPrefix) - 1 - kRandomLetters;
     std::random_device random;
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-    std::string name = kTemporaryPrefix + CutAtCharacter(destinationName, room) + ".";
+    std::string name = kTemporaryPrefix + CutAtCharacter(destinationName, kNameRoom) + ".";
     for (std::size_t i = 0; i < kRandomLetters; ++i) {
         name += kLetters[pick(random)];
     }
     return name;
+}
+
+std::optional<TemporaryOf> DestinationOfTemporary(const std::string& name)
+{
+    const std::size_t prefixLength = std::strlen(kTemporaryPrefix);
+    if (name.size() < prefixLength + 2 + kRandomLetters || name.rfind(kTemporaryPrefix, 0) != 0 ||
+        name[name.size() - kRandomLetters - 1] != '.') {
+        return std::nullopt;
+    }
+    for (std::size_t i = name.size() - kRandomLetters; i < name.size(); ++i) {
+        if (!IsLetterOrDigit(name[i])) {
+            return std::nullopt;
+        }
+    }
+    std::string destination =
+        name.substr(prefixLength, name.size() - prefixLength - kRandomLetters - 1);
+    // A cut ends at most three bytes short of the room (a four-byte character).
+    const bool mayBeCut = destination.size() + 3 >= kNameRoom;
+    return TemporaryOf{std::move(destination), mayBeCut};
 }
 
 bool HoldTemporary(int fd, int dirFd, const std::string& name)
@@ -136,26 +119,6 @@ bool HoldTemporary(int fd, int dirFd, const std::string& name)
     }
     const std::optional<FileId> opened = IdOfOpenFile(fd);
     return opened && IdAtName(dirFd, name) == opened;
-}
-
-void RemoveStaleTemporaries(int dirFd)
-{
-    const int listing = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0) {
-        return;
-    }
-    const std::unique_ptr<DIR, DirCloser> dir(fdopendir(listing));
-    if (!dir) {
-        close(listing);
-        return;
-    }
-    while (const dirent* entry = readdir(dir.get())) {
-        if (!LooksLikeTemporary(entry->d_name) ||
-            (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)) {
-            continue;
-        }
-        RemoveIfStale(dirfd(dir.get()), entry->d_name);
-    }
 }
 
 } // namespace parcelock

@@ -19,8 +19,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/agreed_target.h"
 #include "base/file_io.h"
 #include "base/stop_signals.h"
+#include "base/temporary_files.h"
 #include "cli/progress_line.h"
 #include "run_ledger.h"
 #include "recipient_guard.h"
@@ -41,10 +43,10 @@ struct BatchFile {
     std::uint64_t size = 0; // as seen at the start, for the progress line
     // What held the target's name at the start. With --force only that file
     // is replaced: never one the batch wrote itself (two sources "A" and "a"
-    // on a file system that ignores case), nor one that came meanwhile.
+    // on a file system that ignores case), nor one that came meanwhile. Held
+    // open till the end, so that FUSE keeps its inode number.
     bool targetExisted = false;
-    std::uint64_t targetDevice = 0;
-    std::uint64_t targetInode = 0;
+    AgreedTarget agreed{};
 };
 
 // The batch's messages and progress line on stderr, shared by the workers.
@@ -130,6 +132,7 @@ EncryptResult EncryptOne(Batch& batch, const BatchFile& file, std::uint64_t& cre
 {
     const TargetCheck check = CheckTarget(file.source, file.target, batch.force);
     if (check != TargetCheck::Free) {
+        RemoveStaleTemporariesBeside(file.target); // what killed runs left there
         return Failure(StatusOf(check), TargetRefusedText(file.source, file.target, check));
     }
     EncryptOptions options;
@@ -137,8 +140,7 @@ EncryptResult EncryptOne(Batch& batch, const BatchFile& file, std::uint64_t& cre
     options.cipher = batch.cipher;
     if (batch.force && file.targetExisted) {
         options.replace = ReplacePolicy::Expected;
-        options.expectedDevice = file.targetDevice;
-        options.expectedInode = file.targetInode;
+        options.agreed = &file.agreed;
     }
     options.progress = [&batch, &credited](std::uint64_t done, std::uint64_t) {
         if (done > credited) {
@@ -207,10 +209,9 @@ std::vector<BatchFile> ListFiles(const CommandLine& commandLine)
         if (::stat(source.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
             file.size = static_cast<std::uint64_t>(status.st_size);
         }
-        if (::lstat(file.target.c_str(), &status) == 0) {
+        if (commandLine.force && ::lstat(file.target.c_str(), &status) == 0) {
             file.targetExisted = true;
-            file.targetDevice = static_cast<std::uint64_t>(status.st_dev);
-            file.targetInode = static_cast<std::uint64_t>(status.st_ino);
+            file.agreed = AgreedTarget(file.target, AgreedTarget::Link::Itself);
         }
         files.push_back(std::move(file));
     }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "base/stop_signals.h"
+#include "base/temporary_files.h"
 #include "cli/progress_line.h"
 #include "run_ledger.h"
 #include "recipient_guard.h"
@@ -117,6 +118,8 @@ int RunEncryption(const CommandLine& commandLine)
     const TargetCheck check =
         CheckTarget(commandLine.source, commandLine.target, commandLine.force);
     if (check != TargetCheck::Free) {
+        // A refused run still clears what killed runs left in the target's folder.
+        RemoveStaleTemporariesBeside(commandLine.target);
         const std::string refusal =
             TargetRefusedText(commandLine.source, commandLine.target, check);
         Record(ledger, commandLine, nullptr, Failure(Result{StatusOf(check), refusal}));

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/agreed_target.h"
 #include "base/atomic_file.h"
 #include "certificate_reader.h"
 #include "chunk_pipeline.h"
@@ -175,9 +176,11 @@ Result CreateTarget(OSSL_LIB_CTX* libraryContext, const TargetFile& target,
                        {FormatText(Text::DigestUnavailable)});
     }
     // The file agreed to be replaced is checked now and again at the commit.
-    run.target =
-        std::make_unique<AtomicFile>(target.path, ReplaceRule(options.replace),
-                                     FileId{options.expectedDevice, options.expectedInode});
+    const FileId expected = options.agreed != nullptr
+                                ? options.agreed->id()
+                                : FileId{options.expectedDevice, options.expectedInode};
+    run.target = std::make_unique<AtomicFile>(target.path, ReplaceRule(options.replace), expected);
+    run.target->KeepReplacedModeAndGroup();
     const AtomicFile::Outcome created = run.target->Create();
     return TargetFailure(created, target.path, errno);
 }

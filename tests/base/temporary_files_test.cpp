@@ -7,7 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <pwd.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <optional>
 
 #include "base/unique_fd.h"
 #include "base/temporary_files.h"
@@ -65,43 +70,113 @@ TEST(TemporaryNameTest, CarriesThePrefixTheNameAndSixLetters)
         for (const char c : letters) {
             EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << letters;
         }
+        const std::optional<TemporaryOf> of = DestinationOfTemporary(name);
+        ASSERT_TRUE(of.has_value());
+        EXPECT_EQ(of->destination, row.kept);
+        EXPECT_EQ(of->mayBeCut, row.kept != row.destination);
     }
     EXPECT_NE(TemporaryName("x"), TemporaryName("x"));
 }
 
-// What a later run finds in the folder, and whether it is cleared away.
-TEST(RemoveStaleTemporariesTest, RemovesOnlyUnheldRegularTemporaries)
+// The start of one of this program's messages that declares length bytes in
+// all, filled up to size bytes: complete when size == length.
+std::string Message(std::size_t size, std::size_t length)
+{
+    const std::size_t content = length - 4;
+    std::string bytes{'\x30', '\x82', static_cast<char>(content >> 8),
+                      static_cast<char>(content & 0xFF)};
+    bytes += std::string("\x06\x09\x2A\x86\x48\x86\xF7\x0D\x01\x07\x03\xA0", 12);
+    bytes.resize(size, 'Z');
+    return bytes;
+}
+
+const std::string kComplete = Message(300, 300);
+const std::string kCutShort = Message(200, 300);
+
+// The uid of another local user, for files that are not the cleaner's; none
+// without root, who alone can give a file away.
+std::optional<uid_t> OtherUser()
+{
+    const passwd* nobody = getpwnam("nobody");
+    if (geteuid() != 0 || nobody == nullptr || nobody->pw_uid == geteuid()) {
+        return std::nullopt;
+    }
+    return nobody->pw_uid;
+}
+
+// Writes a file, another user's when other.
+void WriteFileOf(const std::string& path, const std::string& bytes, bool other)
+{
+    WriteFile(path, bytes);
+    if (other) {
+        ASSERT_EQ(chown(path.c_str(), *OtherUser(), static_cast<gid_t>(-1)), 0);
+    }
+}
+
+void Clean(const TempDir& dir)
+{
+    const UniqueFd folder(open(dir.path().c_str(), O_PATH | O_DIRECTORY));
+    RemoveStaleTemporaries(folder.get());
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// What a later run finds in a shared folder (mode 1777), and whether it is
+// cleared away: only a file of this user's that no one holds and that is
+// empty or one of this program's messages.
+TEST(RemoveStaleTemporariesTest, RemovesOnlyWhatThisUserWrote)
 {
     enum class Kind { File, HeldFile, Folder, LinkToFile, Fifo };
     struct Row {
         std::string name;
         Kind kind;
+        std::string bytes;
+        bool others; // another user's
         bool removed;
     };
     const std::string stale = TemporaryName("a.encrypt");
     const std::vector<Row> rows{
-        {stale, Kind::File, true},
-        {TemporaryName("b.encrypt"), Kind::File, true},
-        {TemporaryName("held.encrypt"), Kind::HeldFile, false},
-        {TemporaryName("folder"), Kind::Folder, false},
-        {TemporaryName("link"), Kind::LinkToFile, false},
-        {TemporaryName("fifo"), Kind::Fifo, false},
-        {"report.encrypt", Kind::File, false},
-        {".hidden", Kind::File, false},
-        {std::string(kTemporaryPrefix) + "no-letters", Kind::File, false}, // not our shape
-        {stale + "x", Kind::File, false},
+        {stale, Kind::File, kCutShort, false, true},
+        {TemporaryName("empty"), Kind::File, "", false, true},
+        {TemporaryName("complete"), Kind::File, kComplete, false, true},
+        {TemporaryName("text"), Kind::File, "a file of the user's", false, false},
+        {TemporaryName("longer"), Kind::File, kComplete + "more", false, false},
+        {TemporaryName("held.encrypt"), Kind::HeldFile, kCutShort, false, false},
+        {TemporaryName("others-empty"), Kind::File, "", true, false},
+        {TemporaryName("others-message"), Kind::File, kCutShort, true, false},
+        {TemporaryName("others-complete"), Kind::File, kComplete, true, false},
+        {TemporaryName("others-text"), Kind::File, "another user's", true, false},
+        {TemporaryName("folder"), Kind::Folder, "", false, false},
+        {TemporaryName("link"), Kind::LinkToFile, "", false, false},
+        {TemporaryName("fifo"), Kind::Fifo, "", false, false},
+        {"report.encrypt", Kind::File, kCutShort, false, false},
+        {".hidden", Kind::File, "", false, false},
+        {std::string(kTemporaryPrefix) + "no-letters", Kind::File, "", false,
+         false}, // not our shape
+        {stale + "x", Kind::File, "", false, false},
     };
     TempDir dir;
-    WriteFile(dir / "elsewhere", "the link's target");
+    ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
+    WriteFile(dir / "elsewhere", "");
     std::vector<UniqueFd> held;
+    std::vector<std::string> made;
     for (const Row& row : rows) {
+        if (row.others && !OtherUser()) {
+            std::printf("[  SKIPPED ] %s: another user's file needs root\n", row.name.c_str());
+            continue;
+        }
+        made.push_back(row.name);
         const std::string path = dir / row.name;
         switch (row.kind) {
         case Kind::File:
-            WriteFile(path, "left by a killed run");
+            WriteFileOf(path, row.bytes, row.others);
             break;
         case Kind::HeldFile:
-            WriteFile(path, "a live writer's");
+            WriteFile(path, row.bytes);
             held.emplace_back(open(path.c_str(), O_RDONLY));
             ASSERT_EQ(flock(held.back().get(), LOCK_EX | LOCK_NB), 0);
             break;
@@ -116,13 +191,111 @@ TEST(RemoveStaleTemporariesTest, RemovesOnlyUnheldRegularTemporaries)
             break;
         }
     }
-    const UniqueFd folder(open(dir.path().c_str(), O_PATH | O_DIRECTORY));
-    RemoveStaleTemporaries(folder.get());
+    Clean(dir);
     for (const Row& row : rows) {
-        struct stat info {};
-        EXPECT_EQ(lstat((dir / row.name).c_str(), &info) != 0, row.removed) << row.name;
+        if (std::find(made.begin(), made.end(), row.name) != made.end()) {
+            EXPECT_EQ(!Exists(dir / row.name), row.removed) << row.name;
+            if (!row.removed && row.kind == Kind::File) {
+                EXPECT_TRUE(ReadFile(dir / row.name) == row.bytes) << row.name;
+            }
+        }
     }
-    EXPECT_EQ(ReadFile(dir / "elsewhere"), "the link's target");
+    EXPECT_TRUE(Exists(dir / "elsewhere"));
+}
+
+// A kill between the placeholder and the rename (exfat, vfat) leaves an empty
+// file under the destination's name and the complete message beside it: the
+// rename is done now. Nothing else takes the name.
+TEST(RemoveStaleTemporariesTest, FinishesACommitThatAKillCutShort)
+{
+    enum class Standing { Nothing, EmptyFile, OthersEmptyFile, File };
+    struct Row {
+        const char* name;
+        std::string destination;
+        std::string bytes; // the temporary's
+        Standing standing; // at the destination's name
+        const char* after; // the destination's bytes at the end; null: the message
+        bool temporaryLeft;
+    };
+    const std::string longName(240, 'n'); // cut to fit in the temporary's name
+    const std::vector<Row> rows{
+        {"Finished", "out.encrypt", kComplete, Standing::EmptyFile, nullptr, false},
+        {"MessageCutShort", "out.encrypt", kCutShort, Standing::EmptyFile, "", false},
+        {"NameHoldsAFile", "out.encrypt", kComplete, Standing::File, "a file", false},
+        {"NameFree", "out.encrypt", kComplete, Standing::Nothing, "", false},
+        {"AnotherUsersEmptyFile", "out.encrypt", kComplete, Standing::OthersEmptyFile, "", true},
+        {"NameCutToFit", longName, kComplete, Standing::EmptyFile, "", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.standing == Standing::OthersEmptyFile && !OtherUser()) {
+            std::printf("[  SKIPPED ] %s: another user's file needs root\n", row.name);
+            continue;
+        }
+        TempDir dir;
+        const std::string temporary = dir / TemporaryName(row.destination);
+        const std::string destination = dir / row.destination;
+        WriteFile(temporary, row.bytes);
+        if (row.standing != Standing::Nothing) {
+            WriteFileOf(destination, row.standing == Standing::File ? "a file" : "",
+                        row.standing == Standing::OthersEmptyFile);
+        }
+        Clean(dir);
+        EXPECT_EQ(Exists(temporary), row.temporaryLeft);
+        if (row.after == nullptr) {
+            EXPECT_TRUE(ReadFile(destination) == row.bytes);
+        } else if (row.standing == Standing::Nothing) {
+            EXPECT_FALSE(Exists(destination));
+        } else {
+            EXPECT_EQ(ReadFile(destination), row.after);
+        }
+    }
+}
+
+// A kill between the exchange of an agreed replacement and its check leaves
+// the file that came out of the name under the temporary's name, and this
+// program's message under the name. A file that is not this program's goes
+// back; nothing that is another user's, or that cannot be told, is touched.
+TEST(RemoveStaleTemporariesTest, PutsBackAFileThatAnExchangeBroughtOut)
+{
+    struct Row {
+        const char* name;
+        std::string cameOut; // the bytes that came out of the name
+        bool others;         // ... another user's
+        std::string message; // what took the name
+        bool putBack;
+        bool temporaryLeft;
+    };
+    const std::string older = Message(500, 500);
+    const std::vector<Row> rows{
+        {"OtherFileCameOut", "another program's file", false, kComplete, true, false},
+        {"MessageCutShort", "another program's file", false, kCutShort, false, true},
+        {"AnotherUsersFileCameOut", "another user's file", true, kComplete, false, true},
+        // This program's own file, or an empty one, is what the commit removes.
+        {"OlderMessageCameOut", older, false, kComplete, false, false},
+        {"EmptyFileCameOut", "", false, kComplete, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.others && !OtherUser()) {
+            std::printf("[  SKIPPED ] %s: another user's file needs root\n", row.name);
+            continue;
+        }
+        TempDir dir;
+        const std::string temporary = dir / TemporaryName("out.encrypt");
+        const std::string destination = dir / "out.encrypt";
+        WriteFileOf(destination, row.cameOut, row.others);
+        WriteFile(temporary, row.message);
+        ASSERT_EQ(
+            renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination.c_str(), RENAME_EXCHANGE),
+            0);
+        Clean(dir);
+        EXPECT_TRUE(ReadFile(destination) == (row.putBack ? row.cameOut : row.message));
+        EXPECT_EQ(Exists(temporary), row.temporaryLeft);
+        if (row.temporaryLeft) {
+            EXPECT_TRUE(ReadFile(temporary) == row.cameOut);
+        }
+    }
 }
 
 TEST(HoldTemporaryTest, AFileACleanerHoldsIsNotTaken)

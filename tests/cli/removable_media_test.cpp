@@ -1,9 +1,13 @@
-// A batch onto removable media: vfat and exfat through the FUSE drivers a USB
+// Runs onto removable media: vfat and exfat through the FUSE drivers a USB
 // stick gets on Debian, on an image file. Names that differ only in letter
 // case are one file there, so two sources x/A and y/a give one output; the
-// batch must never replace an output it wrote itself.
+// batch must never replace an output it wrote itself. The file a --force
+// batch replaces is still known after the kernel forgot it, and a refused
+// run clears away what a killed one left.
 
+#include <csignal>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -83,6 +87,100 @@ const CaseCase kCaseCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, CaseInsensitiveMedia, testing::ValuesIn(kCaseCases),
                          [](const testing::TestParamInfo<CaseCase>& caseInfo) {
                              return std::string(caseInfo.param.name);
+                         });
+
+class StickProgram : public EncryptProgram, public testing::WithParamInterface<FileSystemKind> {
+protected:
+    void SetUp() override
+    {
+        if (const std::string why = MountedFileSystem::Unavailable(GetParam()); !why.empty()) {
+            GTEST_SKIP() << why;
+        }
+        m_stick = std::make_unique<MountedFileSystem>(GetParam());
+        m_in = Folder("in");
+        m_plain = test::PatternBytes(std::size_t{3} << 20, 5); // several chunks: a mid-run stop
+        WriteFile(m_in + "/big", m_plain);
+    }
+
+    Names Temporaries() const
+    {
+        Names found;
+        for (const std::string& name : ListFolder(m_stick->root())) {
+            if (name.rfind(".parcelock-tmp-", 0) == 0) {
+                found.push_back(name);
+            }
+        }
+        return found;
+    }
+
+    std::unique_ptr<MountedFileSystem> m_stick;
+    std::string m_in;
+    std::string m_plain;
+};
+
+// exfat-fuse and fusefat give a file a new inode number once the kernel
+// forgets it. A --force batch holds the output that was there at its start
+// open, so it still knows that file at the commit.
+TEST_P(StickProgram, ForcedBatchKnowsTheFormerOutputAfterTheKernelForgetsIt)
+{
+    const std::string target = *m_stick / "big.encrypt";
+    WriteFile(target, "older output");
+    ChildProcess child(s_probe,
+                       {"mid-run", std::to_string(SIGSTOP), "--force", "--cert", s_recipient.der,
+                        "--output-dir", m_stick->root().string(), "big"},
+                       m_in);
+    ASSERT_TRUE(child.WaitUntilStopped()) << "the batch did not stop mid-way";
+    if (const std::string why = ForgetUnusedFiles(); !why.empty()) {
+        child.Signal(SIGCONT);
+        GTEST_SKIP() << why;
+    }
+    child.Signal(SIGCONT);
+    const ProcessResult run = child.Wait();
+    ASSERT_FALSE(run.hung);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    ExpectDecryptsTo(target, m_plain, s_recipient);
+    EXPECT_EQ(Temporaries(), Names{});
+}
+
+// A run killed mid-way leaves its temporary on the stick; the next run into
+// that folder clears it away even when it is refused, alone or in a batch.
+TEST_P(StickProgram, ARefusedRunClearsWhatAKilledRunLeft)
+{
+    struct Row {
+        const char* name;
+        bool batch;
+    };
+    for (const Row row : {Row{"Alone", false}, Row{"InABatch", true}}) {
+        SCOPED_TRACE(row.name);
+        ChildProcess killed(s_probe,
+                            {"mid-run", std::to_string(SIGKILL), "--cert", s_recipient.der, "big",
+                             *m_stick / "big.encrypt"},
+                            m_in);
+        const ProcessResult died = killed.Wait();
+        ASSERT_EQ(died.status, 128 + SIGKILL) << died.err;
+        ASSERT_EQ(Temporaries().size(), 1u);
+
+        const std::string kept = *m_stick / "big.encrypt";
+        WriteFile(kept, "a file of the user's");
+        const std::vector<std::string> arguments =
+            row.batch ? std::vector<std::string>{"--cert", s_recipient.der, "--output-dir",
+                                                 m_stick->root().string(), "big"}
+                      : std::vector<std::string>{"--cert", s_recipient.der, "big", kept};
+        const ProcessResult refused = RunProgram(s_program, arguments, m_in);
+        ASSERT_FALSE(refused.hung);
+        EXPECT_EQ(refused.status, 1) << refused.err;
+        EXPECT_NE(refused.err.find("already exists"), std::string::npos) << refused.err;
+        EXPECT_EQ(ListFolder(m_stick->root()), Names{"big.encrypt"});
+        EXPECT_EQ(ReadFile(kept), "a file of the user's");
+        fs::remove(kept);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sticks, StickProgram,
+                         testing::Values(FileSystemKind::Exfat, FileSystemKind::Vfat),
+                         [](const testing::TestParamInfo<FileSystemKind>& param) {
+                             return std::string(FileSystemName(param.param));
                          });
 
 } // namespace

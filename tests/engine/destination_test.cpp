@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -11,7 +12,9 @@
 #include <functional>
 #include <tuple>
 
+#include "base/agreed_target.h"
 #include "base/atomic_file.h"
+#include "base/message_start.h"
 #include "chunk_pipeline.h"
 #include "fault_seam.h"
 #include "tests/engine/engine_fixture.h"
@@ -30,20 +33,55 @@ TEST_F(EngineTest, FailureOnOneFileKeepsThePlainBytes)
     EXPECT_EQ(ReadFile(m_dir / "same.encrypt"), "plain bytes");
 }
 
-TEST_F(EngineTest, ReplacedDestinationGetsANewFilesPermissions)
+// A replaced file keeps its permission bits and its group (--force, or the
+// file agreed to); a new file gets a new file's bits under the umask.
+TEST_F(EngineTest, ReplacedDestinationKeepsItsModeAndGroup)
 {
+    enum class Former { None, File, LinkToFile };
+    struct Row {
+        const char* name;
+        Former former;
+        mode_t mode; // the former file's
+        ReplacePolicy replace;
+        mode_t after;
+    };
+    const std::vector<Row> rows{
+        {"NewFile", Former::None, 0, ReplacePolicy::Never, 0640},
+        {"PrivateFileReplaced", Former::File, 0600, ReplacePolicy::Always, 0600},
+        {"OpenFileReplaced", Former::File, 0664, ReplacePolicy::Always, 0664},
+        {"AgreedFileReplaced", Former::File, 0604, ReplacePolicy::Expected, 0604},
+        {"LinkToAPrivateFileReplaced", Former::LinkToFile, 0600, ReplacePolicy::Always, 0600},
+    };
+    // Another group than a new file's, where this user may give it.
+    const group* other = geteuid() == 0 ? getgrnam("nogroup") : nullptr;
+    const gid_t group = other != nullptr ? other->gr_gid : getegid();
     WriteFile(m_dir / "in", "x");
-    WriteFile(m_dir / "out", "old");
-    chmod((m_dir / "out").c_str(), 0600);
-    const mode_t saved = umask(027);
-    EncryptOptions options;
-    options.replace = ReplacePolicy::Always;
-    const EncryptResult result = EncryptForSuite(m_dir / "in", m_dir / "out", options);
-    umask(saved);
-    ASSERT_TRUE(result.ok()) << result.message;
-    struct stat info {};
-    ASSERT_EQ(stat((m_dir / "out").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string target = m_dir / row.name;
+        const std::string file = row.former == Former::LinkToFile ? target + ".file" : target;
+        if (row.former != Former::None) {
+            WriteFile(file, "old");
+            ASSERT_EQ(chown(file.c_str(), static_cast<uid_t>(-1), group), 0);
+            ASSERT_EQ(chmod(file.c_str(), row.mode), 0);
+        }
+        if (row.former == Former::LinkToFile) {
+            fs::create_symlink(file, target);
+        }
+        const AgreedTarget agreed(target);
+        EncryptOptions options;
+        options.replace = row.replace;
+        options.agreed = &agreed;
+        const mode_t saved = umask(027);
+        const EncryptResult result = EncryptForSuite(m_dir / "in", target, options);
+        umask(saved);
+        ASSERT_TRUE(result.ok()) << result.message;
+        struct stat info {};
+        ASSERT_EQ(lstat(target.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, row.after);
+        EXPECT_EQ(info.st_gid, row.former == Former::None ? getegid() : group);
+    }
 }
 
 TEST_F(EngineTest, RelativePathsFollowTheProcessesDirectoryNotTheDiscoveryFolder)
@@ -307,6 +345,29 @@ TEST_F(EngineTest, NothingOfTheRunIsVisibleInTheFolderBeforeItEnds)
     ASSERT_FALSE(seen.empty());
     for (const auto& names : seen) {
         EXPECT_EQ(names, std::vector<std::string>{"in"});
+    }
+}
+
+// The cleanup of temporaries tells this program's files by how the engine's
+// messages begin, and a complete one by the length it declares: every
+// message, of either cipher and any size, is told so.
+TEST_F(EngineTest, TheCleanupKnowsTheEnginesMessages)
+{
+    for (const ContentCipherKind cipher :
+         {ContentCipherKind::TripleDesCbc, ContentCipherKind::Aes256Cbc}) {
+        for (const std::size_t size : {std::size_t{0}, std::size_t{100}, std::size_t{70000}}) {
+            SCOPED_TRACE(std::to_string(size) + " bytes");
+            WriteFile(m_dir / "in", PatternBytes(size));
+            EncryptOptions options;
+            options.cipher = cipher;
+            options.replace = ReplacePolicy::Always;
+            ASSERT_TRUE(EncryptForSuite(m_dir / "in", m_dir / "out", options).ok());
+            const std::string message = ReadFile(m_dir / "out");
+            const std::string start = message.substr(0, kMessageStartBytes);
+            EXPECT_EQ(OwnMessageLength(std::span(
+                          reinterpret_cast<const unsigned char*>(start.data()), start.size())),
+                      message.size());
+        }
     }
 }
 

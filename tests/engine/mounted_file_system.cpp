@@ -50,6 +50,13 @@ std::string MountedFileSystem::Unavailable(FileSystemKind kind)
     return {};
 }
 
+std::string ForgetUnusedFiles()
+{
+    sync();
+    const CommandResult dropped = RunShell("echo 2 > /proc/sys/vm/drop_caches");
+    return dropped.status == 0 ? std::string() : "cannot drop the caches: " + dropped.output;
+}
+
 MountedFileSystem::MountedFileSystem(FileSystemKind kind, int mebibytes)
     : m_root(m_work.path() / "mnt")
 {

@@ -13,6 +13,10 @@ enum class FileSystemKind { Tmpfs, Exfat, Vfat };
 
 const char* FileSystemName(FileSystemKind kind);
 
+// Makes the kernel forget every file that no one holds open (sync, then
+// drop_caches), as memory pressure does; why it cannot, or empty.
+std::string ForgetUnusedFiles();
+
 class MountedFileSystem {
 public:
     // Why this machine cannot mount kind (not root, no /dev/fuse), or empty.

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "base/agreed_target.h"
 #include "base/atomic_file.h"
 #include "base/temporary_files.h"
 #include "tests/engine/engine_fixture.h"
@@ -125,32 +126,196 @@ TEST_P(RemovableMediaTest, NameTakenMeanwhileIsKeptWithoutReplacing)
     EXPECT_EQ(ListFolder(m_fs->root()), (std::vector<std::string>{"in", "large", "out.encrypt"}));
 }
 
+void Swap(const std::string& target, const std::string& text)
+{
+    WriteFile(target + ".side", text);
+    fs::rename(target + ".side", target);
+}
+
+// Reads the helper's lines up to one that starts with a prefix of
+// moments; that line, or empty when the helper ended first.
+std::string LineAt(RunProcess& run, const std::vector<std::string>& moments)
+{
+    for (std::string line = run.NextLine(); !line.empty(); line = run.NextLine()) {
+        for (const std::string& moment : moments) {
+            if (line.rfind(moment, 0) == 0) {
+                return line;
+            }
+        }
+    }
+    return {};
+}
+
 // A killed run leaves its named temporary (no O_TMPFILE on removable media);
-// the next run into the folder removes it, and only it.
+// the next run into the folder removes it, and only it, even a run that is
+// refused.
 TEST_P(RemovableMediaTest, KilledRunsTemporaryGoesWithTheNextRun)
 {
+    struct Row {
+        const char* name;
+        const char* next; // the next run's target
+        Status status;
+    };
+    const std::vector<Row> rows{
+        {"NextRunWrites", "out.encrypt", Status::Ok},
+        {"NextRunIsRefused", "keep.txt", Status::TargetExists},
+    };
     const std::string source = m_dir / "big";
     WriteFile(source, "sparse");
     fs::resize_file(source, std::uint64_t{3} << 20); // several chunks, held at the first report
     WriteFile(*m_fs / "keep.txt", "a file of the user's");
-    {
-        const HangGuard guard("killed run", 300);
-        RunProcess run(source, *m_fs / "big.encrypt", Recipient().der, Hold::AtFirstReport);
-        std::string line;
-        do {
-            line = run.NextLine();
-        } while (!line.empty() && line.rfind("progress", 0) != 0);
-        ASSERT_FALSE(line.empty()) << "the run ended before its first progress report";
-        run.Kill();
-    }
-    const std::size_t left = Temporaries(m_fs->root()).size();
-    EXPECT_EQ(left, GetParam() == FileSystemKind::Tmpfs ? 0u : 1u);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            const HangGuard guard("killed run", 300);
+            RunProcess run(source, *m_fs / "big.encrypt", Recipient().der, Hold::AtFirstReport);
+            ASSERT_NE(LineAt(run, {"progress"}), "")
+                << "the run ended before its first progress report";
+            run.Kill();
+        }
+        const std::size_t left = Temporaries(m_fs->root()).size();
+        EXPECT_EQ(left, GetParam() == FileSystemKind::Tmpfs ? 0u : 1u);
 
-    const EncryptResult result = Run(*m_fs / "out.encrypt", ReplacePolicy::Never);
-    EXPECT_TRUE(result.ok()) << result.message;
-    EXPECT_EQ(ListFolder(m_fs->root()),
-              (std::vector<std::string>{"in", "keep.txt", "out.encrypt"}));
-    ExpectDecrypts(*m_fs / "out.encrypt");
+        const EncryptResult result = Run(*m_fs / row.next, ReplacePolicy::Never);
+        EXPECT_EQ(result.status, row.status) << result.message;
+        std::vector<std::string> expected{"in", "keep.txt"};
+        if (result.ok()) {
+            expected.emplace_back(row.next);
+            ExpectDecrypts(*m_fs / row.next);
+        }
+        EXPECT_EQ(ListFolder(m_fs->root()), expected);
+        EXPECT_EQ(ReadFile(*m_fs / "keep.txt"), "a file of the user's");
+        fs::remove(*m_fs / "out.encrypt");
+    }
+}
+
+// A kill between the placeholder and the rename (exfat, vfat) leaves an empty
+// file under the target's name and the complete message beside it. The next
+// run into the folder, refused or not, finishes that commit; it never removes
+// the message.
+TEST_P(RemovableMediaTest, ACommitCutShortByAKillIsFinished)
+{
+    struct Row {
+        const char* name;
+        const char* next; // the next run's target
+        Status status;
+    };
+    const std::vector<Row> rows{
+        {"ByARunIntoAnotherName", "other.encrypt", Status::Ok},
+        {"ByARunRefusedAtThatName", "out.encrypt", Status::TargetExists},
+    };
+    const bool placeholders = GetParam() != FileSystemKind::Tmpfs;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string target = *m_fs / "out.encrypt";
+        {
+            const HangGuard guard("killed commit", 300);
+            RunProcess run(*m_fs / "in", target, Recipient().der, Hold::AtPlaceholder,
+                           Replacing::Never);
+            const std::string line = LineAt(run, {"held", "result"});
+            EXPECT_EQ(line, placeholders ? "held placeholder" : "result ok ");
+            run.Kill();
+        }
+        if (placeholders) {
+            EXPECT_EQ(ReadFile(target), "");
+            EXPECT_EQ(Temporaries(m_fs->root()).size(), 1u);
+        }
+        const EncryptResult result = Run(*m_fs / row.next, ReplacePolicy::Never);
+        EXPECT_EQ(result.status, row.status) << result.message;
+        ExpectDecrypts(target);
+        std::vector<std::string> names{"in", "out.encrypt"};
+        if (result.ok()) {
+            names.insert(names.begin() + 1, row.next);
+        }
+        EXPECT_EQ(ListFolder(m_fs->root()), names);
+        fs::remove(target);
+        fs::remove(*m_fs / "other.encrypt");
+    }
+}
+
+// A kill between the exchange of an agreed replacement and its check leaves
+// the file that came out of the name under a temporary name (only where the
+// kernel exchanges names: tmpfs here). The next run puts it back; it never
+// removes another program's file.
+TEST_P(RemovableMediaTest, AnExchangeCutShortByAKillIsUndone)
+{
+    struct Row {
+        const char* name;
+        Replacing replacing;
+        const char* after; // the target's bytes at the end; null: the new message
+    };
+    const bool exchanges = GetParam() == FileSystemKind::Tmpfs;
+    const std::vector<Row> rows{
+        // The run was killed before its commit was done: the agreed file is
+        // back where names are exchanged, else the commit was done.
+        {"AgreedFileCameOut", Replacing::Agreed, exchanges ? "agreed to" : nullptr},
+        {"AnotherProgramsFileCameOut", Replacing::AgreedSwapped, "another program's file"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string target = *m_fs / "out.encrypt";
+        WriteFile(target, "agreed to");
+        {
+            const HangGuard guard("killed exchange", 300);
+            RunProcess run(*m_fs / "in", target, Recipient().der, Hold::AfterExchange,
+                           row.replacing);
+            const std::string line = LineAt(run, {"held", "result"});
+            EXPECT_EQ(line.rfind(exchanges ? "held exchanged" : "result", 0), 0u) << line;
+            run.Kill();
+        }
+        const EncryptResult result = Run(*m_fs / "other.encrypt", ReplacePolicy::Never);
+        EXPECT_TRUE(result.ok()) << result.message;
+        if (row.after != nullptr) {
+            EXPECT_EQ(ReadFile(target), row.after);
+        } else {
+            ExpectDecrypts(target);
+        }
+        EXPECT_EQ(ListFolder(m_fs->root()),
+                  (std::vector<std::string>{"in", "other.encrypt", "out.encrypt"}));
+        fs::remove(target);
+        fs::remove(*m_fs / "other.encrypt");
+    }
+}
+
+// exfat-fuse and fusefat give a file that the kernel forgot a new inode
+// number. The file agreed to, held open from the moment it was agreed to, is
+// still known at the commit; another one under its name still is not.
+TEST_P(RemovableMediaTest, TheAgreedFileIsKnownAfterTheKernelForgetsIt)
+{
+    struct Row {
+        const char* name;
+        bool swapped; // another file takes the name after the agreement
+        Status status;
+    };
+    const std::vector<Row> rows{
+        {"Unchanged", false, Status::Ok},
+        {"Swapped", true, Status::TargetChanged},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string target = *m_fs / (std::string(row.name) + ".encrypt");
+        WriteFile(target, "agreed to");
+        const AgreedTarget agreed(target);
+        ASSERT_TRUE(agreed.held());
+        if (row.swapped) {
+            Swap(target, "swapped in");
+        }
+        if (const std::string why = ForgetUnusedFiles(); !why.empty()) {
+            GTEST_SKIP() << why;
+        }
+        EncryptOptions options;
+        options.replace = ReplacePolicy::Expected;
+        options.agreed = &agreed;
+        const EncryptResult result =
+            EncryptWith(*m_fs / "in", target, Recipient().der, "", options);
+        EXPECT_EQ(result.status, row.status) << result.message;
+        if (result.ok()) {
+            ExpectDecrypts(target);
+        } else {
+            EXPECT_EQ(ReadFile(target), "swapped in");
+        }
+        EXPECT_EQ(Temporaries(m_fs->root()), std::vector<std::string>{});
+    }
 }
 
 // A temporary that a live writer holds is never taken for a stale one.
@@ -196,12 +361,6 @@ public:
 private:
     void (*&m_seam)(const std::string&);
 };
-
-void Swap(const std::string& target, const std::string& text)
-{
-    WriteFile(target + ".side", text);
-    fs::rename(target + ".side", target);
-}
 
 // Where the kernel cannot commit without replacing (exfat, vfat), an
 // exclusive placeholder takes the name; it is replaced only while it is still

@@ -16,14 +16,22 @@ extern char** environ;
 
 namespace parcelock::test {
 
-// Whether the helper stops at its first progress report, before its file is named.
-enum class Hold { No, AtFirstReport };
+// Where the helper stops to be killed: at its first progress report, before
+// its file is named; or inside its commit, once the placeholder is made
+// (exfat, vfat) or once the names of an agreed replacement are exchanged.
+enum class Hold { No, AtFirstReport, AtPlaceholder, AfterExchange };
+
+// What the helper may replace: whatever stands at the name, nothing, or the
+// file there when it starts (held open); with AgreedSwapped another program
+// puts its own file there just before the commit replaces it.
+enum class Replacing { Always, Never, Agreed, AgreedSwapped };
 
 // The helper process, its output read line by line.
 class RunProcess {
 public:
     RunProcess(const std::string& source, const std::string& destination,
-               const std::string& certificate, Hold hold = Hold::No)
+               const std::string& certificate, Hold hold = Hold::No,
+               Replacing replacing = Replacing::Always)
     {
         int out[2];
         if (pipe(out) != 0) {
@@ -36,8 +44,18 @@ public:
         posix_spawn_file_actions_addclose(&actions, out[1]);
         std::string program = ENGINE_RUN_HELPER;
         std::vector<std::string> words{program, source, destination, certificate};
-        if (hold == Hold::AtFirstReport) {
-            words.emplace_back("--hold-at-first-report");
+        static const char* const kHolds[] = {nullptr, "--hold-at-first-report",
+                                             "--hold-at-placeholder", "--hold-after-exchange"};
+        if (const char* option = kHolds[static_cast<int>(hold)]) {
+            words.emplace_back(option);
+        }
+        if (replacing == Replacing::Never) {
+            words.emplace_back("--never");
+        } else if (replacing != Replacing::Always) {
+            words.emplace_back("--agreed");
+        }
+        if (replacing == Replacing::AgreedSwapped) {
+            words.emplace_back("--swap-at-the-commit");
         }
         std::vector<char*> argv;
         for (std::string& word : words) {

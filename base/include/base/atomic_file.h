@@ -8,20 +8,24 @@
 // file system cannot make unnamed files (removable media, many network file
 // systems), it falls back to a named temporary (see temporary_files.h) that
 // its writer holds locked, removed unless committed; the next run into the
-// folder removes one that a kill left behind.
+// folder clears away one that a kill left behind, or finishes its commit
+// (see RemoveStaleTemporaries).
 //
 // Committing never replaces what it must not:
 // - Never: the finished file is linked (or renamed with RENAME_NOREPLACE)
 //   to the name, which fails on whatever took the name meanwhile. Where the
 //   kernel refuses both (exfat, vfat), the name is first created exclusively
 //   as an empty placeholder that this run owns, and the temporary renamed over
-//   it; only a crash between those two calls can leave that empty file.
+//   it; a crash between those two calls leaves that empty file, and the next
+//   run into the folder finishes the rename.
 // - Always: a regular file under the name is replaced (a folder, device or
 //   FIFO never is).
 // - Expected: only the file given by its device and inode (the name itself,
 //   or what a link there leads to) is replaced; where the kernel can, the two
 //   names are exchanged and the file that came out is checked, so another
-//   file that took the name meanwhile is put back.
+//   file that took the name meanwhile is put back. The caller keeps the
+//   file open from the moment it was agreed to (AgreedTarget), so that
+//   FUSE keeps its inode number.
 // Replacing an unnamed file links it under a hidden temporary name first and
 // renames that over the destination at once.
 
@@ -58,9 +62,9 @@ public:
     AtomicFile& operator=(const AtomicFile&) = delete;
     ~AtomicFile(); // removes the temporary file unless committed
 
-    // Checks what stands at the destination, clears away stale temporaries
-    // of the folder, then creates the private temporary file there. Nothing
-    // is written before.
+    // Clears away what killed runs left in the folder (see
+    // RemoveStaleTemporaries), checks what stands at the destination, then
+    // creates the private temporary file there. Nothing is written before.
     Outcome Create();
     int fd() const { return m_fd.get(); }
     bool unnamed() const { return m_unnamed; }
@@ -70,6 +74,10 @@ public:
     // The permission bits that Commit gives the file instead of a new
     // file's (a replaced file that keeps its own mode).
     void SetMode(unsigned mode) { m_mode = mode; }
+    // Called before Create: a replacing commit gives the file the permission
+    // bits (unless SetMode chose them) and, where this user may, the group of
+    // the regular file that the name holds when Create looks.
+    void KeepReplacedModeAndGroup() { m_keepReplaced = true; }
     // Flushes to disk; errno on failure.
     bool Sync();
     // Gives the file its permissions (a new file's unless SetMode said
@@ -78,6 +86,7 @@ public:
 
 private:
     Outcome CheckDestination() const;
+    void NoteReplacedModeAndGroup();
     bool CreateUnnamed(bool& unsupported);
     bool CreateNamed();
     Outcome CommitUnnamed();
@@ -101,6 +110,8 @@ private:
     bool m_unnamed = false;
     bool m_committed = false;
     std::optional<unsigned> m_mode;
+    std::optional<unsigned> m_group;
+    bool m_keepReplaced = false;
 };
 
 // A new file's permission bits under the process's umask.
@@ -112,6 +123,8 @@ namespace atomic_file_seam {
 inline void (*afterPlaceholder)(const std::string& destination) = nullptr;
 // After the expected file was found at the name, before it is replaced.
 inline void (*beforeReplacingExpected)(const std::string& destination) = nullptr;
+// After the names were exchanged, before the file that came out is checked.
+inline void (*afterExchange)(const std::string& destination) = nullptr;
 } // namespace atomic_file_seam
 
 } // namespace parcelock

@@ -133,12 +133,15 @@ enum class ContentCipherKind {
     Aes256Cbc,    // AES-256-CBC, RFC 3565
 };
 
-// How an existing target is treated at commit.
+// How an existing target is treated at commit. A replaced file's permission
+// bits and (where the user may) group are kept.
 enum class ReplacePolicy {
     Never,    // an existing target (there at the start, or taking the name meanwhile): TargetExists
     Always,   // a regular file under the name is replaced
-    Expected, // only the file given by expectedDevice/expectedInode; another one: TargetChanged
+    Expected, // only the file agreed to (EncryptOptions); another one: TargetChanged
 };
+
+class AgreedTarget; // base/agreed_target.h
 
 // Bytes of the source done so far, and the source's size. Called on the
 // encrypting thread a few times a second at most, and once when all is done.
@@ -150,7 +153,12 @@ struct EncryptOptions {
     // target as it was and returns Status::Cancelled.
     const std::atomic<bool>* cancel = nullptr;
     ReplacePolicy replace = ReplacePolicy::Never;
-    std::uint64_t expectedDevice = 0; // for ReplacePolicy::Expected
+    // For ReplacePolicy::Expected: the file agreed to, held open by the caller
+    // from the moment it was agreed to until the call returns. Without it,
+    // the device and inode number, which exfat-fuse and fusefat change for a
+    // file that no one holds open.
+    const AgreedTarget* agreed = nullptr;
+    std::uint64_t expectedDevice = 0;
     std::uint64_t expectedInode = 0;
     ContentCipherKind cipher = ContentCipherKind::TripleDesCbc;
 };
