@@ -46,8 +46,7 @@ RecordedEncryption EncryptionJob::Work()
     EncryptOptions options;
     options.cancel = &m_cancel;
     options.replace = m_request.replace;
-    options.expectedDevice = m_request.expectedDevice;
-    options.expectedInode = m_request.expectedInode;
+    options.agreed = m_request.agreed.get();
     options.cipher = m_request.cipher;
     options.progress = [this](std::uint64_t done, std::uint64_t total) {
         QMetaObject::invokeMethod(

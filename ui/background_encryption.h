@@ -3,6 +3,7 @@
 // interface thread goes on handling its events, and hears of the run only
 // through the job's signals.
 
+#include "base/agreed_target.h"
 #include "engine/engine.h"
 #include "history/history_file.h"
 #include "history/run_record_of_engine.h"
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -22,10 +24,11 @@ struct EncryptionRequest {
     std::string destination;
     // Never when no target stood there at the start: whatever takes the name
     // meanwhile is kept. Expected when the user agreed to replace the file
-    // with this device and inode, and only that one.
+    // held in agreed, and only that one.
     ReplacePolicy replace = ReplacePolicy::Never;
-    std::uint64_t expectedDevice = 0;
-    std::uint64_t expectedInode = 0;
+    // Held open from the question to the commit, so that a file system that
+    // renumbers a forgotten file (exfat-fuse) still knows it.
+    std::shared_ptr<const AgreedTarget> agreed;
     // The certificate as the window read, checked and showed it: the run
     // encrypts for it and never reads the file again. A load that failed
     // fails the run with its reason.

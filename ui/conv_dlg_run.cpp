@@ -179,15 +179,14 @@ bool CConvDlg::ConfirmReplacingTarget(EncryptionRequest& request)
     if (!existing)
         return true;
     const QString fullPath = QFile::decodeName(existing->c_str());
-    const FileIdentity asked = IdentityOf(*existing);
+    auto asked = std::make_shared<const AgreedTarget>(*existing);
     // Nei is the default: a stray Enter must not replace yesterday's file.
     const QString question =
         Fill(IDS_TARGET_EXISTS, Shown(fullPath).c_str()) + ExistingFileLine(QFileInfo(fullPath));
     if (AfxMessageBox(question, MB_YESNO | MB_DEFBUTTON2) != IDYES)
         return false;
     request.replace = ReplacePolicy::Expected;
-    request.expectedDevice = asked.device;
-    request.expectedInode = asked.inode;
+    request.agreed = std::move(asked);
     return !m_closeRequested;
 }
 

@@ -59,15 +59,6 @@ std::optional<std::string> FindLiteralPath(const std::string& path)
     return Absolute(path).string();
 }
 
-FileIdentity IdentityOf(const std::string& path)
-{
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0 && lstat(path.c_str(), &info) != 0) {
-        return {};
-    }
-    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-}
-
 bool NameSameFile(const std::string& a, const std::string& b)
 {
     // Names alone say nothing on Linux: Report.encrypt and report.encrypt are two

@@ -1,7 +1,6 @@
 #pragma once
 // File-system questions the run asks before it starts.
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -16,14 +15,6 @@ std::optional<std::string> FindFirstMatch(const std::string& path);
 // link, even a dangling one), '*' and '?' taken literally. Nothing when the
 // name is free.
 std::optional<std::string> FindLiteralPath(const std::string& path);
-
-// Which file a name stands for: the device and inode that a link there leads
-// to, or the name's own for a dangling link; zeros when the name is free.
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-};
-FileIdentity IdentityOf(const std::string& path);
 
 // Whether two paths lead to one existing file (the same device and inode),
 // through a link, a hard link or another spelling.

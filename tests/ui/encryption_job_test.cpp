@@ -98,12 +98,10 @@ protected:
         WriteFile(Work("long.dat"), "");
         fs::resize_file(Work("long.dat"), kLongSource);
         WriteFile(Work("out.encrypt"), "older target");
-        struct stat older {};
-        EXPECT_EQ(::stat(Work("out.encrypt").c_str(), &older), 0);
         EncryptionRequest request = Request(Work("long.dat"));
         request.replace = ReplacePolicy::Expected;
-        request.expectedDevice = older.st_dev;
-        request.expectedInode = older.st_ino;
+        request.agreed = std::make_shared<const AgreedTarget>(Work("out.encrypt"));
+        EXPECT_TRUE(request.agreed->held());
         return request;
     }
 
