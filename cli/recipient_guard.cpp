@@ -121,6 +121,21 @@ void PrintLines(const std::string& text)
     }
 }
 
+bool DefaultsMayBeUsed(const SettingsLocation& location, std::string* refusalText)
+{
+    RecipientDecision decision;
+    decision.problem = UnusableDefaultsText(ProfileAt(location).SkippedDefaultFiles());
+    if (decision.problem.empty()) {
+        return true;
+    }
+    const std::string refusal = UnusableText(decision);
+    PrintLines(refusal);
+    if (refusalText != nullptr) {
+        *refusalText = refusal;
+    }
+    return false;
+}
+
 bool RecipientMayBeUsed(const RecipientGuard& guard, bool acceptNew, bool quiet,
                         std::string* refusalText)
 {

@@ -46,6 +46,12 @@ private:
     RecipientDecision m_decision;
 };
 
+// Before the certificate is looked for: a file of defaults that is there but
+// cannot be used could name another recipient, or a pin, so the run stops.
+// The refusal is printed on stderr, quiet or not. False: the run must stop,
+// with exit status 1; refusalText, when given, receives the refusal.
+bool DefaultsMayBeUsed(const SettingsLocation& location, std::string* refusalText = nullptr);
+
 // The run's side of the guard: checks the recipient before any output and
 // prints the refusal on stderr, quiet or not. False: the run must stop, with
 // exit status 1; refusalText, when given, receives the refusal for the run's
