@@ -44,31 +44,50 @@ bool IsKnownKey(std::string_view key)
     return IsNumbered(key, kKeyRecentSourcePrefix) || IsNumbered(key, kKeyRecentTargetPrefix);
 }
 
+// Where a line stands: outside any section, in the first [System], in
+// another section, or in a second [System] (which is never read).
+enum class Place { Outside, Known, Unknown, Repeated };
+
+// What is not read of line, standing in place; empty when it is read.
+std::string NotRead(const OutlineLine& line, Place place)
+{
+    const std::string name(line.name);
+    switch (line.kind) {
+    case OutlineLine::Kind::Section:
+        if (place == Place::Unknown) {
+            return "unknown section [" + name + "]";
+        }
+        return place == Place::Repeated ? "a second section [" + name + "], which is not read"
+                                        : std::string();
+    case OutlineLine::Kind::Other:
+        return "not a key=value line: " + name;
+    case OutlineLine::Kind::Key:
+        break;
+    }
+    if (place == Place::Outside) {
+        return "key " + name + " outside any section";
+    }
+    if (place == Place::Known && !IsKnownKey(line.name)) {
+        return "unknown key " + name + " in section [" + kSettingsSection + "]";
+    }
+    return {};
+}
+
 // The warnings for one file's text.
 void CheckText(const std::string& file, std::string_view content, std::vector<std::string>& out)
 {
-    enum class Place { Outside, Known, Unknown, Repeated };
     Place place = Place::Outside;
     bool knownSeen = false;
     for (const OutlineLine& line : ini::Outline(content)) {
-        const std::string where = file + " line " + std::to_string(line.number) + ": ";
-        const std::string name(line.name);
         if (line.kind == OutlineLine::Kind::Section) {
             const bool known = EqualsIgnoringCase(line.name, kSettingsSection);
             // Only the first section of a name is ever read.
             place = !known ? Place::Unknown : knownSeen ? Place::Repeated : Place::Known;
             knownSeen = knownSeen || known;
-            if (place == Place::Unknown) {
-                out.push_back(where + "unknown section [" + name + "]");
-            } else if (place == Place::Repeated) {
-                out.push_back(where + "a second section [" + name + "], which is not read");
-            }
-        } else if (line.kind == OutlineLine::Kind::Other) {
-            out.push_back(where + "not a key=value line: " + name);
-        } else if (place == Place::Outside) {
-            out.push_back(where + "key " + name + " outside any section");
-        } else if (place == Place::Known && !IsKnownKey(line.name)) {
-            out.push_back(where + "unknown key " + name + " in section [" + kSettingsSection + "]");
+        }
+        std::string what = NotRead(line, place);
+        if (!what.empty()) {
+            out.push_back(file + " line " + std::to_string(line.number) + ": " + std::move(what));
         }
     }
 }

@@ -72,7 +72,7 @@ std::optional<std::string> RealPath(const std::string& path)
 // name as written (".." is no name: then the whole path is resolved).
 std::string KeyPath(const std::string& path, const std::string& folder)
 {
-    const std::string absolute = AbsoluteForm(path, folder);
+    std::string absolute = AbsoluteForm(path, folder);
     if (absolute == "/") {
         return absolute;
     }

@@ -510,6 +510,7 @@ std::optional<std::string> ReadDefaultsFileText(const std::string& path)
 std::vector<SkippedSettingsFile> SkippedSettingsFiles(const std::vector<std::string>& files)
 {
     std::vector<SettingsSource> sources;
+    sources.reserve(files.size());
     for (const std::string& file : files) {
         sources.push_back({file, std::nullopt});
     }
