@@ -209,8 +209,6 @@ std::string FormatLine(const KnownRecipient& entry)
            FormatUtc(certificate.notAfter) + '\t' + EscapeTabSeparated(entry.firstSeen) + '\n';
 }
 
-// The file's text; empty for a missing file. problem set for a file that is
-// there but cannot be used.
 // Why the folder of path breaks the trust rule; empty when it keeps it, or
 // when it is not there (then neither is the file).
 std::string FolderBreach(const std::string& path)
@@ -227,6 +225,8 @@ std::string FolderBreach(const std::string& path)
                : path + ": another user could change it: the folder " + folder + " is " + breach;
 }
 
+// The file's text; empty for a missing file. problem set for a file that is
+// there but cannot be used.
 std::string ReadStore(const std::string& path, std::string& problem)
 {
     problem = FolderBreach(path);

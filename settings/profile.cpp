@@ -286,7 +286,8 @@ bool OpenForChange(const std::string& path, mode_t keepOut, OpenedFile& opened)
     const int flags = O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     opened.file = UniqueFd(::open(path.c_str(), flags));
     if (!opened.file && errno == ENOENT) {
-        // Created here so that a new file gets the usual mode (0666 less the umask).
+        // Created here so that a new file gets the usual mode (0666 less the umask),
+        // without the bits of keepOut.
         opened.file = UniqueFd(::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666 & ~keepOut));
         opened.created = static_cast<bool>(opened.file);
     }
