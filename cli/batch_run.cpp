@@ -306,6 +306,11 @@ void RecordEveryFile(Batch& batch, const Result& failure)
 // The batch itself, while the stop signals are handled; its exit status.
 int EncryptStoppably(const CommandLine& commandLine, Batch& batch, const StopSignals& interrupt)
 {
+    std::string refusal;
+    if (!DefaultsMayBeUsed(LocateSettingsOfThisProgram(), &refusal)) {
+        RecordEveryFile(batch, RecipientRefused(refusal));
+        return kExitEncryptionFailed;
+    }
     const RecipientSource source{NamedCertificate(commandLine), CurrentDirectory()};
     const Result certificate = ResolveCertificate(source.certificatePath, source.discoveryDirectory,
                                                   interrupt.flag(), batch.recipient);

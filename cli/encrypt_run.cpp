@@ -55,6 +55,11 @@ EncryptResult Failure(const Result& result)
 int EncryptStoppably(const CommandLine& commandLine, const StopSignals& interrupt,
                      RunLedger& ledger)
 {
+    std::string refusal;
+    if (!DefaultsMayBeUsed(LocateSettingsOfThisProgram(), &refusal)) {
+        Record(ledger, commandLine, nullptr, Failure(RecipientRefused(refusal)));
+        return kExitEncryptionFailed;
+    }
     const RecipientSource source{NamedCertificate(commandLine), CurrentDirectory()};
     const RecipientLoad load = LoadRecipient(source, &interrupt.flag());
     if (!load.result.ok()) {

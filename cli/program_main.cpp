@@ -40,6 +40,7 @@ int ProgramMain(const std::vector<std::string>& arguments)
     if (commandLine.showVersion) {
         return PrintToStdout(VersionText());
     }
+    PrintDefaultsWarnings(commandLine.quiet);
     if (!commandLine.cipher && !CipherFromSettings(commandLine.cipher, error)) {
         WriteError(UsageErrorText(error));
         return kExitUsage;

@@ -47,42 +47,43 @@ RecipientGuard::RecipientGuard(const SettingsLocation& location, const Recipient
                                const Recipient& recipient, const std::string& currentDirectory)
     : m_hasSource(NamesAFile(source)), m_source(source), m_path(recipient.path),
       m_identity(IdentityOf(recipient)),
-      m_store(KnownRecipients::BesideSettings(
-          location.userFile, location.perUser ? KnownRecipients::Folder::MakePrivate
-                                              : KnownRecipients::Folder::Existing))
+      // Without a source nothing is compared or kept: a store without a path.
+      m_store(m_hasSource
+                  ? KnownRecipients::BesideSettings(
+                        location.userFile, location.perUser ? KnownRecipients::Folder::MakePrivate
+                                                            : KnownRecipients::Folder::Existing)
+                  : KnownRecipients(std::string()))
 {
     if (source.certificatePath.empty()) {
         m_sourceKey = DiscoverySourceKey(source.discoveryDirectory, currentDirectory);
     } else {
         m_sourceKey = NamedSourceKey(source.certificatePath, currentDirectory);
     }
-    const RecipientPin pin = ReadRecipientPin(location.defaultFiles);
-    if (m_hasSource || pin.present) {
-        m_decision = DecideRecipient(m_store, pin, m_sourceKey, m_identity.fingerprint);
-    }
+    m_decision = DecideRecipient(m_store, ReadRecipientPin(location.defaultFiles), m_sourceKey,
+                                 m_identity.fingerprint);
 }
 
-bool RecipientGuard::Allows(bool acceptNew, std::string& refusal, std::string& warning) const
+bool RecipientGuard::Allows(bool acceptNew, std::string& refusal) const
 {
     refusal.clear();
-    warning.clear();
-    if (!m_decision.storeProblem.empty()) {
-        warning = "known recipients " + m_decision.storeProblem +
-                  "; the recipient is not compared with earlier runs\n";
+    if (m_decision.mayRun() || (acceptNew && m_decision.needsYes())) {
+        return true;
     }
     switch (m_decision.verdict) {
     case RecipientVerdict::NotPinned:
         refusal = NotPinnedText(m_path, m_identity, m_decision.pin);
-        return false;
+        break;
     case RecipientVerdict::Changed:
-        if (acceptNew) {
-            return true;
-        }
         refusal = ChangedRecipientText(SourceText(), m_decision.remembered, m_identity);
-        return false;
+        break;
+    case RecipientVerdict::CannotCompare:
+        refusal = CannotCompareText(SourceText(), m_decision, m_identity);
+        break;
     default:
-        return true;
+        refusal = UnusableText(m_decision);
+        break;
     }
+    return false;
 }
 
 bool RecipientGuard::Remember(std::string& warning) const
@@ -120,15 +121,27 @@ void PrintLines(const std::string& text)
     }
 }
 
+bool DefaultsMayBeUsed(const SettingsLocation& location, std::string* refusalText)
+{
+    RecipientDecision decision;
+    decision.problem = UnusableDefaultsText(ProfileAt(location).SkippedDefaultFiles());
+    if (decision.problem.empty()) {
+        return true;
+    }
+    const std::string refusal = UnusableText(decision);
+    PrintLines(refusal);
+    if (refusalText != nullptr) {
+        *refusalText = refusal;
+    }
+    return false;
+}
+
 bool RecipientMayBeUsed(const RecipientGuard& guard, bool acceptNew, bool quiet,
                         std::string* refusalText)
 {
+    (void)quiet; // a refusal is never kept back
     std::string refusal;
-    std::string warning;
-    const bool allowed = guard.Allows(acceptNew, refusal, warning);
-    if (!quiet) {
-        PrintLines(warning);
-    }
+    const bool allowed = guard.Allows(acceptNew, refusal);
     PrintLines(refusal);
     if (refusalText != nullptr) {
         *refusalText = refusal;
@@ -170,6 +183,23 @@ std::string NotPinnedText(const std::string& path, const CertificateIdentity& no
     return "the recipient certificate " + path + " is not the one allowed here; nothing was " +
            "encrypted\n" + "  certificate: " + Describe(now) + "\n" + "  " + pinned + "\n" +
            "Ask your administrator which recipient to use.\n";
+}
+
+std::string CannotCompareText(const std::string& sourceText, const RecipientDecision& decision,
+                              const CertificateIdentity& now)
+{
+    return "the known recipients file " + decision.knownRecipientsFile + " has an entry for " +
+           sourceText + " that cannot be read (line " +
+           std::to_string(decision.unreadable.lineNumber) + "); nothing was encrypted\n" +
+           "  line:   " + decision.unreadable.text + "\n" + "  now:    " + Describe(now) + "\n" +
+           "If this is the recipient's certificate, run again with --accept-new-recipient: it "
+           "then takes that line's place. Otherwise the file may be going to someone else.\n";
+}
+
+std::string UnusableText(const RecipientDecision& decision)
+{
+    return decision.problem + "Nothing was encrypted: the recipient cannot be checked while this " +
+           "file cannot be used. Repair it or move it away.\n";
 }
 
 } // namespace parcelock::cli

@@ -1,8 +1,11 @@
 #pragma once
 // Before any output: may the recipient certificate be used without a word? The
 // administrator's pinned fingerprint decides first, else the certificate
-// remembered for the same source; a changed one needs --accept-new-recipient.
-// After a run that wrote output, the certificate is remembered for its source.
+// remembered for the same source; a changed one, or a source whose entry
+// cannot be read, needs --accept-new-recipient. A file of defaults or of known
+// recipients that is there but cannot be used refuses the run whatever the
+// options say. After a run that wrote output, the certificate is remembered
+// for its source.
 
 #include <string>
 
@@ -20,10 +23,10 @@ public:
                    const Recipient& recipient, const std::string& currentDirectory);
 
     // Whether the run may go on. acceptNew: a known source's changed
-    // certificate is taken. On false, refusal holds the message (lines with
-    // line feeds, without the program's name). warning: a line about a known
-    // recipients file that could not be read; it may come with true.
-    bool Allows(bool acceptNew, std::string& refusal, std::string& warning) const;
+    // certificate (or one whose entry cannot be read) is taken. On false,
+    // refusal holds the message (lines with line feeds, without the program's
+    // name).
+    bool Allows(bool acceptNew, std::string& refusal) const;
 
     // Remembers the certificate for its source; false with warning when the
     // file could not be changed.
@@ -43,10 +46,16 @@ private:
     RecipientDecision m_decision;
 };
 
+// Before the certificate is looked for: a file of defaults that is there but
+// cannot be used could name another recipient, or a pin, so the run stops.
+// The refusal is printed on stderr, quiet or not. False: the run must stop,
+// with exit status 1; refusalText, when given, receives the refusal.
+bool DefaultsMayBeUsed(const SettingsLocation& location, std::string* refusalText = nullptr);
+
 // The run's side of the guard: checks the recipient before any output and
-// prints the refusal on stderr (and, unless quiet, a warning). False: the run
-// must stop, with exit status 1; refusalText, when given, receives the refusal
-// for the run's record.
+// prints the refusal on stderr, quiet or not. False: the run must stop, with
+// exit status 1; refusalText, when given, receives the refusal for the run's
+// record.
 bool RecipientMayBeUsed(const RecipientGuard& guard, bool acceptNew, bool quiet,
                         std::string* refusalText = nullptr);
 // The run's result when the guard refused the recipient: the certificate is
@@ -62,5 +71,10 @@ std::string ChangedRecipientText(const std::string& sourceText, const KnownRecip
 // The lines for a certificate that is not the administrator's.
 std::string NotPinnedText(const std::string& path, const CertificateIdentity& now,
                           const RecipientPin& pin);
+// The lines for a source whose entry in the known recipients file cannot be read.
+std::string CannotCompareText(const std::string& sourceText, const RecipientDecision& decision,
+                              const CertificateIdentity& now);
+// The lines for files that cannot be used (decision.problem), and what then.
+std::string UnusableText(const RecipientDecision& decision);
 
 } // namespace parcelock::cli

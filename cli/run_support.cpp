@@ -9,6 +9,7 @@
 #include "base/printable.h"
 #include "certificate_warnings.h"
 #include "settings/content_cipher_setting.h"
+#include "settings/defaults_check.h"
 #include "settings/profile.h"
 #include "settings/settings_keys.h"
 #include "settings/settings_location.h"
@@ -70,6 +71,17 @@ bool CipherFromSettings(std::optional<ContentCipherKind>& cipher, std::string& e
     }
     cipher = setting.kind;
     return true;
+}
+
+void PrintDefaultsWarnings(bool quiet)
+{
+    if (quiet) {
+        return;
+    }
+    for (const std::string& warning :
+         UnknownDefaultsSettings(LocateSettingsOfThisProgram().defaultFiles)) {
+        PrintError("warning: " + warning);
+    }
 }
 
 std::string SkippedSettingsText(const SkippedSettingsFile& skipped)

@@ -33,6 +33,10 @@ std::string CurrentDirectory();
 // that names no cipher: never a silent fallback.
 bool CipherFromSettings(std::optional<ContentCipherKind>& cipher, std::string& error);
 
+// Unless quiet, one warning line for each thing the administrator's files of
+// defaults hold that neither program reads (a misspelt key or section).
+void PrintDefaultsWarnings(bool quiet);
+
 // The line that names a settings file which exists but was not read, and why.
 std::string SkippedSettingsText(const SkippedSettingsFile& skipped);
 

@@ -18,19 +18,6 @@ char FoldCase(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (FoldCase(a[i]) != FoldCase(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // One line of the file as offsets into its text: [begin, textEnd) is the line
 // without its terminator, [textEnd, end) the terminator (LF, CR LF or none).
 struct Line {
@@ -190,6 +177,42 @@ Location Locate(std::string_view content, const std::vector<Line>& lines, std::s
 }
 
 } // namespace
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (FoldCase(a[i]) != FoldCase(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<OutlineLine> Outline(std::string_view content)
+{
+    std::vector<OutlineLine> outline;
+    std::size_t number = 0;
+    for (const Line& line : SplitLines(content)) {
+        ++number;
+        const std::string_view text = content.substr(line.begin, line.textEnd - line.begin);
+        const std::string_view trimmed = TrimBlanks(text);
+        if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#') {
+            continue;
+        }
+        const ParsedLine parsed = ParseLine(text);
+        OutlineLine entry;
+        entry.number = number;
+        entry.name = parsed.kind == LineKind::Other ? trimmed : parsed.name;
+        entry.kind = parsed.kind == LineKind::Section ? OutlineLine::Kind::Section
+                     : parsed.kind == LineKind::Key   ? OutlineLine::Kind::Key
+                                                      : OutlineLine::Kind::Other;
+        outline.push_back(entry);
+    }
+    return outline;
+}
 
 std::string_view TrimBlanks(std::string_view text)
 {

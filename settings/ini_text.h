@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace parcelock::ini {
 
@@ -13,6 +14,7 @@ std::string_view TrimBlanks(std::string_view text);
 bool HasLineBreakOrNul(std::string_view text);
 bool IsValidSectionName(std::string_view section);
 bool IsValidKeyName(std::string_view key);
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 // The value of key in the first section of that name (names in any letter
 // case), or nothing. The value is trimmed of blanks, and when it then starts
@@ -27,6 +29,17 @@ std::optional<std::string_view> FindValue(std::string_view content, std::string_
 // inside a pair of double quotes. value must hold no line break or NUL.
 std::string WithValue(std::string_view content, std::string_view section, std::string_view key,
                       std::string_view value);
+
+// What each line of content is, for telling an administrator what the
+// programs will not read. Blank lines and comments (';' or '#' first) are left
+// out; a line that is neither a section, a key nor one of those is Other.
+struct OutlineLine {
+    enum class Kind { Section, Key, Other };
+    Kind kind = Kind::Other;
+    std::size_t number = 0; // counted from 1
+    std::string_view name;  // the section's or key's name, trimmed
+};
+std::vector<OutlineLine> Outline(std::string_view content);
 
 // content without key in the first section of that name (every line of it
 // there, so no later line of the key takes its place); unchanged when absent.

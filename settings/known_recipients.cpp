@@ -1,6 +1,7 @@
 #include "settings/known_recipients.h"
 
 #include "base/file_io.h"
+#include "base/file_trust.h"
 #include "base/path_parts.h"
 #include "base/replace_file.h"
 #include "base/tab_separated.h"
@@ -12,6 +13,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -54,15 +57,41 @@ std::string AbsoluteForm(const std::string& path, const std::string& folder)
     return out.empty() ? "/" : out;
 }
 
-bool IsFingerprint(std::string_view text)
+std::optional<std::string> RealPath(const std::string& path)
 {
-    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-           });
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) {
+        return std::nullopt;
+    }
+    std::string resolved(real);
+    std::free(real);
+    return resolved;
+}
+
+// The path of a source's key: absolute, the folder part resolved, the last
+// name as written (".." is no name: then the whole path is resolved).
+std::string KeyPath(const std::string& path, const std::string& folder)
+{
+    std::string absolute = AbsoluteForm(path, folder);
+    if (absolute == "/") {
+        return absolute;
+    }
+    const PathParts parts = SplitPath(absolute);
+    if (parts.name == "..") {
+        return RealPath(absolute).value_or(absolute);
+    }
+    const std::optional<std::string> real = RealPath(parts.folder);
+    if (!real) {
+        return absolute;
+    }
+    return (*real == "/" ? std::string() : *real) + "/" + parts.name;
 }
 
 std::string FormatUtc(std::int64_t seconds)
 {
+    if (seconds == kUnknownMoment) {
+        return "-";
+    }
     const std::time_t when = static_cast<std::time_t>(seconds);
     std::tm parts{};
     char text[32] = {};
@@ -75,6 +104,10 @@ std::string FormatUtc(std::int64_t seconds)
 
 bool ParseUtc(const std::string& text, std::int64_t& seconds)
 {
+    if (text == "-") {
+        seconds = kUnknownMoment;
+        return true;
+    }
     std::tm parts{};
     char zone = 0;
     int used = 0;
@@ -101,6 +134,11 @@ std::string LocalDay(std::time_t when)
     return text;
 }
 
+bool IsSourceKey(const std::string& key)
+{
+    return key.rfind(kNamedPrefix, 0) == 0 || key.rfind(kDiscoveryPrefix, 0) == 0;
+}
+
 bool ParseLine(std::string_view line, KnownRecipient& entry)
 {
     const std::vector<std::string_view> fields = SplitTabs(line);
@@ -108,16 +146,58 @@ bool ParseLine(std::string_view line, KnownRecipient& entry)
         return false;
     }
     entry.sourceKey = UnescapeTabSeparated(fields[0]);
-    const bool keyed = entry.sourceKey.rfind(kNamedPrefix, 0) == 0 ||
-                       entry.sourceKey.rfind(kDiscoveryPrefix, 0) == 0;
     CertificateIdentity& certificate = entry.certificate;
-    certificate.fingerprint = std::string(fields[1]);
+    const std::optional<std::string> fingerprint = NormalizeFingerprint(fields[1]);
+    certificate.fingerprint = fingerprint.value_or(std::string());
     certificate.subject = UnescapeTabSeparated(fields[2]);
     certificate.issuer = UnescapeTabSeparated(fields[3]);
     certificate.serialHex = UnescapeTabSeparated(fields[4]);
     entry.firstSeen = UnescapeTabSeparated(fields[6]);
-    return keyed && IsFingerprint(certificate.fingerprint) &&
+    return IsSourceKey(entry.sourceKey) && fingerprint &&
            ParseUtc(std::string(fields[5]), certificate.notAfter);
+}
+
+// One line of the file as it was read.
+struct StoreLine {
+    std::string text;                    // as written, without its line feed
+    std::optional<KnownRecipient> entry; // a valid entry
+    std::string unreadableSource;        // the source a line without a valid entry names
+};
+
+bool IsComment(std::string_view line)
+{
+    return line.empty() || line.front() == '#';
+}
+
+std::vector<StoreLine> ParseStore(std::string_view rest)
+{
+    std::vector<StoreLine> lines;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        StoreLine stored{std::string(line), std::nullopt, {}};
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        KnownRecipient entry;
+        if (IsComment(line)) {
+            // kept as it is
+        } else if (ParseLine(line, entry)) {
+            stored.entry = std::move(entry);
+        } else {
+            const std::string source = UnescapeTabSeparated(line.substr(0, line.find('\t')));
+            stored.unreadableSource = IsSourceKey(source) ? source : std::string();
+        }
+        lines.push_back(std::move(stored));
+    }
+    return lines;
+}
+
+bool OfSource(const StoreLine& line, const std::string& sourceKey)
+{
+    return (line.entry && line.entry->sourceKey == sourceKey) ||
+           (!line.entry && line.unreadableSource == sourceKey);
 }
 
 std::string FormatLine(const KnownRecipient& entry)
@@ -129,11 +209,30 @@ std::string FormatLine(const KnownRecipient& entry)
            FormatUtc(certificate.notAfter) + '\t' + EscapeTabSeparated(entry.firstSeen) + '\n';
 }
 
+// Why the folder of path breaks the trust rule; empty when it keeps it, or
+// when it is not there (then neither is the file).
+std::string FolderBreach(const std::string& path)
+{
+    const std::string folder = SplitPath(path).folder;
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? std::string()
+                                                   : folder + ": " + SystemText(errno);
+    }
+    const std::string breach = TrustProblem(status, Keeper::User);
+    return breach.empty()
+               ? breach
+               : path + ": another user could change it: the folder " + folder + " is " + breach;
+}
+
 // The file's text; empty for a missing file. problem set for a file that is
 // there but cannot be used.
 std::string ReadStore(const std::string& path, std::string& problem)
 {
-    problem.clear();
+    problem = FolderBreach(path);
+    if (!problem.empty()) {
+        return {};
+    }
     // O_NOFOLLOW: a link planted at the name is not read; O_NONBLOCK: a pipe
     // there cannot hang the open.
     UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -151,12 +250,24 @@ std::string ReadStore(const std::string& path, std::string& problem)
         problem = path + ": " + SystemText(errno);
     } else if (!S_ISREG(status.st_mode)) {
         problem = path + ": not a regular file";
+    } else if (const std::string breach = TrustProblem(status, Keeper::User); !breach.empty()) {
+        problem = path + ": another user could change it: it is " + breach;
     } else if (status.st_size > kMaxKnownRecipientsBytes ||
                !ReadAll(file.get(), content, kMaxKnownRecipientsBytes)) {
         problem =
             path + ": " + SystemText(status.st_size > kMaxKnownRecipientsBytes ? EFBIG : errno);
     }
     return problem.empty() ? content : std::string();
+}
+
+// The lines of the file at path; none for a missing file or no path.
+std::vector<StoreLine> ReadLines(const std::string& path, std::string& problem)
+{
+    problem.clear();
+    if (path.empty()) {
+        return {};
+    }
+    return ParseStore(ReadStore(path, problem));
 }
 
 // Keeps other writers out while it lives; an empty fd when no lock could be
@@ -207,7 +318,10 @@ bool MayReplace(const std::string& path, std::string& problem)
 // the old file or the new one, whole, and a crash leaves one of the two.
 bool ReplaceStore(const std::string& path, std::string_view content, std::string& problem)
 {
-    const AtomicFile::Outcome outcome = ReplaceFileAtomically(path, content);
+    // Whom the user sends files to is no one else's business.
+    ReplaceOptions options;
+    options.mode = 0600;
+    const AtomicFile::Outcome outcome = ReplaceFileAtomically(path, content, options);
     if (outcome == AtomicFile::Outcome::Done) {
         return true;
     }
@@ -216,23 +330,39 @@ bool ReplaceStore(const std::string& path, std::string_view content, std::string
     return false;
 }
 
-// Drops the entries first seen longest ago (never keep) until text fits.
-std::string FittedText(std::vector<KnownRecipient>& entries, const std::string& keep)
+// The file's text for lines: the header first (unless the first line holds
+// it already), entries in their own form, every other line as it was.
+std::string FormatStore(const std::vector<StoreLine>& lines)
 {
-    std::string text = FormatKnownRecipients(entries);
+    std::string text;
+    const std::string_view header(kHeader, sizeof kHeader - 2); // without its line feed
+    if (lines.empty() || lines.front().text.rfind(header, 0) != 0) {
+        text = kHeader;
+    }
+    for (const StoreLine& line : lines) {
+        text += line.entry ? FormatLine(*line.entry) : line.text + '\n';
+    }
+    return text;
+}
+
+// Drops the entries first seen longest ago (never keep's) until the text
+// fits; nothing when it cannot (lines that hold no entry fill it).
+std::optional<std::string> FittedText(std::vector<StoreLine>& lines, const std::string& keep)
+{
+    std::string text = FormatStore(lines);
     while (static_cast<std::int64_t>(text.size()) > kMaxKnownRecipientsBytes) {
-        auto oldest = entries.end();
-        for (auto it = entries.begin(); it != entries.end(); ++it) {
-            if (it->sourceKey != keep &&
-                (oldest == entries.end() || it->firstSeen < oldest->firstSeen)) {
+        auto oldest = lines.end();
+        for (auto it = lines.begin(); it != lines.end(); ++it) {
+            if (it->entry && it->entry->sourceKey != keep &&
+                (oldest == lines.end() || it->entry->firstSeen < oldest->entry->firstSeen)) {
                 oldest = it;
             }
         }
-        if (oldest == entries.end()) {
-            break;
+        if (oldest == lines.end()) {
+            return std::nullopt;
         }
-        entries.erase(oldest);
-        text = FormatKnownRecipients(entries);
+        lines.erase(oldest);
+        text = FormatStore(lines);
     }
     return text;
 }
@@ -241,12 +371,12 @@ std::string FittedText(std::vector<KnownRecipient>& entries, const std::string& 
 
 std::string NamedSourceKey(const std::string& certificatePath, const std::string& currentFolder)
 {
-    return kNamedPrefix + AbsoluteForm(certificatePath, currentFolder);
+    return kNamedPrefix + KeyPath(certificatePath, currentFolder);
 }
 
 std::string DiscoverySourceKey(const std::string& folder, const std::string& currentFolder)
 {
-    return kDiscoveryPrefix + AbsoluteForm(folder, currentFolder);
+    return kDiscoveryPrefix + KeyPath(folder, currentFolder);
 }
 
 KnownRecipients KnownRecipients::BesideSettings(const std::string& userSettingsFile, Folder folder)
@@ -260,23 +390,39 @@ KnownRecipients KnownRecipients::BesideSettings(const std::string& userSettingsF
 
 std::vector<KnownRecipient> KnownRecipients::Entries(std::string& problem) const
 {
-    problem.clear();
-    if (m_path.empty()) {
-        return {};
+    std::vector<KnownRecipient> entries;
+    for (StoreLine& line : ReadLines(m_path, problem)) {
+        if (line.entry) {
+            entries.push_back(std::move(*line.entry));
+        }
     }
-    return ParseKnownRecipients(ReadStore(m_path, problem));
+    return entries;
 }
 
 RecipientCheckResult KnownRecipients::Check(const std::string& sourceKey,
                                             const std::string& fingerprint) const
 {
     RecipientCheckResult result;
-    for (KnownRecipient& entry : Entries(result.problem)) {
-        if (entry.sourceKey == sourceKey) {
-            result.check = entry.certificate.fingerprint == fingerprint ? RecipientCheck::Same
-                                                                        : RecipientCheck::Changed;
-            result.remembered = std::move(entry);
+    const std::string offered = NormalizeFingerprint(fingerprint).value_or(std::string());
+    std::size_t number = 0;
+    for (StoreLine& line : ReadLines(m_path, result.problem)) {
+        ++number;
+        if (!OfSource(line, sourceKey) || result.check == RecipientCheck::Unreadable) {
+            continue;
         }
+        if (!line.entry) {
+            // What was remembered cannot be told: never taken as a first use.
+            result.check = RecipientCheck::Unreadable;
+            if (!line.text.empty() && line.text.back() == '\r') {
+                line.text.pop_back();
+            }
+            result.unreadable = {number, std::move(line.text)};
+            result.remembered = {};
+            continue;
+        }
+        result.check = line.entry->certificate.fingerprint == offered ? RecipientCheck::Same
+                                                                      : RecipientCheck::Changed;
+        result.remembered = std::move(*line.entry);
     }
     return result;
 }
@@ -285,10 +431,10 @@ bool KnownRecipients::Remember(const std::string& sourceKey, const CertificateId
                                std::string& problem, std::time_t now) const
 {
     problem.clear();
-    // An empty or malformed fingerprint would make every later certificate of
-    // the source look like a first use.
-    if (NormalizeFingerprint(certificate.fingerprint) != certificate.fingerprint) {
-        problem = "the certificate has no valid fingerprint";
+    const std::optional<std::string> fingerprint = NormalizeFingerprint(certificate.fingerprint);
+    if (!fingerprint || !IsSourceKey(sourceKey)) {
+        problem = fingerprint ? "no source to remember the recipient for"
+                              : "the certificate has no valid SHA-256 fingerprint";
         return false;
     }
     if (m_path.empty()) {
@@ -296,32 +442,39 @@ bool KnownRecipients::Remember(const std::string& sourceKey, const CertificateId
         return false;
     }
     const PathParts parts = SplitPath(m_path);
-    if (m_folder == Folder::MakePrivate && !MakePrivateFolders(parts.folder)) {
-        problem = parts.folder + ": " + SystemText(errno);
+    if (m_folder == Folder::MakePrivate && !MakePrivateFolders(parts.folder, &problem)) {
         return false;
     }
-    if (!MayReplace(m_path, problem)) {
+    problem = FolderBreach(m_path);
+    if (!problem.empty() || !MayReplace(m_path, problem)) {
         return false;
     }
     const UniqueFd lock = LockStore(parts, problem);
     if (!lock) {
         return false;
     }
-    std::vector<KnownRecipient> entries = Entries(problem);
+    std::vector<StoreLine> lines = ReadLines(m_path, problem);
     if (!problem.empty()) {
         return false;
     }
 
     KnownRecipient entry{sourceKey, certificate, LocalDay(now)};
-    for (const KnownRecipient& old : entries) {
-        if (old.sourceKey == sourceKey && old.certificate.fingerprint == certificate.fingerprint) {
-            entry.firstSeen = old.firstSeen;
+    entry.certificate.fingerprint = *fingerprint;
+    for (const StoreLine& old : lines) {
+        if (old.entry && old.entry->sourceKey == sourceKey &&
+            old.entry->certificate.fingerprint == *fingerprint) {
+            entry.firstSeen = old.entry->firstSeen;
         }
     }
     // A file edited by hand may name a source twice: one entry stays.
-    std::erase_if(entries, [&](const KnownRecipient& e) { return e.sourceKey == sourceKey; });
-    entries.push_back(std::move(entry));
-    return ReplaceStore(m_path, FittedText(entries, sourceKey), problem);
+    std::erase_if(lines, [&](const StoreLine& line) { return OfSource(line, sourceKey); });
+    lines.push_back({std::string(), std::move(entry), std::string()});
+    const std::optional<std::string> text = FittedText(lines, sourceKey);
+    if (!text) {
+        problem = m_path + ": " + SystemText(EFBIG);
+        return false;
+    }
+    return ReplaceStore(m_path, *text, problem);
 }
 
 std::string FormatKnownRecipients(const std::vector<KnownRecipient>& entries)
@@ -336,17 +489,9 @@ std::string FormatKnownRecipients(const std::vector<KnownRecipient>& entries)
 std::vector<KnownRecipient> ParseKnownRecipients(const std::string& text)
 {
     std::vector<KnownRecipient> entries;
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        const std::size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        KnownRecipient entry;
-        if (!line.empty() && line.front() != '#' && ParseLine(line, entry)) {
-            entries.push_back(std::move(entry));
+    for (StoreLine& line : ParseStore(text)) {
+        if (line.entry) {
+            entries.push_back(std::move(*line.entry));
         }
     }
     return entries;

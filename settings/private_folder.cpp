@@ -1,5 +1,8 @@
 #include "settings/private_folder.h"
 
+#include "base/file_io.h"
+#include "base/file_trust.h"
+
 #include <cerrno>
 #include <cstddef>
 
@@ -25,9 +28,8 @@ bool MakeOne(const std::string& path)
     return errno == EEXIST && IsFolder(path);
 }
 
-} // namespace
-
-bool MakePrivateFolders(const std::string& folder)
+// Makes folder and every missing folder above it.
+bool MakeAll(const std::string& folder)
 {
     if (folder.empty() || IsFolder(folder)) {
         return !folder.empty();
@@ -42,6 +44,28 @@ bool MakePrivateFolders(const std::string& folder)
             return IsFolder(folder);
         }
     }
+}
+
+} // namespace
+
+bool MakePrivateFolders(const std::string& folder, std::string* problem)
+{
+    if (!MakeAll(folder)) {
+        if (problem != nullptr) {
+            *problem = folder + ": " + SystemText(errno);
+        }
+        return false;
+    }
+    // A folder that another user may change is no place for the user's files.
+    const std::string breach = FolderTrustProblem(folder, Keeper::User);
+    if (breach.empty()) {
+        return true;
+    }
+    if (problem != nullptr) {
+        *problem = folder + ": another user could change it: it is " + breach;
+    }
+    errno = EPERM;
+    return false;
 }
 
 } // namespace parcelock

@@ -1,8 +1,10 @@
 #include "settings/profile.h"
 
 #include "ini_text.h"
+#include "settings_read.h"
 #include "settings/private_folder.h"
 #include "base/file_io.h"
+#include "base/file_trust.h"
 #include "base/path_parts.h"
 #include "base/replace_file.h"
 #include "base/unique_fd.h"
@@ -55,6 +57,7 @@ struct SettingsRead {
     std::optional<std::string> content;
     std::optional<SkipReason> skipped;
     int systemError = 0;
+    std::string detail; // for SkipReason::Untrusted
 };
 
 SettingsRead Skipped(SkipReason reason, int systemError = 0)
@@ -62,6 +65,51 @@ SettingsRead Skipped(SkipReason reason, int systemError = 0)
     SettingsRead read;
     read.skipped = reason;
     read.systemError = systemError;
+    return read;
+}
+
+// A settings file of the programs, with whose it must be; a bare file (the
+// free functions) is read whoever may change it.
+struct SettingsSource {
+    std::string path;
+    std::optional<Keeper> keeper;
+};
+
+std::string Broken(Keeper keeper, const std::string& subject, const std::string& problem)
+{
+    return (keeper == Keeper::Administrator ? "not the administrator's: "
+                                            : "another user could change it: ") +
+           subject + " is " + problem;
+}
+
+// Why the opened file (status) at path breaks the trust rule, or its folder,
+// or, for a link, the folder of the file it leads to; empty when none does.
+std::string TrustBreach(const std::string& path, bool link, const struct stat& status,
+                        Keeper keeper)
+{
+    if (std::string problem = TrustProblem(status, keeper); !problem.empty()) {
+        return Broken(keeper, "it", problem);
+    }
+    std::vector<std::string> folders{SplitPath(path).folder};
+    if (link) {
+        char* real = ::realpath(path.c_str(), nullptr);
+        if (real != nullptr) {
+            folders.push_back(SplitPath(real).folder);
+            std::free(real);
+        }
+    }
+    for (const std::string& folder : folders) {
+        if (std::string problem = FolderTrustProblem(folder, keeper); !problem.empty()) {
+            return Broken(keeper, "the folder " + folder, problem);
+        }
+    }
+    return {};
+}
+
+SettingsRead Untrusted(std::string detail)
+{
+    SettingsRead read = Skipped(SkipReason::Untrusted);
+    read.detail = std::move(detail);
     return read;
 }
 
@@ -83,7 +131,7 @@ bool IsMissing(int error)
     return error == ENOENT || error == ENOTDIR;
 }
 
-SettingsRead ReadSettingsFile(const std::string& path)
+SettingsRead ReadSettingsFile(const std::string& path, std::optional<Keeper> keeper)
 {
     // Looked at before it is opened, so that no device is opened at all, and
     // again through the open file in case it was swapped in between.
@@ -111,6 +159,11 @@ SettingsRead ReadSettingsFile(const std::string& path)
     if (const auto problem = ProblemOf(status)) {
         return Skipped(*problem);
     }
+    if (keeper) {
+        if (std::string breach = TrustBreach(path, link, status, *keeper); !breach.empty()) {
+            return Untrusted(std::move(breach));
+        }
+    }
     SettingsRead read;
     read.content.emplace();
     if (!ReadAll(file.get(), *read.content, kMaxProfileBytes)) {
@@ -122,12 +175,7 @@ SettingsRead ReadSettingsFile(const std::string& path)
     return read;
 }
 
-std::optional<std::string> ReadFile(const std::string& path)
-{
-    return ReadSettingsFile(path).content;
-}
-
-std::optional<std::string> ReadValue(const std::string& file, const std::string& section,
+std::optional<std::string> ReadValue(const SettingsSource& file, const std::string& section,
                                      const std::string& key)
 {
     const std::string_view sectionName = TrimBlanks(section);
@@ -135,7 +183,7 @@ std::optional<std::string> ReadValue(const std::string& file, const std::string&
     if (sectionName.empty() || keyName.empty()) {
         return std::nullopt;
     }
-    const std::optional<std::string> content = ReadFile(file);
+    const std::optional<std::string> content = ReadSettingsFile(file.path, file.keeper).content;
     if (!content) {
         return std::nullopt;
     }
@@ -231,15 +279,16 @@ struct OpenedFile {
     bool created = false;
 };
 
-bool OpenForChange(const std::string& path, OpenedFile& opened)
+bool OpenForChange(const std::string& path, mode_t keepOut, OpenedFile& opened)
 {
     // Opened for writing although it is only read: a file the user may not
     // write is not replaced behind its back.
     const int flags = O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     opened.file = UniqueFd(::open(path.c_str(), flags));
     if (!opened.file && errno == ENOENT) {
-        // Created here so that a new file gets the usual mode (0666 less the umask).
-        opened.file = UniqueFd(::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666));
+        // Created here so that a new file gets the usual mode (0666 less the umask),
+        // without the bits of keepOut.
+        opened.file = UniqueFd(::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666 & ~keepOut));
         opened.created = static_cast<bool>(opened.file);
     }
     return opened.file && ::fstat(opened.file.get(), &opened.status) == 0 &&
@@ -259,11 +308,13 @@ bool MayBecomeSettingsFile(const std::string& path)
 
 // Puts content at path in place of the file read (old), so a reader sees
 // either the old file or the new one, whole. The new file keeps the old one's
-// owner and permission bits; a file put there meanwhile is not replaced.
-bool ReplaceFile(const std::string& path, std::string_view content, const struct stat& old)
+// owner and permission bits, but those of keepOut; a file put there meanwhile
+// is not replaced.
+bool ReplaceFile(const std::string& path, std::string_view content, const struct stat& old,
+                 mode_t keepOut)
 {
     ReplaceOptions options;
-    options.mode = old.st_mode & 07777;
+    options.mode = old.st_mode & 07777 & ~keepOut;
     options.expected = FileId{old.st_dev, old.st_ino};
     options.owner = ReplaceOptions::Owner{old.st_uid, old.st_gid};
     return ReplaceFileAtomically(path, content, options) == AtomicFile::Outcome::Done;
@@ -300,10 +351,10 @@ int IntOf(const std::optional<std::string>& value, int defaultValue)
 }
 
 // The value of the key in the first of files that holds it.
-std::optional<std::string> ReadValueFromFirst(const std::vector<std::string>& files,
+std::optional<std::string> ReadValueFromFirst(const std::vector<SettingsSource>& files,
                                               const std::string& section, const std::string& key)
 {
-    for (const std::string& file : files) {
+    for (const SettingsSource& file : files) {
         std::optional<std::string> value = ReadValue(file, section, key);
         if (value) {
             return value;
@@ -311,6 +362,34 @@ std::optional<std::string> ReadValueFromFirst(const std::vector<std::string>& fi
     }
     return std::nullopt;
 }
+
+// The files a Profile reads, the user's first, each with whose it must be.
+std::vector<SettingsSource> ReadOrder(const std::string& userFile,
+                                      const std::vector<std::string>& defaultFiles)
+{
+    std::vector<SettingsSource> files{{userFile, Keeper::User}};
+    for (const std::string& file : defaultFiles) {
+        files.push_back({file, Keeper::Administrator});
+    }
+    return files;
+}
+
+// Of files, those that exist but were not read, and why.
+std::vector<SkippedSettingsFile> SkippedOf(const std::vector<SettingsSource>& files)
+{
+    std::vector<SkippedSettingsFile> skipped;
+    for (const SettingsSource& file : files) {
+        SettingsRead read = ReadSettingsFile(file.path, file.keeper);
+        if (read.skipped) {
+            skipped.push_back({file.path, *read.skipped, read.systemError, std::move(read.detail)});
+        }
+    }
+    return skipped;
+}
+
+// The permission bits a file of the programs' settings never gets: a file
+// that another user may write would not be read again.
+constexpr mode_t kNeverForOthers = S_IWGRP | S_IWOTH;
 
 // Keys with their new values; no value removes the key.
 using KeyValues = std::vector<std::pair<std::string, std::optional<std::string>>>;
@@ -351,9 +430,10 @@ std::optional<std::string> WithValues(std::string content, std::string_view sect
     return content;
 }
 
-// Sets every key in one change of the file.
+// Sets every key in one change of the file, which never gets the permission
+// bits of keepOut.
 WriteResult WriteValues(const std::string& file, const std::string& section,
-                        const KeyValues& values, const LockWait& wait)
+                        const KeyValues& values, const LockWait& wait, mode_t keepOut = 0)
 {
     const std::string_view sectionName = TrimBlanks(section);
     if (values.empty()) {
@@ -375,12 +455,15 @@ WriteResult WriteValues(const std::string& file, const std::string& section,
     OpenedFile opened;
     std::string content;
     std::optional<std::string> updated;
-    bool ok = OpenForChange(path, opened) && ReadAll(opened.file.get(), content, kMaxProfileBytes);
+    bool ok = OpenForChange(path, keepOut, opened) &&
+              ReadAll(opened.file.get(), content, kMaxProfileBytes);
     if (ok) {
         updated = WithValues(content, sectionName, values);
         ok = updated && static_cast<std::int64_t>(updated->size()) <= kMaxProfileBytes;
     }
-    ok = ok && (*updated == content || ReplaceFile(path, *updated, opened.status));
+    const bool sameMode = (opened.status.st_mode & keepOut) == 0;
+    ok = ok &&
+         ((*updated == content && sameMode) || ReplaceFile(path, *updated, opened.status, keepOut));
     if (!ok && opened.created) {
         ::unlink(path.c_str()); // still ours: the lock keeps other writers out
     }
@@ -392,13 +475,13 @@ WriteResult WriteValues(const std::string& file, const std::string& section,
 int GetProfileInt(const std::string& file, const std::string& section, const std::string& key,
                   int defaultValue)
 {
-    return IntOf(ReadValue(file, section, key), defaultValue);
+    return IntOf(ReadValue({file, std::nullopt}, section, key), defaultValue);
 }
 
 std::string GetProfileString(const std::string& file, const std::string& section,
                              const std::string& key, const std::string& defaultValue)
 {
-    return ReadValue(file, section, key).value_or(defaultValue);
+    return ReadValue({file, std::nullopt}, section, key).value_or(defaultValue);
 }
 
 bool WriteProfileInt(const std::string& file, const std::string& section, const std::string& key,
@@ -420,16 +503,19 @@ bool WriteProfileList(const std::string& file, const std::string& section,
            WriteResult::Written;
 }
 
+std::optional<std::string> ReadDefaultsFileText(const std::string& path)
+{
+    return ReadSettingsFile(path, Keeper::Administrator).content;
+}
+
 std::vector<SkippedSettingsFile> SkippedSettingsFiles(const std::vector<std::string>& files)
 {
-    std::vector<SkippedSettingsFile> skipped;
+    std::vector<SettingsSource> sources;
+    sources.reserve(files.size());
     for (const std::string& file : files) {
-        const SettingsRead read = ReadSettingsFile(file);
-        if (read.skipped) {
-            skipped.push_back({file, *read.skipped, read.systemError});
-        }
+        sources.push_back({file, std::nullopt});
     }
-    return skipped;
+    return SkippedOf(sources);
 }
 
 std::string SkipReasonText(const SkippedSettingsFile& skipped)
@@ -441,6 +527,9 @@ std::string SkipReasonText(const SkippedSettingsFile& skipped)
         return "not a regular file";
     case SkipReason::ForeignLink:
         return "a symbolic link that belongs to another user";
+    case SkipReason::Untrusted:
+        return skipped.detail.empty() ? std::string("another user could change it")
+                                      : skipped.detail;
     case SkipReason::Unreadable:
         break;
     }
@@ -478,33 +567,32 @@ std::string ProfilePathBesideExecutable()
     return ExecutableDirectory() + "/Parcelock.INI";
 }
 
-std::vector<std::string> Profile::ReadOrder() const
+bool Profile::PrepareFolder() const
 {
-    std::vector<std::string> files;
-    files.reserve(1 + m_defaultFiles.size());
-    files.push_back(m_path);
-    files.insert(files.end(), m_defaultFiles.begin(), m_defaultFiles.end());
-    return files;
-}
-
-void Profile::PrepareFolder() const
-{
+    if (m_path.empty()) {
+        return false;
+    }
+    const std::string folder = SplitPath(m_path).folder;
     if (m_folder == Folder::MakePrivate) {
         // A failure shows in the write that follows.
-        MakePrivateFolders(SplitPath(m_path).folder);
+        MakePrivateFolders(folder);
     }
+    // A file kept where another user may change it would not be read again.
+    struct stat status {};
+    return ::stat(folder.c_str(), &status) != 0 || TrustProblem(status, Keeper::User).empty();
 }
 
 int Profile::GetProfileInt(const std::string& section, const std::string& key,
                            int defaultValue) const
 {
-    return IntOf(ReadValueFromFirst(ReadOrder(), section, key), defaultValue);
+    return IntOf(ReadValueFromFirst(ReadOrder(m_path, m_defaultFiles), section, key), defaultValue);
 }
 
 std::string Profile::GetProfileString(const std::string& section, const std::string& key,
                                       const std::string& defaultValue) const
 {
-    return ReadValueFromFirst(ReadOrder(), section, key).value_or(defaultValue);
+    return ReadValueFromFirst(ReadOrder(m_path, m_defaultFiles), section, key)
+        .value_or(defaultValue);
 }
 
 bool Profile::WriteProfileInt(const std::string& section, const std::string& key, int value) const
@@ -515,8 +603,8 @@ bool Profile::WriteProfileInt(const std::string& section, const std::string& key
 bool Profile::WriteProfileString(const std::string& section, const std::string& key,
                                  const std::string& value) const
 {
-    PrepareFolder();
-    return WriteValues(m_path, section, {{key, value}}, m_lockWait) == WriteResult::Written;
+    return PrepareFolder() && WriteValues(m_path, section, {{key, value}}, m_lockWait,
+                                          kNeverForOthers) == WriteResult::Written;
 }
 
 bool Profile::WriteProfileList(const std::string& section, const std::string& keyPrefix,
@@ -528,25 +616,36 @@ bool Profile::WriteProfileList(const std::string& section, const std::string& ke
 WriteResult Profile::TryWriteProfileList(const std::string& section, const std::string& keyPrefix,
                                          const std::vector<std::string>& values) const
 {
-    PrepareFolder();
-    return WriteValues(m_path, section, ListValues(keyPrefix, values), m_lockWait);
+    if (!PrepareFolder()) {
+        return WriteResult::Refused;
+    }
+    return WriteValues(m_path, section, ListValues(keyPrefix, values), m_lockWait, kNeverForOthers);
 }
 
 bool Profile::DeleteProfileKey(const std::string& section, const std::string& key) const
 {
-    PrepareFolder();
-    return WriteValues(m_path, section, {{key, std::nullopt}}, m_lockWait) == WriteResult::Written;
+    return PrepareFolder() && WriteValues(m_path, section, {{key, std::nullopt}}, m_lockWait,
+                                          kNeverForOthers) == WriteResult::Written;
 }
 
 std::optional<std::string> Profile::GetDefaultString(const std::string& section,
                                                      const std::string& key) const
 {
-    return ReadValueFromFirst(m_defaultFiles, section, key);
+    std::vector<SettingsSource> defaults = ReadOrder(m_path, m_defaultFiles);
+    defaults.erase(defaults.begin());
+    return ReadValueFromFirst(defaults, section, key);
 }
 
 std::vector<SkippedSettingsFile> Profile::SkippedFiles() const
 {
-    return SkippedSettingsFiles(ReadOrder());
+    return SkippedOf(ReadOrder(m_path, m_defaultFiles));
+}
+
+std::vector<SkippedSettingsFile> Profile::SkippedDefaultFiles() const
+{
+    std::vector<SettingsSource> defaults = ReadOrder(m_path, m_defaultFiles);
+    defaults.erase(defaults.begin());
+    return SkippedOf(defaults);
 }
 
 } // namespace parcelock

@@ -53,24 +53,36 @@ std::string GroupedFingerprint(std::string_view fingerprint, std::size_t groups)
 RecipientPin ReadRecipientPin(const std::vector<std::string>& defaultFiles)
 {
     RecipientPin pin;
-    for (const std::string& file : defaultFiles) {
-        // The first file holding the key decides, as for every default.
-        const std::string missing(1, '\n'); // no value can hold a line break
-        const std::string value =
-            GetProfileString(file, kSettingsSection, kKeyRecipientFingerprint, missing);
-        if (value == missing) {
-            continue;
-        }
-        if (value.empty()) {
-            return pin; // an empty value: explicitly no pin
-        }
-        pin.present = true;
-        pin.file = file;
-        pin.value = value;
-        pin.fingerprint = NormalizeFingerprint(value).value_or(std::string());
-        return pin;
+    // Read as every default is: the first file holding the key decides, and
+    // only a file of root's alone counts.
+    const Profile defaults(std::string(), defaultFiles);
+    pin.unusable = defaults.SkippedDefaultFiles();
+    std::optional<std::string> value =
+        defaults.GetDefaultString(kSettingsSection, kKeyRecipientFingerprint);
+    if (!value || value->empty()) {
+        return pin; // an empty value: explicitly no pin
     }
+    pin.present = true;
+    for (const std::string& file : defaultFiles) {
+        if (Profile(std::string(), {file})
+                .GetDefaultString(kSettingsSection, kKeyRecipientFingerprint)) {
+            pin.file = file;
+            break;
+        }
+    }
+    pin.fingerprint = NormalizeFingerprint(*value).value_or(std::string());
+    pin.value = std::move(*value);
     return pin;
+}
+
+std::string UnusableDefaultsText(const std::vector<SkippedSettingsFile>& unusable)
+{
+    std::string text;
+    for (const SkippedSettingsFile& file : unusable) {
+        text += "the administrator's settings file " + file.path +
+                " cannot be used: " + SkipReasonText(file) + "\n";
+    }
+    return text;
 }
 
 RecipientDecision DecideRecipient(const KnownRecipients& store, const RecipientPin& pin,
@@ -78,17 +90,31 @@ RecipientDecision DecideRecipient(const KnownRecipients& store, const RecipientP
 {
     RecipientDecision decision;
     decision.pin = pin;
-    if (pin.present) {
-        // The administrator has decided for everyone: nothing to ask, nothing
-        // the user's own file could change.
-        decision.verdict = pin.valid() && pin.fingerprint == fingerprint
-                               ? RecipientVerdict::Pinned
-                               : RecipientVerdict::NotPinned;
+    decision.knownRecipientsFile = store.path();
+    if (!pin.unusable.empty()) {
+        decision.verdict = RecipientVerdict::Unusable;
+        decision.problem = UnusableDefaultsText(pin.unusable);
         return decision;
     }
-    RecipientCheckResult check = store.Check(sourceKey, fingerprint);
-    decision.storeProblem = std::move(check.problem);
+    const std::string offered = NormalizeFingerprint(fingerprint).value_or(std::string());
+    if (pin.present && !(pin.valid() && pin.fingerprint == offered)) {
+        // The administrator has decided for everyone: nothing to ask, nothing
+        // the user's own file could change.
+        decision.verdict = RecipientVerdict::NotPinned;
+        return decision;
+    }
+    RecipientCheckResult check = store.Check(sourceKey, offered);
+    if (!check.problem.empty()) {
+        decision.verdict = RecipientVerdict::Unusable;
+        decision.problem = "the known recipients file " + check.problem + "\n";
+        return decision;
+    }
+    if (pin.present) {
+        decision.verdict = RecipientVerdict::Pinned;
+        return decision;
+    }
     decision.remembered = std::move(check.remembered);
+    decision.unreadable = std::move(check.unreadable);
     switch (check.check) {
     case RecipientCheck::Unknown:
         decision.verdict = RecipientVerdict::FirstUse;
@@ -98,6 +124,9 @@ RecipientDecision DecideRecipient(const KnownRecipients& store, const RecipientP
         break;
     case RecipientCheck::Changed:
         decision.verdict = RecipientVerdict::Changed;
+        break;
+    case RecipientCheck::Unreadable:
+        decision.verdict = RecipientVerdict::CannotCompare;
         break;
     }
     return decision;

@@ -1,5 +1,7 @@
 #include "settings/settings_location.h"
 
+#include "base/file_trust.h"
+
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -55,7 +57,7 @@ std::string HomeFolder()
 
 FolderTrust FolderTrustOf(uid_t owner, mode_t mode, uid_t user, bool userMayWrite)
 {
-    if ((owner != user && owner != 0) || (mode & (S_IWGRP | S_IWOTH)) != 0) {
+    if (!OpenToOthers(owner, mode, user).empty()) {
         return FolderTrust::Untrusted;
     }
     return userMayWrite ? FolderTrust::OwnWritable : FolderTrust::Trusted;

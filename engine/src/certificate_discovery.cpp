@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/file_trust.h"
 #include "file_io.h"
 
 namespace parcelock {
@@ -73,6 +75,66 @@ Discovery FolderFailure(Discovery found, int error)
     return found;
 }
 
+// A folder is no certificate: "*.cer" matches files only.
+bool IsFolder(int folderFd, const dirent& entry)
+{
+    if (entry.d_type != DT_UNKNOWN) {
+        return entry.d_type == DT_DIR;
+    }
+    struct stat status {};
+    return fstatat(folderFd, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(status.st_mode);
+}
+
+Discovery Refused(Discovery found, DiscoveryOutcome outcome, std::string why, bool folder)
+{
+    found.outcome = outcome;
+    found.file.reset();
+    found.why = std::move(why);
+    found.whyFolder = folder;
+    return found;
+}
+
+// Opens the one match, which must be a regular file that no other user could
+// change, in a folder that no other user could change either.
+Discovery OpenMatch(Discovery found, int folderFd, const std::string& match,
+                    const std::atomic<bool>* cancel)
+{
+    struct stat status {};
+    if (fstat(folderFd, &status) != 0) {
+        return FolderFailure(std::move(found), errno);
+    }
+    std::string why = TrustProblem(status, Keeper::User);
+    if (!why.empty()) {
+        return Refused(std::move(found), DiscoveryOutcome::OpenToOthers, std::move(why), true);
+    }
+    found.file = OpenForReadingAt(folderFd, match, cancel, OpenLink::Refuse);
+    if (!found.file) {
+        const int error = errno;
+        if (error == ELOOP) {
+            return Refused(std::move(found), DiscoveryOutcome::NotRegular, {}, false);
+        }
+        found.outcome = DiscoveryOutcome::Unopenable;
+        found.error = error;
+        return found;
+    }
+    if (fstat(found.file.get(), &status) != 0) {
+        found.outcome = DiscoveryOutcome::Unopenable;
+        found.error = errno;
+        found.file.reset();
+        return found;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return Refused(std::move(found), DiscoveryOutcome::NotRegular, {}, false);
+    }
+    why = TrustProblem(status, Keeper::User);
+    if (!why.empty()) {
+        return Refused(std::move(found), DiscoveryOutcome::OpenToOthers, std::move(why), false);
+    }
+    found.outcome = DiscoveryOutcome::Found;
+    return found;
+}
+
 } // namespace
 
 Discovery DiscoverCertificate(const std::string& directory, const std::atomic<bool>* cancel)
@@ -102,7 +164,7 @@ Discovery DiscoverCertificate(const std::string& directory, const std::atomic<bo
             }
             break;
         }
-        if (!MatchesCertificatePattern(entry->d_name)) {
+        if (!MatchesCertificatePattern(entry->d_name) || IsFolder(dirfd(dir.get()), *entry)) {
             continue;
         }
         if (++matches == 2) {
@@ -117,14 +179,7 @@ Discovery DiscoverCertificate(const std::string& directory, const std::atomic<bo
     }
 
     found.path = Join(found.folder, match);
-    found.file = OpenForReadingAt(dirfd(dir.get()), match, cancel);
-    if (!found.file) {
-        found.outcome = DiscoveryOutcome::Unopenable;
-        found.error = errno;
-        return found;
-    }
-    found.outcome = DiscoveryOutcome::Found;
-    return found;
+    return OpenMatch(std::move(found), dirfd(dir.get()), match, cancel);
 }
 
 } // namespace parcelock

@@ -267,11 +267,22 @@ Result OpenCertificateFile(const RecipientSource& source, CertificateFile& out,
                        {FormatText(Text::SeveralCertificatesFound)});
     case DiscoveryOutcome::Unopenable:
         return OpenFailure(found.path, found.error);
+    case DiscoveryOutcome::NotRegular:
+        return Failure(Status::CertificateUnreadable, Text::CertificateOpenFailed,
+                       {found.path, FormatText(Text::NotARegularFile)});
+    case DiscoveryOutcome::OpenToOthers:
+        return Failure(
+            Status::CertificateUnreadable, Text::CertificateOpenFailed,
+            {found.path, found.whyFolder
+                             ? FormatText(Text::FolderChangeableByOthers, {found.folder, found.why})
+                             : FormatText(Text::ChangeableByOthers, {found.why})});
     case DiscoveryOutcome::FolderUnreadable:
         break;
     }
-    return Failure(Status::StartFolderUnreadable, Text::StartFolderOpenFailed,
-                   {found.folder, SystemText(found.error)}, found.error);
+    // The search itself failed: the same form as a search that found nothing,
+    // with the system's reason (the status still tells the folder apart).
+    return Failure(Status::StartFolderUnreadable, Text::CertificateNotChosen,
+                   {SystemText(found.error)}, found.error);
 }
 
 Result ReadCertificate(OSSL_LIB_CTX* libraryContext, CertificateFile& file, bool acceptPipe,

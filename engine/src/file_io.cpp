@@ -25,11 +25,14 @@ UniqueFd OpenForReading(const std::string& path, const std::atomic<bool>* cancel
     return OpenForReadingAt(AT_FDCWD, path, cancel);
 }
 
-UniqueFd OpenForReadingAt(int folderFd, const std::string& path, const std::atomic<bool>* cancel)
+UniqueFd OpenForReadingAt(int folderFd, const std::string& path, const std::atomic<bool>* cancel,
+                          OpenLink link)
 {
+    const int openFlags =
+        O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (link == OpenLink::Refuse ? O_NOFOLLOW : 0);
     int raw;
     do {
-        raw = openat(folderFd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        raw = openat(folderFd, path.c_str(), openFlags);
     } while (raw < 0 && RetryAfterInterrupt(cancel));
     UniqueFd fd(raw);
     if (!fd) {

@@ -15,8 +15,14 @@ namespace parcelock {
 // file that cannot be opened (errno EISDIR), as it does where the engine's
 // messages come from. errno EINTR when cancel was set while the open waited.
 UniqueFd OpenForReading(const std::string& path, const std::atomic<bool>* cancel = nullptr);
+
+// Whether a symbolic link at the name is followed; refused, the open fails
+// with errno ELOOP.
+enum class OpenLink { Follow, Refuse };
+
 // The same for a path relative to the folder open as folderFd.
 UniqueFd OpenForReadingAt(int folderFd, const std::string& path,
-                          const std::atomic<bool>* cancel = nullptr);
+                          const std::atomic<bool>* cancel = nullptr,
+                          OpenLink link = OpenLink::Follow);
 
 } // namespace parcelock

@@ -21,7 +21,6 @@ enum class Text {
     SameFile,                // {1} the target's path
     CertificateOpenFailed,   // {1} the certificate's path, {2} why
     CertificateNotChosen,    // {1} why discovery chose none
-    StartFolderOpenFailed,   // {1} the discovery folder, {2} why
     CertificateReadFailed,   // {1} the certificate's path, {2} why
     CertificateImportFailed, // {1} the decoder's reason
     CertificateNotRsa,
@@ -38,6 +37,8 @@ enum class Text {
     NoCertificateFound,
     SeveralCertificatesFound,
     NotARegularFile,
+    ChangeableByOthers,       // {1} how another user could change the file
+    FolderChangeableByOthers, // {1} the folder, {2} how another user could change it
     CertificateTooLong,
     UnsupportedCertificateEncoding,
     SourceChangedSize,

@@ -4,6 +4,7 @@
 // other certificate without a question.
 
 #include <algorithm>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -216,28 +217,178 @@ TEST_F(KnownRecipientProgram, CertificateThroughAPipeIsNeitherComparedNorRemembe
     EXPECT_EQ(Known().size(), 0u);
 }
 
-TEST_F(KnownRecipientProgram, LinkAtTheFileIsSaidAndLeftAlone)
+// A known recipients file that is there but cannot be used stops the run
+// before any output, quiet or not: the check must not go silently off.
+struct UnusableCase {
+    const char* name;
+    std::function<void(const std::string& store, const std::string& folder)> make;
+    std::string reason;
+};
+
+void PrintTo(const UnusableCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UnusableStore : public KnownRecipientProgram,
+                      public testing::WithParamInterface<UnusableCase> {};
+
+TEST_P(UnusableStore, StopsTheRunAndSaysWhy)
+{
+    const UnusableCase& c = GetParam();
+    const std::string folder = Folder("run");
+    WriteFile(folder + "/source.bin", "plain");
+    const std::string store = (m_work.path() / "bin" / kKnownRecipientsFileName).string();
+    ASSERT_NO_FATAL_FAILURE(c.make(store, folder));
+    const auto before = ListFolder(m_work.path() / "bin");
+
+    for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "quiet" : "not quiet");
+        std::vector<std::string> arguments{"--cert", s_recipient.der, "--accept-new-recipient",
+                                           "source.bin", "out"};
+        if (quiet)
+            arguments.insert(arguments.begin(), "--quiet");
+        const ProcessResult run = RunProgram(m_program, arguments, folder);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "parcelock-encrypt: the known recipients file " + store + ": " +
+                               c.reason +
+                               "\nparcelock-encrypt: Nothing was encrypted: the recipient cannot "
+                               "be checked while this file cannot be used. Repair it or move it "
+                               "away.\n");
+        EXPECT_FALSE(fs::exists(folder + "/out"));
+    }
+    EXPECT_EQ(ListFolder(m_work.path() / "bin"), before) << "the store was changed";
+}
+
+const UnusableCase kUnusableCases[] = {
+    {"Link",
+     [](const std::string& store, const std::string& folder) {
+         WriteFile(folder + "/elsewhere.tsv", "kept\n");
+         fs::create_symlink(folder + "/elsewhere.tsv", store);
+     },
+     "is a symbolic link"},
+    {"Pipe", [](const std::string& store, const std::string&) { ::mkfifo(store.c_str(), 0600); },
+     "not a regular file"},
+    {"Folder", [](const std::string& store, const std::string&) { fs::create_directory(store); },
+     "not a regular file"},
+    // Never rewritten either: the check would stay off for good.
+    {"TooLarge",
+     [](const std::string& store, const std::string&) {
+         WriteFile(store, std::string(kMaxKnownRecipientsBytes + 1, '#'));
+     },
+     "File too large"},
+    {"WritableByOthers",
+     [](const std::string& store, const std::string&) {
+         WriteFile(store, "# kilde\n");
+         ::chmod(store.c_str(), 0666);
+     },
+     "another user could change it: it is writable by others (mode 0666)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, UnusableStore, testing::ValuesIn(kUnusableCases),
+                         [](const testing::TestParamInfo<UnusableCase>& caseInfo) {
+                             return std::string(caseInfo.param.name);
+                         });
+
+// An entry for the source that cannot be read holds the run like a change,
+// and --accept-new-recipient takes the certificate in its place; the rest of
+// the file stays as it was.
+TEST_F(KnownRecipientProgram, UnreadableEntryNeedsTheFlag)
 {
     const std::string folder = Folder("run");
     WriteFile(folder + "/source.bin", "plain");
-    const std::string elsewhere = folder + "/elsewhere.tsv";
-    WriteFile(elsewhere, "kept\n");
+    fs::copy_file(s_recipient.der, folder + "/bank.cer");
     const std::string store = (m_work.path() / "bin" / kKnownRecipientsFileName).string();
-    ASSERT_EQ(::symlink(elsewhere.c_str(), store.c_str()), 0);
+    const std::string broken = NamedSourceKey(folder + "/bank.cer", "/") + "\t3F:2A:91";
+    const std::string notes = "# kilde\n# the bank's, read out on the phone 2024-05-06\n";
+    WriteFile(store, notes + broken + "\n");
 
-    const ProcessResult run =
-        RunProgram(m_program, {"--cert", s_recipient.der, "source.bin", "out"}, folder);
-    EXPECT_EQ(run.status, 0) << run.err;
-    ExpectPrefixedLines(run.err);
-    EXPECT_EQ(Count(run.err, "symbolic link"), 2u) << "read and write each say so: " << run.err;
-    const ProcessResult quiet = RunProgram(
-        m_program, {"--quiet", "--force", "--cert", s_recipient.der, "source.bin", "out"}, folder);
-    EXPECT_EQ(quiet.status, 0) << quiet.err;
-    EXPECT_EQ(quiet.err, "") << "--quiet prints no warning";
-    EXPECT_EQ(ReadFile(elsewhere), "kept\n");
+    for (const bool quiet : {false, true}) {
+        std::vector<std::string> arguments{"--cert", "bank.cer", "source.bin", "out"};
+        if (quiet)
+            arguments.insert(arguments.begin(), "--quiet");
+        const ProcessResult run = RunProgram(m_program, arguments, folder);
+        EXPECT_EQ(run.status, 1);
+        ExpectPrefixedLines(run.err);
+        EXPECT_NE(run.err.find("the known recipients file " + store +
+                               " has an entry for bank.cer"
+                               " that cannot be read (line 3)"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("3F:2A:91"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("--accept-new-recipient"), std::string::npos);
+        EXPECT_FALSE(fs::exists(folder + "/out"));
+    }
+    EXPECT_EQ(ReadFile(store), notes + broken + "\n");
+
+    const ProcessResult accepted = RunProgram(
+        m_program, {"--accept-new-recipient", "--cert", "bank.cer", "source.bin", "out"}, folder);
+    ASSERT_EQ(accepted.status, 0) << accepted.err;
+    ExpectDecryptsTo(folder + "/out", "plain", s_recipient);
+    ASSERT_EQ(Known().size(), 1u);
+    EXPECT_EQ(Known()[0].certificate.fingerprint, FingerprintOf(s_recipient.der));
+    EXPECT_NE(ReadFile(store).find(notes), std::string::npos) << "the notes were lost";
+    EXPECT_EQ(ReadFile(store).find("3F:2A:91"), std::string::npos);
     struct stat status {};
-    ASSERT_EQ(::lstat(store.c_str(), &status), 0);
-    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    ASSERT_EQ(::stat(store.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u) << "the recipients are the user's business";
+}
+
+// An entry written by hand as openssl prints the fingerprint, with an unknown
+// last valid day, protects the source like the program's own.
+TEST_F(KnownRecipientProgram, HandWrittenEntryIsCompared)
+{
+    const std::string folder = Folder("run");
+    WriteFile(folder + "/source.bin", "plain");
+    fs::copy_file(s_recipient.der, folder + "/bank.cer");
+    const std::string fingerprint = FingerprintOf(s_recipient.der);
+    std::string colons;
+    for (std::size_t i = 0; i < fingerprint.size(); i += 2) {
+        colons += (i == 0 ? "" : ":") + fingerprint.substr(i, 2);
+    }
+    std::transform(colons.begin(), colons.end(), colons.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::string store = (m_work.path() / "bin" / kKnownRecipientsFileName).string();
+    WriteFile(store, NamedSourceKey(folder + "/bank.cer", "/") + "\t" + colons +
+                         "\tBanken\tBanken CA\t01\t-\t2024-05-06\n");
+
+    ProcessResult run = RunProgram(m_program, {"--cert", "bank.cer", "source.bin", "same"}, folder);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+
+    fs::copy_file(s_renewed.der, folder + "/bank.cer", fs::copy_options::overwrite_existing);
+    run = RunProgram(m_program, {"--cert", "bank.cer", "source.bin", "changed"}, folder);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("has changed"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("first used 2024-05-06"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(folder + "/changed"));
+}
+
+// Every spelling of one file is one source: a changed certificate is noticed
+// whichever way the file was named.
+TEST_F(KnownRecipientProgram, SpellingsOfOneFileAreOneSource)
+{
+    const std::string run = Folder("run");
+    const std::string w = Folder("w");
+    fs::create_directory_symlink(w, m_work.path() / "link-w");
+    WriteFile(run + "/source.bin", "plain");
+    fs::copy_file(s_recipient.der, w + "/bank.cer");
+    ProcessResult first =
+        RunProgram(m_program, {"--cert", "../w/bank.cer", "source.bin", "first"}, run);
+    ASSERT_EQ(first.status, 0) << first.err;
+
+    fs::copy_file(s_renewed.der, w + "/bank.cer", fs::copy_options::overwrite_existing);
+    const std::string spellings[] = {w + "/bank.cer", "../link-w/bank.cer", "..//w/./bank.cer",
+                                     "../run/../w/bank.cer"};
+    for (const std::string& spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        const ProcessResult again =
+            RunProgram(m_program, {"--cert", spelling, "source.bin", "again"}, run);
+        EXPECT_EQ(again.status, 1);
+        EXPECT_NE(again.err.find("has changed"), std::string::npos) << again.err;
+        EXPECT_FALSE(fs::exists(run + "/again"));
+    }
+    EXPECT_EQ(Known().size(), 1u);
 }
 
 // The administrator's pin: read from the defaults beside a program that its
@@ -273,6 +424,10 @@ std::string Written(const std::string& fingerprint, const std::string& separator
 
 TEST_P(AdministratorPin, DecidesForEveryoneWithoutAQuestion)
 {
+    if (::geteuid() != 0) {
+        GTEST_SKIP()
+            << "a file of defaults counts only when it is root's; the test makes it as root";
+    }
     const PinCase& c = GetParam();
     // Installed: a folder its user may not write, holding the defaults.
     const fs::path installed = m_work.path() / "installed";

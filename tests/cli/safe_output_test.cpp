@@ -147,7 +147,8 @@ TEST_F(EncryptProgram, SkippedSettingsFileIsNamedAndTheRunGoesOn)
 
 // A program folder that others may write: a Parcelock.INI planted there picks
 // nothing; the user's own settings (in HOME) do. In a folder of the user's
-// own, the same file is the settings file.
+// own, the same file is the settings file when it is the user's, and is named
+// and passed over when another user's.
 TEST_F(EncryptProgram, PlantedSettingsInASharedProgramFolderAreNotRead)
 {
     if (::geteuid() != 0) {
@@ -160,14 +161,17 @@ TEST_F(EncryptProgram, PlantedSettingsInASharedProgramFolderAreNotRead)
     const std::string folder = Folder("run");
     WriteFile(folder + "/plain.dat", "plain data");
 
+    enum class Used { Planted, Home, Neither };
     const struct {
         const char* name;
         mode_t mode;
-        bool plantedUsed;
-    } cases[] = {{"Shared0777", 0777, false},
-                 {"Sticky1777", 01777, false},
-                 {"GroupWritable0775", 0775, false},
-                 {"Own0755", 0755, true}};
+        bool plantedByNobody;
+        Used used;
+    } cases[] = {{"Shared0777", 0777, true, Used::Home},
+                 {"Sticky1777", 01777, true, Used::Home},
+                 {"GroupWritable0775", 0775, true, Used::Home},
+                 {"Own0755", 0755, false, Used::Planted},
+                 {"Own0755FileOfAnother", 0755, true, Used::Neither}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path programFolder = m_work.path() / c.name;
@@ -175,7 +179,9 @@ TEST_F(EncryptProgram, PlantedSettingsInASharedProgramFolderAreNotRead)
         ASSERT_EQ(::chmod(programFolder.c_str(), c.mode), 0);
         const std::string planted = (programFolder / "Parcelock.INI").string();
         WriteFile(planted, "[System]\nCertificateFile=" + attacker.der + "\n");
-        ASSERT_EQ(::chown(planted.c_str(), NobodyId(), static_cast<gid_t>(-1)), 0);
+        if (c.plantedByNobody) {
+            ASSERT_EQ(::chown(planted.c_str(), NobodyId(), static_cast<gid_t>(-1)), 0);
+        }
         // The user's own choice, where a program not in a folder of its own keeps it.
         fs::create_directories(home + "/.config/parcelock");
         WriteFile(home + "/.config/parcelock/Parcelock.INI",
@@ -183,10 +189,22 @@ TEST_F(EncryptProgram, PlantedSettingsInASharedProgramFolderAreNotRead)
 
         const std::string target = std::string(c.name) + ".encrypt";
         const ProcessResult run = RunProgram(program, {"plain.dat", target}, folder);
+        if (c.used == Used::Neither) {
+            // Without a settings file the start folder is searched, and holds none.
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, "parcelock-encrypt: settings file " + planted +
+                                   " skipped: another user could change it: it is owned by "
+                                   "another user (uid " +
+                                   std::to_string(NobodyId()) +
+                                   ")\nparcelock-encrypt: Error opening certificate file. No "
+                                   "certificate found in working directory.\n");
+            EXPECT_FALSE(fs::exists(folder + "/" + target));
+            continue;
+        }
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         ExpectDecryptsTo(folder + "/" + target, "plain data",
-                         c.plantedUsed ? attacker : s_recipient);
+                         c.used == Used::Planted ? attacker : s_recipient);
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -49,14 +51,22 @@ TEST(DiscoveryTest, Outcomes)
              file(d / "b.Cer");
          },
          O::Several, "", 0},
+        // A folder is no certificate: "*.cer" matches files only.
         {"FileAndFolder",
          [&](const fs::path& d) {
              file(d / "a.cer");
              fs::create_directory(d / "old.cer");
          },
+         O::Found, "a.cer", 0},
+        {"OnlyAFolder", [&](const fs::path& d) { fs::create_directory(d / "old.cer"); }, O::None,
+         "", 0},
+        {"TwoAndAFolder",
+         [&](const fs::path& d) {
+             file(d / "a.cer");
+             file(d / "b.cer");
+             fs::create_directory(d / "old.cer");
+         },
          O::Several, "", 0},
-        {"OnlyAFolder", [&](const fs::path& d) { fs::create_directory(d / "old.cer"); },
-         O::Unopenable, "old.cer", EISDIR},
     };
     const fs::path before = fs::current_path();
     for (const DiscoveryCase& c : cases) {
@@ -151,6 +161,90 @@ TEST(DiscoveryTest, TwoThreadsDiscoverTheirOwnFoldersAtOnce)
     b.join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(fs::current_path(), before);
+}
+
+// Discovery takes only what no other user could have put there, and only a
+// regular file, which it opens without ever waiting.
+struct RefusalCase {
+    const char* name;
+    std::function<void(const fs::path& folder)> make; // the folder holds x.cer
+    DiscoveryOutcome outcome;
+    const char* why; // for OpenToOthers
+    bool whyFolder;
+    bool needsRoot;
+};
+
+TEST(DiscoveryTest, RefusesWhatAnotherUserCouldHavePut)
+{
+    const auto chmod = [](const fs::path& p, mode_t mode) {
+        ASSERT_EQ(::chmod(p.c_str(), mode), 0);
+    };
+    using O = DiscoveryOutcome;
+    const std::vector<RefusalCase> cases{
+        {"Sound", [](const fs::path&) {}, O::Found, "", false, false},
+        {"SharedFolder", [&](const fs::path& d) { chmod(d, 01777); }, O::OpenToOthers,
+         "writable by others (mode 1777)", true, false},
+        {"GroupFolder", [&](const fs::path& d) { chmod(d, 0770); }, O::OpenToOthers,
+         "writable by its group (mode 0770)", true, false},
+        {"FileForAll", [&](const fs::path& d) { chmod(d / "x.cer", 0666); }, O::OpenToOthers,
+         "writable by others (mode 0666)", false, false},
+        {"FileOfAnother",
+         [](const fs::path& d) { ASSERT_EQ(::chown((d / "x.cer").c_str(), 65534, 65534), 0); },
+         O::OpenToOthers, "owned by another user (uid 65534)", false, true},
+        {"FolderOfAnother",
+         [](const fs::path& d) { ASSERT_EQ(::chown(d.c_str(), 65534, 65534), 0); }, O::OpenToOthers,
+         "owned by another user (uid 65534)", true, true},
+        {"Link",
+         [](const fs::path& d) {
+             fs::rename(d / "x.cer", d / "real");
+             fs::create_symlink("real", d / "x.cer");
+         },
+         O::NotRegular, "", false, false},
+        {"Device",
+         [](const fs::path& d) {
+             fs::remove(d / "x.cer");
+             fs::create_symlink("/dev/zero", d / "x.cer");
+         },
+         O::NotRegular, "", false, false},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) {
+            continue; // only root can give a file to another user
+        }
+        TempDir dir;
+        const fs::path folder = dir.path() / "start";
+        fs::create_directory(folder);
+        chmod(folder, 0755);
+        WriteFile((folder / "x.cer").string(), "cert");
+        chmod(folder / "x.cer", 0644);
+        c.make(folder);
+        const Discovery found = DiscoverCertificate(folder.string());
+        EXPECT_EQ(found.outcome, c.outcome);
+        EXPECT_EQ(static_cast<bool>(found.file), c.outcome == DiscoveryOutcome::Found);
+        EXPECT_EQ(found.path, (fs::canonical(folder) / "x.cer").string());
+        EXPECT_EQ(found.why, c.why);
+        EXPECT_EQ(found.whyFolder, c.whyFolder);
+    }
+}
+
+// A named pipe whose writer holds it open would block a read for as long as
+// the writer lives: discovery refuses it before any read.
+TEST(DiscoveryTest, PipeHeldOpenByAWriterIsRefusedAtOnce)
+{
+    TempDir dir;
+    const std::string pipe = dir / "planted.cer";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const int writer = ::open(pipe.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    const HangGuard guard("discovery of a named pipe");
+    const Discovery found = DiscoverCertificate(dir.path().string());
+    EXPECT_EQ(found.outcome, DiscoveryOutcome::NotRegular);
+    EXPECT_FALSE(found.file);
+    ::close(writer);
+    ::close(reader);
 }
 
 } // namespace

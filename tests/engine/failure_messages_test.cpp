@@ -174,31 +174,65 @@ std::vector<FailureCase> Cases()
          [](const std::string& d) {
              return "The source file and the destination file are the same file " + d + "in.\n";
          }},
+        // A search that cannot be made is the search's own message with the
+        // system's reason; the status still tells the folder apart.
         {"StartFolderMissing", Status::StartFolderUnreadable,
          [](const std::string& d, const TestCertificate&) {
              WriteFile(d + "in", "x");
              return Call{d + "in", d + "out", "", d + "gone/"};
          },
-         [](const std::string& d) {
-             // A folder that does not exist cannot be resolved: named as given.
-             return "Error opening certificate folder " + d + "gone. No such file or directory\n";
+         [](const std::string&) {
+             return std::string("Error opening certificate file. No such file or directory\n");
          }},
         {"StartFolderIsAFile", Status::StartFolderUnreadable,
          [](const std::string& d, const TestCertificate&) {
              WriteFile(d + "in", "x");
              return Call{d + "in", d + "out", "", d + "in"};
          },
-         [](const std::string& d) {
-             return "Error opening certificate folder " + Resolved(d) + "in. Not a directory\n";
+         [](const std::string&) {
+             return std::string("Error opening certificate file. Not a directory\n");
          }},
-        {"DiscoveredCertificateIsAFolder", Status::CertificateUnreadable,
+        // A folder named "*.cer" is no match: the search found nothing.
+        {"DiscoveredCertificateIsAFolder", Status::CertificateNotFound,
          [](const std::string& d, const TestCertificate&) {
              WriteFile(d + "in", "x");
              fs::create_directory(d + "old.cer");
              return Call{d + "in", d + "out", "", d};
          },
+         [](const std::string&) { return "Error opening certificate file. " + kNoCert + "\n"; }},
+        {"DiscoveredCertificateIsAPipe", Status::CertificateUnreadable,
+         [](const std::string& d, const TestCertificate&) {
+             WriteFile(d + "in", "x");
+             mkfifo((d + "planted.cer").c_str(), 0600);
+             return Call{d + "in", d + "out", "", d};
+         },
          [](const std::string& d) {
-             return "Error opening certificate file " + Resolved(d) + "old.cer. Is a directory\n";
+             return "Error opening certificate file " + Resolved(d) +
+                    "planted.cer. Not a regular file\n";
+         }},
+        {"DiscoveredCertificateOthersMayWrite", Status::CertificateUnreadable,
+         [](const std::string& d, const TestCertificate& r) {
+             WriteFile(d + "in", "x");
+             fs::copy_file(r.der, d + "bank.cer");
+             chmod((d + "bank.cer").c_str(), 0666);
+             return Call{d + "in", d + "out", "", d};
+         },
+         [](const std::string& d) {
+             return "Error opening certificate file " + Resolved(d) +
+                    "bank.cer. Another user could change it: writable by others (mode 0666)\n";
+         }},
+        {"DiscoveredInASharedFolder", Status::CertificateUnreadable,
+         [](const std::string& d, const TestCertificate& r) {
+             WriteFile(d + "in", "x");
+             fs::create_directory(d + "shared");
+             fs::copy_file(r.der, d + "shared/bank.cer");
+             chmod((d + "shared").c_str(), 01777);
+             return Call{d + "in", d + "out", "", d + "shared"};
+         },
+         [](const std::string& d) {
+             return "Error opening certificate file " + Resolved(d) +
+                    "shared/bank.cer. Another user could change the folder " + Resolved(d) +
+                    "shared: writable by others (mode 1777)\n";
          }},
     };
 }

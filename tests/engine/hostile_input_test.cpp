@@ -47,8 +47,13 @@ struct Row {
     const char* name;
     std::function<Call(const std::string& d, const TestCertificate& r)> setUp;
     Status status;
-    std::string expected; // exact, or ending in "..." for the decoder's reason
+    // Exact ("{dir}" the folder, resolved, with its slash), or ending in "..."
+    // for the decoder's reason.
+    std::string expected;
 };
+
+const std::string kDiscoveredNotRegular =
+    "Error opening certificate file {dir}x.cer. Not a regular file\n";
 
 std::vector<Row> Rows()
 {
@@ -83,12 +88,21 @@ std::vector<Row> Rows()
              return certificateOnly(d, d + "r.cer", d);
          },
          Status::CertificateInvalid, kImportPrefix + "..."},
-        {"DiscoveredFifoCertificateReadsAsEmpty",
+        // Discovery takes a regular file only: a planted pipe is never read.
+        {"DiscoveredFifoCertificateIsRefusedUnread",
          [=](const std::string& d, const TestCertificate&) {
              MakeFifo(d + "x.cer");
              return certificateOnly(d, "", d);
          },
-         Status::CertificateInvalid, kImportPrefix + "..."},
+         Status::CertificateUnreadable, kDiscoveredNotRegular},
+        {"DiscoveredFifoWithIdleWriterIsRefusedUnread",
+         [=](const std::string& d, const TestCertificate&) {
+             MakeFifo(d + "x.cer");
+             Call call = certificateOnly(d, "", d);
+             call.held.push_back(IdleWriter(d + "x.cer"));
+             return call;
+         },
+         Status::CertificateUnreadable, kDiscoveredNotRegular},
         {"DeviceCertificateThatIsEmpty",
          [=](const std::string& d, const TestCertificate&) {
              return certificateOnly(d, "/dev/null", d);
@@ -127,7 +141,11 @@ TEST_F(EngineTest, FifosAndDevicesAsInputsFailAtOnce)
         const EncryptResult result =
             EncryptWith(call.source, d + "out", call.certificate, call.directory);
         EXPECT_EQ(result.status, row.status) << StatusName(result.status);
-        ExpectMessage(result.message, row.expected);
+        std::string expected = row.expected;
+        if (const std::size_t at = expected.find("{dir}"); at != std::string::npos) {
+            expected.replace(at, 5, fs::canonical(dir.path()).string() + "/");
+        }
+        ExpectMessage(result.message, expected);
         EXPECT_EQ(ListFolder(dir.path()), before);
     }
 }
@@ -212,9 +230,13 @@ TEST_F(EngineTest, SignalEndsAReadWaitingOnACertificatePipe)
     struct SignalRow {
         const char* name;
         bool discovered;
+        Status status;
     };
     const NonRestartingSignal handler;
-    for (const SignalRow& row : {SignalRow{"Named", false}, SignalRow{"Discovered", true}}) {
+    // A named pipe is read until the signal ends the wait; discovery refuses
+    // it without waiting at all.
+    for (const SignalRow& row : {SignalRow{"Named", false, Status::Cancelled},
+                                 SignalRow{"Discovered", true, Status::CertificateUnreadable}}) {
         SCOPED_TRACE(row.name);
         TempDir dir;
         const std::string d = dir.path().string() + "/";
@@ -243,8 +265,11 @@ TEST_F(EngineTest, SignalEndsAReadWaitingOnACertificatePipe)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         run.join();
-        EXPECT_EQ(result.status, Status::Cancelled);
-        EXPECT_EQ(result.message, kCancelledMessage);
+        EXPECT_EQ(result.status, row.status);
+        EXPECT_EQ(result.message, row.discovered ? "Error opening certificate file " +
+                                                       fs::canonical(dir.path()).string() +
+                                                       "/r.cer. Not a regular file\n"
+                                                 : std::string(kCancelledMessage));
         EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"in", "r.cer"}));
     }
 }

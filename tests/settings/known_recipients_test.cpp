@@ -39,11 +39,12 @@ CertificateIdentity Identity(const std::string& fingerprint, const std::string& 
     return {fingerprint, subject, "Banken CA", serial, 1798761599};
 }
 
+// Source keys on real folders: work/w is a folder, work/link-w a link to it,
+// work/w/link.cer a link to a certificate file.
 struct KeyCase {
     const char* name;
-    std::string path;
-    std::string named;     // NamedSourceKey against "/home/kari"
-    std::string discovery; // DiscoverySourceKey against "/home/kari"
+    std::string path;     // as named, relative to work/here
+    std::string expected; // the key's path, relative to the resolved work
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os)
@@ -53,27 +54,43 @@ void PrintTo(const KeyCase& c, std::ostream* os)
 
 class SourceKeys : public testing::TestWithParam<KeyCase> {};
 
-TEST_P(SourceKeys, AbsoluteWithoutDotsAndKindMarked)
+TEST_P(SourceKeys, FolderResolvedLastNameAsWritten)
 {
     const KeyCase& c = GetParam();
-    EXPECT_EQ(NamedSourceKey(c.path, "/home/kari"), c.named);
-    EXPECT_EQ(DiscoverySourceKey(c.path, "/home/kari"), c.discovery);
+    TempDir dir;
+    const std::string work = std::filesystem::canonical(dir.path()).string();
+    std::filesystem::create_directories(work + "/here");
+    std::filesystem::create_directories(work + "/w");
+    std::filesystem::create_directory_symlink(work + "/w", work + "/link-w");
+    WriteFile(work + "/w/bank.cer", "x");
+    std::filesystem::create_symlink("bank.cer", work + "/w/link.cer");
+    const std::string path = c.path.front() == '/' ? work + c.path : c.path;
+    EXPECT_EQ(NamedSourceKey(path, work + "/here"), "fil:" + work + c.expected);
+    EXPECT_EQ(DiscoverySourceKey(path, work + "/here"), "mappe:" + work + c.expected);
 }
 
 const KeyCase kKeyCases[] = {
-    {"Absolute", "/srv/bank.cer", "fil:/srv/bank.cer", "mappe:/srv/bank.cer"},
-    {"Relative", "bank.cer", "fil:/home/kari/bank.cer", "mappe:/home/kari/bank.cer"},
-    {"DotsAndSlashes", "./certs//./bank.cer", "fil:/home/kari/certs/bank.cer",
-     "mappe:/home/kari/certs/bank.cer"},
-    // A link may stand before "..": it is kept, never folded away.
-    {"DotDotKept", "../x/bank.cer", "fil:/home/kari/../x/bank.cer",
-     "mappe:/home/kari/../x/bank.cer"},
-    {"TrailingSlash", "/srv/in/", "fil:/srv/in", "mappe:/srv/in"},
-    {"Root", "/", "fil:/", "mappe:/"},
+    {"Absolute", "/w/bank.cer", "/w/bank.cer"},
+    {"Relative", "../w/bank.cer", "/w/bank.cer"},
+    {"DotsAndSlashes", ".//..//./w//bank.cer", "/w/bank.cer"},
+    {"LinkedFolderResolved", "/link-w/bank.cer", "/w/bank.cer"},
+    // A link to a file is a source of its own: turned to another file, its
+    // certificate counts as a change of that source.
+    {"LinkedFileKeepsItsName", "../w/link.cer", "/w/link.cer"},
+    {"TrailingSlash", "../w/", "/w"},
+    {"DotDotLast", "../w/..", ""},
+    // A folder part that does not exist cannot be resolved: kept as written.
+    {"MissingFolderAsWritten", "../gone/../w/bank.cer", "/here/../gone/../w/bank.cer"},
 };
 
 INSTANTIATE_TEST_SUITE_P(KnownRecipients, SourceKeys, testing::ValuesIn(kKeyCases),
                          [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST(KnownRecipients, RootKey)
+{
+    EXPECT_EQ(NamedSourceKey("/", "/home"), "fil:/");
+    EXPECT_EQ(DiscoverySourceKey("/", "/home"), "mappe:/");
+}
 
 TEST(KnownRecipients, FirstUseThenSameThenChanged)
 {
@@ -115,7 +132,7 @@ TEST(KnownRecipients, OnlyAValidFingerprintIsRemembered)
     const std::string before = ReadFile(dir / kKnownRecipientsFileName);
     // What a failed load leaves, and forms that are not this file's own.
     for (const std::string& fingerprint :
-         {std::string(), std::string(63, 'b'), std::string(64, 'B'), std::string(64, 'g')}) {
+         {std::string(), std::string(63, 'b'), std::string(64, 'g')}) {
         SCOPED_TRACE(fingerprint);
         EXPECT_FALSE(store.Remember(key, Identity(fingerprint), problem, kDay2));
         EXPECT_NE(problem, "");
@@ -148,7 +165,7 @@ TEST(KnownRecipients, RememberingReplacesTheSourcesEntryAndDatesOnlyANewCertific
     EXPECT_EQ(store.Check(bank, kFingerprintA).check, RecipientCheck::Changed);
 }
 
-TEST(KnownRecipients, TextRoundTripsAwkwardNamesAndSkipsBrokenLines)
+TEST(KnownRecipients, TextRoundTripsAwkwardNamesAndReadsHandWrittenForms)
 {
     KnownRecipient odd{"fil:/data/a\tb\\c\nd.cer",
                        {kFingerprintA, "Kari \"Nordmann\"\tÆØÅ", "CA\r\\", "00FF", -86400},
@@ -163,19 +180,49 @@ TEST(KnownRecipients, TextRoundTripsAwkwardNamesAndSkipsBrokenLines)
     EXPECT_EQ(back[0].certificate.notAfter, -86400);
     EXPECT_EQ(back[0].firstSeen, odd.firstSeen);
 
-    const std::string good = "fil:/x\t" + kFingerprintA + "\tS\tI\t01\t2030-01-01T00:00:00Z\t-";
+    // As a person writes them: the fingerprint as openssl prints it, or in
+    // groups, and "-" for a moment not known.
+    const std::string upper(64, 'A');
+    std::string colons;
+    for (std::size_t i = 0; i < 64; i += 2) {
+        colons += (i == 0 ? "" : ":") + upper.substr(i, 2);
+    }
+    const struct {
+        const char* name;
+        std::string fingerprint;
+        std::string notAfter;
+        std::int64_t expected;
+    } forms[] = {
+        {"UpperCase", upper, "2030-01-01T00:00:00Z", 1893456000},
+        {"Colons", colons, "2030-01-01T00:00:00Z", 1893456000},
+        {"Groups",
+         "aaaa aaaa aaaa aaaa aaaa aaaa aaaa aaaa aaaa aaaa aaaa aaaa aaaa aaaa aaaa aaaa",
+         "2030-01-01T00:00:00Z", 1893456000},
+        {"UnknownMoment", kFingerprintA, "-", kUnknownMoment},
+    };
+    for (const auto& form : forms) {
+        const std::vector<KnownRecipient> parsed = ParseKnownRecipients(
+            "fil:/x\t" + form.fingerprint + "\tS\tI\t01\t" + form.notAfter + "\t-\n");
+        ASSERT_EQ(parsed.size(), 1u) << form.name;
+        EXPECT_EQ(parsed[0].certificate.fingerprint, kFingerprintA) << form.name;
+        EXPECT_EQ(parsed[0].certificate.notAfter, form.expected) << form.name;
+    }
+    // A moment not known is written back as it was read.
+    const KnownRecipient unknown{"fil:/x", {kFingerprintA, "S", "I", "01", kUnknownMoment}, "-"};
+    EXPECT_NE(FormatKnownRecipients({unknown}).find("\t01\t-\t-\n"), std::string::npos);
+
+    const std::string good = "fil:/y\t" + kFingerprintA + "\tS\tI\t01\t2030-01-01T00:00:00Z\t-";
     const std::string broken[] = {
         "fil:/x\t" + kFingerprintA + "\tS\tI\t01\t2030-01-01T00:00:00Z",  // a column short
         "x:/x\t" + kFingerprintA + "\tS\tI\t01\t2030-01-01T00:00:00Z\t-", // no kind
         "fil:/x\t" + kFingerprintA.substr(1) + "\tS\tI\t01\t2030-01-01T00:00:00Z\t-",
-        "fil:/x\t" + std::string(64, 'A') + "\tS\tI\t01\t2030-01-01T00:00:00Z\t-", // upper case
-        "fil:/x\t" + kFingerprintA + "\tS\tI\t01\t2030-01-01\t-",                  // no time
+        "fil:/x\t" + kFingerprintA + "\tS\tI\t01\t2030-01-01\t-", // no time
     };
     for (const std::string& line : broken) {
         const std::vector<KnownRecipient> parsed =
             ParseKnownRecipients(line + "\n" + good + "\r\n# note\n\n");
         ASSERT_EQ(parsed.size(), 1u) << line;
-        EXPECT_EQ(parsed[0].certificate.notAfter, 1893456000) << line;
+        EXPECT_EQ(parsed[0].sourceKey, "fil:/y") << line;
     }
 }
 

@@ -2,6 +2,7 @@
 // back key by key, writes touch the user's file only, and a per-user folder is
 // made on the first write.
 
+#include <cerrno>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -189,6 +190,19 @@ TEST(PrivateFolders, MakesMissingOnesAndLeavesOthers)
     EXPECT_EQ(ModeOf(existing + "/a"), 0700u);
     EXPECT_EQ(ModeOf(existing + "/a/b"), 0700u);
     EXPECT_TRUE(MakePrivateFolders(existing + "/a/b")) << "an existing folder counts as made";
+
+    // An existing folder that another user may change is no place of the
+    // user's own: the history and known recipients are not kept there.
+    const std::string shared = dir / "shared";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    for (const mode_t mode : {0777, 01777, 0775}) {
+        ASSERT_EQ(::chmod(shared.c_str(), mode), 0);
+        std::string problem;
+        errno = 0;
+        EXPECT_FALSE(MakePrivateFolders(shared, &problem)) << mode;
+        EXPECT_EQ(errno, EPERM);
+        EXPECT_NE(problem.find("another user could change it"), std::string::npos) << problem;
+    }
 
     WriteFile(dir / "file", "x");
     EXPECT_FALSE(MakePrivateFolders(dir / "file"));

@@ -138,11 +138,14 @@ TEST(SkippedFiles, ReasonTexts)
         SkippedSettingsFile file;
         const char* text;
     } cases[] = {
-        {{"/a", SkipReason::TooLarge, 0}, "larger than 1 MiB"},
-        {{"/a", SkipReason::NotRegular, 0}, "not a regular file"},
-        {{"/a", SkipReason::ForeignLink, 0}, "a symbolic link that belongs to another user"},
-        {{"/a", SkipReason::Unreadable, EIO}, "cannot be read: Input/output error"},
-        {{"/a", SkipReason::Unreadable, 0}, "cannot be read"},
+        {{"/a", SkipReason::TooLarge, 0, ""}, "larger than 1 MiB"},
+        {{"/a", SkipReason::NotRegular, 0, ""}, "not a regular file"},
+        {{"/a", SkipReason::ForeignLink, 0, ""}, "a symbolic link that belongs to another user"},
+        {{"/a", SkipReason::Unreadable, EIO, ""}, "cannot be read: Input/output error"},
+        {{"/a", SkipReason::Unreadable, 0, ""}, "cannot be read"},
+        {{"/a", SkipReason::Untrusted, 0,
+          "not the administrator's: it is owned by uid 7, not by root"},
+         "not the administrator's: it is owned by uid 7, not by root"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SkipReasonText(c.file), c.text);

@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "settings/recipient_trust.h"
@@ -85,8 +90,15 @@ void PrintTo(const PinCase& c, std::ostream* os)
 
 class Pin : public testing::TestWithParam<PinCase> {};
 
+// Files of defaults count only when they are root's alone.
+#define SKIP_UNLESS_ROOT()                                                                         \
+    if (::geteuid() != 0) {                                                                        \
+        GTEST_SKIP() << "files of defaults count only when root's; the tests make them as root";   \
+    }
+
 TEST_P(Pin, FirstDefaultsFileHoldingTheKeyDecides)
 {
+    SKIP_UNLESS_ROOT();
     const PinCase& c = GetParam();
     TempDir dir;
     const std::vector<std::string> files{dir / "beside.INI", dir / "system.INI"};
@@ -139,6 +151,7 @@ class Decide : public testing::TestWithParam<DecideCase> {};
 
 TEST_P(Decide, PinFirstThenWhatIsRemembered)
 {
+    SKIP_UNLESS_ROOT();
     const DecideCase& c = GetParam();
     TempDir dir;
     const KnownRecipients store(dir / kKnownRecipientsFileName);
@@ -175,6 +188,149 @@ const DecideCase kDecideCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(RecipientTrust, Decide, testing::ValuesIn(kDecideCases),
                          [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+// The check fails closed: what cannot be read stops the run or asks, and is
+// never taken for a first use.
+struct ClosedCase {
+    const char* name;
+    // Fills the folder: the known recipients file, "defaults.INI" (the only
+    // file of defaults), given the key of the source.
+    std::function<void(const std::string& folder, const std::string& key)> make;
+    RecipientVerdict verdict;
+    const char* problem; // a part of the decision's problem, for Unusable
+};
+
+void PrintTo(const ClosedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FailsClosed : public testing::TestWithParam<ClosedCase> {};
+
+std::string StorePath(const std::string& folder)
+{
+    return folder + "/" + kKnownRecipientsFileName;
+}
+
+std::string EntryLine(const std::string& key, const std::string& fingerprint,
+                      const std::string& notAfter = "2030-01-01T00:00:00Z")
+{
+    return key + "\t" + fingerprint + "\tBanken\tCA\t01\t" + notAfter + "\t-\n";
+}
+
+void Defaults(const std::string& folder, const std::string& text)
+{
+    WriteFile(folder + "/defaults.INI", text);
+}
+
+TEST_P(FailsClosed, NothingUnreadableIsAFirstUse)
+{
+    SKIP_UNLESS_ROOT();
+    const ClosedCase& c = GetParam();
+    TempDir dir;
+    const std::string folder = dir / "settings";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string key = NamedSourceKey("/srv/bank.cer", "/");
+    c.make(folder, key);
+    const KnownRecipients store(StorePath(folder));
+    const RecipientDecision decision =
+        DecideRecipient(store, ReadRecipientPin({folder + "/defaults.INI"}), key, kA);
+    EXPECT_EQ(decision.verdict, c.verdict);
+    EXPECT_FALSE(decision.mayRun());
+    EXPECT_EQ(decision.needsYes(), c.verdict == RecipientVerdict::CannotCompare);
+    if (c.verdict == RecipientVerdict::Unusable) {
+        EXPECT_NE(decision.problem.find(c.problem), std::string::npos) << decision.problem;
+    } else {
+        EXPECT_EQ(decision.unreadable.lineNumber, 2u);
+        EXPECT_EQ(decision.unreadable.text, c.problem);
+        EXPECT_EQ(decision.knownRecipientsFile, StorePath(folder));
+    }
+}
+
+const std::string kBroken = "fil:/srv/bank.cer\taa:aa";
+
+const ClosedCase kClosedCases[] = {
+    {"UnreadableEntry",
+     [](const std::string& f, const std::string&) {
+         WriteFile(StorePath(f),
+                   "# notes\n" + kBroken + "\n" + EntryLine("fil:/srv/other.cer", kA));
+     },
+     RecipientVerdict::CannotCompare, kBroken.c_str()},
+    {"UnreadableEntryBesideAGoodOne",
+     [](const std::string& f, const std::string& key) {
+         WriteFile(StorePath(f), EntryLine(key, kA) + kBroken + "\n");
+     },
+     RecipientVerdict::CannotCompare, kBroken.c_str()},
+    {"StoreIsALink",
+     [](const std::string& f, const std::string& key) {
+         WriteFile(f + "/elsewhere", EntryLine(key, kA));
+         ASSERT_EQ(::symlink("elsewhere", StorePath(f).c_str()), 0);
+     },
+     RecipientVerdict::Unusable, "is a symbolic link"},
+    {"StoreIsAPipe",
+     [](const std::string& f, const std::string&) {
+         ASSERT_EQ(::mkfifo(StorePath(f).c_str(), 0600), 0);
+     },
+     RecipientVerdict::Unusable, "not a regular file"},
+    {"StoreTooLarge",
+     [](const std::string& f, const std::string&) {
+         WriteFile(StorePath(f), std::string(kMaxKnownRecipientsBytes + 1, '#'));
+     },
+     RecipientVerdict::Unusable, "File too large"},
+    {"StoreInAFolderForAll",
+     [](const std::string& f, const std::string& key) {
+         WriteFile(StorePath(f), EntryLine(key, kA));
+         ASSERT_EQ(::chmod(f.c_str(), 01777), 0);
+     },
+     RecipientVerdict::Unusable, "writable by others (mode 1777)"},
+    // Even the administrator's own fingerprint waits for a store that works.
+    {"StoreIsAPipeUnderAPin",
+     [](const std::string& f, const std::string&) {
+         ASSERT_EQ(::mkfifo(StorePath(f).c_str(), 0600), 0);
+         Defaults(f, "[System]\nRecipientFingerprint=" + kA + "\n");
+     },
+     RecipientVerdict::Unusable, "not a regular file"},
+    {"DefaultsTooLarge",
+     [](const std::string& f, const std::string&) {
+         Defaults(f, "[System]\n;" + std::string(kMaxProfileBytes, 'x') + "\n");
+     },
+     RecipientVerdict::Unusable, "defaults.INI cannot be used: larger than 1 MiB"},
+    {"DefaultsIsAFolder",
+     [](const std::string& f, const std::string&) {
+         ASSERT_EQ(::mkdir((f + "/defaults.INI").c_str(), 0700), 0);
+     },
+     RecipientVerdict::Unusable, "defaults.INI cannot be used: not a regular file"},
+    {"DefaultsOfAnOrdinaryUser",
+     [](const std::string& f, const std::string&) {
+         Defaults(f, "[System]\nRecipientFingerprint=" + kA + "\n");
+         ASSERT_EQ(::chown((f + "/defaults.INI").c_str(), 65534, 65534), 0);
+     },
+     RecipientVerdict::Unusable, "not the administrator's: it is owned by uid 65534, not by root"},
+    {"DefaultsInAFolderForAll",
+     [](const std::string& f, const std::string&) {
+         Defaults(f, "[System]\nRecipientFingerprint=" + kA + "\n");
+         ASSERT_EQ(::chmod(f.c_str(), 0777), 0);
+     },
+     RecipientVerdict::Unusable, "is writable by others (mode 0777)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(RecipientTrust, FailsClosed, testing::ValuesIn(kClosedCases),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+// What a person writes by hand is compared as the program's own entries are.
+TEST(RecipientTrust, HandWrittenEntriesAreCompared)
+{
+    TempDir dir;
+    const std::string key = NamedSourceKey("/srv/bank.cer", "/");
+    const std::string colons = "AA:AA:AA:AA:AA:AA:AA:AA:AA:AA:AA:AA:AA:AA:AA:AA:AA:AA:AA:AA:AA:AA:"
+                               "AA:AA:AA:AA:AA:AA:AA:AA:AA:AA";
+    for (const std::string& line : {EntryLine(key, colons), EntryLine(key, kA, "-")}) {
+        WriteFile(StorePath(dir.path().string()), line);
+        const KnownRecipients store(StorePath(dir.path().string()));
+        EXPECT_EQ(DecideRecipient(store, {}, key, kA).verdict, RecipientVerdict::Same) << line;
+        EXPECT_EQ(DecideRecipient(store, {}, key, kB).verdict, RecipientVerdict::Changed) << line;
+    }
+}
 
 } // namespace
 } // namespace parcelock

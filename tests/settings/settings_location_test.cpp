@@ -372,24 +372,30 @@ TEST(FolderTrustOf, OnlyTheUsersOrRootsFolderThatNoOneElseMayWrite)
 }
 
 // The real check on real folders, as root and as a user the permissions bind
-// (nobody): a planted settings file is read only from a folder of the
-// user's own or an installed one.
+// (nobody): a settings file there is read only from a folder of the user's
+// own, as the user's file when it is the user's (or root's), or from an
+// installed one, as defaults when folder and file are root's alone.
 struct RealFolder {
     const char* name;
     mode_t mode;
     bool ownedByNobody;
+    bool fileByNobody; // else the file belongs to the folder's owner
     FolderTrust forRoot;
     FolderTrust forNobody;
+    bool readByRoot;
+    bool readByNobody;
 };
 
 const RealFolder kRealFolders[] = {
-    {"Root0755", 0755, false, kOwn, kTrusted},
-    {"Root0777", 0777, false, kUntrusted, kUntrusted},
-    {"RootSticky1777", 01777, false, kUntrusted, kUntrusted},
-    {"Root0775", 0775, false, kUntrusted, kUntrusted},
-    {"Nobody0755", 0755, true, kUntrusted, kOwn},
-    {"Nobody0777", 0777, true, kUntrusted, kUntrusted},
-    {"Nobody0555", 0555, true, kUntrusted, kTrusted},
+    {"Root0755", 0755, false, false, kOwn, kTrusted, true, true},
+    {"Root0755FileOfNobody", 0755, false, true, kOwn, kTrusted, false, false},
+    {"Root0777", 0777, false, false, kUntrusted, kUntrusted, false, false},
+    {"RootSticky1777", 01777, false, false, kUntrusted, kUntrusted, false, false},
+    {"Root0775", 0775, false, false, kUntrusted, kUntrusted, false, false},
+    {"Nobody0755", 0755, true, true, kUntrusted, kOwn, false, true},
+    {"Nobody0777", 0777, true, true, kUntrusted, kUntrusted, false, false},
+    // Installed for nobody, but no administrator's: its defaults are not read.
+    {"Nobody0555", 0555, true, true, kUntrusted, kTrusted, false, false},
 };
 
 passwd NobodyIds()
@@ -411,7 +417,9 @@ void MakeRealFolders(const std::string& root)
         ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
         const std::string planted = path + "/Parcelock.INI";
         WriteFile(planted, "[System]\nCertificateFile=/planted.cer\n");
-        ASSERT_EQ(::chown(planted.c_str(), nobody.pw_uid, nobody.pw_gid), 0);
+        if (folder.fileByNobody) {
+            ASSERT_EQ(::chown(planted.c_str(), nobody.pw_uid, nobody.pw_gid), 0);
+        }
         if (folder.ownedByNobody) {
             ASSERT_EQ(::chown(path.c_str(), nobody.pw_uid, nobody.pw_gid), 0);
         }
@@ -439,7 +447,7 @@ int CheckRealFolders(const std::string& root, bool asNobody)
         const bool plantedRead =
             ProfileAt(LocateSettings(path, env)).GetProfileString("System", "CertificateFile") ==
             "/planted.cer";
-        if (plantedRead != (expected != kUntrusted)) {
+        if (plantedRead != (asNobody ? folder.readByNobody : folder.readByRoot)) {
             faults |= 1 << (bit + 1);
         }
         bit += 2;

@@ -14,6 +14,12 @@
 // file larger than the bound is refused too. SkippedSettingsFiles names the
 // files that exist but were not read, and why.
 //
+// A Profile (the programs' settings) also applies the trust rule of
+// base/file_trust.h: the user's file and its folder must be the user's (or
+// root's) and writable by no one else, a file of defaults and its folder
+// root's alone. A file that breaks it is not read (SkipReason::Untrusted), and
+// the user's file is not written while its folder breaks it.
+//
 // Writers serialise on ".<name>.lock" beside the settings file, made when
 // first needed and then kept. A writer waits for another's lock only up to a
 // deadline, so that a lock held for good cannot hang the program; the write
@@ -37,12 +43,16 @@ enum class SkipReason {
     Unreadable,  // cannot be opened or read (systemError says why)
     NotRegular,  // a folder, a device, a pipe
     ForeignLink, // a symbolic link that belongs to another user
+    Untrusted,   // another user could change it or its folder (detail says how)
 };
 
 struct SkippedSettingsFile {
     std::string path;
     SkipReason reason = SkipReason::Unreadable;
     int systemError = 0; // errno, for Unreadable
+    // For Untrusted, in English: "not the administrator's: the folder
+    // /etc/parcelock is writable by others (mode 0777)".
+    std::string detail;
 };
 
 // Of files, in order, those that exist but cannot be read as settings.
@@ -120,6 +130,9 @@ public:
 
     // The user's file and the default files that exist but cannot be read.
     std::vector<SkippedSettingsFile> SkippedFiles() const;
+    // Only the default files among them: whatever they hold (a pin, a
+    // recipient) is unknown, so a run must not go on.
+    std::vector<SkippedSettingsFile> SkippedDefaultFiles() const;
 
     int GetProfileInt(const std::string& section, const std::string& key, int defaultValue) const;
     std::string GetProfileString(const std::string& section, const std::string& key,
@@ -143,9 +156,9 @@ public:
                                     const std::vector<std::string>& values) const;
 
 private:
-    // The files a read looks in, the user's first.
-    std::vector<std::string> ReadOrder() const;
-    void PrepareFolder() const;
+    // Makes the folder when asked to; false when the user's file may not be
+    // written: there is none, or another user could change its folder.
+    bool PrepareFolder() const;
 
     std::string m_path;
     std::vector<std::string> m_defaultFiles;
