@@ -41,6 +41,7 @@ enum class Text {
     CertificateTooLong,
     UnsupportedCertificateEncoding,
     SourceChangedSize,
+    SourceRewritten,
     DigestUnavailable,
     UnknownError,
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <openssl/crypto.h>
 #include <openssl/provider.h>
@@ -17,7 +18,9 @@
 #include <functional>
 
 #include "base/file_io.h"
+#include "base/unique_fd.h"
 #include "encrypt_file.h"
+#include "fault_seam.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace parcelock::test {
@@ -30,6 +33,7 @@ struct Call {
     std::string certificate;
     std::string directory;
     EncryptOptions options{};
+    void (*midRun)() = nullptr; // done at the engine's mid-run test point
 };
 
 // The folder's resolved path with a trailing '/', as discovery names what it finds.
@@ -44,6 +48,52 @@ struct FailureCase {
     // Prepares the folder and says what to call; gets the folder with a trailing '/'.
     std::function<Call(const std::string& dir, const TestCertificate& recipient)> setUp;
     std::function<std::string(const std::string& dir)> expected;
+    bool targetCreated = false; // the failure comes after the target was created
+};
+
+// The source that RewriteSourceOnce rewrites.
+std::string g_rewritten;
+
+// Rewrites all of g_rewritten in place with other bytes of the same size, once.
+void RewriteSourceOnce()
+{
+    if (g_rewritten.empty()) {
+        return;
+    }
+    const std::string bytes = PatternBytes(fs::file_size(g_rewritten), 9);
+    const UniqueFd fd(open(g_rewritten.c_str(), O_WRONLY | O_CLOEXEC));
+    ASSERT_TRUE(fd);
+    ASSERT_EQ(pwrite(fd.get(), bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    g_rewritten.clear();
+}
+
+// Gives path times long past, so that any write gives it new ones.
+void SetPastTimes(const std::string& path)
+{
+    const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), past, 0), 0);
+}
+
+// Sets the engine's test points for one call, and clears them.
+class TestPoints {
+public:
+    explicit TestPoints(void (*midRun)())
+    {
+        s_targetCreated = false;
+        fault_seam::afterDestinationCreated = [] { s_targetCreated = true; };
+        fault_seam::midRun = midRun;
+    }
+    ~TestPoints()
+    {
+        fault_seam::afterDestinationCreated = nullptr;
+        fault_seam::midRun = nullptr;
+    }
+    TestPoints(const TestPoints&) = delete;
+    TestPoints& operator=(const TestPoints&) = delete;
+    static bool targetCreated() { return s_targetCreated; }
+
+private:
+    static inline bool s_targetCreated = false;
 };
 
 const std::string kNoCert = "No certificate found in working directory.";
@@ -127,7 +177,23 @@ std::vector<FailureCase> Cases()
          [](const std::string&) {
              return std::string("Error reading source file. The file changed size while it was "
                                 "read. Could not get the source data.\n");
-         }},
+         },
+         true},
+        // Rewritten mid-way, it keeps its size but not its times.
+        {"SourceRewrittenInPlaceWithTheSameSize", Status::SourceChanged,
+         [](const std::string& d, const TestCertificate& r) {
+             WriteFile(d + "source", PatternBytes(3 << 20));
+             SetPastTimes(d + "source");
+             g_rewritten = d + "source";
+             Call call{d + "source", d + "out", r.der, d};
+             call.midRun = RewriteSourceOnce;
+             return call;
+         },
+         [](const std::string&) {
+             return std::string("Error reading source file. The file was changed while it was "
+                                "read. Could not get the source data.\n");
+         },
+         true},
         {"SourceReadFails", Status::SourceUnreadable,
          [](const std::string& d, const TestCertificate& r) {
              return Call{"/proc/self/mem", d + "out", r.der, d};
@@ -135,7 +201,8 @@ std::vector<FailureCase> Cases()
          [](const std::string&) {
              return std::string("Error reading source file. Input/output error. Could not get "
                                 "the source data.\n");
-         }},
+         },
+         true},
         {"DestinationFolderMissing", Status::TargetFolderMissing,
          [](const std::string& d, const TestCertificate& r) {
              WriteFile(d + "in", "x");
@@ -214,8 +281,13 @@ TEST_F(EngineTest, FailureMessages)
 
         const std::string plainBefore = fs::is_regular_file(d + "in") ? ReadFile(d + "in") : "";
 
-        const EncryptResult result = EncryptWith(call.source, call.destination, call.certificate,
-                                                 call.directory, call.options);
+        EncryptResult result;
+        {
+            const TestPoints points(call.midRun);
+            result = EncryptWith(call.source, call.destination, call.certificate, call.directory,
+                                 call.options);
+            EXPECT_EQ(TestPoints::targetCreated(), c.targetCreated);
+        }
         EXPECT_EQ(result.status, c.status) << StatusName(result.status);
         EXPECT_EQ(result.message, c.expected(d));
         EXPECT_TRUE(result.targetSha256.empty());

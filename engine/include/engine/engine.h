@@ -27,7 +27,7 @@ enum class Status {
     // The source.
     SourceNotFound,   // no such file
     SourceUnreadable, // cannot be opened or read (permission, not a regular file, I/O)
-    SourceChanged,    // changed size while it was read
+    SourceChanged,    // changed (size, or rewritten in place) while it was read
     SameFile,         // source and target are one file (device and inode)
     // The target.
     TargetFolderMissing, // the target's folder does not exist
