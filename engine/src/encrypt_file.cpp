@@ -176,7 +176,7 @@ Result CheckTargetName(const SourceFile& source, const TargetFile& target, const
     if (TargetIsSourcesOwnEntry(run.source.get(), source.path, target.path)) {
         return Failure(Status::SameFile, Text::SameFile, {target.path});
     }
-    return {};
+    return CheckTargetNameLength(target.path);
 }
 
 AtomicFile::Replace ReplaceRule(ReplacePolicy policy)

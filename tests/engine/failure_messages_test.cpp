@@ -212,6 +212,16 @@ std::vector<FailureCase> Cases()
              return "Error opening ciphertext file (destination file) " + d +
                     "nowhere/out. No such file or directory\n";
          }},
+        // Refused before any work, as the commit would refuse it.
+        {"DestinationNameTooLong", Status::WriteFailed,
+         [](const std::string& d, const TestCertificate& r) {
+             WriteFile(d + "in", PatternBytes(3 << 20));
+             return Call{d + "in", d + std::string(256, 'n'), r.der, d};
+         },
+         [](const std::string&) {
+             return "Error writing data to file. " + SystemText(ENAMETOOLONG) +
+                    ". Could not write the encrypted data to the destination file.\n";
+         }},
         {"DestinationIsAFolder", Status::TargetNotRegular,
          [](const std::string& d, const TestCertificate& r) {
              WriteFile(d + "in", "x");
