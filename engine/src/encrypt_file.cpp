@@ -243,7 +243,8 @@ Result Stream(const EncryptOptions& options, Run& run)
         return WriteFailure(errno);
     }
     const StreamResult streamed =
-        EncryptChunksToTarget({run.source.get(), run.sourceSize}, *run.cipher, writer, options);
+        EncryptChunksToTarget({run.source.get(), run.sourceSize}, *run.cipher, writer, options,
+                              StagesFor(options.cipher, options.secondCore));
     switch (streamed.failure) {
     case StreamResult::Failure::None:
         return CheckSourceUnchanged(run);

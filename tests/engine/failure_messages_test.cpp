@@ -280,13 +280,26 @@ std::vector<FailureCase> Cases()
     };
 }
 
+// Each case in each way a run streams.
+std::vector<std::pair<RunShape, FailureCase>> WithEveryShape(const std::vector<FailureCase>& cases)
+{
+    std::vector<std::pair<RunShape, FailureCase>> all;
+    for (const RunShape& shape : kRunShapes) {
+        for (const FailureCase& c : cases) {
+            all.emplace_back(shape, c);
+        }
+    }
+    return all;
+}
+
 TEST_F(EngineTest, FailureMessages)
 {
-    for (const FailureCase& c : Cases()) {
-        SCOPED_TRACE(c.name);
+    for (const auto& [shape, c] : WithEveryShape(Cases())) {
+        SCOPED_TRACE(std::string(shape.name) + "/" + c.name);
         TempDir dir;
         const std::string d = dir.path().string() + "/";
-        const Call call = c.setUp(d, Recipient());
+        Call call = c.setUp(d, Recipient());
+        call.options = InShape(call.options, shape);
         const auto before = ListFolder(dir.path());
 
         const std::string plainBefore = fs::is_regular_file(d + "in") ? ReadFile(d + "in") : "";
@@ -384,22 +397,26 @@ private:
 TEST_F(EngineTest, WriteFailingMidwayLeavesTheFormerDestination)
 {
     WriteFile(m_dir / "in", PatternBytes(3 << 20));
-    WriteFile(m_dir / "out", "former bytes");
-    const auto before = ListFolder(m_dir.path());
+    for (const RunShape& shape : kRunShapes) {
+        SCOPED_TRACE(shape.name);
+        WriteFile(m_dir / "out", "former bytes");
+        const auto before = ListFolder(m_dir.path());
 
-    EncryptOptions options;
-    options.replace = ReplacePolicy::Always;
-    EncryptResult result;
-    {
-        const FileSizeLimit limit(1 << 20);
-        result = EncryptForSuite(m_dir / "in", m_dir / "out", options);
+        EncryptOptions options;
+        options.replace = ReplacePolicy::Always;
+        EncryptResult result;
+        {
+            const FileSizeLimit limit(1 << 20);
+            result = EncryptForSuite(m_dir / "in", m_dir / "out", InShape(options, shape));
+        }
+        EXPECT_EQ(result.status, Status::WriteFailed);
+        EXPECT_EQ(result.systemError, EFBIG);
+        EXPECT_EQ(result.message, "Error writing data to file. File too large. Could not write "
+                                  "the encrypted data to the destination file.\n");
+        EXPECT_TRUE(result.targetSha256.empty());
+        EXPECT_EQ(ReadFile(m_dir / "out"), "former bytes");
+        EXPECT_EQ(ListFolder(m_dir.path()), before);
     }
-    EXPECT_EQ(result.status, Status::WriteFailed);
-    EXPECT_EQ(result.systemError, EFBIG);
-    EXPECT_EQ(result.message, "Error writing data to file. File too large. Could not write the "
-                              "encrypted data to the destination file.\n");
-    EXPECT_EQ(ReadFile(m_dir / "out"), "former bytes");
-    EXPECT_EQ(ListFolder(m_dir.path()), before);
 }
 
 TEST_F(EngineTest, FullDiskIsReportedAsSuchAndKeepsTheFormerDestination)
@@ -412,16 +429,20 @@ TEST_F(EngineTest, FullDiskIsReportedAsSuchAndKeepsTheFormerDestination)
     WriteFile(m_dir / "in", PatternBytes(1 << 20));
     WriteFile(small + "/out", "former bytes");
 
-    EncryptOptions options;
-    options.replace = ReplacePolicy::Always;
-    const EncryptResult result = EncryptForSuite(m_dir / "in", small + "/out", options);
-    EXPECT_EQ(result.status, Status::DiskFull);
-    EXPECT_EQ(result.systemError, ENOSPC);
-    EXPECT_EQ(result.message,
-              "Error writing data to file. " + SystemText(ENOSPC) +
-                  ". Could not write the encrypted data to the destination file.\n");
-    EXPECT_EQ(ReadFile(small + "/out"), "former bytes");
-    EXPECT_EQ(ListFolder(small), std::vector<std::string>{"out"});
+    for (const RunShape& shape : kRunShapes) {
+        SCOPED_TRACE(shape.name);
+        EncryptOptions options;
+        options.replace = ReplacePolicy::Always;
+        const EncryptResult result =
+            EncryptForSuite(m_dir / "in", small + "/out", InShape(options, shape));
+        EXPECT_EQ(result.status, Status::DiskFull);
+        EXPECT_EQ(result.systemError, ENOSPC);
+        EXPECT_EQ(result.message,
+                  "Error writing data to file. " + SystemText(ENOSPC) +
+                      ". Could not write the encrypted data to the destination file.\n");
+        EXPECT_EQ(ReadFile(small + "/out"), "former bytes");
+        EXPECT_EQ(ListFolder(small), std::vector<std::string>{"out"});
+    }
 }
 
 // Runs body in a child process as a user that folder permissions bind

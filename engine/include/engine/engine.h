@@ -140,6 +140,16 @@ enum class ReplacePolicy {
     Expected, // only the file given by expectedDevice/expectedInode; another one: TargetChanged
 };
 
+// Whether a run may take a second processor core. With one, and a content
+// cipher faster than hashing and writing (AES), the target's SHA-256 and its
+// writes run on a thread of their own beside the cipher; Triple DES, slower
+// than both together, always runs on one thread.
+enum class SecondCore {
+    Decide, // take one when the machine has two cores or more (a single run)
+    Use,    // the caller has a core to spare (a batch with fewer jobs than cores)
+    Leave,  // the caller fills the cores itself (a batch with a job per core)
+};
+
 // Bytes of the source done so far, and the source's size. Called on the
 // encrypting thread a few times a second at most, and once when all is done.
 using ProgressCallback = std::function<void(std::uint64_t done, std::uint64_t total)>;
@@ -153,6 +163,7 @@ struct EncryptOptions {
     std::uint64_t expectedDevice = 0; // for ReplacePolicy::Expected
     std::uint64_t expectedInode = 0;
     ContentCipherKind cipher = ContentCipherKind::TripleDesCbc;
+    SecondCore secondCore = SecondCore::Decide;
 };
 
 struct EncryptResult : Result {
