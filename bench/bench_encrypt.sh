@@ -179,7 +179,7 @@ for ((round = 1; round <= rounds; round++)); do
   done
   rm -f "$work"/out.* "$work"/batch/*
   if [ -x "$speed" ]; then
-    while read -r cipher library rate seconds cpu; do
+    while read -r cipher library _ seconds cpu; do
       limits[$cipher/$library]+="$seconds "
       limit_cpus[$cipher/$library]+="$cpu "
     done < <("$speed" "$mib")

@@ -152,11 +152,16 @@ public:
     // Hands the chunk in Buffer() to the writer; false after a failed write.
     bool Write(std::size_t length)
     {
-        const std::lock_guard lock(m_mutex);
-        m_lengths[m_handed % 2] = length;
-        ++m_handed;
-        m_changed.notify_all();
-        return !m_failed;
+        bool failed = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_lengths[m_handed % 2] = length;
+            ++m_handed;
+            failed = m_failed;
+        }
+        // Woken after the unlock, the writer need not wait for the lock too.
+        m_changed.notify_one();
+        return !failed;
     }
     // Waits until every chunk handed over is written and ends the thread;
     // false when a write failed.
@@ -165,8 +170,8 @@ public:
         {
             const std::lock_guard lock(m_mutex);
             m_closing = true;
-            m_changed.notify_all();
         }
+        m_changed.notify_one();
         if (m_thread.joinable()) {
             m_thread.join();
         }
@@ -211,11 +216,14 @@ void WriteBeside::Run()
         if (!wrote) {
             m_failed = true;
             m_error = error;
-            m_changed.notify_all();
+            lock.unlock();
+            m_changed.notify_one();
             return;
         }
         ++m_written;
-        m_changed.notify_all();
+        lock.unlock();
+        m_changed.notify_one();
+        lock.lock();
     }
 }
 
