@@ -1,16 +1,31 @@
 #!/usr/bin/env bash
-# Times parcelock-encrypt on one file of N MiB against the bare cipher
-# (openssl enc, streamed) and against what a user would pick instead
-# (openssl cms, gpgsm), for Triple DES and, where the program takes
-# --cipher aes256, for AES-256 beside it; and a batch of 4 files of N/4 MiB
-# with --jobs 2 against the same 4 files one after the other. The commands
-# run in turn, round after round; wall time, processor time (user + system)
-# and peak resident memory come from GNU time. On a busy machine the
-# processor time is the steadier figure.
-# Each round also measures the raw speed of both libraries' Triple DES and
-# AES-256-CBC on 1 MiB buffers (bench/cipher_speed.cpp): the limit for one
-# file, and which library is the faster for each cipher. Prints medians and
-# the median of the per-round ratios.
+# Times parcelock-encrypt on one file of N MiB, side by side in one run, for
+# each content cipher against the raw libgcrypt cipher of the same kind from
+# file to file (bench/cipher_file.cpp: read, encrypt, write, flush; no
+# envelope, no hash: the limit) and against what a user would pick instead:
+#   DES-EDE3-CBC: openssl enc, openssl cms, gpgsm
+#   AES-256-CBC:  openssl enc, openssl cms, gpgsm, age (an X25519 recipient);
+#                 and the engine alone (bench/engine_encrypt.cpp) with its
+#                 writing beside the cipher and kept on one thread, as AES
+#                 ran before its writing got a thread of its own.
+# Then the batch, in both ciphers: 4 files of N/4 MiB with --jobs 2 (the
+# cores filled: one thread a file) and --jobs 1 (a core to spare: AES writes
+# beside), against the same 4 files one after the other.
+# The commands run in turn, round after round; wall time, processor time
+# (user + system) and peak resident memory come from GNU time. Ratios are the
+# median of the per-round ratios, so a busy machine skews both sides alike;
+# the processor time is the steadier figure there.
+# Each round also measures the raw speed of both libraries' ciphers on 1 MiB
+# buffers in memory (bench/cipher_speed.cpp).
+#
+# PARCELOCK_BASELINE_ENGINE may name an engine_encrypt built from an earlier
+# commit: its AES run is measured beside the others ("engine before").
+# PARCELOCK_BENCH_GROUPS limits the run to some of the groups
+# (des aes batch-des batch-aes), for more rounds of one.
+# PARCELOCK_BENCH_PREFIX goes before each measured command. On a machine
+# shared with other work, 'chrt -f 10' (as root) runs each command ahead of
+# everything else on every core, the nearest thing to an idle machine there;
+# TMPDIR=/dev/shm leaves the disk's flush out of the wall time.
 #
 # usage: bench/bench_encrypt.sh [MIB=256] [ROUNDS=5]
 set -euo pipefail
@@ -18,13 +33,17 @@ cd "$(dirname "$0")/.."
 
 mib=${1:-256}
 rounds=${2:-5}
-bash scripts/install-deps.sh time openssl gpgsm
+bash scripts/install-deps.sh time openssl gpgsm age
 encrypt=${PARCELOCK_ENCRYPT:-build/bin/parcelock-encrypt}
 speed=${PARCELOCK_CIPHER_SPEED:-build/bin/cipher_speed}
+cipher_file=${PARCELOCK_CIPHER_FILE:-build/bin/cipher_file}
 engine_encrypt=${PARCELOCK_ENGINE_ENCRYPT:-build/bin/engine_encrypt}
+baseline=${PARCELOCK_BASELINE_ENGINE:-}
 [ -x "$encrypt" ] || bash scripts/build.sh >/dev/null
-[ -x "$speed" ] || cmake --build build --target cipher_speed >/dev/null ||
-  echo "no cipher_speed (libgcrypt missing?): the limit is not measured" >&2
+for tool in "$speed" "$cipher_file" "$engine_encrypt"; do
+  [ -x "$tool" ] || cmake --build build --target "$(basename "$tool")" >/dev/null ||
+    echo "no $tool (libgcrypt missing?): its lines are skipped" >&2
+done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/parcelock-bench-XXXXXX")
 export GNUPGHOME=$work/gnupg
@@ -38,103 +57,116 @@ openssl req -x509 -nodes -newkey rsa:2048 -keyout "$work/key.pem" -out "$work/ce
   -subj /CN=Bench -days 1 2>/dev/null
 openssl x509 -in "$work/cert.pem" -outform DER -out "$work/cert.cer"
 head -c "$((mib * 1024 * 1024))" /dev/urandom > "$work/source"
-key=$(openssl rand -hex 24)
-iv=$(openssl rand -hex 8)
+des_key=$(openssl rand -hex 24)
+des_iv=$(openssl rand -hex 8)
 aes_key=$(openssl rand -hex 32)
 aes_iv=$(openssl rand -hex 16)
+cert=$work/cert.cer
+source=$work/source
 
-# Each command is compared with the first of its cipher's group.
-names=(parcelock-encrypt "openssl enc" "openssl cms")
-groups=(des des des)
-commands=(
-  "$encrypt --force --cert $work/cert.cer $work/source $work/out.encrypt"
-  "openssl enc -des-ede3-cbc -K $key -iv $iv -in $work/source -out $work/out.enc"
-  "openssl cms -encrypt -des3 -binary -outform DER -in $work/source -out $work/out.cms $work/cert.pem"
-)
-echo probe > "$work/probe.txt"
-# AES through the program where it takes --cipher, else through the engine's
-# bench program (the same engine call, without the command line).
-aes_run=
-if "$encrypt" --cipher aes256 --cert "$work/cert.cer" "$work/probe.txt" "$work/probe.aes" \
-     >/dev/null 2>&1 && [ -s "$work/probe.aes" ]; then
-  aes_name="parcelock-encrypt aes"
-  aes_run="$encrypt --cipher aes256 --force --cert $work/cert.cer $work/source $work/out.aes.encrypt"
-elif [ -x "$engine_encrypt" ] || cmake --build build --target engine_encrypt >/dev/null; then
-  echo "$encrypt does not take --cipher aes256: AES runs through $engine_encrypt" >&2
-  aes_name="engine_encrypt aes"
-  aes_run="$engine_encrypt aes256 $work/cert.cer $work/source $work/out.aes.encrypt"
-else
-  echo "no way to run the engine with AES here: the AES lines are skipped" >&2
+# The commands, each in a group; a group compares its lead (parcelock-encrypt)
+# and every other command with its reference (the raw cipher, or the batch's
+# files one after the other).
+names=() groups=() commands=()
+declare -A lead reference
+only=" ${PARCELOCK_BENCH_GROUPS:-des aes batch-des batch-aes} "
+add() {
+  [[ "$only" == *" $2 "* ]] || return 0
+  names+=("$1")
+  groups+=("$2")
+  commands+=("$3")
+}
+mark() { # mark GROUP lead|reference: the command just added
+  [[ "$only" == *" $1 "* ]] || return 0
+  if [ "$2" = lead ]; then lead[$1]=$((${#names[@]} - 1)); else reference[$1]=$((${#names[@]} - 1)); fi
+}
+
+add parcelock-encrypt des "$encrypt --force --cert $cert $source $work/out.des.encrypt"
+mark des lead
+if [ -x "$cipher_file" ]; then
+  add "raw libgcrypt, file" des "$cipher_file des-ede3-cbc $source $work/out.des.raw"
+  mark des reference
 fi
-if [ -n "$aes_run" ]; then
-  names+=("$aes_name" "openssl enc aes" "openssl cms aes")
-  groups+=(aes aes aes)
-  commands+=(
-    "$aes_run"
-    "openssl enc -aes-256-cbc -K $aes_key -iv $aes_iv -in $work/source -out $work/out.aes.enc"
-    "openssl cms -encrypt -aes256 -binary -outform DER -in $work/source -out $work/out.aes.cms $work/cert.pem"
-  )
+add "openssl enc" des "openssl enc -des-ede3-cbc -K $des_key -iv $des_iv -in $source -out $work/out.des.enc"
+add "openssl cms" des \
+  "openssl cms -encrypt -des3 -binary -outform DER -in $source -out $work/out.des.cms $work/cert.pem"
+
+add parcelock-encrypt aes "$encrypt --cipher aes256 --force --cert $cert $source $work/out.aes.encrypt"
+mark aes lead
+if [ -x "$engine_encrypt" ]; then
+  add "engine, writer beside" aes "$engine_encrypt aes256 $cert $source $work/out.aes.beside"
+  add "engine, one thread" aes "$engine_encrypt aes256 $cert $source $work/out.aes.one one-thread"
 fi
+if [ -n "$baseline" ]; then
+  add "engine before" aes "$baseline aes256 $cert $source $work/out.aes.before"
+fi
+if [ -x "$cipher_file" ]; then
+  add "raw libgcrypt, file" aes "$cipher_file aes-256-cbc $source $work/out.aes.raw"
+  mark aes reference
+fi
+add "openssl enc" aes "openssl enc -aes-256-cbc -K $aes_key -iv $aes_iv -in $source -out $work/out.aes.enc"
+add "openssl cms" aes \
+  "openssl cms -encrypt -aes256 -binary -outform DER -in $source -out $work/out.aes.cms $work/cert.pem"
 
 # gpgsm needs a keyring holding the certificate, trusted as a root for this run.
 mkdir -m 700 "$GNUPGHOME"
 fingerprint=$(openssl x509 -in "$work/cert.pem" -noout -fingerprint -sha1 | cut -d= -f2 | tr -d :)
 echo "$fingerprint S relax" > "$GNUPGHOME/trustlist.txt"
 gpgsm_command="gpgsm --batch --yes --disable-crl-checks --disable-policy-checks --disable-dirmngr
-  --cipher-algo 3DES -r $fingerprint --encrypt --output"
+  -r $fingerprint --encrypt"
 if gpgsm --batch --import "$work/cert.pem" 2>/dev/null &&
-   echo warm | $gpgsm_command "$work/warm.p7" 2>/dev/null; then
-  names+=(gpgsm)
-  groups+=(des)
-  commands+=("$gpgsm_command $work/out.p7 $work/source")
-  if [[ " ${groups[*]} " == *" aes "* ]]; then
-    names+=("gpgsm aes")
-    groups+=(aes)
-    commands+=("${gpgsm_command/--cipher-algo 3DES/--cipher-algo AES256} $work/out.aes.p7 $work/source")
-  fi
+   echo warm | $gpgsm_command --cipher-algo 3DES --output "$work/warm.p7" 2>/dev/null; then
+  add gpgsm des "$gpgsm_command --cipher-algo 3DES --output $work/out.des.p7 $source"
+  add gpgsm aes "$gpgsm_command --cipher-algo AES256 --output $work/out.aes.p7 $source"
 else
-  echo "gpgsm cannot encrypt here: its line is skipped" >&2
+  echo "gpgsm cannot encrypt here: its lines are skipped" >&2
+fi
+if age-keygen -o "$work/age.key" 2>/dev/null; then
+  add "age, X25519" aes "age -r $(age-keygen -y "$work/age.key") -o $work/out.age $source"
+else
+  echo "no age here: its line is skipped" >&2
 fi
 
-# The batch: the same 4 files with --jobs 2, and one after the other.
+# The batch: 4 files, with --jobs 2, --jobs 1 and one after the other.
 quarter=$((mib * 1024 * 1024 / 4))
+mkdir "$work/parts" "$work/batch"
 for i in 1 2 3 4; do
-  head -c "$quarter" "$work/source" > "$work/part$i"
+  head -c "$quarter" "$source" > "$work/parts/part$i"
 done
-mkdir "$work/probe" "$work/batch"
-cat > "$work/sequential.sh" <<SCRIPT
+for cipher in des aes; do
+  option=
+  [ "$cipher" = des ] || option="--cipher aes256"
+  cat > "$work/in-turn-$cipher.sh" <<SCRIPT
 for i in 1 2 3 4; do
-  "$encrypt" --force --cert "$work/cert.cer" "$work/part\$i" "$work/batch/part\$i.seq" || exit 1
+  "$encrypt" $option --force --cert "$cert" "$work/parts/part\$i" "$work/batch/part\$i.turn" || exit 1
 done
 SCRIPT
-batch=-1
-if "$encrypt" --jobs 1 --cert "$work/cert.cer" --output-dir "$work/probe" "$work/probe.txt" \
-     >/dev/null 2>&1 && [ -s "$work/probe/probe.txt.encrypt" ]; then
-  batch=${#names[@]}
-  names+=("batch --jobs 2" "batch in turn")
-  groups+=(batch batch)
-  commands+=("$encrypt --jobs 2 --cert $work/cert.cer --output-dir $work/batch
-    $work/part1 $work/part2 $work/part3 $work/part4"
-    "bash $work/sequential.sh")
-else
-  echo "$encrypt does not take --jobs/--output-dir: the batch lines are skipped" >&2
-fi
+  for jobs in 2 1; do
+    add "batch --jobs $jobs" "batch-$cipher" "$encrypt $option --jobs $jobs --force --cert $cert
+      --output-dir $work/batch $work/parts/part1 $work/parts/part2 $work/parts/part3 $work/parts/part4"
+  done
+  add "in turn" "batch-$cipher" "bash $work/in-turn-$cipher.sh"
+  mark "batch-$cipher" reference
+done
 
 # One run: prints "seconds cpu-seconds kib".
 measure() {
-  /usr/bin/time -f '%e %U %S %M' -o "$work/time" $1 >/dev/null 2>"$work/stderr" ||
+  /usr/bin/time -f '%e %U %S %M' -o "$work/time" ${PARCELOCK_BENCH_PREFIX:-} $1 >/dev/null \
+    2>"$work/stderr" ||
     { echo "failed: $1" >&2; cat "$work/stderr" >&2; exit 1; }
   awk '{ print $1, $2 + $3, $4 }' "$work/time"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 column() { tr ' ' '\n' <<<"$1" | grep .; }
-# Median, min and max of the per-round ratios of two columns of times.
-ratios() {
+# The per-round ratios of two columns of times, one a line.
+round_ratios() { paste <(column "$1") <(column "$2") | awk '{ print ($2 > 0) ? $1 / $2 : 0 }'; }
+ratio() { round_ratios "$1" "$2" | median; }
+# Median, min and max of the per-round ratios.
+ratio_range() {
   local r
-  r=$(paste <(column "$1") <(column "$2") | awk '{ print $1 / $2 }')
-  printf 'median %.3f (min %.3f, max %.3f)' "$(median <<<"$r")" "$(sort -g <<<"$r" | head -1)" \
-    "$(sort -g <<<"$r" | tail -1)"
+  r=$(round_ratios "$1" "$2")
+  printf '%.2f (%.2f-%.2f)' "$(median <<<"$r")" "$(sort -g <<<"$r" | head -1)" "$(sort -g <<<"$r" | tail -1)"
 }
 
 declare -A times cpus mems limits limit_cpus
@@ -147,50 +179,63 @@ for ((round = 1; round <= rounds; round++)); do
   done
   rm -f "$work"/out.* "$work"/batch/*
   if [ -x "$speed" ]; then
-    while read -r cipher library rate seconds cpu; do
+    while read -r cipher library _ seconds cpu; do
       limits[$cipher/$library]+="$seconds "
       limit_cpus[$cipher/$library]+="$cpu "
     done < <("$speed" "$mib")
   fi
 done
 
-echo "source: $mib MiB, $rounds rounds, commands alternating; batch: 4 files of $((mib / 4)) MiB"
-printf '%-22s %10s %12s %16s\n' command "median s" "median CPU s" "median peak MiB"
-for i in "${!commands[@]}"; do
-  t=$(column "${times[$i]}" | median)
-  c=$(column "${cpus[$i]}" | median)
-  m=$(column "${mems[$i]}" | median)
-  printf '%-22s %10.2f %12.2f %16.1f\n' "${names[$i]}" "$t" "$c" \
-    "$(awk -v k="$m" 'BEGIN { print k / 1024 }')"
-done
-# Within each cipher's group, the first command (parcelock-encrypt) against the others.
-declare -A first
-for i in "${!commands[@]}"; do
-  group=${groups[$i]}
-  [ "$group" != batch ] || continue
-  if [ -z "${first[$group]:-}" ]; then
-    first[$group]=$i
-    continue
-  fi
-  lead=${first[$group]}
-  echo "time ratio ${names[$lead]} / ${names[$i]}: $(ratios "${times[$lead]}" "${times[$i]}")"
-  echo "  CPU time ratio: $(ratios "${cpus[$lead]}" "${cpus[$i]}")"
-done
-if [ "$batch" -ge 0 ]; then
-  echo "time ratio batch --jobs 2 / in turn: $(ratios "${times[$batch]}" "${times[$((batch + 1))]}")"
-fi
-for cipher in des-ede3-cbc aes-256-cbc; do
-  group=des
-  [ "$cipher" = des-ede3-cbc ] || group=aes
-  for library in libgcrypt openssl; do
-    [ -n "${limits[$cipher/$library]:-}" ] || continue
-    t=$(column "${limits[$cipher/$library]}" | median)
-    c=$(column "${limit_cpus[$cipher/$library]}" | median)
-    printf 'the limit, raw %s %s on 1 MiB buffers: %.2f s, %.2f CPU s (%.2f MB/s of CPU time)\n' \
-      "$library" "$cipher" "$t" "$c" "$(awk -v s="$c" -v m="$mib" 'BEGIN { print m * 1048576 / 1e6 / s }')"
-    [ -n "${first[$group]:-}" ] || continue
-    lead=${first[$group]}
-    echo "time ratio ${names[$lead]} / raw $library $cipher: $(ratios "${times[$lead]}" "${limits[$cipher/$library]}")"
-    echo "  CPU time ratio: $(ratios "${cpus[$lead]}" "${limit_cpus[$cipher/$library]}")"
+title() {
+  case $1 in
+    des) echo "DES-EDE3-CBC, one file of $mib MiB" ;;
+    aes) echo "AES-256-CBC, one file of $mib MiB" ;;
+    batch-des) echo "DES-EDE3-CBC, a batch of 4 files of $((mib / 4)) MiB" ;;
+    batch-aes) echo "AES-256-CBC, a batch of 4 files of $((mib / 4)) MiB" ;;
+  esac
+}
+
+echo "$rounds rounds, commands alternating${PARCELOCK_BENCH_PREFIX:+, each as $PARCELOCK_BENCH_PREFIX};" \
+  "files in ${TMPDIR:-/tmp}; $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+for group in des aes batch-des batch-aes; do
+  ref=${reference[$group]:-}
+  [[ "$only" == *" $group "* ]] || continue
+  echo
+  echo "== $(title "$group")${ref:+; ref: ${names[$ref]}}"
+  printf '%-22s %8s %8s %9s' command "wall s" "CPU s" "peak MiB"
+  [ -z "$ref" ] || printf ' %9s %9s' "wall/ref" "CPU/ref"
+  echo
+  for i in "${!commands[@]}"; do
+    [ "${groups[$i]}" = "$group" ] || continue
+    printf '%-22s %8.2f %8.2f %9.1f' "${names[$i]}" "$(column "${times[$i]}" | median)" \
+      "$(column "${cpus[$i]}" | median)" "$(column "${mems[$i]}" | median | awk '{ print $1 / 1024 }')"
+    [ -z "$ref" ] || printf ' %9.2f %9.2f' "$(ratio "${times[$i]}" "${times[$ref]}")" \
+      "$(ratio "${cpus[$i]}" "${cpus[$ref]}")"
+    echo
+  done
+  first=${lead[$group]:-}
+  [ -n "$first" ] || continue
+  echo "${names[$first]} against each, wall and CPU (median of rounds, min-max):"
+  for i in "${!commands[@]}"; do
+    [ "${groups[$i]}" = "$group" ] && [ "$i" != "$first" ] || continue
+    printf '  / %-20s wall %s   CPU %s\n' "${names[$i]}" \
+      "$(ratio_range "${times[$first]}" "${times[$i]}")" "$(ratio_range "${cpus[$first]}" "${cpus[$i]}")"
   done
 done
+
+if [ -x "$speed" ]; then
+  echo
+  echo "== the raw ciphers on 1 MiB buffers in memory (no file)"
+  for cipher in des-ede3-cbc aes-256-cbc; do
+    group=des
+    [ "$cipher" = des-ede3-cbc ] || group=aes
+    for library in libgcrypt openssl; do
+      [ -n "${limits[$cipher/$library]:-}" ] && [ -n "${lead[$group]:-}" ] || continue
+      c=$(column "${limit_cpus[$cipher/$library]}" | median)
+      printf '%-12s %-10s %6.2f s, %6.2f CPU s (%5.0f MB/s of CPU time); parcelock-encrypt / it: CPU %s\n' \
+        "$cipher" "$library" "$(column "${limits[$cipher/$library]}" | median)" "$c" \
+        "$(awk -v s="$c" -v m="$mib" 'BEGIN { print m * 1048576 / 1e6 / s }')" \
+        "$(ratio_range "${cpus[${lead[$group]}]}" "${limit_cpus[$cipher/$library]}")"
+    done
+  done
+fi

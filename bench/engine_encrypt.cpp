@@ -1,8 +1,9 @@
 // The engine's whole run on one file, for the bench only: what
 // parcelock-encrypt does, without its command line, with the content cipher
-// named. The bench uses it for AES where the program has no way to ask for it.
+// named. "one-thread" keeps the whole run on one thread, as a batch that fills
+// the cores does, so the bench can set the second thread against it.
 //
-// usage: engine_encrypt des|aes256 CERTIFICATE SOURCE TARGET   (the target is replaced)
+// usage: engine_encrypt des|aes256 CERTIFICATE SOURCE TARGET [one-thread]   (the target is replaced)
 
 #include <cstdio>
 #include <cstring>
@@ -11,8 +12,11 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 5 || (std::strcmp(argv[1], "des") != 0 && std::strcmp(argv[1], "aes256") != 0)) {
-        std::fprintf(stderr, "usage: engine_encrypt des|aes256 CERTIFICATE SOURCE TARGET\n");
+    const bool oneThread = argc == 6 && std::strcmp(argv[5], "one-thread") == 0;
+    if ((argc != 5 && !oneThread) ||
+        (std::strcmp(argv[1], "des") != 0 && std::strcmp(argv[1], "aes256") != 0)) {
+        std::fprintf(stderr,
+                     "usage: engine_encrypt des|aes256 CERTIFICATE SOURCE TARGET [one-thread]\n");
         return 2;
     }
     parcelock::EncryptOptions options;
@@ -20,6 +24,9 @@ int main(int argc, char** argv)
     options.cipher = std::strcmp(argv[1], "aes256") == 0
                          ? parcelock::ContentCipherKind::Aes256Cbc
                          : parcelock::ContentCipherKind::TripleDesCbc;
+    if (oneThread) {
+        options.secondCore = parcelock::SecondCore::Leave;
+    }
     const parcelock::EncryptResult result = parcelock::EncryptFileForRecipient(
         parcelock::SourceFile{argv[3]}, parcelock::TargetFile{argv[4]},
         parcelock::RecipientSource{argv[2], ""}, options);

@@ -112,6 +112,7 @@ struct Batch {
     Recipient recipient; // loaded once, shared by every file
     bool force = false;
     ContentCipherKind cipher = ContentCipherKind::TripleDesCbc;
+    SecondCore secondCore = SecondCore::Leave; // a core free beside each worker
     const std::atomic<bool>* cancel = nullptr;
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> succeeded{0};
@@ -138,6 +139,7 @@ EncryptResult EncryptOne(Batch& batch, const BatchFile& file, std::uint64_t& cre
     EncryptOptions options;
     options.cancel = batch.cancel;
     options.cipher = batch.cipher;
+    options.secondCore = batch.secondCore;
     if (batch.force && file.targetExisted) {
         options.replace = ReplacePolicy::Expected;
         options.agreed = &file.agreed;
@@ -337,7 +339,11 @@ int EncryptStoppably(const CommandLine& commandLine, Batch& batch, const StopSig
     }
     batch.report = std::make_unique<BatchReport>(batch.files.size(), bytesTotal, commandLine.quiet);
 
-    RunWorkers(batch, WorkerCount(commandLine, batch.files.size()));
+    const unsigned workers = WorkerCount(commandLine, batch.files.size());
+    // Fewer workers than cores: each file's writing may take a core of its own.
+    batch.secondCore =
+        workers < std::thread::hardware_concurrency() ? SecondCore::Use : SecondCore::Leave;
+    RunWorkers(batch, workers);
     batch.report->Finish();
     if (batch.succeeded.load() != 0) {
         RememberRecipient(guard, commandLine.quiet);

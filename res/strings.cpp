@@ -76,6 +76,7 @@ constexpr std::pair<unsigned, std::string_view> kStrings[] = {
     {IDS_SKIP_UNREADABLE, "kan ikke leses"},
     {IDS_SKIP_NOT_REGULAR, "ikke en vanlig fil"},
     {IDS_SKIP_FOREIGN_LINK, "en lenke som tilhører en annen bruker"},
+    {IDS_SKIP_UNTRUSTED, "en annen bruker kan endre den"},
     {IDS_CERTIFICATE_NOT_REGULAR, "Sertifikatet er ikke en vanlig fil"},
     {IDS_NAME_SOURCE, "Kildefil"},
     {IDS_NAME_TARGET, "Målfil"},
@@ -165,6 +166,17 @@ constexpr std::pair<unsigned, std::string_view> kStrings[] = {
      "Mottakeren kunne ikke sammenlignes med tidligere kjøringer: %s"},
     {IDS_RECIPIENT_NOT_REMEMBERED, "Mottakeren kunne ikke huskes: %s"},
     {IDS_RECIPIENT_NOT_ALLOWED, "Ikke tillatt av administratoren: %s"},
+    {IDS_RECIPIENT_UNCHECKABLE,
+     "Mottakeren kan ikke kontrolleres, fordi en fil som kontrollen trenger, ikke kan brukes:\n\n"
+     "%s\nFilen blir ikke kryptert før dette er rettet. Kontakt IT."},
+    {IDS_RECIPIENT_UNCHECKABLE_LINE, "Mottakeren kan ikke kontrolleres: %s"},
+    {IDS_ASK_RECIPIENT_UNREADABLE,
+     "Linje %s i %s kan ikke leses, så sertifikatet kan ikke sammenlignes med det som ble brukt "
+     "sist:\n«%s»\n\nNå: %s, utstedt av %s, gyldig til %s\nFingeravtrykk: %s\n\n"
+     "Sammenlign fingeravtrykket med det mottakeren har oppgitt. Vil du kryptere for dette "
+     "sertifikatet og huske det?"},
+    {IDS_DEFAULTS_NOT_UNDERSTOOD, "Innstilling fra IT som ikke blir brukt: %s"},
+    {IDS_DATE_UNKNOWN, "ukjent dato"},
     {IDS_RECIPIENT_WEAK_KEY, "Svak nøkkel (%s bit)"},
     {IDS_RECIPIENT_WEAK_KEY_TIP,
      "Nøkkelen har %s bit, færre enn %s, og beskytter ikke filen godt nok. Be mottakeren om et "

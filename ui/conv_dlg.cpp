@@ -1,6 +1,7 @@
 #include "ui/conv_dlg.h"
 
 #include "engine/engine.h"
+#include "settings/defaults_check.h"
 #include "settings/profile.h"
 #include "res/images.h"
 #include "about_dlg.h"
@@ -148,6 +149,10 @@ bool CConvDlg::OnInitDialog()
     ApplyOpenWith();
     m_strFollowedSource = m_comboSource->currentText();
     UpdateRecipientLine();
+    // Said once, where the administrator's file has a key or section this
+    // program does not know: a typo must not silently mean nothing.
+    for (const std::string& unknown : UnknownDefaultsSettings(m_profile.defaultFiles()))
+        m_log->LogMessage(Fill(IDS_DEFAULTS_NOT_UNDERSTOOD, QString::fromStdString(unknown)));
     return true;
 }
 

@@ -44,15 +44,25 @@ void CConvDlg::UpdateRecipientLine()
     AddSkippedSettings(view, m_profile.SkippedFiles());
     m_recipientDecision = {};
     bool warning = view.warning();
+    const RecipientPin pin = ReadRecipientPin(m_profile.defaultFiles());
     if (m_recipientLoad->result.ok()) {
-        m_recipientDecision =
-            DecideRecipient(KnownRecipientStore(), ReadRecipientPin(m_profile.defaultFiles()),
-                            RecipientSourceKey(), m_recipientLoad->recipient.fingerprintSha256);
-        if (m_recipientDecision.verdict == RecipientVerdict::NotPinned) {
-            view.text = Fill(IDS_RECIPIENT_NOT_ALLOWED, view.text);
-            view.toolTip = view.text + view.toolTip.mid(view.toolTip.indexOf(u'\n'));
-            warning = true;
-        }
+        m_recipientDecision = DecideRecipient(KnownRecipientStore(), pin, RecipientSourceKey(),
+                                              m_recipientLoad->recipient.fingerprintSha256);
+    } else if (!pin.unusable.empty()) {
+        // Whatever certificate comes next, it could not be checked.
+        m_recipientDecision.verdict = RecipientVerdict::Unusable;
+        m_recipientDecision.problem = UnusableDefaultsText(pin.unusable);
+    }
+    if (m_recipientDecision.verdict == RecipientVerdict::NotPinned) {
+        view.text = Fill(IDS_RECIPIENT_NOT_ALLOWED, view.text);
+        view.toolTip = view.text + view.toolTip.mid(view.toolTip.indexOf(u'\n'));
+        warning = true;
+    } else if (m_recipientDecision.verdict == RecipientVerdict::Unusable) {
+        view.text = Fill(IDS_RECIPIENT_UNCHECKABLE_LINE,
+                         ProblemLines(m_recipientDecision.problem).replace(u'\n', u' ')) +
+                    QStringLiteral(" — ") + view.text;
+        view.toolTip = view.text + view.toolTip.mid(view.toolTip.indexOf(u'\n'));
+        warning = true;
     }
     if (!m_cipherChoice.kind) {
         // No run can encrypt: the line says why before anything else.
@@ -92,32 +102,33 @@ bool CConvDlg::RememberRecipient(const Recipient& recipient, QString& problem)
 
 bool CConvDlg::ConfirmRecipientChange()
 {
+    // A file the check needs that cannot be used stops every run.
+    if (m_recipientDecision.verdict == RecipientVerdict::Unusable) {
+        AfxMessageBox(UncheckableMessage(m_recipientDecision), MB_OK | MB_ICONERROR);
+        return false;
+    }
     // A certificate that could not be loaded has nothing to compare: the run
     // fails with the load's reason and is never encrypted for another one.
-    if (!m_recipientLoad->result.ok())
+    if (!m_recipientLoad->result.ok() || m_recipientDecision.mayRun())
         return true;
     const CertificateIdentity now = IdentityOf(m_recipientLoad->recipient);
-    switch (m_recipientDecision.verdict) {
-    case RecipientVerdict::NotPinned:
+    if (!m_recipientDecision.needsYes()) {
         AfxMessageBox(NotPinnedMessage(now, m_recipientDecision.pin), MB_OK | MB_ICONERROR);
         return false;
-    case RecipientVerdict::Changed:
-        if (AfxMessageBox(ChangedRecipientQuestion(m_recipientDecision.remembered.certificate, now),
-                          MB_YESNO | MB_DEFBUTTON2) != IDYES)
-            return false;
-        // The user's yes is kept at once; the run's log says if it could not be.
-        RememberRecipient(m_recipientLoad->recipient, m_strRecipientProblem);
-        return true;
-    default:
-        return true;
     }
+    const QString question =
+        m_recipientDecision.verdict == RecipientVerdict::Changed
+            ? ChangedRecipientQuestion(m_recipientDecision.remembered.certificate, now)
+            : UnreadableEntryQuestion(m_recipientDecision, now);
+    if (AfxMessageBox(question, MB_YESNO | MB_DEFBUTTON2) != IDYES)
+        return false;
+    // The user's yes is kept at once; the run's log says if it could not be.
+    RememberRecipient(m_recipientLoad->recipient, m_strRecipientProblem);
+    return true;
 }
 
 void CConvDlg::RecordRecipientAfterRun(const RecordedEncryption& run)
 {
-    if (!m_recipientDecision.storeProblem.empty())
-        m_log->LogMessage(Fill(IDS_KNOWN_RECIPIENTS_UNUSABLE,
-                               QString::fromStdString(m_recipientDecision.storeProblem)));
     // Only the certificate the run encrypted for is remembered, and only when
     // the check before the run was made for that same certificate.
     const RecipientVerdict verdict = m_recipientDecision.verdict;

@@ -1,7 +1,10 @@
 #include "recipient_change.h"
 
+#include "base/printable.h"
 #include "recipient_text.h"
 #include "resource_text.h"
+
+#include <QStringList>
 
 namespace parcelock {
 namespace {
@@ -28,6 +31,29 @@ QString ChangedRecipientQuestion(const CertificateIdentity& before, const Certif
     return Fill(IDS_ASK_RECIPIENT_CHANGED, Name(before.subject), Name(before.issuer),
                 FormatCertificateDay(before.notAfter), Start(before.fingerprint), Name(now.subject),
                 Name(now.issuer), FormatCertificateDay(now.notAfter), Start(now.fingerprint));
+}
+
+QString UnreadableEntryQuestion(const RecipientDecision& decision, const CertificateIdentity& now)
+{
+    return Fill(IDS_ASK_RECIPIENT_UNREADABLE, QString::number(decision.unreadable.lineNumber),
+                QString::fromStdString(EscapeControlCharacters(decision.knownRecipientsFile)),
+                QString::fromStdString(EscapeControlCharacters(decision.unreadable.text)),
+                Name(now.subject), Name(now.issuer), FormatCertificateDay(now.notAfter),
+                QString::fromStdString(GroupedFingerprint(now.fingerprint)));
+}
+
+QString ProblemLines(const std::string& problem)
+{
+    // One line per file; the names in them show their control characters escaped.
+    QStringList lines;
+    for (const QString& line : QString::fromStdString(problem).split(u'\n', Qt::SkipEmptyParts))
+        lines << QString::fromStdString(EscapeControlCharacters(line.toStdString()));
+    return lines.join(u'\n');
+}
+
+QString UncheckableMessage(const RecipientDecision& decision)
+{
+    return Fill(IDS_RECIPIENT_UNCHECKABLE, ProblemLines(decision.problem) + u'\n');
 }
 
 QString NotPinnedMessage(const CertificateIdentity& now, const RecipientPin& pin)

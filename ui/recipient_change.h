@@ -13,6 +13,16 @@ namespace parcelock {
 // fingerprints. Asked with Nei as the default.
 QString ChangedRecipientQuestion(const CertificateIdentity& before, const CertificateIdentity& now);
 
+// The question before a run whose source's remembered line cannot be read:
+// the line as written, and the certificate now found in full.
+QString UnreadableEntryQuestion(const RecipientDecision& decision, const CertificateIdentity& now);
+
+// The English lines of decision.problem, escaped for showing.
+QString ProblemLines(const std::string& problem);
+
+// Why no run can go on while a file the check needs cannot be used.
+QString UncheckableMessage(const RecipientDecision& decision);
+
 // Why a run is refused for a certificate that is not the administrator's, and
 // whom to ask.
 QString NotPinnedMessage(const CertificateIdentity& now, const RecipientPin& pin);

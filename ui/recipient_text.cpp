@@ -1,5 +1,7 @@
 #include "recipient_text.h"
 
+#include "settings/known_recipients.h"
+
 #include "base/printable.h"
 #include "failure_help.h"
 #include "recipient_change.h"
@@ -108,6 +110,8 @@ unsigned SkipReasonId(SkipReason reason)
         return IDS_SKIP_NOT_REGULAR;
     case SkipReason::ForeignLink:
         return IDS_SKIP_FOREIGN_LINK;
+    case SkipReason::Untrusted:
+        return IDS_SKIP_UNTRUSTED;
     case SkipReason::Unreadable:
         break;
     }
@@ -136,6 +140,8 @@ void AddSkippedSettings(RecipientView& view, const std::vector<SkippedSettingsFi
 
 QString FormatCertificateDay(std::int64_t secondsSinceEpoch)
 {
+    if (secondsSinceEpoch == kUnknownMoment)
+        return LoadString(IDS_DATE_UNKNOWN);
     return QDateTime::fromSecsSinceEpoch(secondsSinceEpoch)
         .toLocalTime()
         .date()

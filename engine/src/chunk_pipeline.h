@@ -43,10 +43,24 @@ struct StreamResult {
     int error = 0; // errno for Read and Write
 };
 
+// How the stream uses the processor.
+enum class Stages {
+    OneThread,    // read, encrypt, write and hash each chunk in turn
+    WriterBeside, // write and hash on a second thread, two chunk buffers in turn
+};
+
+// WriterBeside only where it pays: a cipher faster than hashing and writing
+// together (not Triple DES), and a core to spare for them.
+Stages StagesFor(ContentCipherKind cipher, SecondCore secondCore);
+
 // Reads exactly plain.size bytes (a larger or smaller file is
 // Failure::SizeChanged), pads the last block, encrypts with cipher (key set)
-// and writes the ciphertext to target.
+// and writes the ciphertext to target. Either way the cancel flag is polled
+// before every chunk, the first failure is the one reported (a write's before
+// a later chunk's), and target's digest covers exactly the bytes written.
+// Without a thread to be had, WriterBeside runs as OneThread.
 StreamResult EncryptChunksToTarget(const PlainSource& plain, ContentCipher& cipher,
-                                   TargetWriter& target, const EncryptOptions& options);
+                                   TargetWriter& target, const EncryptOptions& options,
+                                   Stages stages = Stages::OneThread);
 
 } // namespace parcelock

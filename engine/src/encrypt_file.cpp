@@ -48,6 +48,7 @@ struct ContentKey {
 struct Run {
     UniqueFd source;
     std::uint64_t sourceSize = 0;
+    struct stat sourceAtStart {}; // what the source looked like before the first read
     const RecipientCertificate* certificate = nullptr;
     std::unique_ptr<ContentCipher> cipher;
     ContentKey key;
@@ -84,6 +85,31 @@ Result MeasureSource(Run& run)
                        {FormatText(Text::NotARegularFile)});
     }
     run.sourceSize = static_cast<std::uint64_t>(info.st_size);
+    run.sourceAtStart = info;
+    return {};
+}
+
+bool SameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// A source rewritten in place keeps its size but not its times: output made
+// of old and new bytes must never be committed.
+Result CheckSourceUnchanged(const Run& run)
+{
+    struct stat now {};
+    if (fstat(run.source.get(), &now) != 0) {
+        const int error = errno;
+        return Failure(Status::SourceUnreadable, Text::SourceReadFailed, {SystemText(error)},
+                       error);
+    }
+    const struct stat& before = run.sourceAtStart;
+    if (now.st_size != before.st_size || !SameTime(now.st_mtim, before.st_mtim) ||
+        !SameTime(now.st_ctim, before.st_ctim)) {
+        return Failure(Status::SourceChanged, Text::SourceReadFailed,
+                       {FormatText(Text::SourceRewritten)});
+    }
     return {};
 }
 
@@ -151,7 +177,7 @@ Result CheckTargetName(const SourceFile& source, const TargetFile& target, const
     if (TargetIsSourcesOwnEntry(run.source.get(), source.path, target.path)) {
         return Failure(Status::SameFile, Text::SameFile, {target.path});
     }
-    return {};
+    return CheckTargetNameLength(target.path);
 }
 
 AtomicFile::Replace ReplaceRule(ReplacePolicy policy)
@@ -220,10 +246,11 @@ Result Stream(const EncryptOptions& options, Run& run)
         return WriteFailure(errno);
     }
     const StreamResult streamed =
-        EncryptChunksToTarget({run.source.get(), run.sourceSize}, *run.cipher, writer, options);
+        EncryptChunksToTarget({run.source.get(), run.sourceSize}, *run.cipher, writer, options,
+                              StagesFor(options.cipher, options.secondCore));
     switch (streamed.failure) {
     case StreamResult::Failure::None:
-        return {};
+        return CheckSourceUnchanged(run);
     case StreamResult::Failure::Read:
         return Failure(Status::SourceUnreadable, Text::SourceReadFailed,
                        {SystemText(streamed.error)}, streamed.error);

@@ -56,6 +56,7 @@ constexpr std::array kTexts{
     Entry{Text::CertificateTooLong, "The certificate file is longer than 1 MiB"},
     Entry{Text::UnsupportedCertificateEncoding, "unsupported certificate encoding"},
     Entry{Text::SourceChangedSize, "The file changed size while it was read"},
+    Entry{Text::SourceRewritten, "The file was changed while it was read"},
     Entry{Text::DigestUnavailable, "SHA-256 is not available"},
     Entry{Text::UnknownError, "Unknown error"},
 };

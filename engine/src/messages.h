@@ -42,6 +42,7 @@ enum class Text {
     CertificateTooLong,
     UnsupportedCertificateEncoding,
     SourceChangedSize,
+    SourceRewritten,
     DigestUnavailable,
     UnknownError,
 };

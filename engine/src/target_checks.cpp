@@ -1,13 +1,16 @@
 #include "target_checks.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <cerrno>
 #include <cstdlib>
 
 #include "base/file_io.h"
 #include "base/path_parts.h"
+#include "base/unique_fd.h"
 #include "messages.h"
 
 namespace parcelock {
@@ -34,7 +37,48 @@ bool IsDiskFull(int error)
     return error == ENOSPC || error == EDQUOT;
 }
 
+// A lookup of a name that does not exist says ENOENT, or ENAMETOOLONG on a
+// file system that checks the length there (ext4, tmpfs, exfat).
+bool LookupSaysTooLong(int folderFd, const std::string& name)
+{
+    struct stat info {};
+    return fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 &&
+           errno == ENAMETOOLONG;
+}
+
+bool NameTooLong(int folderFd, const std::string& name)
+{
+    struct stat info {};
+    if (fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        return false; // the name is there, so it fits
+    }
+    if (errno == ENAMETOOLONG) {
+        return true;
+    }
+    struct statvfs folder {};
+    const std::size_t limit =
+        fstatvfs(folderFd, &folder) == 0 && folder.f_namemax > 0 ? folder.f_namemax : NAME_MAX;
+    if (name.size() <= limit) {
+        return false;
+    }
+    // Over the file system's figure in bytes, yet its lookup did not object:
+    // either it counts characters and the name fits (exfat), or its lookup
+    // never checks (vfat through FUSE). A name just over the figure tells which.
+    return !LookupSaysTooLong(folderFd, std::string(limit + 1, 'n'));
+}
+
 } // namespace
+
+Result CheckTargetNameLength(const std::string& targetPath)
+{
+    const PathParts parts = SplitPath(targetPath);
+    const UniqueFd folder(open(parts.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    // A folder that cannot be opened is reported when the target is created.
+    if (folder && NameTooLong(folder.get(), parts.name)) {
+        return WriteFailure(ENAMETOOLONG);
+    }
+    return {};
+}
 
 bool TargetIsSourcesOwnEntry(int sourceFd, const std::string& sourcePath,
                              const std::string& targetPath)

@@ -17,6 +17,12 @@ namespace parcelock {
 bool TargetIsSourcesOwnEntry(int sourceFd, const std::string& sourcePath,
                              const std::string& targetPath);
 
+// WriteFailed with ENAMETOOLONG, as the commit would give, when the target's
+// own name is longer than its folder's file system takes. Checked before any
+// work: otherwise only the commit finds out, after the whole file is written
+// (a named temporary is cut to fit, so creating it does not).
+Result CheckTargetNameLength(const std::string& targetPath);
+
 // The failure of creating the target, by AtomicFile's outcome and, for
 // Failed, by errno.
 Result TargetFailure(AtomicFile::Outcome outcome, const std::string& targetPath, int error);

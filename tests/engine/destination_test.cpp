@@ -102,17 +102,33 @@ TEST_F(EngineTest, RelativePathsFollowTheProcessesDirectoryNotTheDiscoveryFolder
 
 TEST_F(EngineTest, CancelledRunLeavesTheDestinationAlone)
 {
-    WriteFile(m_dir / "in", PatternBytes(2 << 20));
-    WriteFile(m_dir / "out", "former");
-    std::atomic<bool> cancel{true};
-    EncryptOptions options;
-    options.cancel = &cancel;
-    options.replace = ReplacePolicy::Always;
-    const EncryptResult result = EncryptForSuite(m_dir / "in", m_dir / "out", options);
-    EXPECT_EQ(result.status, Status::Cancelled);
-    EXPECT_EQ(result.message, kCancelledMessage);
-    EXPECT_EQ(ReadFile(m_dir / "out"), "former");
-    EXPECT_EQ(ListFolder(m_dir.path()), (std::vector<std::string>{"in", "out"}));
+    struct Row {
+        const char* name;
+        bool atFirstReport; // else before the run
+    };
+    WriteFile(m_dir / "in", PatternBytes(3 << 20));
+    for (const RunShape& shape : kRunShapes) {
+        for (const Row& row : {Row{"BeforeTheRun", false}, Row{"AtTheFirstReport", true}}) {
+            SCOPED_TRACE(std::string(shape.name) + "/" + row.name);
+            WriteFile(m_dir / "out", "former");
+            std::atomic<bool> cancel{!row.atFirstReport};
+            EncryptOptions options;
+            options.cancel = &cancel;
+            options.replace = ReplacePolicy::Always;
+            bool reported = false;
+            options.progress = [&](std::uint64_t, std::uint64_t) {
+                reported = true;
+                cancel = true;
+            };
+            const EncryptResult result =
+                EncryptForSuite(m_dir / "in", m_dir / "out", InShape(options, shape));
+            EXPECT_EQ(result.status, Status::Cancelled);
+            EXPECT_EQ(result.message, kCancelledMessage);
+            EXPECT_EQ(reported, row.atFirstReport);
+            EXPECT_EQ(ReadFile(m_dir / "out"), "former");
+            EXPECT_EQ(ListFolder(m_dir.path()), (std::vector<std::string>{"in", "out"}));
+        }
+    }
 }
 
 // The first chunk is reported at once (a long run shows it has begun), the end always.
@@ -274,38 +290,41 @@ TEST_F(EngineTest, WhatHappensToTheNameWhileTheRunWorks)
         {"AgreedFileSwappedForAnotherIsKept", true, ReplacePolicy::Expected, Meanwhile::Swapped,
          Status::TargetChanged},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        TempDir dir;
-        const std::string target = dir / "out";
-        WriteFile(dir / "in", PatternBytes(3 << 20));
-        EncryptOptions options;
-        options.replace = row.replace;
-        if (row.formerTarget) {
-            WriteFile(target, "agreed to be replaced");
-            std::tie(options.expectedDevice, options.expectedInode) = FileIdentity(target);
-        }
-        bool changed = false;
-        options.progress = [&](std::uint64_t, std::uint64_t) {
-            if (changed || row.meanwhile == Meanwhile::Nothing) {
-                return;
+    for (const RunShape& shape : kRunShapes) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(shape.name) + "/" + row.name);
+            TempDir dir;
+            const std::string target = dir / "out";
+            WriteFile(dir / "in", PatternBytes(3 << 20));
+            EncryptOptions options = InShape({}, shape);
+            options.replace = row.replace;
+            if (row.formerTarget) {
+                WriteFile(target, "agreed to be replaced");
+                std::tie(options.expectedDevice, options.expectedInode) = FileIdentity(target);
             }
-            changed = true;
-            // A new file under the name: it takes a new inode number.
-            WriteFile(dir / "other", "appeared meanwhile");
-            fs::rename(dir / "other", target);
-        };
-        const EncryptResult result = EncryptWith(dir / "in", target, Recipient().der, "", options);
-        EXPECT_EQ(result.status, row.status) << result.message;
-        EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"in", "out"}));
-        if (!result.ok()) {
-            EXPECT_EQ(ReadFile(target), "appeared meanwhile");
-            EXPECT_TRUE(result.targetSha256.empty());
-        } else {
-            EXPECT_EQ(result.message, "");
-            const Decrypted back = DecryptWithOpenSsl(target, Recipient());
-            ASSERT_TRUE(back.ok) << back.error;
-            EXPECT_TRUE(back.bytes == ReadFile(dir / "in"));
+            bool changed = false;
+            options.progress = [&](std::uint64_t, std::uint64_t) {
+                if (changed || row.meanwhile == Meanwhile::Nothing) {
+                    return;
+                }
+                changed = true;
+                // A new file under the name: it takes a new inode number.
+                WriteFile(dir / "other", "appeared meanwhile");
+                fs::rename(dir / "other", target);
+            };
+            const EncryptResult result =
+                EncryptWith(dir / "in", target, Recipient().der, "", options);
+            EXPECT_EQ(result.status, row.status) << result.message;
+            EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"in", "out"}));
+            if (!result.ok()) {
+                EXPECT_EQ(ReadFile(target), "appeared meanwhile");
+                EXPECT_TRUE(result.targetSha256.empty());
+            } else {
+                EXPECT_EQ(result.message, "");
+                const Decrypted back = DecryptWithOpenSsl(target, Recipient());
+                ASSERT_TRUE(back.ok) << back.error;
+                EXPECT_TRUE(back.bytes == ReadFile(dir / "in"));
+            }
         }
     }
 }

@@ -21,6 +21,24 @@ inline EncryptResult EncryptWith(const std::string& source, const std::string& t
                                    RecipientSource{certificate, directory}, options);
 }
 
+// The two ways a run streams: Triple DES on one thread, and AES with the
+// target's hash and writes on a second thread (taken whatever the machine).
+struct RunShape {
+    const char* name;
+    ContentCipherKind cipher;
+};
+inline constexpr RunShape kRunShapes[] = {
+    {"TripleDesOneThread", ContentCipherKind::TripleDesCbc},
+    {"AesWriterBeside", ContentCipherKind::Aes256Cbc},
+};
+
+inline EncryptOptions InShape(EncryptOptions options, const RunShape& shape)
+{
+    options.cipher = shape.cipher;
+    options.secondCore = SecondCore::Use;
+    return options;
+}
+
 class EngineTest : public ::testing::Test {
 protected:
     // Certificates are slow to make: one RSA recipient for the whole suite.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <openssl/crypto.h>
 #include <openssl/provider.h>
@@ -17,7 +18,9 @@
 #include <functional>
 
 #include "base/file_io.h"
+#include "base/unique_fd.h"
 #include "encrypt_file.h"
+#include "fault_seam.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace parcelock::test {
@@ -30,6 +33,7 @@ struct Call {
     std::string certificate;
     std::string directory;
     EncryptOptions options{};
+    void (*midRun)() = nullptr; // done at the engine's mid-run test point
 };
 
 // The folder's resolved path with a trailing '/', as discovery names what it finds.
@@ -44,6 +48,52 @@ struct FailureCase {
     // Prepares the folder and says what to call; gets the folder with a trailing '/'.
     std::function<Call(const std::string& dir, const TestCertificate& recipient)> setUp;
     std::function<std::string(const std::string& dir)> expected;
+    bool targetCreated = false; // the failure comes after the target was created
+};
+
+// The source that RewriteSourceOnce rewrites.
+std::string g_rewritten;
+
+// Rewrites all of g_rewritten in place with other bytes of the same size, once.
+void RewriteSourceOnce()
+{
+    if (g_rewritten.empty()) {
+        return;
+    }
+    const std::string bytes = PatternBytes(fs::file_size(g_rewritten), 9);
+    const UniqueFd fd(open(g_rewritten.c_str(), O_WRONLY | O_CLOEXEC));
+    ASSERT_TRUE(fd);
+    ASSERT_EQ(pwrite(fd.get(), bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    g_rewritten.clear();
+}
+
+// Gives path times long past, so that any write gives it new ones.
+void SetPastTimes(const std::string& path)
+{
+    const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), past, 0), 0);
+}
+
+// Sets the engine's test points for one call, and clears them.
+class TestPoints {
+public:
+    explicit TestPoints(void (*midRun)())
+    {
+        s_targetCreated = false;
+        fault_seam::afterDestinationCreated = [] { s_targetCreated = true; };
+        fault_seam::midRun = midRun;
+    }
+    ~TestPoints()
+    {
+        fault_seam::afterDestinationCreated = nullptr;
+        fault_seam::midRun = nullptr;
+    }
+    TestPoints(const TestPoints&) = delete;
+    TestPoints& operator=(const TestPoints&) = delete;
+    static bool targetCreated() { return s_targetCreated; }
+
+private:
+    static inline bool s_targetCreated = false;
 };
 
 const std::string kNoCert = "No certificate found in working directory.";
@@ -127,7 +177,23 @@ std::vector<FailureCase> Cases()
          [](const std::string&) {
              return std::string("Error reading source file. The file changed size while it was "
                                 "read. Could not get the source data.\n");
-         }},
+         },
+         true},
+        // Rewritten mid-way, it keeps its size but not its times.
+        {"SourceRewrittenInPlaceWithTheSameSize", Status::SourceChanged,
+         [](const std::string& d, const TestCertificate& r) {
+             WriteFile(d + "source", PatternBytes(3 << 20));
+             SetPastTimes(d + "source");
+             g_rewritten = d + "source";
+             Call call{d + "source", d + "out", r.der, d};
+             call.midRun = RewriteSourceOnce;
+             return call;
+         },
+         [](const std::string&) {
+             return std::string("Error reading source file. The file was changed while it was "
+                                "read. Could not get the source data.\n");
+         },
+         true},
         {"SourceReadFails", Status::SourceUnreadable,
          [](const std::string& d, const TestCertificate& r) {
              return Call{"/proc/self/mem", d + "out", r.der, d};
@@ -135,7 +201,8 @@ std::vector<FailureCase> Cases()
          [](const std::string&) {
              return std::string("Error reading source file. Input/output error. Could not get "
                                 "the source data.\n");
-         }},
+         },
+         true},
         {"DestinationFolderMissing", Status::TargetFolderMissing,
          [](const std::string& d, const TestCertificate& r) {
              WriteFile(d + "in", "x");
@@ -144,6 +211,16 @@ std::vector<FailureCase> Cases()
          [](const std::string& d) {
              return "Error opening ciphertext file (destination file) " + d +
                     "nowhere/out. No such file or directory\n";
+         }},
+        // Refused before any work, as the commit would refuse it.
+        {"DestinationNameTooLong", Status::WriteFailed,
+         [](const std::string& d, const TestCertificate& r) {
+             WriteFile(d + "in", PatternBytes(3 << 20));
+             return Call{d + "in", d + std::string(256, 'n'), r.der, d};
+         },
+         [](const std::string&) {
+             return "Error writing data to file. " + SystemText(ENAMETOOLONG) +
+                    ". Could not write the encrypted data to the destination file.\n";
          }},
         {"DestinationIsAFolder", Status::TargetNotRegular,
          [](const std::string& d, const TestCertificate& r) {
@@ -237,19 +314,37 @@ std::vector<FailureCase> Cases()
     };
 }
 
+// Each case in each way a run streams.
+std::vector<std::pair<RunShape, FailureCase>> WithEveryShape(const std::vector<FailureCase>& cases)
+{
+    std::vector<std::pair<RunShape, FailureCase>> all;
+    for (const RunShape& shape : kRunShapes) {
+        for (const FailureCase& c : cases) {
+            all.emplace_back(shape, c);
+        }
+    }
+    return all;
+}
+
 TEST_F(EngineTest, FailureMessages)
 {
-    for (const FailureCase& c : Cases()) {
-        SCOPED_TRACE(c.name);
+    for (const auto& [shape, c] : WithEveryShape(Cases())) {
+        SCOPED_TRACE(std::string(shape.name) + "/" + c.name);
         TempDir dir;
         const std::string d = dir.path().string() + "/";
-        const Call call = c.setUp(d, Recipient());
+        Call call = c.setUp(d, Recipient());
+        call.options = InShape(call.options, shape);
         const auto before = ListFolder(dir.path());
 
         const std::string plainBefore = fs::is_regular_file(d + "in") ? ReadFile(d + "in") : "";
 
-        const EncryptResult result = EncryptWith(call.source, call.destination, call.certificate,
-                                                 call.directory, call.options);
+        EncryptResult result;
+        {
+            const TestPoints points(call.midRun);
+            result = EncryptWith(call.source, call.destination, call.certificate, call.directory,
+                                 call.options);
+            EXPECT_EQ(TestPoints::targetCreated(), c.targetCreated);
+        }
         EXPECT_EQ(result.status, c.status) << StatusName(result.status);
         EXPECT_EQ(result.message, c.expected(d));
         EXPECT_TRUE(result.targetSha256.empty());
@@ -336,22 +431,26 @@ private:
 TEST_F(EngineTest, WriteFailingMidwayLeavesTheFormerDestination)
 {
     WriteFile(m_dir / "in", PatternBytes(3 << 20));
-    WriteFile(m_dir / "out", "former bytes");
-    const auto before = ListFolder(m_dir.path());
+    for (const RunShape& shape : kRunShapes) {
+        SCOPED_TRACE(shape.name);
+        WriteFile(m_dir / "out", "former bytes");
+        const auto before = ListFolder(m_dir.path());
 
-    EncryptOptions options;
-    options.replace = ReplacePolicy::Always;
-    EncryptResult result;
-    {
-        const FileSizeLimit limit(1 << 20);
-        result = EncryptForSuite(m_dir / "in", m_dir / "out", options);
+        EncryptOptions options;
+        options.replace = ReplacePolicy::Always;
+        EncryptResult result;
+        {
+            const FileSizeLimit limit(1 << 20);
+            result = EncryptForSuite(m_dir / "in", m_dir / "out", InShape(options, shape));
+        }
+        EXPECT_EQ(result.status, Status::WriteFailed);
+        EXPECT_EQ(result.systemError, EFBIG);
+        EXPECT_EQ(result.message, "Error writing data to file. File too large. Could not write "
+                                  "the encrypted data to the destination file.\n");
+        EXPECT_TRUE(result.targetSha256.empty());
+        EXPECT_EQ(ReadFile(m_dir / "out"), "former bytes");
+        EXPECT_EQ(ListFolder(m_dir.path()), before);
     }
-    EXPECT_EQ(result.status, Status::WriteFailed);
-    EXPECT_EQ(result.systemError, EFBIG);
-    EXPECT_EQ(result.message, "Error writing data to file. File too large. Could not write the "
-                              "encrypted data to the destination file.\n");
-    EXPECT_EQ(ReadFile(m_dir / "out"), "former bytes");
-    EXPECT_EQ(ListFolder(m_dir.path()), before);
 }
 
 TEST_F(EngineTest, FullDiskIsReportedAsSuchAndKeepsTheFormerDestination)
@@ -364,16 +463,20 @@ TEST_F(EngineTest, FullDiskIsReportedAsSuchAndKeepsTheFormerDestination)
     WriteFile(m_dir / "in", PatternBytes(1 << 20));
     WriteFile(small + "/out", "former bytes");
 
-    EncryptOptions options;
-    options.replace = ReplacePolicy::Always;
-    const EncryptResult result = EncryptForSuite(m_dir / "in", small + "/out", options);
-    EXPECT_EQ(result.status, Status::DiskFull);
-    EXPECT_EQ(result.systemError, ENOSPC);
-    EXPECT_EQ(result.message,
-              "Error writing data to file. " + SystemText(ENOSPC) +
-                  ". Could not write the encrypted data to the destination file.\n");
-    EXPECT_EQ(ReadFile(small + "/out"), "former bytes");
-    EXPECT_EQ(ListFolder(small), std::vector<std::string>{"out"});
+    for (const RunShape& shape : kRunShapes) {
+        SCOPED_TRACE(shape.name);
+        EncryptOptions options;
+        options.replace = ReplacePolicy::Always;
+        const EncryptResult result =
+            EncryptForSuite(m_dir / "in", small + "/out", InShape(options, shape));
+        EXPECT_EQ(result.status, Status::DiskFull);
+        EXPECT_EQ(result.systemError, ENOSPC);
+        EXPECT_EQ(result.message,
+                  "Error writing data to file. " + SystemText(ENOSPC) +
+                      ". Could not write the encrypted data to the destination file.\n");
+        EXPECT_EQ(ReadFile(small + "/out"), "former bytes");
+        EXPECT_EQ(ListFolder(small), std::vector<std::string>{"out"});
+    }
 }
 
 // Runs body in a child process as a user that folder permissions bind

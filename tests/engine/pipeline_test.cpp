@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "chunk_pipeline.h"
 #include "base/unique_fd.h"
@@ -69,12 +72,23 @@ struct Files {
 };
 
 StreamResult RunPipeline(Files& files, std::uint64_t expectedSize, ContentCipher& cipher,
-                         const EncryptOptions& options = {})
+                         Stages stages, const EncryptOptions& options = {})
 {
     Sha256 digest;
     TargetWriter target(files.out.get(), digest);
-    return EncryptChunksToTarget({files.in.get(), expectedSize}, cipher, target, options);
+    return EncryptChunksToTarget({files.in.get(), expectedSize}, cipher, target, options, stages);
 }
+
+const char* StagesName(Stages stages)
+{
+    return stages == Stages::OneThread ? "OneThread" : "WriterBeside";
+}
+
+constexpr Stages kStages[] = {Stages::OneThread, Stages::WriterBeside};
+
+// Every behaviour holds alike with the writing on the encrypting thread and
+// on a thread of its own.
+class ChunkPipelineTest : public ::testing::TestWithParam<Stages> {};
 
 struct SizeCase {
     std::size_t actual;
@@ -82,7 +96,7 @@ struct SizeCase {
     StreamResult::Failure failure;
 };
 
-TEST(ChunkPipelineTest, SourceMustHaveTheMeasuredSize)
+TEST_P(ChunkPipelineTest, SourceMustHaveTheMeasuredSize)
 {
     const std::vector<SizeCase> cases{
         {100, 100, StreamResult::Failure::None},
@@ -100,7 +114,7 @@ TEST(ChunkPipelineTest, SourceMustHaveTheMeasuredSize)
         Files files(PatternBytes(c.actual));
         const auto cipher = KeyedCipher();
         ASSERT_NE(cipher, nullptr);
-        const StreamResult result = RunPipeline(files, c.expected, *cipher);
+        const StreamResult result = RunPipeline(files, c.expected, *cipher, GetParam());
         EXPECT_EQ(result.failure, c.failure);
         if (c.failure == StreamResult::Failure::None) {
             EXPECT_EQ(files.Written().size(), 8 * (c.actual / 8 + 1));
@@ -111,29 +125,32 @@ TEST(ChunkPipelineTest, SourceMustHaveTheMeasuredSize)
 // Chunk edges and the padded last block, against an independent encryption,
 // for both ciphers.
 class PipelineOutputTest
-    : public ::testing::TestWithParam<std::tuple<ContentCipherKind, std::size_t>> {};
+    : public ::testing::TestWithParam<std::tuple<ContentCipherKind, std::size_t, Stages>> {};
 
 TEST_P(PipelineOutputTest, MatchesOneShotEncryption)
 {
-    const auto [kind, size] = GetParam();
+    const auto [kind, size, stages] = GetParam();
     const std::string plain = PatternBytes(size, 7);
     Files files(plain);
     const auto cipher = KeyedCipher(kind);
     ASSERT_NE(cipher, nullptr);
-    ASSERT_EQ(RunPipeline(files, plain.size(), *cipher).failure, StreamResult::Failure::None);
+    ASSERT_EQ(RunPipeline(files, plain.size(), *cipher, stages).failure,
+              StreamResult::Failure::None);
     EXPECT_TRUE(files.Written() ==
                 ReferenceEncrypt(plain, SampleKey(1, kind), SampleIv(1, kind), true, kind));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PipelineOutputTest,
                          ::testing::Combine(::testing::ValuesIn(kContentCiphers),
-                                            ::testing::ValuesIn(kContentSizes)),
+                                            ::testing::ValuesIn(kContentSizes),
+                                            ::testing::ValuesIn(kStages)),
                          [](const auto& param) {
                              return std::string(CipherName(std::get<0>(param.param))) + "_" +
-                                    std::to_string(std::get<1>(param.param));
+                                    std::to_string(std::get<1>(param.param)) + "_" +
+                                    StagesName(std::get<2>(param.param));
                          });
 
-TEST(ChunkPipelineTest, WritesAfterWhatTheDestinationAlreadyHoldsAndHashesAllItWrote)
+TEST_P(ChunkPipelineTest, WritesAfterWhatTheDestinationAlreadyHoldsAndHashesAllItWrote)
 {
     const std::string plain = PatternBytes(3 * kChunkSize / 2);
     Files files(plain);
@@ -144,7 +161,8 @@ TEST(ChunkPipelineTest, WritesAfterWhatTheDestinationAlreadyHoldsAndHashesAllItW
         target.Write({reinterpret_cast<const std::uint8_t*>(head.data()), head.size()}, nullptr));
     const auto cipher = KeyedCipher();
     ASSERT_NE(cipher, nullptr);
-    ASSERT_EQ(EncryptChunksToTarget({files.in.get(), plain.size()}, *cipher, target, {}).failure,
+    ASSERT_EQ(EncryptChunksToTarget({files.in.get(), plain.size()}, *cipher, target, {}, GetParam())
+                  .failure,
               StreamResult::Failure::None);
     const std::string written = files.Written();
     EXPECT_TRUE(written == head + ReferenceEncrypt(plain, SampleKey(), SampleIv()));
@@ -152,7 +170,44 @@ TEST(ChunkPipelineTest, WritesAfterWhatTheDestinationAlreadyHoldsAndHashesAllItW
               Sha256Hex({reinterpret_cast<const std::uint8_t*>(written.data()), written.size()}));
 }
 
-TEST(ChunkPipelineTest, ProgressRisesAndEndsAtTheTotal)
+// A target slower than the cipher (a pipe drained in small, late pieces): no
+// chunk's buffer is filled again before its bytes are out.
+TEST_P(ChunkPipelineTest, SlowTargetGetsEveryChunkIntact)
+{
+    constexpr ContentCipherKind aes = ContentCipherKind::Aes256Cbc;
+    const std::string plain = PatternBytes(4 * kChunkSize + 5, 3);
+    TempDir dir;
+    WriteFile(dir / "in", plain);
+    const UniqueFd in(open((dir / "in").c_str(), O_RDONLY));
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    UniqueFd readEnd(ends[0]);
+    UniqueFd writeEnd(ends[1]);
+    std::string received;
+    std::thread drain([&] {
+        char piece[65536];
+        ssize_t n;
+        while ((n = read(readEnd.get(), piece, sizeof piece)) > 0) {
+            received.append(piece, static_cast<std::size_t>(n));
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    const auto cipher = KeyedCipher(aes);
+    ASSERT_NE(cipher, nullptr);
+    Sha256 digest;
+    TargetWriter target(writeEnd.get(), digest);
+    const StreamResult result =
+        EncryptChunksToTarget({in.get(), plain.size()}, *cipher, target, {}, GetParam());
+    writeEnd.reset();
+    drain.join();
+    EXPECT_EQ(result.failure, StreamResult::Failure::None);
+    EXPECT_TRUE(received ==
+                ReferenceEncrypt(plain, SampleKey(1, aes), SampleIv(1, aes), true, aes));
+    EXPECT_EQ(digest.FinishHex(),
+              Sha256Hex({reinterpret_cast<const std::uint8_t*>(received.data()), received.size()}));
+}
+
+TEST_P(ChunkPipelineTest, ProgressRisesAndEndsAtTheTotal)
 {
     const std::string plain = PatternBytes(3 * kChunkSize + 5);
     Files files(plain);
@@ -163,7 +218,7 @@ TEST(ChunkPipelineTest, ProgressRisesAndEndsAtTheTotal)
     options.progress = [&](std::uint64_t done, std::uint64_t total) {
         calls.emplace_back(done, total);
     };
-    ASSERT_EQ(RunPipeline(files, plain.size(), *cipher, options).failure,
+    ASSERT_EQ(RunPipeline(files, plain.size(), *cipher, GetParam(), options).failure,
               StreamResult::Failure::None);
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(),
@@ -186,7 +241,7 @@ struct StopCase {
 
 // The cancel flag is polled before every chunk, and nothing more is written
 // once the cipher fails.
-TEST(ChunkPipelineTest, StopsAtTheChunkWhereItIsToldTo)
+TEST_P(ChunkPipelineTest, StopsAtTheChunkWhereItIsToldTo)
 {
     const std::vector<StopCase> cases{
         {"cancelled before", -1, -1, true, StreamResult::Failure::Cancelled, 0, 0},
@@ -209,13 +264,13 @@ TEST(ChunkPipelineTest, StopsAtTheChunkWhereItIsToldTo)
         cipher.cancel = &cancel;
         EncryptOptions options;
         options.cancel = &cancel;
-        EXPECT_EQ(RunPipeline(files, plain.size(), cipher, options).failure, c.failure);
+        EXPECT_EQ(RunPipeline(files, plain.size(), cipher, GetParam(), options).failure, c.failure);
         EXPECT_EQ(cipher.calls, c.chunksEncrypted);
         EXPECT_EQ(files.Written().size(), c.bytesWritten);
     }
 }
 
-TEST(ChunkPipelineTest, ReadAndWriteErrorsCarryTheirErrno)
+TEST_P(ChunkPipelineTest, ReadAndWriteErrorsCarryTheirErrno)
 {
     TempDir dir;
     ScriptedCipher cipher;
@@ -225,7 +280,8 @@ TEST(ChunkPipelineTest, ReadAndWriteErrorsCarryTheirErrno)
         const UniqueFd out(open((dir / "out").c_str(), O_WRONLY | O_CREAT, 0600));
         Sha256 digest;
         TargetWriter target(out.get(), digest);
-        const StreamResult result = EncryptChunksToTarget({folder.get(), 10}, cipher, target, {});
+        const StreamResult result =
+            EncryptChunksToTarget({folder.get(), 10}, cipher, target, {}, GetParam());
         EXPECT_EQ(result.failure, StreamResult::Failure::Read);
         EXPECT_EQ(result.error, EISDIR);
     }
@@ -235,13 +291,14 @@ TEST(ChunkPipelineTest, ReadAndWriteErrorsCarryTheirErrno)
         const UniqueFd readOnly(open((dir / "in").c_str(), O_RDONLY));
         Sha256 digest;
         TargetWriter target(readOnly.get(), digest);
-        const StreamResult result = EncryptChunksToTarget({in.get(), 100}, cipher, target, {});
+        const StreamResult result =
+            EncryptChunksToTarget({in.get(), 100}, cipher, target, {}, GetParam());
         EXPECT_EQ(result.failure, StreamResult::Failure::Write);
         EXPECT_EQ(result.error, EBADF);
     }
 }
 
-TEST(ChunkPipelineTest, EveryChunkButTheLastIsWholeAndTheLastIsPadded)
+TEST_P(ChunkPipelineTest, EveryChunkButTheLastIsWholeAndTheLastIsPadded)
 {
     constexpr ContentCipherKind des = ContentCipherKind::TripleDesCbc;
     constexpr ContentCipherKind aes = ContentCipherKind::Aes256Cbc;
@@ -265,10 +322,14 @@ TEST(ChunkPipelineTest, EveryChunkButTheLastIsWholeAndTheLastIsPadded)
         SCOPED_TRACE(std::string(CipherName(kind)) + " " + std::to_string(size));
         Files files(PatternBytes(size));
         ScriptedCipher cipher(kind);
-        ASSERT_EQ(RunPipeline(files, size, cipher).failure, StreamResult::Failure::None);
+        ASSERT_EQ(RunPipeline(files, size, cipher, GetParam()).failure,
+                  StreamResult::Failure::None);
         EXPECT_EQ(cipher.sizes, chunks);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Stages, ChunkPipelineTest, ::testing::ValuesIn(kStages),
+                         [](const auto& param) { return StagesName(param.param); });
 
 } // namespace
 } // namespace parcelock::test

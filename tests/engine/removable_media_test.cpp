@@ -11,7 +11,9 @@
 
 #include "base/agreed_target.h"
 #include "base/atomic_file.h"
+#include "base/file_io.h"
 #include "base/temporary_files.h"
+#include "fault_seam.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/mounted_file_system.h"
 #include "tests/engine/run_process.h"
@@ -106,6 +108,54 @@ TEST_P(RemovableMediaTest, RunsWithAndWithoutReplacing)
         }
         EXPECT_EQ(Temporaries(m_fs->root()), std::vector<std::string>{});
     }
+}
+
+// A name the file system cannot take is refused before the target is made,
+// as the commit would refuse it, whatever the temporary's name. exfat counts
+// up to 255 characters, not bytes; vfat through FUSE takes 255 bytes.
+TEST_P(RemovableMediaTest, OverLongNameIsRefusedBeforeAnyWork)
+{
+    struct Row {
+        const char* name;
+        std::string targetName;
+        bool fits;
+    };
+    const bool exfat = GetParam() == FileSystemKind::Exfat;
+    std::string twoByteLetters;
+    for (int i = 0; i < 200; ++i) {
+        twoByteLetters += "\xC3\xA6"; // æ
+    }
+    const std::vector<Row> rows{
+        {"255Bytes", std::string(255, 'n'), true},
+        {"256Bytes", std::string(256, 'n'), false},
+        {"200LettersIn400Bytes", twoByteLetters, exfat},
+    };
+    static bool s_created = false;
+    fault_seam::afterDestinationCreated = [] { s_created = true; };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        s_created = false;
+        const auto before = ListFolder(m_fs->root());
+        const std::string target = *m_fs / row.targetName;
+        const EncryptResult result = Run(target, ReplacePolicy::Never);
+        if (row.fits) {
+            EXPECT_TRUE(result.ok()) << result.message;
+            // Decrypted under a short name: the helper writes beside it.
+            const std::string shorter = *m_fs / "fits.encrypt";
+            fs::rename(target, shorter);
+            ExpectDecrypts(shorter);
+            fs::remove(shorter);
+        } else {
+            EXPECT_EQ(result.status, Status::WriteFailed) << StatusName(result.status);
+            EXPECT_EQ(result.systemError, ENAMETOOLONG);
+            EXPECT_EQ(result.message, "Error writing data to file. " + SystemText(ENAMETOOLONG) +
+                                          ". Could not write the encrypted data to the "
+                                          "destination file.\n");
+            EXPECT_FALSE(s_created) << "the target was made before the name was checked";
+        }
+        EXPECT_EQ(ListFolder(m_fs->root()), before);
+    }
+    fault_seam::afterDestinationCreated = nullptr;
 }
 
 TEST_P(RemovableMediaTest, NameTakenMeanwhileIsKeptWithoutReplacing)

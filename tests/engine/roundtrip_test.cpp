@@ -93,11 +93,13 @@ std::string Sha256Sum(const std::string& path)
     return run.status == 0 ? run.output.substr(0, run.output.find(' ')) : run.output;
 }
 
-// The cipher chosen; a table's rows write one target in turn.
+// The cipher chosen; a table's rows write one target in turn. AES writes on
+// a second thread, Triple DES on one.
 EncryptOptions WithCipher(ContentCipherKind kind)
 {
     EncryptOptions options;
     options.cipher = kind;
+    options.secondCore = SecondCore::Use;
     options.replace = ReplacePolicy::Always;
     return options;
 }

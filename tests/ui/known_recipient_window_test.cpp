@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QLabel>
 
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <vector>
@@ -230,6 +231,56 @@ TEST_F(KnownRecipientWindowTest, ACheckThatCouldNotLoadNeverLetsAnotherCertifica
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].style & MB_DEFMASK, unsigned{MB_DEFBUTTON2});
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("next.encrypt"))));
+}
+
+TEST_F(KnownRecipientWindowTest, WhatCannotBeCheckedIsAskedOrRefused)
+{
+    const std::string store = Path(kKnownRecipientsFileName).toStdString();
+    const std::string key = NamedSourceKey(CertificatePath().toStdString(), "/");
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::vector<int> answers;
+        const char* firstBox; // its beginning
+        bool written;
+    } cases[] = {
+        // A known recipients file that cannot be read stops every run.
+        {"StoreIsAFolder", [&] { ASSERT_TRUE(QDir().mkdir(Q(store))); }, {IDOK},
+         "Mottakeren kan ikke kontrolleres", false},
+        // A hand-written line for this source that cannot be read is asked about.
+        {"UnreadableLineNei",
+         [&] { WriteFile(store, FormatKnownRecipients({}) + key + "\tnot a fingerprint\n"); },
+         {IDNO}, "Linje 2 i", false},
+        {"UnreadableLineJa",
+         [&] { WriteFile(store, FormatKnownRecipients({}) + key + "\tnot a fingerprint\n"); },
+         {IDYES, IDOK}, "Linje 2 i", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        std::filesystem::remove_all(store);
+        QFile::remove(Path(QStringLiteral("out.encrypt")));
+        Offer(*s_recipient);
+        c.prepare();
+        Open();
+        // The line says so before any run.
+        const QString line = dialog().RecipientLineWidget()->Text();
+        EXPECT_EQ(line.startsWith(QStringLiteral("Mottakeren kan ikke kontrolleres")), !c.written &&
+                  c.answers[0] == IDOK) << line.toStdString();
+        const std::vector<MessageBoxRequest> boxes = Run(QStringLiteral("out.encrypt"), c.answers);
+        ASSERT_EQ(boxes.size(), c.answers.size());
+        EXPECT_TRUE(boxes[0].text.startsWith(QString::fromUtf8(c.firstBox)))
+            << boxes[0].text.toStdString();
+        EXPECT_EQ(QFile::exists(Path(QStringLiteral("out.encrypt"))), c.written);
+        if (c.answers[0] == IDNO) {
+            EXPECT_EQ(boxes[0].style & MB_DEFMASK, unsigned{MB_DEFBUTTON2});
+        }
+        if (c.written) {
+            ASSERT_EQ(Known().size(), 1u);
+            EXPECT_EQ(Known()[0].certificate.fingerprint, FingerprintOf(*s_recipient));
+        }
+    }
 }
 
 TEST_F(KnownRecipientWindowTest, ChoosingAFileRemembersItsCertificate)

@@ -27,7 +27,7 @@ enum class Status {
     // The source.
     SourceNotFound,   // no such file
     SourceUnreadable, // cannot be opened or read (permission, not a regular file, I/O)
-    SourceChanged,    // changed size while it was read
+    SourceChanged,    // changed (size, or rewritten in place) while it was read
     SameFile,         // source and target are one file (device and inode)
     // The target.
     TargetFolderMissing, // the target's folder does not exist
@@ -143,6 +143,16 @@ enum class ReplacePolicy {
 
 class AgreedTarget; // base/agreed_target.h
 
+// Whether a run may take a second processor core. With one, and a content
+// cipher faster than hashing and writing (AES), the target's SHA-256 and its
+// writes run on a thread of their own beside the cipher; Triple DES, slower
+// than both together, always runs on one thread.
+enum class SecondCore {
+    Decide, // take one when the machine has two cores or more (a single run)
+    Use,    // the caller has a core to spare (a batch with fewer jobs than cores)
+    Leave,  // the caller fills the cores itself (a batch with a job per core)
+};
+
 // Bytes of the source done so far, and the source's size. Called on the
 // encrypting thread a few times a second at most, and once when all is done.
 using ProgressCallback = std::function<void(std::uint64_t done, std::uint64_t total)>;
@@ -161,6 +171,7 @@ struct EncryptOptions {
     std::uint64_t expectedDevice = 0;
     std::uint64_t expectedInode = 0;
     ContentCipherKind cipher = ContentCipherKind::TripleDesCbc;
+    SecondCore secondCore = SecondCore::Decide;
 };
 
 struct EncryptResult : Result {
