@@ -3,6 +3,7 @@
 #include "base/file_io.h"
 #include "base/unique_fd.h"
 #include "settings/private_folder.h"
+#include "base/file_trust.h"
 #include "settings/profile.h"
 #include "settings/settings_keys.h"
 
@@ -104,6 +105,12 @@ UniqueFd OpenLocked(const std::string& path, const LockDeadline& deadline, struc
         }
         if (!S_ISREG(status.st_mode)) {
             problem = path + ": not a regular file";
+            return {};
+        }
+        // A history that another user put there or may change is not ours to
+        // add to: its lines could be made to say anything.
+        if (const std::string why = TrustProblem(status, Keeper::User); !why.empty()) {
+            problem = path + ": " + why;
             return {};
         }
         if (!TakeLock(fd.get(), deadline, path, problem)) {

@@ -191,6 +191,39 @@ TEST_F(HistoryFileTest, RefusesLinksAndAnythingButARegularFile)
     EXPECT_FALSE(std::filesystem::exists(m_dir / "nowhere.tsv"));
 }
 
+TEST_F(HistoryFileTest, RefusesAHistoryThatAnotherUserCouldChange)
+{
+    const struct {
+        const char* name;
+        uid_t owner; // 0: leave it
+        mode_t mode;
+        const char* reason;
+    } cases[] = {
+        {"writable by its group", 0, 0660, "writable by its group"},
+        {"writable by others", 0, 0606, "writable by others"},
+        {"another user's", 65534, 0600, "owned by another user"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.owner != 0 && ::geteuid() != 0) {
+            continue; // only root can give a file away
+        }
+        std::filesystem::remove_all(Path());
+        WriteFile(Path(), "planted\n");
+        ASSERT_EQ(::chmod(Path().c_str(), c.mode), 0);
+        if (c.owner != 0) {
+            ASSERT_EQ(::chown(Path().c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+        }
+        EXPECT_FALSE(Append("a run"));
+        EXPECT_NE(m_problem.find(Path()), std::string::npos) << m_problem;
+        EXPECT_NE(m_problem.find(c.reason), std::string::npos) << m_problem;
+        EXPECT_EQ(ReadFile(Path()), "planted\n");
+    }
+    // One's own file, as the history makes it, takes the line.
+    std::filesystem::remove_all(Path());
+    EXPECT_TRUE(Append("a run")) << m_problem;
+}
+
 TEST_F(HistoryFileTest, AFullFileSystemLeavesNoPartOfTheLine)
 {
     const std::string small = m_dir / "small";

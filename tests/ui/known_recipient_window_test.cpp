@@ -245,15 +245,22 @@ TEST_F(KnownRecipientWindowTest, WhatCannotBeCheckedIsAskedOrRefused)
         bool written;
     } cases[] = {
         // A known recipients file that cannot be read stops every run.
-        {"StoreIsAFolder", [&] { ASSERT_TRUE(QDir().mkdir(Q(store))); }, {IDOK},
-         "Mottakeren kan ikke kontrolleres", false},
+        {"StoreIsAFolder",
+         [&] { ASSERT_TRUE(QDir().mkdir(Q(store))); },
+         {IDOK},
+         "Mottakeren kan ikke kontrolleres",
+         false},
         // A hand-written line for this source that cannot be read is asked about.
         {"UnreadableLineNei",
          [&] { WriteFile(store, FormatKnownRecipients({}) + key + "\tnot a fingerprint\n"); },
-         {IDNO}, "Linje 2 i", false},
+         {IDNO},
+         "Linje 2 i",
+         false},
         {"UnreadableLineJa",
          [&] { WriteFile(store, FormatKnownRecipients({}) + key + "\tnot a fingerprint\n"); },
-         {IDYES, IDOK}, "Linje 2 i", true},
+         {IDYES, IDOK},
+         "Linje 2 i",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,8 +273,9 @@ TEST_F(KnownRecipientWindowTest, WhatCannotBeCheckedIsAskedOrRefused)
         Open();
         // The line says so before any run.
         const QString line = dialog().RecipientLineWidget()->Text();
-        EXPECT_EQ(line.startsWith(QStringLiteral("Mottakeren kan ikke kontrolleres")), !c.written &&
-                  c.answers[0] == IDOK) << line.toStdString();
+        EXPECT_EQ(line.startsWith(QStringLiteral("Mottakeren kan ikke kontrolleres")),
+                  !c.written && c.answers[0] == IDOK)
+            << line.toStdString();
         const std::vector<MessageBoxRequest> boxes = Run(QStringLiteral("out.encrypt"), c.answers);
         ASSERT_EQ(boxes.size(), c.answers.size());
         EXPECT_TRUE(boxes[0].text.startsWith(QString::fromUtf8(c.firstBox)))
