@@ -325,7 +325,7 @@ int EncryptStoppably(const CommandLine& commandLine, Batch& batch, const StopSig
     // A batch checks its recipient once, before any file.
     const RecipientGuard guard(LocateSettingsOfThisProgram(), source, batch.recipient,
                                CurrentDirectory());
-    std::string refusal;
+    refusal.clear();
     if (!RecipientMayBeUsed(guard, commandLine.acceptNewRecipient, commandLine.quiet, &refusal)) {
         RecordEveryFile(batch, RecipientRefused(refusal));
         return kExitEncryptionFailed;

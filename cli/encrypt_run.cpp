@@ -72,7 +72,7 @@ int EncryptStoppably(const CommandLine& commandLine, const StopSignals& interrup
     // Checked before anything is written.
     const RecipientGuard guard(LocateSettingsOfThisProgram(), source, load.recipient,
                                CurrentDirectory());
-    std::string refusal;
+    refusal.clear();
     if (!RecipientMayBeUsed(guard, commandLine.acceptNewRecipient, commandLine.quiet, &refusal)) {
         Record(ledger, commandLine, &load.recipient, Failure(RecipientRefused(refusal)));
         return kExitEncryptionFailed;
