@@ -209,7 +209,8 @@ TEST(KnownRecipients, TextRoundTripsAwkwardNamesAndReadsHandWrittenForms)
     }
     // A moment not known is written back as it was read.
     const KnownRecipient unknown{"fil:/x", {kFingerprintA, "S", "I", "01", kUnknownMoment}, "-"};
-    EXPECT_NE(FormatKnownRecipients({unknown}).find("\t01\t-\t-\n"), std::string::npos);
+    // (The first-seen day "-" is a value, quoted so no spreadsheet reads it as a formula.)
+    EXPECT_NE(FormatKnownRecipients({unknown}).find("\t01\t-\t'-\n"), std::string::npos);
 
     const std::string good = "fil:/y\t" + kFingerprintA + "\tS\tI\t01\t2030-01-01T00:00:00Z\t-";
     const std::string broken[] = {
