@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "history/history_file.h"
 #include "settings/known_recipients.h"
 #include "settings/recipient_trust.h"
 #include "tests/cli/encrypt_program.h"
@@ -257,7 +258,10 @@ TEST_P(UnusableStore, StopsTheRunAndSaysWhy)
                                "away.\n");
         EXPECT_FALSE(fs::exists(folder + "/out"));
     }
-    EXPECT_EQ(ListFolder(m_work.path() / "bin"), before) << "the store was changed";
+    // The refusal is recorded in the history beside it; the store stays as it was.
+    auto after = ListFolder(m_work.path() / "bin");
+    std::erase(after, std::string(kHistoryFileName));
+    EXPECT_EQ(after, before) << "the store was changed";
 }
 
 const UnusableCase kUnusableCases[] = {
