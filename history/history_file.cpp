@@ -110,7 +110,8 @@ UniqueFd OpenLocked(const std::string& path, const LockDeadline& deadline, struc
         // A history that another user put there or may change is not ours to
         // add to: its lines could be made to say anything.
         if (const std::string why = TrustProblem(status, Keeper::User); !why.empty()) {
-            problem = path + ": " + why;
+            problem = path;
+            problem.append(": ").append(why);
             return {};
         }
         if (!TakeLock(fd.get(), deadline, path, problem)) {
