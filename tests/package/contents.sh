@@ -18,6 +18,9 @@ expected=(
   usr/share/bash-completion/completions/parcelock-encrypt
   usr/share/doc/parcelock/copyright
   usr/share/doc/parcelock/changelog.gz
+  usr/share/doc/parcelock/README.md
+  usr/share/doc/parcelock/examples/Parcelock.INI
+  usr/share/mime/packages/parcelock.xml
 )
 for edge in 16 32 48 64 128 256; do
   expected+=("usr/share/icons/hicolor/${edge}x${edge}/apps/parcelock.png")
@@ -79,4 +82,27 @@ for package in libqt6widgets6 libqt6svg6 libssl3 fonts-dejavu-core qt6-qpa-plugi
   grep -q "\b$package\b" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Section)" = utils ] || fail "section is not utils"
+# The administrator's documentation names every key the programs read, and the
+# manual page lists them too.
+example="$UNPACKED/usr/share/doc/parcelock/examples/Parcelock.INI"
+window_page=$(zcat "$UNPACKED/usr/share/man/man1/parcelock.1.gz")
+# Every key the sources name (a recent-file prefix as its first key), so a new key
+# cannot ship undocumented.
+keys=$(cat "$1"/settings/include/settings/*.h |
+  sed -n 's/^inline constexpr char kKey[A-Za-z]*\[\] = "\([A-Za-z]*\)";.*/\1/p')
+[ -n "$keys" ] || fail "no settings keys found in the sources"
+for key in $keys; do
+  case $key in InFile | OutFile) key=${key}1 ;; esac
+  grep -q "^;$key=" "$example" || fail "examples/Parcelock.INI does not show $key"
+done
+for key in CertificateFile RecipientFingerprint ContentCipher History DontShowAddExtension \
+           SaveLogAs InFile OutFile; do
+  grep -q "$key" <<<"$window_page" || fail "parcelock.1 does not list $key"
+done
+for page in parcelock parcelock-encrypt; do
+  zcat "$UNPACKED/usr/share/man/man1/$page.1.gz" | grep -q '^\.SH TRIPLE DES' ||
+    fail "$page.1 does not say where Triple DES stands"
+done
+grep -q '^\.SH WHEN THE RECIPIENT CHANGES' <<<"$window_page" ||
+  fail "parcelock.1 does not describe the recipient-changed question"
 echo "package contents are complete"
