@@ -1,4 +1,5 @@
 #include "history/history_file.h"
+#include "history/system_journal.h"
 
 #include "base/file_io.h"
 #include "base/unique_fd.h"
@@ -263,13 +264,20 @@ HistoryPlace HistoryPlaceAt(const SettingsLocation& location)
     HistoryPlace place;
     place.folder = location.logFolder;
     place.makeFolder = location.perUser;
-    place.enabled = HistoryEnabled(ProfileAt(location));
+    const Profile profile = ProfileAt(location);
+    place.enabled = HistoryEnabled(profile);
+    if (profile.GetProfileInt(kSettingsSection, kKeyJournal, 1) != 0) {
+        place.journalSocket = kSystemLogSocket;
+    }
     return place;
 }
 
 bool RecordRun(const HistoryPlace& place, const RunRecord& record, std::string& problem,
                std::chrono::milliseconds lockWait)
 {
+    if (!place.journalSocket.empty()) {
+        SendToJournal(record, place.journalSocket);
+    }
     if (!place.enabled) {
         return true;
     }

@@ -16,9 +16,9 @@ namespace {
 using ini::EqualsIgnoringCase;
 using ini::OutlineLine;
 
-constexpr std::array kKnownKeys{kKeyCertificateFile, kKeyDontShowAddExtension,
-                                kKeySaveLogAs,       kKeyHistory,
-                                kKeyContentCipher,   kKeyRecipientFingerprint};
+constexpr std::array kKnownKeys{
+    kKeyCertificateFile, kKeyDontShowAddExtension, kKeySaveLogAs,           kKeyHistory,
+    kKeyJournal,         kKeyContentCipher,        kKeyRecipientFingerprint};
 
 // "InFile7": the prefix and a number.
 bool IsNumbered(std::string_view key, std::string_view prefix)

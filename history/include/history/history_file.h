@@ -48,6 +48,8 @@ struct HistoryPlace {
     std::string folder;
     bool enabled = true;     // false: "History=0" in section System
     bool makeFolder = false; // a per-user folder, made (0700) when first needed
+    // The syslog socket that also hears of every run; empty: "Journal=0".
+    std::string journalSocket;
 };
 
 // False when the settings say "History=0" in section System.
@@ -55,7 +57,8 @@ bool HistoryEnabled(const Profile& profile);
 // The folder of the log mirror, and the settings of that location.
 HistoryPlace HistoryPlaceAt(const SettingsLocation& location);
 
-// Appends record to the history of place; true when written or switched off.
+// Sends record to the system journal of place (never waiting, never failing),
+// then appends it to the history of place; true when written or switched off.
 // Waits at most lockWait for the lock; on false, problem says why the line
 // could not be written (the run's own result stands). Safe on a worker thread:
 // it reads no settings (place holds them) and shares no state.

@@ -11,6 +11,8 @@ inline constexpr char kKeyDontShowAddExtension[] = "DontShowAddExtension";
 inline constexpr char kKeySaveLogAs[] = "SaveLogAs";
 // 0 switches the history of runs off, in both programs.
 inline constexpr char kKeyHistory[] = "History";
+// 0 stops sending each run's outcome to the system log, in both programs.
+inline constexpr char kKeyJournal[] = "Journal";
 // The content cipher: "DES-EDE3-CBC" (the default) or "AES-256-CBC".
 inline constexpr char kKeyContentCipher[] = "ContentCipher";
 // Recent files: the prefix followed by 1 (the most recent) to 10.
