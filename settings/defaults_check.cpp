@@ -7,6 +7,7 @@
 
 #include "ini_text.h"
 #include "settings/recipient_trust.h"
+#include "settings/enforcement.h"
 #include "settings/settings_keys.h"
 #include "settings_read.h"
 
@@ -16,9 +17,17 @@ namespace {
 using ini::EqualsIgnoringCase;
 using ini::OutlineLine;
 
-constexpr std::array kKnownKeys{
-    kKeyCertificateFile, kKeyDontShowAddExtension, kKeySaveLogAs,           kKeyHistory,
-    kKeyJournal,         kKeyContentCipher,        kKeyRecipientFingerprint};
+constexpr std::array kKnownKeys{kKeyCertificateFile,
+                                kKeyDontShowAddExtension,
+                                kKeySaveLogAs,
+                                kKeyHistory,
+                                kKeyJournal,
+                                kKeyContentCipher,
+                                kKeyRecipientFingerprint,
+                                kKeyAllowUserRecipient,
+                                kKeyAllowedContentCiphers,
+                                kKeyAllowedKeyTransports,
+                                kKeyMinimumRsaBits};
 
 // "InFile7": the prefix and a number.
 bool IsNumbered(std::string_view key, std::string_view prefix)
