@@ -5,6 +5,7 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -324,6 +325,15 @@ Result CheckRecipientKey(const RecipientCertificate& certificate)
     if (publicKey == nullptr || EVP_PKEY_get_base_id(publicKey) != EVP_PKEY_RSA) {
         ERR_clear_error();
         return Failure(Status::CertificateNotRsa, Text::CertificateNotRsa);
+    }
+    // Without the extension any use is allowed. dataEncipherment alone is not
+    // asked for: encryption certificates of some national schemes carry
+    // keyEncipherment without it.
+    X509* x509 = certificate.x509.get();
+    const bool hasKeyUsage = (X509_get_extension_flags(x509) & EXFLAG_KUSAGE) != 0;
+    if (hasKeyUsage && (X509_get_key_usage(x509) & KU_KEY_ENCIPHERMENT) == 0) {
+        ERR_clear_error();
+        return Failure(Status::CertificateNotForEncryption, Text::CertificateNotForEncryption);
     }
     return {};
 }

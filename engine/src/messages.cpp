@@ -32,6 +32,9 @@ constexpr std::array kTexts{
     Entry{Text::CertificateNotRsa,
           "Error in CryptEncryptMessage. The certificate's public key is not an RSA key. Could "
           "not get size of the encrypted blob.\n"},
+    Entry{Text::CertificateNotForEncryption,
+          "The certificate may not be used for encryption: its key usage lacks "
+          "keyEncipherment.\n"},
     Entry{Text::NoRecipientLoaded, "Error in CertCreateCertificateContext. No certificate was "
                                    "loaded. Could not import certificate.\n"},
     // Without a line break, as it has always been; the callers add one.
@@ -85,6 +88,7 @@ constexpr std::array kStatusNames{
     StatusEntry{Status::CertificateUnreadable, "certificate-unreadable"},
     StatusEntry{Status::CertificateInvalid, "certificate-invalid"},
     StatusEntry{Status::CertificateNotRsa, "certificate-not-rsa"},
+    StatusEntry{Status::CertificateNotForEncryption, "certificate-not-for-encryption"},
     StatusEntry{Status::SourceNotFound, "source-not-found"},
     StatusEntry{Status::SourceUnreadable, "source-unreadable"},
     StatusEntry{Status::SourceChanged, "source-changed"},

@@ -24,6 +24,7 @@ enum class Text {
     CertificateReadFailed,   // {1} the certificate's path, {2} why
     CertificateImportFailed, // {1} the decoder's reason
     CertificateNotRsa,
+    CertificateNotForEncryption,
     NoRecipientLoaded,
     TripleDesUnavailable,
     Aes256Unavailable,

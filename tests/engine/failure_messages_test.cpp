@@ -406,6 +406,46 @@ TEST_F(EngineTest, NonRsaCertificateCannotBeUsed)
     EXPECT_FALSE(fs::exists(m_dir / "out"));
 }
 
+// A keyUsage extension that leaves out keyEncipherment forbids encryption; no
+// extension, or one that has it (with or without dataEncipherment), allows it.
+TEST_F(EngineTest, KeyUsageWithoutKeyEnciphermentIsRefused)
+{
+    const struct {
+        const char* name;
+        const char* extension; // openssl req -addext; empty: none
+        bool usable;
+    } cases[] = {
+        {"none", "", true},
+        {"keyEncipherment", "keyUsage=critical,keyEncipherment", true},
+        {"nationalScheme", "keyUsage=keyEncipherment,digitalSignature", true},
+        {"signingOnly", "keyUsage=critical,digitalSignature,nonRepudiation", false},
+        {"dataEnciphermentOnly", "keyUsage=dataEncipherment", false},
+    };
+    WriteFile(m_dir / "in", "x");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string extra =
+            *c.extension == 0 ? std::string() : "-addext " + ShellQuote(c.extension);
+        const TestCertificate cert =
+            MakeCertificate(m_dir.path(), c.name, KeyKind::Rsa, "/CN=Usage", extra);
+        const RecipientLoad load = LoadRecipient({cert.der, "", false});
+        EXPECT_EQ(load.result.ok(), c.usable) << load.result.message;
+        // Still described, so the window can say whose it is.
+        EXPECT_EQ(load.recipient.subject, "Usage");
+        const EncryptResult result = EncryptWith(m_dir / "in", m_dir / "out", cert.der);
+        if (c.usable) {
+            EXPECT_TRUE(result.ok()) << result.message;
+        } else {
+            EXPECT_EQ(load.result.status, Status::CertificateNotForEncryption);
+            EXPECT_EQ(result.status, Status::CertificateNotForEncryption);
+            EXPECT_EQ(result.message, "The certificate may not be used for encryption: its key "
+                                      "usage lacks keyEncipherment.\n");
+            EXPECT_FALSE(fs::exists(m_dir / "out"));
+        }
+        fs::remove(m_dir / "out");
+    }
+}
+
 // Lowers the largest file this process may write, and puts it back.
 class FileSizeLimit {
 public:

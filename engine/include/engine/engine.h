@@ -24,6 +24,9 @@ enum class Status {
     CertificateUnreadable, // cannot be opened or read (permission, a device, too long)
     CertificateInvalid,    // read, but not a certificate
     CertificateNotRsa,     // a certificate whose key is not RSA
+    // Its keyUsage extension is there and lacks keyEncipherment: the
+    // issuer said the key may not be used to encrypt.
+    CertificateNotForEncryption,
     // The source.
     SourceNotFound,   // no such file
     SourceUnreadable, // cannot be opened or read (permission, not a regular file, I/O)
