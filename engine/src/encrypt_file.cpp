@@ -134,13 +134,24 @@ Result OpenCipher(OSSL_LIB_CTX* libraryContext, ContentCipherKind kind, Run& run
     return {};
 }
 
+bool SetPadding(EVP_PKEY_CTX* ctx, KeyTransport transport)
+{
+    if (transport != KeyTransport::RsaOaep) {
+        return EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1;
+    }
+    // Named by text so the library context's providers supply the digest.
+    return EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_OAEP_PADDING) == 1 &&
+           EVP_PKEY_CTX_set_rsa_oaep_md_name(ctx, "SHA256", nullptr) == 1 &&
+           EVP_PKEY_CTX_set_rsa_mgf1_md_name(ctx, "SHA256", nullptr) == 1;
+}
+
 bool EncryptKeyForRecipient(OSSL_LIB_CTX* libraryContext, EVP_PKEY* publicKey,
-                            const ContentKey& key, std::vector<std::uint8_t>& out)
+                            KeyTransport transport, const ContentKey& key,
+                            std::vector<std::uint8_t>& out)
 {
     ossl::PkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_pkey(libraryContext, publicKey, nullptr));
     std::size_t length = 0;
-    if (!ctx || EVP_PKEY_encrypt_init(ctx.get()) != 1 ||
-        EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1 ||
+    if (!ctx || EVP_PKEY_encrypt_init(ctx.get()) != 1 || !SetPadding(ctx.get(), transport) ||
         EVP_PKEY_encrypt(ctx.get(), nullptr, &length, key.bytes.data(), key.bytes.size()) != 1) {
         return false;
     }
@@ -153,7 +164,7 @@ bool EncryptKeyForRecipient(OSSL_LIB_CTX* libraryContext, EVP_PKEY* publicKey,
 }
 
 // Draws the content key and IV, and encrypts the key for the recipient.
-Result MakeContentKey(OSSL_LIB_CTX* libraryContext, Run& run)
+Result MakeContentKey(OSSL_LIB_CTX* libraryContext, KeyTransport transport, Run& run)
 {
     const RandomSource random = [libraryContext](std::span<std::uint8_t> out) {
         return RAND_priv_bytes_ex(libraryContext, out.data(), out.size(), 0) == 1;
@@ -165,7 +176,7 @@ Result MakeContentKey(OSSL_LIB_CTX* libraryContext, Run& run)
                        {libraryError.empty() ? keyError : libraryError});
     }
     EVP_PKEY* publicKey = X509_get0_pubkey(run.certificate->x509.get());
-    if (!EncryptKeyForRecipient(libraryContext, publicKey, run.key, run.encryptedKey)) {
+    if (!EncryptKeyForRecipient(libraryContext, publicKey, transport, run.key, run.encryptedKey)) {
         return Failure(Status::EncryptFailed, Text::EncryptFailed, {ossl::TakeErrorText()});
     }
     return {};
@@ -227,7 +238,7 @@ Result Prepare(OSSL_LIB_CTX* libraryContext, const SourceFile& source, const Tar
     if (Result free = CheckTargetName(source, target, run); !free.ok()) {
         return free;
     }
-    if (Result keyed = MakeContentKey(libraryContext, run); !keyed.ok()) {
+    if (Result keyed = MakeContentKey(libraryContext, options.keyTransport, run); !keyed.ok()) {
         return keyed;
     }
     return CreateTarget(libraryContext, target, options, run);
@@ -239,9 +250,9 @@ Result Stream(const EncryptOptions& options, Run& run)
     fault_seam::Reach(fault_seam::afterDestinationCreated);
     TargetWriter writer(run.target->fd(), *run.digest);
     const ContentAlgorithm& algorithm = run.cipher->algorithm();
-    const der::Bytes header =
-        BuildEnvelopeHeader(run.certificate->identity, run.encryptedKey, algorithm, run.iv,
-                            EncryptedContentLength(run.sourceSize, algorithm.blockSize));
+    const der::Bytes header = BuildEnvelopeHeader(
+        run.certificate->identity, options.keyTransport, run.encryptedKey, algorithm, run.iv,
+        EncryptedContentLength(run.sourceSize, algorithm.blockSize));
     if (!writer.Write(header, options.cancel)) {
         return WriteFailure(errno);
     }

@@ -41,10 +41,11 @@ constexpr std::uint64_t EncryptedContentLength(std::uint64_t plainLength, std::s
     return blockSize * (plainLength / blockSize + 1);
 }
 
-// Everything of the file that comes before the encrypted content bytes. The
-// key transport is always named as rsaEncryption with NULL parameters, the
-// form RFC 3370 requires, whatever the certificate's own encoding.
-der::Bytes BuildEnvelopeHeader(const RecipientIdentity& recipient,
+// Everything of the file that comes before the encrypted content bytes.
+// PKCS #1 v1.5 key transport is always named as rsaEncryption with NULL
+// parameters, the form RFC 3370 requires, whatever the certificate's own
+// encoding; OAEP as RFC 4055 gives it for SHA-256.
+der::Bytes BuildEnvelopeHeader(const RecipientIdentity& recipient, KeyTransport transport,
                                std::span<const std::uint8_t> encryptedKey,
                                const ContentAlgorithm& content, std::span<const std::uint8_t> iv,
                                std::uint64_t encryptedContentLength);

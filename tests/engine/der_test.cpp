@@ -73,7 +73,8 @@ TEST(DerTest, EnvelopeHeaderForAHugeFileParsesWithOpenSsl)
     recipient.serialNumber = {0x02, 0x01, 0x01};
     const Bytes key(256, 0xAB);
     const Bytes iv(8, 0x01);
-    const Bytes header = BuildEnvelopeHeader(recipient, key, algorithm, iv, content);
+    const Bytes header =
+        BuildEnvelopeHeader(recipient, KeyTransport::RsaPkcs1v15, key, algorithm, iv, content);
 
     // Walk the first element of each level and check that it ends exactly at
     // the end of the (virtual) file: header plus content.

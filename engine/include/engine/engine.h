@@ -141,6 +141,12 @@ enum class ReplacePolicy {
     Expected, // only the file agreed to (EncryptOptions); another one: TargetChanged
 };
 
+// How the content key is sent to the recipient (keyEncryptionAlgorithm).
+enum class KeyTransport {
+    RsaPkcs1v15, // RSAES-PKCS1-v1_5, named rsaEncryption (RFC 3370): the default
+    RsaOaep,     // RSAES-OAEP with SHA-256, MGF1 with SHA-256 and an empty label (RFC 4055)
+};
+
 class AgreedTarget; // base/agreed_target.h
 
 // Whether a run may take a second processor core. With one, and a content
@@ -171,6 +177,7 @@ struct EncryptOptions {
     std::uint64_t expectedDevice = 0;
     std::uint64_t expectedInode = 0;
     ContentCipherKind cipher = ContentCipherKind::TripleDesCbc;
+    KeyTransport keyTransport = KeyTransport::RsaPkcs1v15;
     SecondCore secondCore = SecondCore::Decide;
 };
 
