@@ -7,6 +7,7 @@
 #include <openssl/x509.h>
 #include <openssl/objects.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "chunk_pipeline.h"
@@ -293,6 +294,54 @@ TEST_F(EngineTest, OaepKeyTransportIsNamedWithSha256AndReadersOpenIt)
         ASSERT_TRUE(back.ok) << back.error;
         EXPECT_TRUE(back.bytes == plain);
     }
+}
+
+// Several recipients share one content key, each with its own RecipientInfo,
+// in the order DER gives a SET OF; each one's own key opens the file.
+TEST_F(EngineTest, EveryRecipientOfSeveralOpensTheFile)
+{
+    const TestCertificate archive =
+        MakeCertificate(m_dir.path(), "archive", KeyKind::Rsa, "/O=Eget arkiv/CN=Arkiv");
+    const TestCertificate other = MakeCertificate(m_dir.path(), "other", KeyKind::Rsa, "/CN=A");
+    std::vector<parcelock::Recipient> recipients;
+    for (const std::string& der : {Recipient().der, archive.der, other.der}) {
+        const RecipientLoad load = LoadRecipient({der, "", false});
+        ASSERT_TRUE(load.result.ok()) << load.result.message;
+        recipients.push_back(load.recipient);
+    }
+    const std::string plain = PatternBytes(20000);
+    WriteFile(m_dir / "in", plain);
+    for (const KeyTransport transport : {KeyTransport::RsaPkcs1v15, KeyTransport::RsaOaep}) {
+        EncryptOptions options = WithCipher(ContentCipherKind::Aes256Cbc);
+        options.keyTransport = transport;
+        const EncryptResult result =
+            Encrypt(SourceFile{m_dir / "in"}, TargetFile{m_dir / "out"},
+                    std::span<const parcelock::Recipient>(recipients), options);
+        ASSERT_TRUE(result.ok()) << result.message;
+        const EnvelopeFields f = ParseEnvelope(ReadFile(m_dir / "out"));
+        ASSERT_TRUE(f.parsed);
+        ASSERT_EQ(f.recipientCount, 3);
+        EXPECT_TRUE(std::is_sorted(f.recipientInfos.begin(), f.recipientInfos.end()));
+        EXPECT_NE(f.recipientInfos[0], f.recipientInfos[1]);
+        for (const TestCertificate* each : {&Recipient(), &archive, &other}) {
+            SCOPED_TRACE(each->der);
+            const Decrypted back = DecryptWithOpenSsl(m_dir / "out", *each);
+            ASSERT_TRUE(back.ok) << back.error;
+            EXPECT_TRUE(back.bytes == plain);
+        }
+    }
+    // One recipient that cannot be used fails the run: nobody is left out silently.
+    const TestCertificate ec = MakeCertificate(m_dir.path(), "ec", KeyKind::Ec);
+    recipients.push_back(LoadRecipient({ec.der, "", false}).recipient);
+    fs::remove(m_dir / "out");
+    const EncryptResult refused = Encrypt(SourceFile{m_dir / "in"}, TargetFile{m_dir / "out"},
+                                          std::span<const parcelock::Recipient>(recipients));
+    EXPECT_EQ(refused.status, Status::CertificateNotRsa);
+    EXPECT_FALSE(fs::exists(m_dir / "out"));
+    EXPECT_EQ(Encrypt(SourceFile{m_dir / "in"}, TargetFile{m_dir / "out"},
+                      std::span<const parcelock::Recipient>())
+                  .status,
+              Status::CertificateInvalid);
 }
 
 TEST_F(EngineTest, TwoEncryptionsDifferInKeyIvAndContentButNotLength)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace parcelock {
@@ -191,6 +192,11 @@ struct EncryptResult : Result {
 // what it held before, or the complete new file. Never throws.
 EncryptResult Encrypt(const SourceFile& source, const TargetFile& target,
                       const Recipient& recipient, const EncryptOptions& options = {});
+// The same for several recipients: each gets the one content key, encrypted
+// for its own certificate; any of them can open the file. Every recipient
+// must be usable; none at all is CertificateInvalid.
+EncryptResult Encrypt(const SourceFile& source, const TargetFile& target,
+                      std::span<const Recipient> recipients, const EncryptOptions& options = {});
 
 // LoadRecipient then Encrypt, for a caller with one file to do.
 EncryptResult EncryptFileForRecipient(const SourceFile& source, const TargetFile& target,
