@@ -50,8 +50,9 @@ Bytes BuildMessage(const parcelock::RecipientIdentity& recipient, std::size_t ke
     const std::array<std::uint8_t, 8> iv{1, 2, 3, 4, 5, 6, 7, 8};
     const std::uint64_t contentLength =
         parcelock::EncryptedContentLength(plainLength, content.blockSize);
-    Bytes message =
-        parcelock::BuildEnvelopeHeader(recipient, encryptedKey, content, iv, contentLength);
+    const std::array recipients{parcelock::EnvelopeRecipient{&recipient, encryptedKey}};
+    Bytes message = parcelock::BuildEnvelopeHeader(recipients, parcelock::KeyTransport::RsaPkcs1v15,
+                                                   content, iv, contentLength);
     message.resize(message.size() + contentLength, 0x5A);
     return message;
 }

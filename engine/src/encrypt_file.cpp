@@ -49,11 +49,11 @@ struct Run {
     UniqueFd source;
     std::uint64_t sourceSize = 0;
     struct stat sourceAtStart {}; // what the source looked like before the first read
-    const RecipientCertificate* certificate = nullptr;
+    std::vector<const RecipientCertificate*> certificates;
     std::unique_ptr<ContentCipher> cipher;
     ContentKey key;
     ContentIv iv{};
-    std::vector<std::uint8_t> encryptedKey;
+    std::vector<std::vector<std::uint8_t>> encryptedKeys; // one per certificate, in order
     std::unique_ptr<Sha256> digest;
     std::unique_ptr<AtomicFile> target;
 };
@@ -113,13 +113,22 @@ Result CheckSourceUnchanged(const Run& run)
     return {};
 }
 
-Result CheckRecipient(const Recipient& recipient, Run& run)
+Result CheckRecipients(std::span<const Recipient> recipients, Run& run)
 {
-    run.certificate = RecipientAccess::Certificate(recipient);
-    if (run.certificate == nullptr) {
+    if (recipients.empty()) {
         return Failure(Status::CertificateInvalid, Text::NoRecipientLoaded);
     }
-    return CheckRecipientKey(*run.certificate);
+    for (const Recipient& recipient : recipients) {
+        const RecipientCertificate* certificate = RecipientAccess::Certificate(recipient);
+        if (certificate == nullptr) {
+            return Failure(Status::CertificateInvalid, Text::NoRecipientLoaded);
+        }
+        if (Result usable = CheckRecipientKey(*certificate); !usable.ok()) {
+            return usable;
+        }
+        run.certificates.push_back(certificate);
+    }
+    return {};
 }
 
 Result OpenCipher(OSSL_LIB_CTX* libraryContext, ContentCipherKind kind, Run& run)
@@ -134,13 +143,24 @@ Result OpenCipher(OSSL_LIB_CTX* libraryContext, ContentCipherKind kind, Run& run
     return {};
 }
 
+bool SetPadding(EVP_PKEY_CTX* ctx, KeyTransport transport)
+{
+    if (transport != KeyTransport::RsaOaep) {
+        return EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1;
+    }
+    // Named by text so the library context's providers supply the digest.
+    return EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_OAEP_PADDING) == 1 &&
+           EVP_PKEY_CTX_set_rsa_oaep_md_name(ctx, "SHA256", nullptr) == 1 &&
+           EVP_PKEY_CTX_set_rsa_mgf1_md_name(ctx, "SHA256", nullptr) == 1;
+}
+
 bool EncryptKeyForRecipient(OSSL_LIB_CTX* libraryContext, EVP_PKEY* publicKey,
-                            const ContentKey& key, std::vector<std::uint8_t>& out)
+                            KeyTransport transport, const ContentKey& key,
+                            std::vector<std::uint8_t>& out)
 {
     ossl::PkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_pkey(libraryContext, publicKey, nullptr));
     std::size_t length = 0;
-    if (!ctx || EVP_PKEY_encrypt_init(ctx.get()) != 1 ||
-        EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1 ||
+    if (!ctx || EVP_PKEY_encrypt_init(ctx.get()) != 1 || !SetPadding(ctx.get(), transport) ||
         EVP_PKEY_encrypt(ctx.get(), nullptr, &length, key.bytes.data(), key.bytes.size()) != 1) {
         return false;
     }
@@ -153,7 +173,7 @@ bool EncryptKeyForRecipient(OSSL_LIB_CTX* libraryContext, EVP_PKEY* publicKey,
 }
 
 // Draws the content key and IV, and encrypts the key for the recipient.
-Result MakeContentKey(OSSL_LIB_CTX* libraryContext, Run& run)
+Result MakeContentKey(OSSL_LIB_CTX* libraryContext, KeyTransport transport, Run& run)
 {
     const RandomSource random = [libraryContext](std::span<std::uint8_t> out) {
         return RAND_priv_bytes_ex(libraryContext, out.data(), out.size(), 0) == 1;
@@ -164,9 +184,12 @@ Result MakeContentKey(OSSL_LIB_CTX* libraryContext, Run& run)
         return Failure(Status::EncryptFailed, Text::EncryptFailed,
                        {libraryError.empty() ? keyError : libraryError});
     }
-    EVP_PKEY* publicKey = X509_get0_pubkey(run.certificate->x509.get());
-    if (!EncryptKeyForRecipient(libraryContext, publicKey, run.key, run.encryptedKey)) {
-        return Failure(Status::EncryptFailed, Text::EncryptFailed, {ossl::TakeErrorText()});
+    for (const RecipientCertificate* certificate : run.certificates) {
+        EVP_PKEY* publicKey = X509_get0_pubkey(certificate->x509.get());
+        std::vector<std::uint8_t>& encrypted = run.encryptedKeys.emplace_back();
+        if (!EncryptKeyForRecipient(libraryContext, publicKey, transport, run.key, encrypted)) {
+            return Failure(Status::EncryptFailed, Text::EncryptFailed, {ossl::TakeErrorText()});
+        }
     }
     return {};
 }
@@ -213,9 +236,9 @@ Result CreateTarget(OSSL_LIB_CTX* libraryContext, const TargetFile& target,
 
 // Everything up to an open, empty target: the inputs checked, the key made.
 Result Prepare(OSSL_LIB_CTX* libraryContext, const SourceFile& source, const TargetFile& target,
-               const Recipient& recipient, const EncryptOptions& options, Run& run)
+               std::span<const Recipient> recipients, const EncryptOptions& options, Run& run)
 {
-    if (Result checked = CheckRecipient(recipient, run); !checked.ok()) {
+    if (Result checked = CheckRecipients(recipients, run); !checked.ok()) {
         return checked;
     }
     if (Result opened = OpenCipher(libraryContext, options.cipher, run); !opened.ok()) {
@@ -227,7 +250,7 @@ Result Prepare(OSSL_LIB_CTX* libraryContext, const SourceFile& source, const Tar
     if (Result free = CheckTargetName(source, target, run); !free.ok()) {
         return free;
     }
-    if (Result keyed = MakeContentKey(libraryContext, run); !keyed.ok()) {
+    if (Result keyed = MakeContentKey(libraryContext, options.keyTransport, run); !keyed.ok()) {
         return keyed;
     }
     return CreateTarget(libraryContext, target, options, run);
@@ -239,8 +262,12 @@ Result Stream(const EncryptOptions& options, Run& run)
     fault_seam::Reach(fault_seam::afterDestinationCreated);
     TargetWriter writer(run.target->fd(), *run.digest);
     const ContentAlgorithm& algorithm = run.cipher->algorithm();
+    std::vector<EnvelopeRecipient> recipients;
+    for (std::size_t i = 0; i < run.certificates.size(); ++i) {
+        recipients.push_back({&run.certificates[i]->identity, run.encryptedKeys[i]});
+    }
     const der::Bytes header =
-        BuildEnvelopeHeader(run.certificate->identity, run.encryptedKey, algorithm, run.iv,
+        BuildEnvelopeHeader(recipients, options.keyTransport, algorithm, run.iv,
                             EncryptedContentLength(run.sourceSize, algorithm.blockSize));
     if (!writer.Write(header, options.cancel)) {
         return WriteFailure(errno);
@@ -288,13 +315,14 @@ Result Commit(const EncryptOptions& options, Run& run)
 // The three steps of a run whose source is open.
 EncryptResult EncryptOpenSource(OSSL_LIB_CTX* libraryContext, UniqueFd source,
                                 const SourceFile& sourceFile, const TargetFile& target,
-                                const Recipient& recipient, const EncryptOptions& options)
+                                std::span<const Recipient> recipients,
+                                const EncryptOptions& options)
 {
     Run run;
     run.source = std::move(source);
     EncryptResult result;
     static_cast<Result&>(result) =
-        Prepare(libraryContext, sourceFile, target, recipient, options, run);
+        Prepare(libraryContext, sourceFile, target, recipients, options, run);
     result.sourceSize = run.sourceSize;
     if (result.ok()) {
         static_cast<Result&>(result) = Stream(options, run);
@@ -318,7 +346,8 @@ EncryptResult FromResult(Result result)
 } // namespace
 
 EncryptResult EncryptInLibraryContext(OSSL_LIB_CTX* libraryContext, const SourceFile& source,
-                                      const TargetFile& target, const Recipient& recipient,
+                                      const TargetFile& target,
+                                      std::span<const Recipient> recipients,
                                       const EncryptOptions& options)
 {
     ERR_clear_error();
@@ -327,7 +356,7 @@ EncryptResult EncryptInLibraryContext(OSSL_LIB_CTX* libraryContext, const Source
         if (Result result = OpenSource(source, options.cancel, opened); !result.ok()) {
             return FromResult(std::move(result));
         }
-        return EncryptOpenSource(libraryContext, std::move(opened), source, target, recipient,
+        return EncryptOpenSource(libraryContext, std::move(opened), source, target, recipients,
                                  options);
     });
 }
@@ -335,7 +364,13 @@ EncryptResult EncryptInLibraryContext(OSSL_LIB_CTX* libraryContext, const Source
 EncryptResult Encrypt(const SourceFile& source, const TargetFile& target,
                       const Recipient& recipient, const EncryptOptions& options)
 {
-    return EncryptInLibraryContext(nullptr, source, target, recipient, options);
+    return EncryptInLibraryContext(nullptr, source, target, std::span(&recipient, 1), options);
+}
+
+EncryptResult Encrypt(const SourceFile& source, const TargetFile& target,
+                      std::span<const Recipient> recipients, const EncryptOptions& options)
+{
+    return EncryptInLibraryContext(nullptr, source, target, recipients, options);
 }
 
 EncryptResult EncryptFileForRecipient(const SourceFile& source, const TargetFile& target,
@@ -354,8 +389,8 @@ EncryptResult EncryptFileForRecipient(const SourceFile& source, const TargetFile
         if (!load.result.ok()) {
             return FromResult(load.result);
         }
-        return EncryptOpenSource(nullptr, std::move(opened), source, target, load.recipient,
-                                 options);
+        return EncryptOpenSource(nullptr, std::move(opened), source, target,
+                                 std::span(&load.recipient, 1), options);
     });
 }
 

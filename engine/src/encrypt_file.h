@@ -9,7 +9,8 @@
 namespace parcelock {
 
 EncryptResult EncryptInLibraryContext(OSSL_LIB_CTX* libraryContext, const SourceFile& source,
-                                      const TargetFile& target, const Recipient& recipient,
+                                      const TargetFile& target,
+                                      std::span<const Recipient> recipients,
                                       const EncryptOptions& options);
 
 } // namespace parcelock

@@ -1,5 +1,6 @@
 #include "envelope_format.h"
 
+#include <algorithm>
 #include <array>
 
 namespace parcelock {
@@ -23,9 +24,23 @@ constexpr std::array<std::uint8_t, 11> kOidAes256Cbc{0x06, 0x09, 0x60, 0x86, 0x4
 // rsaEncryption (1.2.840.113549.1.1.1) with NULL parameters
 constexpr std::array<std::uint8_t, 15> kRsaEncryptionAlgorithm{
     0x30, 0x0D, 0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x01, 0x05, 0x00};
+// id-RSAES-OAEP (1.2.840.113549.1.1.7) with RSAES-OAEP-params: hashFunc
+// SHA-256 and maskGenFunc MGF1 with SHA-256, each hash with its parameters
+// absent (RFC 5754); pSourceFunc, the empty label, is the default and so
+// left out (RFC 4055).
+constexpr std::array<std::uint8_t, 58> kRsaOaepSha256Algorithm{
+    0x30, 0x38,                                                       // AlgorithmIdentifier
+    0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x07, // id-RSAES-OAEP
+    0x30, 0x2B,                                                       // RSAES-OAEP-params
+    0xA0, 0x0D, 0x30, 0x0B, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02,
+    0x01, // [0] sha256
+    0xA1, 0x1A, 0x30, 0x18, 0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01,
+    0x08,                                                                          // [1] id-mgf1
+    0x30, 0x0B, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, 0x01}; // sha256
 constexpr std::array<std::uint8_t, 3> kVersionZero{der::kInteger, 0x01, 0x00};
 
-Bytes RecipientInfos(const RecipientIdentity& recipient, std::span<const std::uint8_t> encryptedKey)
+Bytes RecipientInfo(const RecipientIdentity& recipient, KeyTransport transport,
+                    std::span<const std::uint8_t> encryptedKey)
 {
     Bytes issuerAndSerial;
     der::Append(issuerAndSerial, recipient.issuer);
@@ -34,13 +49,47 @@ Bytes RecipientInfos(const RecipientIdentity& recipient, std::span<const std::ui
     Bytes info;
     der::Append(info, kVersionZero);
     der::AppendElement(info, der::kSequence, issuerAndSerial);
-    der::Append(info, kRsaEncryptionAlgorithm);
+    if (transport == KeyTransport::RsaOaep) {
+        der::Append(info, kRsaOaepSha256Algorithm);
+    } else {
+        der::Append(info, kRsaEncryptionAlgorithm);
+    }
     der::AppendElement(info, der::kOctetString, encryptedKey);
 
     Bytes recipientInfo;
     der::AppendElement(recipientInfo, der::kSequence, info);
+    return recipientInfo;
+}
+
+// DER orders a SET OF by its elements' encodings, compared as octet strings
+// with the shorter padded by zeros at the end (X.690 11.6).
+bool DerSetOrder(const Bytes& a, const Bytes& b)
+{
+    const std::size_t common = std::min(a.size(), b.size());
+    const auto [atA, atB] =
+        std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(common), b.begin());
+    if (atA != a.begin() + static_cast<std::ptrdiff_t>(common)) {
+        return *atA < *atB;
+    }
+    const Bytes& longer = a.size() > b.size() ? a : b;
+    const bool paddingOnly = std::all_of(longer.begin() + static_cast<std::ptrdiff_t>(common),
+                                         longer.end(), [](std::uint8_t byte) { return byte == 0; });
+    return !paddingOnly && b.size() > a.size();
+}
+
+Bytes RecipientInfos(std::span<const EnvelopeRecipient> recipients, KeyTransport transport)
+{
+    std::vector<Bytes> infos;
+    for (const EnvelopeRecipient& recipient : recipients) {
+        infos.push_back(RecipientInfo(*recipient.identity, transport, recipient.encryptedKey));
+    }
+    std::sort(infos.begin(), infos.end(), DerSetOrder);
+    Bytes all;
+    for (const Bytes& info : infos) {
+        der::Append(all, info);
+    }
     Bytes set;
-    der::AppendElement(set, der::kSet, recipientInfo);
+    der::AppendElement(set, der::kSet, all);
     return set;
 }
 
@@ -76,14 +125,13 @@ const ContentAlgorithm& ContentAlgorithmOf(ContentCipherKind kind)
     return kind == ContentCipherKind::Aes256Cbc ? kAes256Cbc : kTripleDesCbc;
 }
 
-Bytes BuildEnvelopeHeader(const RecipientIdentity& recipient,
-                          std::span<const std::uint8_t> encryptedKey,
+Bytes BuildEnvelopeHeader(std::span<const EnvelopeRecipient> recipients, KeyTransport transport,
                           const ContentAlgorithm& content, std::span<const std::uint8_t> iv,
                           std::uint64_t encryptedContentLength)
 {
     Bytes envelopedStart;
     der::Append(envelopedStart, kVersionZero);
-    der::Append(envelopedStart, RecipientInfos(recipient, encryptedKey));
+    der::Append(envelopedStart, RecipientInfos(recipients, transport));
     der::Append(envelopedStart, EncryptedContentInfoStart(content, iv, encryptedContentLength));
 
     const std::uint64_t envelopedLength = envelopedStart.size() + encryptedContentLength;

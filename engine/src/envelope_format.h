@@ -1,6 +1,6 @@
 #pragma once
 // The layout of an encrypted file: one DER ContentInfo of type envelopedData
-// with one recipient (issuer and serial number, both versions 0), RSA key
+// with one recipient or more (issuer and serial number, both versions 0), RSA key
 // transport, and DES-EDE3-CBC or AES-256-CBC content. The encrypted content is
 // the last thing in the file, so everything before it can be written first
 // and the content streamed after.
@@ -41,12 +41,18 @@ constexpr std::uint64_t EncryptedContentLength(std::uint64_t plainLength, std::s
     return blockSize * (plainLength / blockSize + 1);
 }
 
-// Everything of the file that comes before the encrypted content bytes. The
-// key transport is always named as rsaEncryption with NULL parameters, the
-// form RFC 3370 requires, whatever the certificate's own encoding.
-der::Bytes BuildEnvelopeHeader(const RecipientIdentity& recipient,
-                               std::span<const std::uint8_t> encryptedKey,
-                               const ContentAlgorithm& content, std::span<const std::uint8_t> iv,
+// Everything of the file that comes before the encrypted content bytes.
+// PKCS #1 v1.5 key transport is always named as rsaEncryption with NULL
+// parameters, the form RFC 3370 requires, whatever the certificate's own
+// encoding; OAEP as RFC 4055 gives it for SHA-256.
+struct EnvelopeRecipient {
+    const RecipientIdentity* identity;
+    std::span<const std::uint8_t> encryptedKey;
+};
+// One RecipientInfo per recipient, in the order DER gives a SET OF.
+der::Bytes BuildEnvelopeHeader(std::span<const EnvelopeRecipient> recipients,
+                               KeyTransport transport, const ContentAlgorithm& content,
+                               std::span<const std::uint8_t> iv,
                                std::uint64_t encryptedContentLength);
 
 // Finds the recipient fields in a DER certificate; false when it is not shaped

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <openssl/asn1.h>
 
 #include "der.h"
@@ -73,7 +75,8 @@ TEST(DerTest, EnvelopeHeaderForAHugeFileParsesWithOpenSsl)
     recipient.serialNumber = {0x02, 0x01, 0x01};
     const Bytes key(256, 0xAB);
     const Bytes iv(8, 0x01);
-    const Bytes header = BuildEnvelopeHeader(recipient, key, algorithm, iv, content);
+    const Bytes header = BuildEnvelopeHeader(std::array{EnvelopeRecipient{&recipient, key}},
+                                             KeyTransport::RsaPkcs1v15, algorithm, iv, content);
 
     // Walk the first element of each level and check that it ends exactly at
     // the end of the (virtual) file: header plus content.

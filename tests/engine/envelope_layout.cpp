@@ -52,6 +52,7 @@ EnvelopeFields ParseEnvelope(const std::string& file)
     der::Cursor set(recipients->content);
     std::optional<der::Element> first;
     while (auto info = set.Next()) {
+        f.recipientInfos.push_back(Whole(*info));
         if (f.recipientCount++ == 0) {
             first = info;
         }

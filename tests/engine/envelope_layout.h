@@ -14,6 +14,7 @@ struct EnvelopeFields {
     ByteVector contentType;      // whole OID element
     ByteVector envelopedVersion; // whole INTEGER element
     int recipientCount = 0;
+    std::vector<ByteVector> recipientInfos; // each whole element, in the file's order
     ByteVector recipientVersion;
     ByteVector issuer;           // whole Name element
     ByteVector serialNumber;     // whole INTEGER element

@@ -29,8 +29,9 @@ TEST_F(EngineTest, AMissingCipherIsReportedWithItsMessage)
         EncryptOptions options;
         options.replace = ReplacePolicy::Always;
         options.cipher = kind;
-        const EncryptResult result = EncryptInLibraryContext(
-            bare, SourceFile{m_dir / "in"}, TargetFile{m_dir / "out"}, load.recipient, options);
+        const EncryptResult result =
+            EncryptInLibraryContext(bare, SourceFile{m_dir / "in"}, TargetFile{m_dir / "out"},
+                                    std::span(&load.recipient, 1), options);
         EXPECT_EQ(result.status, Status::CipherUnavailable);
         EXPECT_EQ(result.message, expected);
         EXPECT_EQ(ReadFile(m_dir / "out"), "former bytes");

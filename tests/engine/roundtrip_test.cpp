@@ -5,7 +5,9 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
+#include <openssl/objects.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "chunk_pipeline.h"
@@ -237,6 +239,109 @@ TEST_F(EngineTest, KeyTransportIsWrittenCanonicallyWhateverTheCertificateSays)
         EXPECT_EQ(ParseEnvelope(ReadFile(m_dir / "out")).keyAlgorithm, kRsaEncryptionAlgorithm);
         ExpectReadersGetBack(m_dir / "out", bare, plain);
     }
+}
+
+// The OAEP key transport as RFC 4055 and RFC 5754 give it: SHA-256 for the
+// hash and for MGF1, each with its parameters absent, and the default label
+// left out; read back by OpenSSL's own decoder and decrypted by its CMS.
+TEST_F(EngineTest, OaepKeyTransportIsNamedWithSha256AndReadersOpenIt)
+{
+    const std::string plain = PatternBytes(70000);
+    WriteFile(m_dir / "in", plain);
+    for (const ContentCipherKind kind : kContentCiphers) {
+        SCOPED_TRACE(CipherName(kind));
+        EncryptOptions options = WithCipher(kind);
+        options.keyTransport = KeyTransport::RsaOaep;
+        const EncryptResult result = EncryptForSuite(m_dir / "in", m_dir / "out", options);
+        ASSERT_TRUE(result.ok()) << result.message;
+
+        const EnvelopeFields f = ParseEnvelope(ReadFile(m_dir / "out"));
+        ASSERT_TRUE(f.parsed);
+        const unsigned char* p = f.keyAlgorithm.data();
+        const std::unique_ptr<X509_ALGOR, decltype(&X509_ALGOR_free)> algorithm(
+            d2i_X509_ALGOR(nullptr, &p, static_cast<long>(f.keyAlgorithm.size())), X509_ALGOR_free);
+        ASSERT_NE(algorithm, nullptr);
+        const ASN1_OBJECT* oid = nullptr;
+        int parameterType = 0;
+        const void* parameter = nullptr;
+        X509_ALGOR_get0(&oid, &parameterType, &parameter, algorithm.get());
+        ASSERT_EQ(OBJ_obj2nid(oid), NID_rsaesOaep);
+        ASSERT_EQ(parameterType, V_ASN1_SEQUENCE);
+        const auto* sequence = static_cast<const ASN1_STRING*>(parameter);
+        const unsigned char* q = ASN1_STRING_get0_data(sequence);
+        const std::unique_ptr<RSA_OAEP_PARAMS, decltype(&RSA_OAEP_PARAMS_free)> params(
+            d2i_RSA_OAEP_PARAMS(nullptr, &q, ASN1_STRING_length(sequence)), RSA_OAEP_PARAMS_free);
+        ASSERT_NE(params, nullptr);
+        ASSERT_NE(params->hashFunc, nullptr);
+        X509_ALGOR_get0(&oid, &parameterType, nullptr, params->hashFunc);
+        EXPECT_EQ(OBJ_obj2nid(oid), NID_sha256);
+        EXPECT_EQ(parameterType, V_ASN1_UNDEF);
+        ASSERT_NE(params->maskGenFunc, nullptr);
+        X509_ALGOR_get0(&oid, &parameterType, &parameter, params->maskGenFunc);
+        EXPECT_EQ(OBJ_obj2nid(oid), NID_mgf1);
+        ASSERT_EQ(parameterType, V_ASN1_SEQUENCE);
+        const auto* maskHash = static_cast<const ASN1_STRING*>(parameter);
+        const unsigned char* r = ASN1_STRING_get0_data(maskHash);
+        const std::unique_ptr<X509_ALGOR, decltype(&X509_ALGOR_free)> mgfHash(
+            d2i_X509_ALGOR(nullptr, &r, ASN1_STRING_length(maskHash)), X509_ALGOR_free);
+        ASSERT_NE(mgfHash, nullptr);
+        X509_ALGOR_get0(&oid, &parameterType, nullptr, mgfHash.get());
+        EXPECT_EQ(OBJ_obj2nid(oid), NID_sha256);
+        EXPECT_EQ(parameterType, V_ASN1_UNDEF);
+        EXPECT_EQ(params->pSourceFunc, nullptr);
+
+        const Decrypted back = DecryptWithOpenSsl(m_dir / "out", Recipient());
+        ASSERT_TRUE(back.ok) << back.error;
+        EXPECT_TRUE(back.bytes == plain);
+    }
+}
+
+// Several recipients share one content key, each with its own RecipientInfo,
+// in the order DER gives a SET OF; each one's own key opens the file.
+TEST_F(EngineTest, EveryRecipientOfSeveralOpensTheFile)
+{
+    const TestCertificate archive =
+        MakeCertificate(m_dir.path(), "archive", KeyKind::Rsa, "/O=Eget arkiv/CN=Arkiv");
+    const TestCertificate other = MakeCertificate(m_dir.path(), "other", KeyKind::Rsa, "/CN=A");
+    std::vector<parcelock::Recipient> recipients;
+    for (const std::string& der : {Recipient().der, archive.der, other.der}) {
+        const RecipientLoad load = LoadRecipient({der, "", false});
+        ASSERT_TRUE(load.result.ok()) << load.result.message;
+        recipients.push_back(load.recipient);
+    }
+    const std::string plain = PatternBytes(20000);
+    WriteFile(m_dir / "in", plain);
+    for (const KeyTransport transport : {KeyTransport::RsaPkcs1v15, KeyTransport::RsaOaep}) {
+        EncryptOptions options = WithCipher(ContentCipherKind::Aes256Cbc);
+        options.keyTransport = transport;
+        const EncryptResult result =
+            Encrypt(SourceFile{m_dir / "in"}, TargetFile{m_dir / "out"},
+                    std::span<const parcelock::Recipient>(recipients), options);
+        ASSERT_TRUE(result.ok()) << result.message;
+        const EnvelopeFields f = ParseEnvelope(ReadFile(m_dir / "out"));
+        ASSERT_TRUE(f.parsed);
+        ASSERT_EQ(f.recipientCount, 3);
+        EXPECT_TRUE(std::is_sorted(f.recipientInfos.begin(), f.recipientInfos.end()));
+        EXPECT_NE(f.recipientInfos[0], f.recipientInfos[1]);
+        for (const TestCertificate* each : {&Recipient(), &archive, &other}) {
+            SCOPED_TRACE(each->der);
+            const Decrypted back = DecryptWithOpenSsl(m_dir / "out", *each);
+            ASSERT_TRUE(back.ok) << back.error;
+            EXPECT_TRUE(back.bytes == plain);
+        }
+    }
+    // One recipient that cannot be used fails the run: nobody is left out silently.
+    const TestCertificate ec = MakeCertificate(m_dir.path(), "ec", KeyKind::Ec);
+    recipients.push_back(LoadRecipient({ec.der, "", false}).recipient);
+    fs::remove(m_dir / "out");
+    const EncryptResult refused = Encrypt(SourceFile{m_dir / "in"}, TargetFile{m_dir / "out"},
+                                          std::span<const parcelock::Recipient>(recipients));
+    EXPECT_EQ(refused.status, Status::CertificateNotRsa);
+    EXPECT_FALSE(fs::exists(m_dir / "out"));
+    EXPECT_EQ(Encrypt(SourceFile{m_dir / "in"}, TargetFile{m_dir / "out"},
+                      std::span<const parcelock::Recipient>())
+                  .status,
+              Status::CertificateInvalid);
 }
 
 TEST_F(EngineTest, TwoEncryptionsDifferInKeyIvAndContentButNotLength)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace parcelock {
@@ -144,6 +145,12 @@ enum class ReplacePolicy {
     Expected, // only the file agreed to (EncryptOptions); another one: TargetChanged
 };
 
+// How the content key is sent to the recipient (keyEncryptionAlgorithm).
+enum class KeyTransport {
+    RsaPkcs1v15, // RSAES-PKCS1-v1_5, named rsaEncryption (RFC 3370): the default
+    RsaOaep,     // RSAES-OAEP with SHA-256, MGF1 with SHA-256 and an empty label (RFC 4055)
+};
+
 class AgreedTarget; // base/agreed_target.h
 
 // Whether a run may take a second processor core. With one, and a content
@@ -174,6 +181,7 @@ struct EncryptOptions {
     std::uint64_t expectedDevice = 0;
     std::uint64_t expectedInode = 0;
     ContentCipherKind cipher = ContentCipherKind::TripleDesCbc;
+    KeyTransport keyTransport = KeyTransport::RsaPkcs1v15;
     SecondCore secondCore = SecondCore::Decide;
 };
 
@@ -187,6 +195,11 @@ struct EncryptResult : Result {
 // what it held before, or the complete new file. Never throws.
 EncryptResult Encrypt(const SourceFile& source, const TargetFile& target,
                       const Recipient& recipient, const EncryptOptions& options = {});
+// The same for several recipients: each gets the one content key, encrypted
+// for its own certificate; any of them can open the file. Every recipient
+// must be usable; none at all is CertificateInvalid.
+EncryptResult Encrypt(const SourceFile& source, const TargetFile& target,
+                      std::span<const Recipient> recipients, const EncryptOptions& options = {});
 
 // LoadRecipient then Encrypt, for a caller with one file to do.
 EncryptResult EncryptFileForRecipient(const SourceFile& source, const TargetFile& target,
