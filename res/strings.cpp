@@ -69,6 +69,7 @@ constexpr std::pair<unsigned, std::string_view> kStrings[] = {
     {IDS_BROWSE_TARGET_TIP, "Bla etter målfil"},
     {IDS_ABOUT_F1, "F1 åpner dette vinduet."},
     {IDS_NO_NAME, "(uten navn)"},
+    {IDS_CERTIFICATE_NOT_FOR_ENCRYPTION, "Sertifikatet kan ikke brukes til kryptering"},
     {IDS_RECENT_NOT_SAVED,
      "Listene over siste filer ble ikke lagret: innstillingsfilen er låst av et annet program."},
     {IDS_SETTINGS_SKIPPED, "Innstillingsfil hoppet over (%s): %s"},
@@ -111,6 +112,9 @@ constexpr std::pair<unsigned, std::string_view> kStrings[] = {
     {IDS_HELP_CERTIFICATE_NOT_RSA,
      "Sertifikatet har ikke en RSA-nøkkel og kan ikke brukes her. Be mottakeren om et "
      "RSA-sertifikat, og velg det med Velg mottaker."},
+    {IDS_HELP_CERTIFICATE_NOT_FOR_ENCRYPTION,
+     "Sertifikatet er bare til signering og kan ikke brukes til å kryptere. Be mottakeren om "
+     "sertifikatet for kryptering, og velg det med Velg mottaker."},
     {IDS_HELP_SOURCE_NOT_FOUND,
      "Kildefilen finnes ikke. Kontroller navnet og mappen, eller velg filen på nytt."},
     {IDS_HELP_SOURCE_UNREADABLE,

@@ -64,6 +64,7 @@ TEST(FailureHelpTest, EachKindOfFailureHasItsOwnHelp)
         {Status::CertificateUnreadable, false, IDS_HELP_CERTIFICATE_UNREADABLE, true},
         {Status::CertificateInvalid, false, IDS_HELP_NOT_A_CERTIFICATE, true},
         {Status::CertificateNotRsa, true, IDS_HELP_CERTIFICATE_NOT_RSA, true},
+        {Status::CertificateNotForEncryption, false, IDS_HELP_CERTIFICATE_NOT_FOR_ENCRYPTION, true},
         {Status::SourceNotFound, false, IDS_HELP_SOURCE_NOT_FOUND, false},
         {Status::SourceUnreadable, false, IDS_HELP_SOURCE_UNREADABLE, false},
         {Status::TargetFolderMissing, false, IDS_HELP_TARGET_FOLDER_MISSING, false},

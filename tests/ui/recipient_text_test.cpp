@@ -146,6 +146,13 @@ TEST(RecipientTextTest, EachStateHasItsLineColourAndQuestion)
          false,
          RecipientDates::Valid,
          {}},
+        {"NotForEncryption",
+         Problem(Status::CertificateNotForEncryption, false, "/signing.cer"),
+         midway,
+         "Sertifikatet kan ikke brukes til kryptering — fra innstillingene",
+         false,
+         RecipientDates::Valid,
+         {}},
         // A failure of another kind (here: an exception inside) is still a failure.
         {"FailedOtherwise",
          Problem(Status::Internal, false, "/odd.cer"),

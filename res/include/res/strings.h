@@ -54,6 +54,7 @@ enum StringId : unsigned {
     IDS_BROWSE_TARGET_TIP = 1219,
     IDS_ABOUT_F1 = 1220,
     IDS_NO_NAME = 1221,
+    IDS_CERTIFICATE_NOT_FOR_ENCRYPTION = 1222,
     // The settings file and the log.
     IDS_RECENT_NOT_SAVED = 1300,
     IDS_SETTINGS_SKIPPED = 1301,
@@ -98,6 +99,7 @@ enum StringId : unsigned {
     IDS_HELP_OUT_OF_MEMORY = 1450,
     IDS_HELP_CIPHER_UNAVAILABLE = 1451,
     IDS_HELP_UNEXPECTED = 1452,
+    IDS_HELP_CERTIFICATE_NOT_FOR_ENCRYPTION = 1453,
     // Known recipients and the administrator's pin.
     IDS_ASK_RECIPIENT_CHANGED = 1460,
     IDS_RECIPIENT_NOT_PINNED = 1461,
