@@ -7,6 +7,7 @@
 #include "cli/command_line.h"
 #include "encrypt_run.h"
 #include "run_support.h"
+#include "session/program_setup.h"
 #include "test_hook.h"
 
 namespace parcelock::cli {
@@ -40,12 +41,14 @@ int ProgramMain(const std::vector<std::string>& arguments)
     if (commandLine.showVersion) {
         return PrintToStdout(VersionText());
     }
-    PrintDefaultsWarnings(commandLine.quiet);
-    if (!commandLine.cipher && !CipherFromSettings(commandLine.cipher, error)) {
+    const session::ProgramSetup setup = session::OpenProgramSetup(session::Program::CommandLine);
+    PrintDefaultsWarnings(setup, commandLine.quiet);
+    if (!commandLine.cipher && !CipherFromSettings(setup, commandLine.cipher, error)) {
         WriteError(UsageErrorText(error));
         return kExitUsage;
     }
-    const int status = commandLine.isBatch() ? RunBatch(commandLine) : RunEncryption(commandLine);
+    const int status =
+        commandLine.isBatch() ? RunBatch(commandLine, setup) : RunEncryption(commandLine, setup);
     test_hook::Reach(test_hook::beforeExit);
     return status;
 }

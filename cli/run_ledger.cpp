@@ -9,7 +9,6 @@
 
 #include "base/file_io.h"
 #include "run_support.h"
-#include "settings/settings_location.h"
 
 namespace parcelock::cli {
 namespace {
@@ -43,31 +42,37 @@ bool WriteStdout(const std::string& text, int& error)
 } // namespace
 
 RunLedger::RunLedger(const CommandLine& commandLine)
-    : RunLedger(commandLine, HistoryPlaceAt(LocateSettingsOfThisProgram()))
+    : m_json(commandLine.json), m_quiet(commandLine.quiet)
 {}
 
-RunLedger::RunLedger(const CommandLine& commandLine, HistoryPlace place)
-    : m_json(commandLine.json), m_quiet(commandLine.quiet), m_place(std::move(place))
-{}
+session::RecordSinks RunLedger::Sinks()
+{
+    session::RecordSinks sinks;
+    sinks.historyProblem = [this](const std::string& problem) { HistoryProblem(problem); };
+    if (m_json) {
+        sinks.json = [this](const std::string& line) { WriteJson(line); };
+    }
+    return sinks;
+}
 
-void RunLedger::Record(const RunRecord& record)
+void RunLedger::HistoryProblem(const std::string& problem)
 {
     const std::lock_guard lock(m_mutex);
-    std::string problem;
-    if (!RecordRun(m_place, record, problem) && !m_warned && !m_quiet) {
+    if (!m_warned && !m_quiet) {
         m_warned = true;
         PrintError("the history was not written: " + problem + "\n");
     }
-    if (m_json) {
-        WriteJson(record);
-    }
 }
 
-void RunLedger::WriteJson(const RunRecord& record)
+void RunLedger::WriteJson(const std::string& line)
 {
     // A whole line at once, so a reader never sees half of one.
     int error = 0;
-    if (WriteStdout(FormatJsonLine(record), error) || m_jsonLost) {
+    if (WriteStdout(line, error)) {
+        return;
+    }
+    const std::lock_guard lock(m_mutex);
+    if (m_jsonLost) {
         return;
     }
     m_jsonLost = true;

@@ -1,18 +1,10 @@
 #include "run_support.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <ctime>
-
-#include <unistd.h>
 
 #include "base/printable.h"
-#include "certificate_warnings.h"
+#include "session/certificate_warnings.h"
 #include "settings/content_cipher_setting.h"
-#include "settings/defaults_check.h"
-#include "settings/profile.h"
-#include "settings/settings_keys.h"
-#include "settings/settings_location.h"
 
 namespace parcelock::cli {
 
@@ -45,41 +37,34 @@ void PrintError(const std::string& text)
     WriteError(Prefixed(text));
 }
 
-std::string CurrentDirectory()
+void PrintLines(const std::string& text)
 {
-    std::string buffer(256, '\0');
-    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE) {
-            return "./";
-        }
-        buffer.resize(buffer.size() * 2);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        const std::size_t stop = end == std::string::npos ? text.size() : end;
+        PrintError(text.substr(start, stop - start));
+        start = stop + 1;
     }
-    buffer.resize(buffer.find('\0'));
-    if (buffer.empty() || buffer.back() != '/') {
-        buffer += '/';
-    }
-    return buffer;
 }
 
-bool CipherFromSettings(std::optional<ContentCipherKind>& cipher, std::string& error)
+bool CipherFromSettings(const session::ProgramSetup& setup,
+                        std::optional<ContentCipherKind>& cipher, std::string& error)
 {
-    const ContentCipherChoice setting =
-        ReadContentCipherSetting(ProfileAt(LocateSettingsOfThisProgram()));
-    if (!setting.kind) {
-        error = UnknownContentCipherText(setting);
+    if (!setup.cipher.kind) {
+        error = UnknownContentCipherText(setup.cipher);
         return false;
     }
-    cipher = setting.kind;
+    cipher = setup.cipher.kind;
     return true;
 }
 
-void PrintDefaultsWarnings(bool quiet)
+void PrintDefaultsWarnings(const session::ProgramSetup& setup, bool quiet)
 {
     if (quiet) {
         return;
     }
-    for (const std::string& warning :
-         UnknownDefaultsSettings(LocateSettingsOfThisProgram().defaultFiles)) {
+    for (const std::string& warning : setup.unknownDefaults) {
         PrintError("warning: " + warning);
     }
 }
@@ -89,39 +74,65 @@ std::string SkippedSettingsText(const SkippedSettingsFile& skipped)
     return Prefixed("settings file " + skipped.path + " skipped: " + SkipReasonText(skipped));
 }
 
-std::string NamedCertificate(const CommandLine& commandLine)
+session::Answers AnswersOf(const CommandLine& commandLine, session::Replace force)
+{
+    session::Answers answers;
+    answers.replace = commandLine.force ? force : session::Replace::No;
+    answers.acceptRecipient = commandLine.acceptNewRecipient;
+    answers.useOutsideDates = true;
+    return answers;
+}
+
+bool DefaultsMayBeUsed(session::Session& session, const std::vector<session::Job>& jobs)
+{
+    const std::optional<session::Refusal> refusal = session.CheckDefaults();
+    if (!refusal) {
+        return true;
+    }
+    PrintLines(refusal->result.message);
+    session.RefuseJobs(jobs, nullptr, *refusal);
+    return false;
+}
+
+namespace {
+
+// The certificate named on the command line, else the one the settings name;
+// empty means discovery in the current directory.
+std::string NamedCertificate(const session::ProgramSetup& setup, const CommandLine& commandLine)
 {
     if (!commandLine.certificateFile.empty()) {
         return commandLine.certificateFile;
     }
-    const Profile profile = ProfileAt(LocateSettingsOfThisProgram());
     // A settings file passed over could have named another recipient.
     if (!commandLine.quiet) {
-        for (const SkippedSettingsFile& skipped : profile.SkippedFiles()) {
+        for (const SkippedSettingsFile& skipped : setup.skippedFiles) {
             WriteError(SkippedSettingsText(skipped));
         }
     }
-    return profile.GetProfileString(kSettingsSection, kKeyCertificateFile);
+    return setup.certificateSetting;
 }
 
-Result ResolveCertificate(const std::string& named, const std::string& discoveryDirectory,
-                          const std::atomic<bool>& stop, Recipient& out)
+} // namespace
+
+session::CheckedRecipient CheckRecipient(const session::Session& session,
+                                         const CommandLine& commandLine,
+                                         const std::atomic<bool>& stop)
 {
-    RecipientLoad load = LoadRecipient({named, discoveryDirectory}, &stop);
-    out = std::move(load.recipient);
-    if (!load.result.ok()) {
-        load.result.message = AsLine(load.result.message);
+    const RecipientSource source{NamedCertificate(session.setup(), commandLine),
+                                 session.setup().currentDirectory};
+    session::CheckedRecipient checked = session.CheckRecipient(source, &stop);
+    if (!commandLine.quiet) {
+        for (const session::CertificateWarning& warning : checked.warnings()) {
+            PrintError(warning.text);
+        }
     }
-    return load.result;
+    return checked;
 }
 
-void PrintCertificateWarnings(const Recipient& recipient, bool quiet)
+void ReportRemembered(const session::RunSummary& summary, bool quiet)
 {
-    if (quiet) {
-        return;
-    }
-    for (const std::string& warning : CertificateWarnings(recipient, std::time(nullptr))) {
-        PrintError(warning);
+    if (!summary.rememberWarning.empty() && !quiet) {
+        PrintLines(summary.rememberWarning);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What both forms of parcelock-encrypt share once the command line is
-// understood: where the certificate and the cipher come from, and how
-// messages reach stderr.
+// understood: the session's setup and checks as the options answer them,
+// and how messages reach stderr.
 
 #include <atomic>
 #include <optional>
@@ -9,6 +9,9 @@
 
 #include "cli/command_line.h"
 #include "engine/engine.h"
+#include "session/checked_recipient.h"
+#include "session/program_setup.h"
+#include "session/session.h"
 #include "settings/profile.h"
 
 namespace parcelock::cli {
@@ -24,36 +27,44 @@ std::string AsLine(std::string text);
 std::string Prefixed(const std::string& text);
 // Writes Prefixed(text) to stderr.
 void PrintError(const std::string& text);
+// Each line of text on a line of its own, with the program's name: a name in
+// it cannot break a line or rewrite the screen.
+void PrintLines(const std::string& text);
 
-// The current directory with a slash appended, where discovery looks.
-std::string CurrentDirectory();
-
-// The content cipher that ContentCipher in the settings (found as the window
-// finds them) chooses, Triple DES without it. False with error naming a value
-// that names no cipher: never a silent fallback.
-bool CipherFromSettings(std::optional<ContentCipherKind>& cipher, std::string& error);
+// The content cipher that ContentCipher in the settings chooses, Triple DES
+// without it. False with error naming a value that names no cipher: never a
+// silent fallback.
+bool CipherFromSettings(const session::ProgramSetup& setup,
+                        std::optional<ContentCipherKind>& cipher, std::string& error);
 
 // Unless quiet, one warning line for each thing the administrator's files of
 // defaults hold that neither program reads (a misspelt key or section).
-void PrintDefaultsWarnings(bool quiet);
+void PrintDefaultsWarnings(const session::ProgramSetup& setup, bool quiet);
 
 // The line that names a settings file which exists but was not read, and why.
 std::string SkippedSettingsText(const SkippedSettingsFile& skipped);
 
-// The certificate named on the command line, else the one the settings name
-// (found as the window finds them), each settings file that was passed over
-// named on stderr; empty means discovery in the current directory.
-std::string NamedCertificate(const CommandLine& commandLine);
+// The answers the options give: --force replaces (any = the one-file form's
+// "whatever is there at the commit"), --accept-new-recipient takes a changed
+// recipient. A certificate's dates are only warned about.
+session::Answers AnswersOf(const CommandLine& commandLine, session::Replace force);
 
-// Settles the batch's recipient before any work: found, read (a pipe once),
-// decoded and checked once, then shared by every file. On a failure the
-// result's message is the one line a run would print (the cancel message when
-// stop was set), and out describes as much of the certificate as was read.
-Result ResolveCertificate(const std::string& named, const std::string& discoveryDirectory,
-                          const std::atomic<bool>& stop, Recipient& out);
-// Prints what is doubtful about the recipient (dates, key size), one line
-// each, unless quiet; the run goes on.
-void PrintCertificateWarnings(const Recipient& recipient, bool quiet);
+// Before the certificate is looked for: a file of defaults that is there but
+// cannot be used could name another recipient, or a pin, so the run stops;
+// the refusal is printed on stderr, quiet or not, and every job recorded.
+// False: the run must stop, with exit status 1.
+bool DefaultsMayBeUsed(session::Session& session, const std::vector<session::Job>& jobs);
+
+// Loads and judges the recipient the command line (else the settings, each
+// settings file passed over named on stderr unless quiet; else discovery in
+// the current directory) names; prints its warnings unless quiet.
+session::CheckedRecipient CheckRecipient(const session::Session& session,
+                                         const CommandLine& commandLine,
+                                         const std::atomic<bool>& stop);
+
+// After a run that wrote output: the warning when the recipient could not be
+// remembered, unless quiet.
+void ReportRemembered(const session::RunSummary& summary, bool quiet);
 
 // The exit status for a run that ended without success, given the first stop
 // signal received (0 when none): a signal wins, so an interrupted call that

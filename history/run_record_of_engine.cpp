@@ -57,38 +57,14 @@ std::string WithoutFinalLineBreaks(std::string text)
     return text;
 }
 
-bool IsSourceFailure(Status status)
-{
-    return status == Status::SourceNotFound || status == Status::SourceUnreadable ||
-           status == Status::Cancelled;
-}
-
 } // namespace
-
-RecordedEncryption EncryptForRecord(const SourceFile& source, const TargetFile& target,
-                                    const RecipientSource& recipient, const EncryptOptions& options)
-{
-    return EncryptLoaded(source, target, LoadRecipient(recipient, options.cancel), options);
-}
 
 RecordedEncryption EncryptLoaded(const SourceFile& source, const TargetFile& target,
                                  const RecipientLoad& load, const EncryptOptions& options)
 {
     RecordedEncryption run;
     run.recipient = load.recipient;
-    if (load.result.ok()) {
-        run.result = Encrypt(source, target, run.recipient, options);
-        return run;
-    }
-    // Encrypt opens the source before it looks at the recipient, and refuses
-    // an unusable one before the target is touched: a source that cannot be
-    // opened shows here, as the one call reports it.
-    EncryptResult sourceFirst = Encrypt(source, target, run.recipient, options);
-    if (IsSourceFailure(sourceFirst.status)) {
-        run.result = std::move(sourceFirst);
-    } else {
-        static_cast<Result&>(run.result) = load.result;
-    }
+    run.result = EncryptForLoad(source, target, load, options);
     return run;
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs clang-tidy (.clang-tidy) over the sources of base/, engine/, settings/, history/ and cli/ against
-# the compile database of a configured build ($PARCELOCK_BUILD_DIR, default build/). Any finding
-# fails the run (WarningsAsErrors), so ./test.sh holds the tree clean.
+# Runs clang-tidy (.clang-tidy) over the sources of base/, engine/, settings/, history/, session/
+# and cli/ against the compile database of a configured build ($PARCELOCK_BUILD_DIR, default
+# build/). Any finding fails the run (WarningsAsErrors), so ./test.sh holds the tree clean.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${PARCELOCK_BUILD_DIR:-build}
@@ -15,7 +15,7 @@ if [ ! -f "$build_dir/compile_commands.json" ]; then
   exit 1
 fi
 mapfile -t files < <(git ls-files 'base/*.cpp' 'engine/*.cpp' 'settings/*.cpp' 'history/*.cpp' \
-  'cli/*.cpp')
+  'session/*.cpp' 'cli/*.cpp')
 # A source the build does not compile (the cipher not chosen) has no flags to check it with.
 checked=()
 for file in "${files[@]}"; do

@@ -394,4 +394,21 @@ EncryptResult EncryptFileForRecipient(const SourceFile& source, const TargetFile
     });
 }
 
+EncryptResult EncryptForLoad(const SourceFile& source, const TargetFile& target,
+                             const RecipientLoad& load, const EncryptOptions& options)
+{
+    ERR_clear_error();
+    return GuardExceptions<EncryptResult>([&] {
+        UniqueFd opened;
+        if (Result result = OpenSource(source, options.cancel, opened); !result.ok()) {
+            return FromResult(std::move(result));
+        }
+        if (!load.result.ok()) {
+            return FromResult(load.result);
+        }
+        return EncryptOpenSource(nullptr, std::move(opened), source, target, load.recipient,
+                                 options);
+    });
+}
+
 } // namespace parcelock

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "history/history_file.h"
+#include "history/run_record.h"
 #include "tests/cli/encrypt_program.h"
 
 namespace parcelock {
@@ -250,12 +252,21 @@ TEST_F(BatchProgram, InterruptCancelsEveryFileAndLeavesNothing)
         arguments.push_back(
             Source("big" + std::to_string(i), std::size_t{8} << 20, static_cast<unsigned>(i + 1)));
     }
+    // The probe keeps its history beside itself.
+    const std::string history = (s_shared->path() / "probe").string();
+    const std::size_t before = ReadLatestHistoryLines(history, 100).size();
     const ProcessResult run = RunProgram(s_probe, arguments, m_in);
 
     ASSERT_FALSE(run.hung);
     EXPECT_EQ(run.status, 130) << run.err;
     EXPECT_EQ(run.err, std::string("parcelock-encrypt: ") + kCancelledMessage);
     EXPECT_EQ(ListFolder(m_out), Names{}) << "an output or temporary was left";
+    // Every file is recorded as stopped, begun or not.
+    const std::vector<std::string> lines = ReadLatestHistoryLines(history, 100);
+    ASSERT_EQ(lines.size(), before + 4);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(SplitHistoryLine(lines[i])[history_column::kResult], "avbrutt") << lines[i];
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "history/history_file.h"
+#include "history/run_record.h"
 #include "settings/known_recipients.h"
 #include "settings/recipient_trust.h"
 #include "tests/cli/encrypt_program.h"
@@ -193,6 +194,53 @@ INSTANTIATE_TEST_SUITE_P(Forms, ChangedRecipient, testing::ValuesIn(kChangeCases
                          [](const testing::TestParamInfo<ChangeCase>& caseInfo) {
                              return std::string(caseInfo.param.name);
                          });
+
+// A refused recipient is a run like any other: each file gets its history
+// line and, with --json, its JSON line, for the certificate that was refused.
+TEST_F(KnownRecipientProgram, ARefusedRecipientIsRecordedForEachFile)
+{
+    const std::string folder = Folder("run");
+    WriteFile(folder + "/one.bin", "plain one");
+    WriteFile(folder + "/two.bin", "plain two");
+    fs::copy_file(s_recipient.der, folder + "/bank.cer");
+    const ProcessResult first =
+        RunProgram(m_program, {"--cert", "bank.cer", "one.bin", Folder("first") + "/one"}, folder);
+    ASSERT_EQ(first.status, 0) << first.err;
+    fs::copy_file(s_renewed.der, folder + "/bank.cer", fs::copy_options::overwrite_existing);
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::size_t files;
+    };
+    const Case cases[] = {
+        {"one file", {"--json", "--cert", "bank.cer", "one.bin", folder + "/one.enc"}, 1},
+        {"batch",
+         {"--json", "--cert", "bank.cer", "--output-dir", Folder("batch"), "one.bin", "two.bin"},
+         2},
+    };
+    const std::string history = (m_work.path() / "bin").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = ReadLatestHistoryLines(history, 100).size();
+        const ProcessResult run = RunProgram(m_program, c.arguments, folder);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(Count(run.out, "\n"), c.files) << run.out;
+        EXPECT_EQ(Count(run.out, "\"status\":\"failed\""), c.files) << run.out;
+        EXPECT_EQ(Count(run.out, FingerprintOf(s_renewed.der)), c.files) << run.out;
+        const std::vector<std::string> lines = ReadLatestHistoryLines(history, 100);
+        ASSERT_EQ(lines.size(), before + c.files);
+        for (std::size_t i = 0; i < c.files; ++i) {
+            const std::vector<std::string> fields = SplitHistoryLine(lines[i]);
+            ASSERT_EQ(fields.size(), std::size_t{history_column::kCount});
+            EXPECT_EQ(fields[history_column::kResult], "feil");
+            EXPECT_EQ(fields[history_column::kFingerprint], FingerprintOf(s_renewed.der));
+            EXPECT_NE(fields[history_column::kMessage].find("has changed"), std::string::npos);
+        }
+    }
+    ASSERT_EQ(Known().size(), 1u);
+    EXPECT_EQ(Known()[0].certificate.fingerprint, FingerprintOf(s_recipient.der));
+}
 
 TEST_F(KnownRecipientProgram, FailedRunRemembersNothing)
 {

@@ -326,31 +326,47 @@ std::vector<std::pair<RunShape, FailureCase>> WithEveryShape(const std::vector<F
     return all;
 }
 
+// The one call, or the recipient loaded first and then EncryptForLoad: the
+// same outcome either way, a source that cannot be opened named first.
+EncryptResult EncryptInForm(const Call& call, bool loadedFirst)
+{
+    if (!loadedFirst) {
+        return EncryptWith(call.source, call.destination, call.certificate, call.directory,
+                           call.options);
+    }
+    const RecipientLoad load =
+        LoadRecipient(RecipientSource{call.certificate, call.directory}, call.options.cancel);
+    return EncryptForLoad(SourceFile{call.source}, TargetFile{call.destination}, load,
+                          call.options);
+}
+
 TEST_F(EngineTest, FailureMessages)
 {
     for (const auto& [shape, c] : WithEveryShape(Cases())) {
-        SCOPED_TRACE(std::string(shape.name) + "/" + c.name);
-        TempDir dir;
-        const std::string d = dir.path().string() + "/";
-        Call call = c.setUp(d, Recipient());
-        call.options = InShape(call.options, shape);
-        const auto before = ListFolder(dir.path());
+        for (const bool loadedFirst : {false, true}) {
+            SCOPED_TRACE(std::string(shape.name) + "/" + c.name +
+                         (loadedFirst ? " (loaded first)" : ""));
+            TempDir dir;
+            const std::string d = dir.path().string() + "/";
+            Call call = c.setUp(d, Recipient());
+            call.options = InShape(call.options, shape);
+            const auto before = ListFolder(dir.path());
 
-        const std::string plainBefore = fs::is_regular_file(d + "in") ? ReadFile(d + "in") : "";
+            const std::string plainBefore = fs::is_regular_file(d + "in") ? ReadFile(d + "in") : "";
 
-        EncryptResult result;
-        {
-            const TestPoints points(call.midRun);
-            result = EncryptWith(call.source, call.destination, call.certificate, call.directory,
-                                 call.options);
-            EXPECT_EQ(TestPoints::targetCreated(), c.targetCreated);
-        }
-        EXPECT_EQ(result.status, c.status) << StatusName(result.status);
-        EXPECT_EQ(result.message, c.expected(d));
-        EXPECT_TRUE(result.targetSha256.empty());
-        EXPECT_EQ(ListFolder(dir.path()), before) << "a failure left or removed a file";
-        if (!plainBefore.empty()) {
-            EXPECT_EQ(ReadFile(d + "in"), plainBefore);
+            EncryptResult result;
+            {
+                const TestPoints points(call.midRun);
+                result = EncryptInForm(call, loadedFirst);
+                EXPECT_EQ(TestPoints::targetCreated(), c.targetCreated);
+            }
+            EXPECT_EQ(result.status, c.status) << StatusName(result.status);
+            EXPECT_EQ(result.message, c.expected(d));
+            EXPECT_TRUE(result.targetSha256.empty());
+            EXPECT_EQ(ListFolder(dir.path()), before) << "a failure left or removed a file";
+            if (!plainBefore.empty()) {
+                EXPECT_EQ(ReadFile(d + "in"), plainBefore);
+            }
         }
     }
 }

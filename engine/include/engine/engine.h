@@ -205,5 +205,11 @@ EncryptResult Encrypt(const SourceFile& source, const TargetFile& target,
 EncryptResult EncryptFileForRecipient(const SourceFile& source, const TargetFile& target,
                                       const RecipientSource& recipient,
                                       const EncryptOptions& options = {});
+// The same for a recipient loaded before: its certificate is used as it was
+// read, never read again. A load that failed fails the run with its reason,
+// after a source that cannot be opened (the order of the one call above);
+// the target is then never touched.
+EncryptResult EncryptForLoad(const SourceFile& source, const TargetFile& target,
+                             const RecipientLoad& load, const EncryptOptions& options = {});
 
 } // namespace parcelock

@@ -17,15 +17,9 @@ struct RecordedEncryption {
     std::string recordProblem;
 };
 
-// EncryptFileForRecipient, keeping the recipient for the record: the same
-// outcome, a source that cannot be opened reported before a certificate that
-// cannot be used, and the certificate read once (a pipe gives its bytes once).
-RecordedEncryption EncryptForRecord(const SourceFile& source, const TargetFile& target,
-                                    const RecipientSource& recipient,
-                                    const EncryptOptions& options = {});
-// The same for a recipient already loaded and checked: its certificate is used
-// as it was read, never read again; one that could not be used fails the run
-// with the load's reason, after a source that cannot be opened.
+// EncryptForLoad, keeping the recipient for the record: its certificate is
+// used as it was read, never read again; one that could not be used fails the
+// run with the load's reason, after a source that cannot be opened.
 RecordedEncryption EncryptLoaded(const SourceFile& source, const TargetFile& target,
                                  const RecipientLoad& load, const EncryptOptions& options = {});
 

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/certificate_warnings.h"
+#include "session/certificate_warnings.h"
 
-namespace parcelock::cli {
+namespace parcelock::session {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -78,4 +78,4 @@ TEST(CertificateWarnings, OneLineForEachDoubt)
 }
 
 } // namespace
-} // namespace parcelock::cli
+} // namespace parcelock::session

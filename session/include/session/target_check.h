@@ -1,13 +1,12 @@
 #pragma once
-// What a target of parcelock-encrypt may be: checked before a run starts, so
-// that nothing starts in vain, and named alike when the engine's commit finds
-// the same.
+// What a run's target may be: checked before a run starts, so that nothing
+// starts in vain, and named alike when the engine's commit finds the same.
 
 #include <string>
 
 #include "engine/engine.h"
 
-namespace parcelock::cli {
+namespace parcelock::session {
 
 // Why a target is not written, found before the run or by the engine's commit.
 enum class TargetCheck {
@@ -33,12 +32,9 @@ bool IsSourceItself(const std::string& source, const std::string& path);
 // The one line for a target that CheckTarget refused.
 std::string TargetRefusedText(const std::string& source, const std::string& target,
                               TargetCheck check);
-// The exit status for it: the same file is a usage error; a name that is
-// taken fails that file, in both forms alike.
-int TargetRefusedStatus(TargetCheck check);
 // The engine's status for a refusal, and back (Free for any status that is no
 // refusal of the target's name).
 Status StatusOf(TargetCheck check);
 TargetCheck TargetCheckOf(Status status);
 
-} // namespace parcelock::cli
+} // namespace parcelock::session

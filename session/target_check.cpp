@@ -1,15 +1,25 @@
-#include "target_check.h"
+#include "session/target_check.h"
 
 #include <cstdlib>
 #include <memory>
 
 #include <sys/stat.h>
 
-#include "cli/command_line.h"
-
-namespace parcelock::cli {
+namespace parcelock::session {
 
 namespace {
+
+// The last part of path, trailing slashes left out.
+std::string LastPart(const std::string& path)
+{
+    const std::size_t end = path.find_last_not_of('/');
+    if (end == std::string::npos) {
+        return {};
+    }
+    const std::size_t slash = path.rfind('/', end);
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(start, end + 1 - start);
+}
 
 struct Entry {
     std::string folder; // resolved
@@ -19,7 +29,7 @@ struct Entry {
 // The folder (resolved) and the last part of path, that part left as it is.
 bool EntryOf(const std::string& path, Entry& entry)
 {
-    entry.name = BaseName(path);
+    entry.name = LastPart(path);
     if (entry.name.empty()) {
         return false;
     }
@@ -100,11 +110,6 @@ std::string TargetRefusedText(const std::string& source, const std::string& targ
     return target + " already exists; use --force to replace it\n";
 }
 
-int TargetRefusedStatus(TargetCheck check)
-{
-    return check == TargetCheck::SameFile ? kExitUsage : kExitEncryptionFailed;
-}
-
 Status StatusOf(TargetCheck check)
 {
     switch (check) {
@@ -138,4 +143,4 @@ TargetCheck TargetCheckOf(Status status)
     }
 }
 
-} // namespace parcelock::cli
+} // namespace parcelock::session

@@ -1,0 +1,46 @@
+#pragma once
+// What one program's runs read from its settings, opened once at its start:
+// where the settings and the history are, the content cipher, the certificate
+// the settings name, and the files that were passed over.
+
+#include <string>
+#include <vector>
+
+#include "history/history_file.h"
+#include "settings/content_cipher_setting.h"
+#include "settings/profile.h"
+#include "settings/settings_location.h"
+
+namespace parcelock::session {
+
+enum class Program { Window, CommandLine };
+
+// The program's name in the history and the --json line.
+const char* ProgramName(Program program);
+
+struct ProgramSetup {
+    Program program = Program::CommandLine;
+    SettingsLocation location;
+    HistoryPlace history;
+    std::string currentDirectory;   // with a trailing slash: where discovery looks
+    ContentCipherChoice cipher;     // cipher.kind empty: the setting names no cipher
+    std::string certificateSetting; // CertificateFile as the settings give it
+    // Settings files that are there but were not read, and the files of
+    // defaults among them (which stop every run: they could pin).
+    std::vector<SkippedSettingsFile> skippedFiles;
+    std::vector<SkippedSettingsFile> unusableDefaults;
+    // One line each for what the files of defaults hold that no program reads.
+    std::vector<std::string> unknownDefaults;
+};
+
+// The setup of the running program, as LocateSettingsOfThisProgram finds it.
+ProgramSetup OpenProgramSetup(Program program);
+// The same for a given location and history (the window's history folder,
+// a test's temporary folder); currentDirectory with its trailing slash.
+ProgramSetup OpenProgramSetup(Program program, const SettingsLocation& location,
+                              HistoryPlace history, std::string currentDirectory);
+
+// The current directory with a slash appended.
+std::string CurrentDirectory();
+
+} // namespace parcelock::session

@@ -1,0 +1,29 @@
+#include "session/run_recorder.h"
+
+#include <utility>
+
+#include "history/run_record_of_engine.h"
+
+namespace parcelock::session {
+
+RunRecorder::RunRecorder(Program program, HistoryPlace history, RecordSinks sinks)
+    : m_program(ProgramName(program)), m_history(std::move(history)), m_sinks(std::move(sinks))
+{}
+
+std::string RunRecorder::Record(const Job& job, const Recipient* recipient,
+                                const EncryptResult& result)
+{
+    const RunRecord record =
+        RecordOfRun(m_program, SourceFile{job.source}, TargetFile{job.target}, recipient, result);
+    const std::lock_guard lock(m_mutex);
+    std::string problem;
+    if (!RecordRun(m_history, record, problem) && m_sinks.historyProblem) {
+        m_sinks.historyProblem(problem);
+    }
+    if (m_sinks.json) {
+        m_sinks.json(FormatJsonLine(record));
+    }
+    return problem;
+}
+
+} // namespace parcelock::session
