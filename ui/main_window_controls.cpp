@@ -2,7 +2,7 @@
 
 #include "res/images.h"
 #include "res/strings.h"
-#include "ui/conv_dlg.h"
+#include "ui/main_window.h"
 
 #include <algorithm>
 
@@ -10,7 +10,7 @@ namespace parcelock {
 namespace {
 
 using Kind = ControlKind;
-using Dlg = CConvDlg;
+using Dlg = MainWindow;
 
 // clang-format off
 constexpr ControlSpec kControls[] = {

@@ -7,7 +7,7 @@
 
 #include "res/strings.h"
 #include "tests/support/test_support.h"
-#include "ui/about_dlg.h"
+#include "ui/about_dialog.h"
 #include "ui/cipher_text.h"
 #include "ui/log_list.h"
 #include "ui/recipient_line.h"

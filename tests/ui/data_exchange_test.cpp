@@ -18,7 +18,7 @@ namespace {
 
 using DataExchangeTest = DialogTest;
 
-constexpr int kLimit = CConvDlg::kMaxPathBytes;
+constexpr int kLimit = MainWindow::kMaxPathBytes;
 
 // "/data/" followed by `fill` up to `bytes` bytes of UTF-8 (or just under, when
 // the fill's bytes do not divide the rest).
@@ -32,7 +32,7 @@ QString PathOf(int bytes, QStringView fill = u"p")
 
 TEST_F(DataExchangeTest, TypingStopsAtTheSystemsPathLimitInBytes)
 {
-    CConvDlg& dlg = OpenDialog();
+    MainWindow& dlg = OpenDialog();
     QLineEdit* field = dlg.SourceCombo()->lineEdit();
     field->setFocus();
     // Keys typed one by one at the end of an almost full field.
@@ -75,7 +75,7 @@ TEST_F(DataExchangeTest, TypingStopsAtTheSystemsPathLimitInBytes)
 TEST_F(DataExchangeTest, TypingIsNotCompletedFromTheList)
 {
     WriteSettings(QStringLiteral("InFile1=/data/abcdef.txt\n"));
-    CConvDlg& dlg = OpenDialog();
+    MainWindow& dlg = OpenDialog();
     QLineEdit* field = dlg.SourceCombo()->lineEdit();
     field->clear();
     QTest::keyClicks(field, QStringLiteral("/DATA/ab"));
@@ -84,7 +84,7 @@ TEST_F(DataExchangeTest, TypingIsNotCompletedFromTheList)
 
 TEST_F(DataExchangeTest, LongerPathFromFileDialogIsKeptButCannotGrow)
 {
-    CConvDlg& dlg = OpenDialog();
+    MainWindow& dlg = OpenDialog();
     const QString longPath = PathOf(kLimit + 100);
     ScriptedSeam seam;
     seam.AnswerFileDialog(longPath);
@@ -123,7 +123,7 @@ TEST_F(DataExchangeTest, UpdateDataRefusesAFieldOverTheLimitInBytes)
         {"both too long: the source first", PathOf(kLimit + 300), PathOf(kLimit + 300, u"D"), false,
          "sourceField"},
     };
-    CConvDlg& dlg = OpenDialog();
+    MainWindow& dlg = OpenDialog();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString& source = c.source;
@@ -168,7 +168,7 @@ TEST_F(DataExchangeTest, UpdateDataRefusesAFieldOverTheLimitInBytes)
 
 TEST_F(DataExchangeTest, UpdateDataFalsePutsTheMembersIntoTheFields)
 {
-    CConvDlg& dlg = OpenDialog();
+    MainWindow& dlg = OpenDialog();
     dlg.m_strSourceFile = QStringLiteral("/data/in.dat");
     dlg.m_strTargetFile = QStringLiteral("/data/out.encrypt");
     EXPECT_TRUE(dlg.UpdateData(false));

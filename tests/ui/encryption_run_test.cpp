@@ -122,7 +122,7 @@ struct WayOut {
 
 TEST_F(EncryptionRunTest, WaysOutOfARun)
 {
-    const QString longName = QString(CConvDlg::kMaxPathBytes + 1, u'x');
+    const QString longName = QString(MainWindow::kMaxPathBytes + 1, u'x');
     const std::vector<WayOut> cases{
         {"FieldRefused",
          longName,

@@ -28,7 +28,7 @@ protected:
     // Where a drop over `over` lands: the widget Qt gives it to, and the point there.
     std::pair<QWidget*, QPoint> Spot(Over over)
     {
-        CConvDlg& dlg = dialog();
+        MainWindow& dlg = dialog();
         switch (over) {
         case Over::SourceField:
             return {dlg.SourceCombo()->lineEdit(), dlg.SourceCombo()->lineEdit()->rect().center()};

@@ -223,7 +223,7 @@ TEST_F(HistoryDialogTest, OpenFolderHandsTheFolderToTheDesktop)
 TEST_F(HistoryDialogTest, TheWindowOpensItByShortcutAndContextMenu)
 {
     WriteHistory(FilePath(), 1, 2);
-    CConvDlg& main = OpenDialog();
+    MainWindow& main = OpenDialog();
     int rowsSeen = -1;
     const auto readAndClose = [&rowsSeen](QWidget* window) {
         auto* history = qobject_cast<HistoryDialog*>(window);

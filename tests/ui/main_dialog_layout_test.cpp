@@ -48,7 +48,7 @@ using MainDialogLayoutTest = DialogTest;
 
 TEST_F(MainDialogLayoutTest, WindowHasItsSizeTitleAndFrame)
 {
-    CConvDlg& dlg = OpenDialog();
+    MainWindow& dlg = OpenDialog();
     const Units units(dlg.font());
     const QSize size(units.X(kMainWindowWidth), units.Y(kMainWindowHeight));
     EXPECT_EQ(dlg.size(), size);
@@ -64,7 +64,7 @@ TEST_F(MainDialogLayoutTest, WindowHasItsSizeTitleAndFrame)
 }
 
 // The control of a table row, found by its object name.
-QWidget* ControlOf(const CConvDlg& dlg, const ControlSpec& row)
+QWidget* ControlOf(const MainWindow& dlg, const ControlSpec& row)
 {
     return dlg.findChild<QWidget*>(QLatin1String(row.name), Qt::FindDirectChildrenOnly);
 }
@@ -122,7 +122,7 @@ TEST(MainWindowControlTable, NamesNumbersAndPlacesAreConsistent)
 
 TEST_F(MainDialogLayoutTest, ControlsStandAtTheirTablePlacesConverted)
 {
-    CConvDlg& dlg = OpenDialog();
+    MainWindow& dlg = OpenDialog();
     const Units units(dlg.font());
     for (const ControlSpec& row : MainWindowControls()) {
         SCOPED_TRACE(row.name);
@@ -152,7 +152,7 @@ TEST_F(MainDialogLayoutTest, ControlsStandAtTheirTablePlacesConverted)
 
 TEST_F(MainDialogLayoutTest, LabelsCarryTheirTextsAndNameTheControlAfterThem)
 {
-    CConvDlg& dlg = OpenDialog();
+    MainWindow& dlg = OpenDialog();
     const std::span<const ControlSpec> rows = MainWindowControls();
     int labels = 0;
     for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
@@ -170,7 +170,7 @@ TEST_F(MainDialogLayoutTest, LabelsCarryTheirTextsAndNameTheControlAfterThem)
 
 TEST_F(MainDialogLayoutTest, TabOrderIsTableOrderStartingInSourceField)
 {
-    CConvDlg& dlg = OpenDialog();
+    MainWindow& dlg = OpenDialog();
     std::vector<QString> expected;
     for (const ControlSpec& row : MainWindowControls()) {
         if (row.kind == ControlKind::PathField || row.kind == ControlKind::Button ||
@@ -197,7 +197,7 @@ TEST_F(MainDialogLayoutTest, TabOrderIsTableOrderStartingInSourceField)
 
 TEST_F(MainDialogLayoutTest, ButtonsCarryTheirTextsAndIcons)
 {
-    CConvDlg& dlg = OpenDialog();
+    MainWindow& dlg = OpenDialog();
     int buttons = 0;
     for (const ControlSpec& row : MainWindowControls()) {
         if (row.kind != ControlKind::Button)
@@ -213,21 +213,21 @@ TEST_F(MainDialogLayoutTest, ButtonsCarryTheirTextsAndIcons)
             EXPECT_EQ(button->iconSize(), QSize(row.iconPixels, row.iconPixels));
         }
         // The OK command, and only it, answers the Enter key.
-        EXPECT_EQ(button->isDefault(), row.id == CConvDlg::IDC_RUN);
+        EXPECT_EQ(button->isDefault(), row.id == MainWindow::IDC_RUN);
     }
     EXPECT_EQ(buttons, 5);
 }
 
 TEST_F(MainDialogLayoutTest, ToolTipsAndScreenReaderNamesComeFromTheStringTable)
 {
-    CConvDlg& dlg = OpenDialog();
+    MainWindow& dlg = OpenDialog();
     for (const ControlSpec& row : MainWindowControls()) {
         SCOPED_TRACE(row.name);
         QWidget* control = ControlOf(dlg, row);
         ASSERT_NE(control, nullptr);
         // The badge names the cipher in use, which the table cannot know
         // (see the cipher's window tests).
-        if (row.id == CConvDlg::IDC_CREDIT)
+        if (row.id == MainWindow::IDC_CREDIT)
             continue;
         EXPECT_EQ(control->toolTip(), row.toolTipId != 0 ? LoadString(row.toolTipId) : QString());
         if (row.accessibleNameId == 0)
@@ -242,7 +242,7 @@ TEST_F(MainDialogLayoutTest, ToolTipsAndScreenReaderNamesComeFromTheStringTable)
 
 TEST_F(MainDialogLayoutTest, DividerAndPicturesFillTheirPlaces)
 {
-    CConvDlg& dlg = OpenDialog();
+    MainWindow& dlg = OpenDialog();
     auto* divider = dlg.findChild<QFrame*>(QStringLiteral("divider"));
     ASSERT_NE(divider, nullptr);
     EXPECT_EQ(divider->frameShape(), QFrame::VLine);
@@ -264,7 +264,7 @@ TEST_F(MainDialogLayoutTest, DividerAndPicturesFillTheirPlaces)
 
 TEST_F(MainDialogLayoutTest, LogListSelectsForCopyingAndReachesItsWidestLine)
 {
-    CConvDlg& dlg = OpenDialog();
+    MainWindow& dlg = OpenDialog();
     auto* list = dlg.findChild<LogList*>(QStringLiteral("logList"));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list, dlg.LogListBox());
@@ -287,7 +287,7 @@ TEST_F(MainDialogLayoutTest, LogListSelectsForCopyingAndReachesItsWidestLine)
 
 TEST_F(MainDialogLayoutTest, StartingWritesNoSettingsAndNoOtherFile)
 {
-    CConvDlg& dlg = OpenDialog();
+    MainWindow& dlg = OpenDialog();
     QCoreApplication::processEvents();
     dlg.close();
     EXPECT_FALSE(SettingsExist());

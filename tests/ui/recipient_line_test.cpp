@@ -343,7 +343,7 @@ TEST_F(ChooseRecipientTest, DefaultRecipientItemRemovesTheUsersOwnChoice)
         ASSERT_TRUE(PickFromContextMenu(item));
         // The user's key is gone, the rest of the file stays, the default applies.
         EXPECT_EQ(SettingsBytes(), QByteArray("[System]\nInFile1=/data/a.txt\n"));
-        EXPECT_EQ(dialog().m_strCertificateFile, Q(s_certs->valid.der));
+        EXPECT_EQ(dialog().Run().CertificateFile(), Q(s_certs->valid.der));
         ExpectLine(kKariFromSettings, false, s_certs->valid.der);
     }
 }
@@ -380,10 +380,10 @@ TEST_F(ChooseRecipientTest, EveryWayOpensTheDialogAndTheChoiceIsStoredAndShown)
         EXPECT_EQ(SplitFilter(asked.nameFilters[1]),
                   std::make_pair(QStringLiteral("Alle filer (*.*)"), QStringLiteral("*")));
         // With nothing chosen yet the dialog starts in the folder discovery searches.
-        EXPECT_EQ(asked.initialName, dialog().m_strStartDirectory);
+        EXPECT_EQ(asked.initialName, dialog().Run().StartDirectory());
 
         EXPECT_EQ(profile().GetProfileString("System", "CertificateFile"), s_certs->valid.pem);
-        EXPECT_EQ(dialog().m_strCertificateFile, Q(s_certs->valid.pem));
+        EXPECT_EQ(dialog().Run().CertificateFile(), Q(s_certs->valid.pem));
         ExpectLine(kKariFromSettings, false, s_certs->valid.pem);
     }
 }
@@ -399,7 +399,7 @@ TEST_F(ChooseRecipientTest, CancellingChangesNothing)
     ASSERT_EQ(seam.fileDialogs().size(), 1u);
     EXPECT_EQ(seam.fileDialogs()[0].initialName, Q(s_certs->expired.der));
     EXPECT_EQ(SettingsBytes(), settingsBefore);
-    EXPECT_EQ(dialog().m_strCertificateFile, Q(s_certs->expired.der));
+    EXPECT_EQ(dialog().Run().CertificateFile(), Q(s_certs->expired.der));
     EXPECT_EQ(Line().Text(), lineBefore);
 }
 
@@ -420,7 +420,7 @@ TEST_F(ChooseRecipientTest, StartFolderItemForgetsTheChoiceOnlyWhenThereIsOne)
 
     EXPECT_TRUE(PickFromContextMenu(QStringLiteral("Bruk sertifikatet i startmappen")));
     EXPECT_EQ(profile().GetProfileString("System", "CertificateFile", "absent"), "");
-    EXPECT_TRUE(dialog().m_strCertificateFile.isEmpty());
+    EXPECT_TRUE(dialog().Run().CertificateFile().isEmpty());
     ExpectLine(kKariFromStartFolder, false, StartFolderFile("kari.cer"));
 }
 

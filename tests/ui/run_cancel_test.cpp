@@ -124,7 +124,7 @@ struct CancelWay {
     std::vector<int> answers;    // to the boxes, in order
     std::vector<unsigned> boxes; // string numbers of the boxes shown
     bool windowStaysOpen;
-    std::function<void(RunCancelTest&, CConvDlg&, QPushButton*)> cancel;
+    std::function<void(RunCancelTest&, MainWindow&, QPushButton*)> cancel;
 };
 
 TEST_F(RunCancelTest, EachWayOfCancellingLeavesTheTargetAsItWas)
@@ -134,14 +134,14 @@ TEST_F(RunCancelTest, EachWayOfCancellingLeavesTheTargetAsItWas)
          {IDOK},
          {IDS_RUN_CANCELLED},
          true,
-         [](RunCancelTest&, CConvDlg&, QPushButton* exit) {
+         [](RunCancelTest&, MainWindow&, QPushButton* exit) {
              QTest::mouseClick(exit, Qt::LeftButton);
          }},
         {"Escape",
          {IDOK},
          {IDS_RUN_CANCELLED},
          true,
-         [](RunCancelTest&, CConvDlg& dlg, QPushButton*) {
+         [](RunCancelTest&, MainWindow& dlg, QPushButton*) {
              QWidget* focus = dlg.focusWidget();
              QTest::keyClick(focus != nullptr ? focus : &dlg, Qt::Key_Escape);
          }},
@@ -149,14 +149,14 @@ TEST_F(RunCancelTest, EachWayOfCancellingLeavesTheTargetAsItWas)
          {IDOK},
          {IDS_RUN_CANCELLED},
          true,
-         [](RunCancelTest&, CConvDlg& dlg, QPushButton*) {
+         [](RunCancelTest&, MainWindow& dlg, QPushButton*) {
              QTest::keyClick(dlg.LogListBox(), Qt::Key_Escape);
          }},
         {"CloseAnsweredYes",
          {IDYES},
          {IDS_CLOSE_DURING_RUN},
          false,
-         [](RunCancelTest&, CConvDlg& dlg, QPushButton*) { dlg.close(); }},
+         [](RunCancelTest&, MainWindow& dlg, QPushButton*) { dlg.close(); }},
     };
     const std::optional<std::string> olderTargets[] = {std::string("older target"), std::nullopt};
 

@@ -1,4 +1,4 @@
-#include "add_extension_dlg.h"
+#include "extension_notice.h"
 
 #include "settings/profile.h"
 #include "res/images.h"
@@ -20,7 +20,7 @@ constexpr int kIconPixels = 32;
 
 } // namespace
 
-CDlgAddExtension::CDlgAddExtension(Profile& profile, QWidget* parent)
+ExtensionNotice::ExtensionNotice(Profile& profile, QWidget* parent)
     : DialogBase(parent, kWindowFlags), m_profile(profile)
 {
     m_bDontShowAgain =
@@ -53,16 +53,16 @@ CDlgAddExtension::CDlgAddExtension(Profile& profile, QWidget* parent)
     SetControlId(m_btnOk, IDC_OK, QStringLiteral("okButton"));
     m_btnOk->setGeometry(du.ToPixels(74, 61, 50, 14));
     m_btnOk->setDefault(true);
-    connect(m_btnOk, &QPushButton::clicked, this, &CDlgAddExtension::OnOK);
+    connect(m_btnOk, &QPushButton::clicked, this, &ExtensionNotice::OnOK);
 }
 
-void CDlgAddExtension::DoDataExchange(DataExchange& dx)
+void ExtensionNotice::DoDataExchange(DataExchange& dx)
 {
     DialogBase::DoDataExchange(dx);
     dx.Check(m_checkDontShowAgain, m_bDontShowAgain);
 }
 
-bool CDlgAddExtension::OnInitDialog()
+bool ExtensionNotice::OnInitDialog()
 {
     DialogBase::OnInitDialog();
     // The style draws a focus frame only once the keyboard has moved the focus in
@@ -72,7 +72,7 @@ bool CDlgAddExtension::OnInitDialog()
     return true;
 }
 
-void CDlgAddExtension::OnOK()
+void ExtensionNotice::OnOK()
 {
     if (!UpdateData(true))
         return;

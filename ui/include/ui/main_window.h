@@ -2,16 +2,11 @@
 // The main window: the source and target fields with their recent-file lists,
 // browsing, the target-name rule, the log list and the About box.
 
-#include "settings/content_cipher_setting.h"
-#include "settings/recipient_trust.h"
 #include "ui/dialog_base.h"
 #include "ui/ui_seam.h"
 
 #include <QPointer>
 #include <QString>
-
-#include <cstdint>
-#include <memory>
 
 class QCloseEvent;
 class QComboBox;
@@ -30,26 +25,20 @@ class QSocketNotifier;
 namespace parcelock {
 
 class ActivityLog;
-class EncryptionJob;
-struct EncryptionRequest;
-struct EncryptResult;
-struct RunPlan;
-struct EncryptionRequest;
 class LogList;
 class Profile;
-class StopSignals;
-enum class WriteResult;
 class RecipientLine;
-struct RecordedEncryption;
-struct HistoryPlace;
-class Recipient;
-struct RecipientLoad;
+class RunController;
+class StopSignals;
+enum class PathField;
+enum class WriteResult;
+struct ContentCipherChoice;
 
 // Where "Lagre logg..." proposes to save when no earlier name is stored:
 // "Parcelock-logg-ÅÅÅÅ-MM-DD.txt" in the user's documents folder.
 QString ProposedLogName(const QDate& today);
 
-class CConvDlg : public DialogBase {
+class MainWindow : public DialogBase {
     Q_OBJECT
 
 public:
@@ -72,10 +61,10 @@ public:
     static constexpr int kMaxPathBytes = 4095;
     static constexpr int kMaxRecentPaths = 10;
 
-    // `profile`: the settings file. `appDirectory`: the executable's folder.
-    // Records the current directory and reads "CertificateFile".
-    CConvDlg(Profile& profile, QString appDirectory, QWidget* parent = nullptr);
-    ~CConvDlg() override;
+    // `profile`: the settings file. `logFolder`: where the log mirror and the
+    // history lie. Records the current directory and reads "CertificateFile".
+    MainWindow(Profile& profile, QString logFolder, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     QComboBox* SourceCombo() const { return m_comboSource; }
     QComboBox* TargetCombo() const { return m_comboTarget; }
@@ -83,14 +72,16 @@ public:
     QPushButton* SaveLogButton() const { return m_btnSaveLog; }
     QProgressBar* RunProgress() const { return m_progressRun; }
     RecipientLine* RecipientLineWidget() const { return m_recipientLine; }
-    ActivityLog& Log() const { return *m_log; }
+    // The run: its checks, questions, job, log and history.
+    RunController& Run() const { return *m_run; }
+    ActivityLog& Log() const;
     // True while the engine works; the window then takes no input but the
     // cancel command, and its log stays readable.
-    bool IsRunning() const { return m_bRunning; }
+    bool IsRunning() const;
     // True from a cancel request until the next run starts.
-    bool CancelRequested() const { return m_cancelRun; }
+    bool CancelRequested() const;
     // ContentCipher as read at construction: the cipher runs encrypt with.
-    const ContentCipherChoice& CipherChoice() const { return m_cipherChoice; }
+    const ContentCipherChoice& CipherChoice() const;
 
     // SIGINT, SIGTERM and SIGHUP close the window: at once outside a run, when
     // the run has stopped during one. `stopSignals` outlives the window.
@@ -131,16 +122,6 @@ public:
     void OnUseStartFolderCertificate();
     // Removes the user's own choice, so an administrator's default applies.
     void OnUseDefaultRecipient();
-    // Before a run: when the certificate's dates do not cover today, asks whether
-    // to encrypt anyway. false: the user said no.
-    bool ConfirmRecipientDates();
-    // Before a run: refuses a certificate that the administrator has not
-    // pinned, and asks (Nei the default) before a known source's changed
-    // certificate is used. false: the run stops.
-    bool ConfirmRecipientChange();
-    // The question before an existing target is replaced; request then
-    // replaces only the file asked about.
-    bool ConfirmReplacingTarget(EncryptionRequest& request);
 
     // The source has changed: the target follows it unless the user chose the
     // target (see TargetAfterSourceChange).
@@ -152,12 +133,9 @@ public:
 
     QString m_strSourceFile;
     QString m_strTargetFile;
-    QString m_strCertificateFile; // "CertificateFile" as read at construction
-    QString m_strStartDirectory;  // current directory at construction, with '/'
 
 protected:
     Profile& GetProfile() const { return m_profile; }
-    const QString& AppDirectory() const { return m_strAppDirectory; }
 
     void DoDataExchange(DataExchange& dx) override;
     bool OnInitDialog() override;
@@ -184,6 +162,7 @@ private:
     // Gives the controls their tool tips and their Norwegian names for screen
     // readers, from the control table.
     void ApplyControlTexts();
+    void ConnectRun();
     // Tells a screen reader that the run has ended, and how.
     void AnnounceRunEnd(const QString& summary);
     void LoadRecentPaths(QComboBox* combo, const char* keyPattern);
@@ -202,44 +181,23 @@ private:
     bool WaitForSettingsLock();
     // Puts the keyboard focus into a field with its text selected.
     void GotoDlgCtrl(QComboBox* combo);
-    // The run's checks and questions before the engine starts; false: the run
-    // stops. Fills plan with what the engine is to do.
-    bool ReadyToRun(RunPlan& plan);
-    // Hands the checked plan to a new job and starts it.
-    void StartJob(EncryptionRequest request);
-    // The job's finished signal: unlocks the window, then ends the run.
-    void OnJobFinished(const RecordedEncryption& run);
-    // FinishRun, the focus back where it was, and runEnded.
-    void EndRun(const RecordedEncryption& run);
-    // Logs and shows how the run ended, with the time from startTick.
-    void FinishRun(const RecordedEncryption& run, std::uint32_t startTick);
+    void FocusField(PathField field);
+    // The window's part of the checks before a run; false: the run stops.
+    // recentPathsSaved: whether the recent lists reached the settings.
+    bool ReadyToRun(bool& recentPathsSaved);
+    // The run has ended: the summary, the focus back where it was, and runEnded.
+    void OnRunFinished(const QString& summary, bool chooseRecipient);
     // The badge names the cipher that ContentCipher selects.
     void ShowCipherBadge();
-    // Logs the failure's English text and shows what to do; true when the user
-    // asked for the recipient chooser.
-    bool ReportFailure(const EncryptResult& result);
     // Locks the window's input for the time the engine works, and shows progress.
     void SetRunning(bool running);
-    void ShowProgress(std::uint64_t done, std::uint64_t total);
     // Cancels the run and closes the window once it has stopped.
     void CloseAfterRun();
     void OnStopSignal();
     // Closes the boxes and dialogs open above the window, as their close box would.
     void CloseModalWindows();
-    // Remembers the certificate the line shows for its source. false: it could
-    // not be, and problem says why.
-    bool RememberRecipient(const Recipient& recipient, QString& problem);
-    // The known recipients file beside the settings, and the line's source in it.
-    KnownRecipients KnownRecipientStore() const;
-    std::string RecipientSourceKey() const;
-    // After a run that wrote its target: remembers a recipient not yet
-    // remembered, and logs what went wrong with the known recipients file.
-    void RecordRecipientAfterRun(const RecordedEncryption& run);
     // The recipient items of the window's context menu.
     void AddRecipientActions(QMenu& menu);
-    // Adds the run to the history beside the log; a failure to do so is logged.
-    void RecordRunInHistory(const RecordedEncryption& run);
-    HistoryPlace RunHistoryPlace() const;
     // Fills the fields from OpenWithSource, once the window is initialised.
     void ApplyOpenWith();
     // Lets files be dropped on the window and on both fields.
@@ -252,7 +210,6 @@ private:
     void DropFile(QDropEvent& event, QWidget* over);
 
     Profile& m_profile;
-    QString m_strAppDirectory;
 
     QComboBox* m_comboSource = nullptr;
     QComboBox* m_comboTarget = nullptr;
@@ -265,26 +222,13 @@ private:
     QProgressBar* m_progressRun = nullptr;
     RecipientLine* m_recipientLine = nullptr;
 
-    std::unique_ptr<ActivityLog> m_log;
-    bool m_bRunning = false;
-    bool m_cancelRun = false;
-    ContentCipherChoice m_cipherChoice; // read once, at construction
-    // The run under way; gone once it has finished.
-    std::unique_ptr<EncryptionJob> m_job;
+    RunController* m_run = nullptr;
     QPointer<QWidget> m_focusBeforeRun; // has the focus again when the run ends
-    std::uint32_t m_runStartTick = 0;
-    bool m_closeRequested = false; // by the user during a run, or by a signal
     bool m_askingToClose = false;
     QString m_strExitText; // the exit button's text outside a run
     QSocketNotifier* m_stopNotifier = nullptr;
-    QString m_strDatesQuestion; // asked before a run; empty when the dates are right
-    // The certificate as the line shows it, which a run then encrypts for: the
-    // one checked is the one used.
-    std::unique_ptr<RecipientLoad> m_recipientLoad;
-    RecipientDecision m_recipientDecision; // for m_recipientLoad's certificate
-    QString m_strRecipientProblem;         // a known recipients failure, logged by the next run
-    QString m_strOpenWith;                 // the source given on the command line
-    QString m_strFollowedSource;           // the source the target field last followed
+    QString m_strOpenWith;       // the source given on the command line
+    QString m_strFollowedSource; // the source the target field last followed
 };
 
 } // namespace parcelock

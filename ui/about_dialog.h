@@ -9,7 +9,7 @@ class QLabel;
 
 namespace parcelock {
 
-class CAboutDlg : public DialogBase {
+class AboutDialog : public DialogBase {
     Q_OBJECT
 
 public:
@@ -22,7 +22,7 @@ public:
 
     // Opens centred over `parent`, the main window. `cipherLine` names the
     // content cipher the window encrypts with.
-    explicit CAboutDlg(QWidget* parent = nullptr, QString cipherLine = {});
+    explicit AboutDialog(QWidget* parent = nullptr, QString cipherLine = {});
 
 protected:
     bool OnInitDialog() override;

@@ -1,16 +1,16 @@
-#include "ui/conv_dlg.h"
+#include "ui/main_window.h"
 
 #include "engine/engine.h"
 #include "settings/defaults_check.h"
 #include "settings/profile.h"
 #include "res/images.h"
-#include "about_dlg.h"
+#include "about_dialog.h"
 #include "activity_log.h"
-#include "add_extension_dlg.h"
-#include "background_encryption.h"
+#include "extension_notice.h"
 #include "cipher_text.h"
 #include "data_exchange.h"
 #include "history_dialog.h"
+#include "run_controller.h"
 #include "dialog_units.h"
 #include "log_list.h"
 #include "main_window_controls.h"
@@ -55,43 +55,66 @@ T* NamedChild(const QWidget* window, const char* name)
 
 } // namespace
 
-CConvDlg::CConvDlg(Profile& profile, QString appDirectory, QWidget* parent)
-    : DialogBase(parent, kWindowFlags), m_profile(profile),
-      m_strAppDirectory(std::move(appDirectory)), m_recipientLoad(std::make_unique<RecipientLoad>())
+MainWindow::MainWindow(Profile& profile, QString logFolder, QWidget* parent)
+    : DialogBase(parent, kWindowFlags), m_profile(profile)
 {
-    m_strStartDirectory = QDir::currentPath() + u'/';
     // A lock held by another program must neither freeze the window nor keep
     // a stop signal waiting.
     LockWait wait = m_profile.lockWait();
     wait.pause = [this] { return WaitForSettingsLock(); };
     m_profile.SetLockWait(std::move(wait));
-    m_strCertificateFile =
-        QString::fromStdString(m_profile.GetProfileString(kSettingsSection, kKeyCertificateFile));
-    // Read as the command line reads it, an administrator's default included.
-    m_cipherChoice = ReadContentCipherSetting(m_profile);
     CreateControls();
+    m_run = new RunController(m_profile, std::move(logFolder), m_listLog, this);
     ApplyControlTexts();
     ShowCipherBadge();
-    m_log = std::make_unique<ActivityLog>(m_listLog);
-    m_log->PrepareActivityLog(m_strAppDirectory);
 
     auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(about, &QShortcut::activated, this, &CConvDlg::OnAbout);
+    connect(about, &QShortcut::activated, this, &MainWindow::OnAbout);
     auto* history = new QShortcut(HistoryShortcut(), this);
-    connect(history, &QShortcut::activated, this, &CConvDlg::OnShowHistory);
-    connect(m_btnBrowseSource, &QPushButton::clicked, this, &CConvDlg::OnBrowseSource);
-    connect(m_btnBrowseTarget, &QPushButton::clicked, this, &CConvDlg::OnBrowseTarget);
-    connect(m_btnSaveLog, &QPushButton::clicked, this, &CConvDlg::OnSaveLog);
-    connect(m_btnRun, &QPushButton::clicked, this, &CConvDlg::OnOK);
-    connect(m_btnExit, &QPushButton::clicked, this, &CConvDlg::OnExit);
-    connect(m_recipientLine, &RecipientLine::chooseRequested, this, &CConvDlg::OnChooseRecipient);
+    connect(history, &QShortcut::activated, this, &MainWindow::OnShowHistory);
+    connect(m_btnBrowseSource, &QPushButton::clicked, this, &MainWindow::OnBrowseSource);
+    connect(m_btnBrowseTarget, &QPushButton::clicked, this, &MainWindow::OnBrowseTarget);
+    connect(m_btnSaveLog, &QPushButton::clicked, this, &MainWindow::OnSaveLog);
+    connect(m_btnRun, &QPushButton::clicked, this, &MainWindow::OnOK);
+    connect(m_btnExit, &QPushButton::clicked, this, &MainWindow::OnExit);
+    connect(m_recipientLine, &RecipientLine::chooseRequested, this, &MainWindow::OnChooseRecipient);
     // A pick from the list, or typing and leaving the field, is a new source.
-    connect(m_comboSource, &QComboBox::activated, this, &CConvDlg::FollowSource);
-    connect(m_comboSource->lineEdit(), &QLineEdit::editingFinished, this, &CConvDlg::FollowSource);
+    connect(m_comboSource, &QComboBox::activated, this, &MainWindow::FollowSource);
+    connect(m_comboSource->lineEdit(), &QLineEdit::editingFinished, this,
+            &MainWindow::FollowSource);
+    ConnectRun();
     AcceptFileDrops();
 }
 
-CConvDlg::~CConvDlg()
+void MainWindow::ConnectRun()
+{
+    connect(m_run, &RunController::recipientShown, m_recipientLine, &RecipientLine::SetText);
+    connect(m_run, &RunController::runningChanged, this, &MainWindow::SetRunning);
+    connect(m_run, &RunController::progressed, m_progressRun, &QProgressBar::setValue);
+    connect(m_run, &RunController::finished, this, &MainWindow::OnRunFinished);
+}
+
+ActivityLog& MainWindow::Log() const
+{
+    return m_run->Log();
+}
+
+bool MainWindow::IsRunning() const
+{
+    return m_run->IsRunning();
+}
+
+bool MainWindow::CancelRequested() const
+{
+    return m_run->CancelRequested();
+}
+
+const ContentCipherChoice& MainWindow::CipherChoice() const
+{
+    return m_run->CipherChoice();
+}
+
+MainWindow::~MainWindow()
 {
     LockWait wait = m_profile.lockWait();
     wait.pause = nullptr; // it would call into this window
@@ -102,7 +125,7 @@ CConvDlg::~CConvDlg()
     disconnect(m_comboSource, nullptr, this, nullptr);
 }
 
-void CConvDlg::CreateControls()
+void MainWindow::CreateControls()
 {
     // Table order, which is also the tab order.
     const DialogUnits du(font());
@@ -133,7 +156,7 @@ void CConvDlg::CreateControls()
     m_recipientLine->setGeometry(line);
 }
 
-bool CConvDlg::OnInitDialog()
+bool MainWindow::OnInitDialog()
 {
     setWindowTitle(ApplicationTitle());
     DialogBase::OnInitDialog();
@@ -152,11 +175,11 @@ bool CConvDlg::OnInitDialog()
     // Said once, where the administrator's file has a key or section this
     // program does not know: a typo must not silently mean nothing.
     for (const std::string& unknown : UnknownDefaultsSettings(m_profile.defaultFiles()))
-        m_log->LogMessage(Fill(IDS_DEFAULTS_NOT_UNDERSTOOD, QString::fromStdString(unknown)));
+        Log().LogMessage(Fill(IDS_DEFAULTS_NOT_UNDERSTOOD, QString::fromStdString(unknown)));
     return true;
 }
 
-void CConvDlg::ApplyControlTexts()
+void MainWindow::ApplyControlTexts()
 {
     // Without a name a field is read out by its content, an icon button not at all.
     for (const ControlSpec& row : MainWindowControls()) {
@@ -172,7 +195,7 @@ void CConvDlg::ApplyControlTexts()
     }
 }
 
-void CConvDlg::AnnounceRunEnd(const QString& summary)
+void MainWindow::AnnounceRunEnd(const QString& summary)
 {
     // The log is the window's status: it carries the summary, and a screen
     // reader is told at once, also when no summary box follows.
@@ -180,7 +203,7 @@ void CConvDlg::AnnounceRunEnd(const QString& summary)
     AnnounceToScreenReader(m_listLog, QAccessible::Alert);
 }
 
-void CConvDlg::DoDataExchange(DataExchange& dx)
+void MainWindow::DoDataExchange(DataExchange& dx)
 {
     DialogBase::DoDataExchange(dx);
     dx.ComboText(m_comboSource, m_strSourceFile);
@@ -189,7 +212,7 @@ void CConvDlg::DoDataExchange(DataExchange& dx)
     dx.MaxUtf8Bytes(m_strTargetFile, kMaxPathBytes);
 }
 
-void CConvDlg::LoadRecentPaths(QComboBox* combo, const char* keyPrefix)
+void MainWindow::LoadRecentPaths(QComboBox* combo, const char* keyPrefix)
 {
     // Empty keys leave no gap; duplicates are kept as stored.
     for (int n = 1; n <= kMaxRecentPaths; ++n) {
@@ -204,7 +227,7 @@ void CConvDlg::LoadRecentPaths(QComboBox* combo, const char* keyPrefix)
     }
 }
 
-void CConvDlg::PromoteRecentPath(QComboBox* combo, const QString& path)
+void MainWindow::PromoteRecentPath(QComboBox* combo, const QString& path)
 {
     for (int i = 0; i < combo->count(); ++i) {
         if (combo->itemText(i).compare(path, Qt::CaseInsensitive) == 0) {
@@ -219,7 +242,7 @@ void CConvDlg::PromoteRecentPath(QComboBox* combo, const QString& path)
     combo->setEditText(path); // also when entry 0 was already the current one
 }
 
-void CConvDlg::ApplyTargetExtension(bool allowNotice)
+void MainWindow::ApplyTargetExtension(bool allowNotice)
 {
     QLineEdit* field = m_comboTarget->lineEdit();
     const QString name = TrimWhiteSpace(field != nullptr ? field->text() : QString());
@@ -230,15 +253,15 @@ void CConvDlg::ApplyTargetExtension(bool allowNotice)
 
     if (allowNotice &&
         m_profile.GetProfileInt(kSettingsSection, kKeyDontShowAddExtension, 0) == 0) {
-        CDlgAddExtension notice(m_profile, this);
+        ExtensionNotice notice(m_profile, this);
         notice.exec();
     }
 }
 
-void CConvDlg::FollowSource()
+void MainWindow::FollowSource()
 {
     const QString source = m_comboSource->currentText();
-    if (m_bRunning || TrimWhiteSpace(source).isEmpty())
+    if (IsRunning() || TrimWhiteSpace(source).isEmpty())
         return; // a cleared field keeps the source the target was proposed from
     const QString target = m_comboTarget->currentText();
     const QString followed = TargetAfterSourceChange(m_strFollowedSource, source, target);
@@ -249,25 +272,25 @@ void CConvDlg::FollowSource()
     }
 }
 
-void CConvDlg::OnAbout()
+void MainWindow::OnAbout()
 {
-    if (m_bRunning)
+    if (IsRunning())
         return;
-    CAboutDlg about(this, CipherLine(m_cipherChoice));
+    AboutDialog about(this, CipherLine(CipherChoice()));
     about.exec();
 }
 
-void CConvDlg::ShowCipherBadge()
+void MainWindow::ShowCipherBadge()
 {
     auto* badge = findChild<QLabel*>(QStringLiteral("creditPicture"));
     if (badge == nullptr)
         return;
-    badge->setPixmap(CipherBadge(m_cipherChoice, badge->size()));
-    badge->setToolTip(CipherBadgeTip(m_cipherChoice));
-    badge->setAccessibleName(CipherBadgeTip(m_cipherChoice));
+    badge->setPixmap(CipherBadge(CipherChoice(), badge->size()));
+    badge->setToolTip(CipherBadgeTip(CipherChoice()));
+    badge->setAccessibleName(CipherBadgeTip(CipherChoice()));
 }
 
-void CConvDlg::OnBrowseSource()
+void MainWindow::OnBrowseSource()
 {
     FileDialogRequest request;
     request.kind = FileDialogKind::Open;
@@ -277,7 +300,7 @@ void CConvDlg::OnBrowseSource()
     BrowseInto(m_comboSource, request, m_strSourceFile);
 }
 
-void CConvDlg::OnBrowseTarget()
+void MainWindow::OnBrowseTarget()
 {
     // The name goes in unchanged: the extension and the question about replacing
     // an existing file belong to the run.
@@ -289,7 +312,7 @@ void CConvDlg::OnBrowseTarget()
     BrowseInto(m_comboTarget, request, m_strTargetFile);
 }
 
-void CConvDlg::BrowseInto(QComboBox* combo, FileDialogRequest request, QString& member)
+void MainWindow::BrowseInto(QComboBox* combo, FileDialogRequest request, QString& member)
 {
     request.initialName = combo->currentText();
     const QString path = RunFileDialog(request, this);
@@ -301,7 +324,7 @@ void CConvDlg::BrowseInto(QComboBox* combo, FileDialogRequest request, QString& 
         FollowSource();
 }
 
-void CConvDlg::keyPressEvent(QKeyEvent* event)
+void MainWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         OnCancel();
@@ -311,12 +334,12 @@ void CConvDlg::keyPressEvent(QKeyEvent* event)
     DialogBase::keyPressEvent(event);
 }
 
-void CConvDlg::contextMenuEvent(QContextMenuEvent* event)
+void MainWindow::contextMenuEvent(QContextMenuEvent* event)
 {
     // The window menu of this platform cannot be extended; the About item lives in
     // the window's own context menu instead.
     const QString aboutText = LoadString(IDS_ABOUTBOX);
-    if (aboutText.isEmpty() || m_bRunning) {
+    if (aboutText.isEmpty() || IsRunning()) {
         DialogBase::contextMenuEvent(event);
         return;
     }
@@ -324,24 +347,32 @@ void CConvDlg::contextMenuEvent(QContextMenuEvent* event)
     AddRecipientActions(menu);
     menu.addSeparator();
     const QAction* history = menu.addAction(HistoryMenuText());
-    connect(history, &QAction::triggered, this, &CConvDlg::OnShowHistory);
+    connect(history, &QAction::triggered, this, &MainWindow::OnShowHistory);
     const QAction* about = menu.addAction(aboutText);
     event->accept();
     if (menu.exec(event->globalPos()) == about)
         OnAbout();
 }
 
-void CConvDlg::changeEvent(QEvent* event)
+void MainWindow::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized)) {
         setWindowState(windowState() & ~Qt::WindowMaximized);
         return;
     }
     // Back in the window, the user may have put a certificate in place meanwhile.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_bRunning &&
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !IsRunning() &&
         m_recipientLine != nullptr && isVisible())
         UpdateRecipientLine();
     DialogBase::changeEvent(event);
+}
+
+void MainWindow::OnShowHistory()
+{
+    if (IsRunning())
+        return;
+    HistoryDialog history(m_run->LogFolder(), this);
+    history.exec();
 }
 
 } // namespace parcelock

@@ -11,7 +11,7 @@ namespace parcelock {
 
 class Profile;
 
-class CDlgAddExtension : public DialogBase {
+class ExtensionNotice : public DialogBase {
     Q_OBJECT
 
 public:
@@ -21,7 +21,7 @@ public:
     };
 
     // Reads "DontShowAddExtension" into m_bDontShowAgain.
-    explicit CDlgAddExtension(Profile& profile, QWidget* parent = nullptr);
+    explicit ExtensionNotice(Profile& profile, QWidget* parent = nullptr);
 
     // OK and Enter: stores the check box in "DontShowAddExtension" (0 or 1) and
     // closes. Esc and the close box close without writing.

@@ -1,6 +1,6 @@
 // "Lagre logg...": saving a copy of the latest run's mirror file.
 
-#include "ui/conv_dlg.h"
+#include "ui/main_window.h"
 
 #include "settings/profile.h"
 #include "activity_log.h"
@@ -23,9 +23,9 @@ QString ProposedLogName(const QDate& today)
         LoadString(IDS_PROPOSED_LOG_NAME).arg(today.toString(QStringLiteral("yyyy-MM-dd"))));
 }
 
-void CConvDlg::OnSaveLog()
+void MainWindow::OnSaveLog()
 {
-    const QString& logFile = m_log->logFile();
+    const QString& logFile = Log().logFile();
     if (!QFile::exists(logFile)) {
         AfxMessageBox(IDS_NO_LOG, MB_OK);
         return;

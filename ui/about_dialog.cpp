@@ -1,4 +1,4 @@
-#include "about_dlg.h"
+#include "about_dialog.h"
 
 #include "res/images.h"
 #include "dialog_units.h"
@@ -36,7 +36,7 @@ QLabel* CreatePicture(unsigned bitmapId, QPoint position, QWidget* parent)
 
 } // namespace
 
-CAboutDlg::CAboutDlg(QWidget* parent, QString cipherLine)
+AboutDialog::AboutDialog(QWidget* parent, QString cipherLine)
     : DialogBase(parent, kWindowFlags), m_strCipherLine(std::move(cipherLine))
 {
     const DialogUnits du(font());
@@ -67,10 +67,10 @@ CAboutDlg::CAboutDlg(QWidget* parent, QString cipherLine)
     SetControlId(ok, IDC_OK, QStringLiteral("okButton"));
     ok->setGeometry(du.ToPixels(262, 7, 50, 14));
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &CAboutDlg::accept);
+    connect(ok, &QPushButton::clicked, this, &AboutDialog::accept);
 }
 
-bool CAboutDlg::OnInitDialog()
+bool AboutDialog::OnInitDialog()
 {
     DialogBase::OnInitDialog();
     // Centring over the owner happens when the box is shown: the base dialog places
