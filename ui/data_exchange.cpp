@@ -36,7 +36,7 @@ void DataExchange::MaxUtf8Bytes(const QString& value, int maxBytes)
 {
     if (m_failed || !m_saveAndValidate || Utf8Length(value) <= maxBytes)
         return;
-    AfxMessageBox(LoadString(IDS_PATH_TOO_LONG).arg(maxBytes), MB_OK | MB_ICONEXCLAMATION);
+    Tell(LoadString(IDS_PATH_TOO_LONG).arg(maxBytes), QMessageBox::Warning);
     m_failed = true;
     if (m_lastControl == nullptr)
         return;

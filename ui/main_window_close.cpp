@@ -5,7 +5,7 @@
 
 #include "base/stop_signals.h"
 #include "run_controller.h"
-#include "res/strings.h"
+#include "resource_text.h"
 #include "ui/ui_seam.h"
 
 #include <QApplication>
@@ -58,9 +58,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     m_askingToClose = true;
     // Nei is the default: a stray Enter must not throw a long run away.
-    const int answer = AfxMessageBox(IDS_CLOSE_DURING_RUN, MB_YESNO | MB_DEFBUTTON2);
+    const bool yes = AskYesNo(LoadString(IDS_CLOSE_DURING_RUN), Answer::No);
     m_askingToClose = false;
-    if (answer == IDYES)
+    if (yes)
         CloseAfterRun();
 }
 

@@ -77,7 +77,7 @@ void MainWindow::OnRunFinished(const QString& summary, bool chooseRecipient)
         // The user has said what to do next: the chooser, without a summary box between.
         OnChooseRecipient();
     } else {
-        AfxMessageBox(summary, MB_ICONINFORMATION);
+        Tell(summary, QMessageBox::Information);
     }
     if (m_focusBeforeRun)
         m_focusBeforeRun->setFocus(Qt::OtherFocusReason);

@@ -27,7 +27,7 @@ void MainWindow::OnSaveLog()
 {
     const QString& logFile = Log().logFile();
     if (!QFile::exists(logFile)) {
-        AfxMessageBox(IDS_NO_LOG, MB_OK);
+        Tell(LoadString(IDS_NO_LOG));
         return;
     }
 
@@ -48,9 +48,8 @@ void MainWindow::OnSaveLog()
     std::string error;
     if (!SaveLogCopy(QFile::encodeName(logFile).toStdString(),
                      QFile::encodeName(chosen).toStdString(), error)) {
-        AfxMessageBox(QString::asprintf("'%s'. Failed to save file.\n%s",
-                                        chosen.toUtf8().constData(), error.c_str()),
-                      MB_OK);
+        Tell(QStringLiteral("'%1'. Failed to save file.\n%2")
+                 .arg(chosen, QString::fromStdString(error)));
     }
     m_profile.WriteProfileString(kSettingsSection, kKeySaveLogAs, chosen.toStdString());
 }

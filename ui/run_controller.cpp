@@ -62,16 +62,16 @@ std::optional<PathField> RunController::RefusedPaths(const QString& source, cons
     m_sourceFile = source;
     m_targetFile = target;
     if (source.isEmpty()) {
-        AfxMessageBox(IDS_NO_SOURCE, MB_OK);
+        Tell(LoadString(IDS_NO_SOURCE));
         return PathField::Source;
     }
     if (target.isEmpty()) {
-        AfxMessageBox(IDS_NO_TARGET, MB_OK);
+        Tell(LoadString(IDS_NO_TARGET));
         return PathField::Target;
     }
     // Encrypting a file onto itself would leave no plain copy to fall back on.
     if (NameSameFile(NativePath(source), NativePath(target))) {
-        AfxMessageBox(Fill(IDS_SAME_FILE, Shown(target).c_str()), MB_OK);
+        Tell(Fill(IDS_SAME_FILE, Shown(target).c_str()));
         return PathField::Target;
     }
     return std::nullopt;
@@ -80,7 +80,7 @@ std::optional<PathField> RunController::RefusedPaths(const QString& source, cons
 StartOutcome RunController::Start(bool recentPathsSaved)
 {
     if (!FindFirstMatch(NativePath(m_sourceFile))) {
-        AfxMessageBox(Fill(IDS_SOURCE_NOT_FOUND, Shown(m_sourceFile).c_str()), MB_OK);
+        Tell(Fill(IDS_SOURCE_NOT_FOUND, Shown(m_sourceFile).c_str()));
         return StartOutcome::SourceRefused;
     }
     // The engine writes the name as typed, wildcards and all: ask about that file,
@@ -162,7 +162,7 @@ bool RunController::ConfirmReplacingTarget(EncryptionRequest& request)
     // Nei is the default: a stray Enter must not replace yesterday's file.
     const QString question =
         Fill(IDS_TARGET_EXISTS, Shown(fullPath).c_str()) + ExistingFileLine(QFileInfo(fullPath));
-    if (AfxMessageBox(question, MB_YESNO | MB_DEFBUTTON2) != IDYES)
+    if (!AskYesNo(question, Answer::No))
         return false;
     request.replace = ReplacePolicy::Expected;
     request.agreed = std::move(asked);
@@ -210,9 +210,12 @@ bool RunController::ReportFailure(const EncryptResult& result)
     if (m_closeRequested) // a window about to close shows no more boxes
         return false;
     const FailureHelp help = HelpFor(result.status, m_certificateFile.isEmpty());
-    const MessageBoxExtras extras{failure, help.offersChooser ? LoadString(IDS_CHOOSE_RECIPIENT)
-                                                              : QString()};
-    return AfxMessageBox(LoadString(help.sentence), MB_OK, extras) == IDEXTRA;
+    Prompt prompt;
+    prompt.text = LoadString(help.sentence);
+    prompt.detail = failure;
+    if (help.offersChooser)
+        prompt.extraButton = LoadString(IDS_CHOOSE_RECIPIENT);
+    return ShowPrompt(std::move(prompt)) == Answer::Extra;
 }
 
 void RunController::Cancel()

@@ -101,7 +101,7 @@ bool RunController::ConfirmRecipientChange()
 {
     // A file the check needs that cannot be used stops every run.
     if (m_recipientDecision.verdict == RecipientVerdict::Unusable) {
-        AfxMessageBox(UncheckableMessage(m_recipientDecision), MB_OK | MB_ICONERROR);
+        Tell(UncheckableMessage(m_recipientDecision), QMessageBox::Critical);
         return false;
     }
     // A certificate that could not be loaded has nothing to compare: the run
@@ -110,14 +110,14 @@ bool RunController::ConfirmRecipientChange()
         return true;
     const CertificateIdentity now = IdentityOf(m_recipientLoad->recipient);
     if (!m_recipientDecision.needsYes()) {
-        AfxMessageBox(NotPinnedMessage(now, m_recipientDecision.pin), MB_OK | MB_ICONERROR);
+        Tell(NotPinnedMessage(now, m_recipientDecision.pin), QMessageBox::Critical);
         return false;
     }
     const QString question =
         m_recipientDecision.verdict == RecipientVerdict::Changed
             ? ChangedRecipientQuestion(m_recipientDecision.remembered.certificate, now)
             : UnreadableEntryQuestion(m_recipientDecision, now);
-    if (AfxMessageBox(question, MB_YESNO | MB_DEFBUTTON2) != IDYES)
+    if (!AskYesNo(question, Answer::No))
         return false;
     // The user's yes is kept at once; the run's log says if it could not be.
     RememberRecipient(m_recipientLoad->recipient, m_recipientProblem);
@@ -173,7 +173,7 @@ bool RunController::ConfirmRecipientDates()
     if (m_datesQuestion.isEmpty())
         return true;
     // Nei is the default: a bare Enter must not send a file the recipient may refuse.
-    return AfxMessageBox(m_datesQuestion, MB_YESNO | MB_DEFBUTTON2) == IDYES;
+    return AskYesNo(m_datesQuestion, Answer::No);
 }
 
 std::optional<bool> RunController::DefaultRecipientDiffers() const

@@ -172,12 +172,18 @@ TEST_F(AccessibilityTest, EachBoxNamesEveryFocusableObject)
         std::function<void()> open;
         int atLeast;
     } boxes[] = {
-        {"Question", [] { AfxMessageBox(QStringLiteral("Vil du erstatte den?"), MB_YESNO); }, 2},
+        {"Question",
+         [] {
+             ShowPrompt(MakePrompt(PromptKind::Question, QStringLiteral("Vil du erstatte den?")));
+         },
+         2},
         {"FailureWithDetailAndChooser",
          [] {
-             AfxMessageBox(QStringLiteral("Det finnes ikke noe mottakersertifikat."), MB_OK,
-                           MessageBoxExtras{QStringLiteral("Error: ..."),
-                                            QStringLiteral("Velg &mottaker...")});
+             Prompt prompt = MakePrompt(PromptKind::Notice,
+                                        QStringLiteral("Det finnes ikke noe mottakersertifikat."));
+             prompt.detail = QStringLiteral("Error: ...");
+             prompt.extraButton = QStringLiteral("Velg &mottaker...");
+             ShowPrompt(prompt);
          },
          3},
         {"ExtensionNotice",
@@ -226,7 +232,7 @@ TEST_F(AccessibilityTest, EndOfARunIsAnnounced)
 
         ScriptedSeam seam;
         for (int i = 0; i < c.boxes; ++i)
-            seam.AnswerBox(IDOK);
+            seam.AnswerBox(Answer::Ok);
         RunToEnd();
 
         ASSERT_EQ(seam.boxes().size(), static_cast<std::size_t>(c.boxes));

@@ -136,7 +136,7 @@ TEST_F(DataExchangeTest, UpdateDataRefusesAFieldOverTheLimitInBytes)
 
         ScriptedSeam seam;
         if (!c.accepted)
-            seam.AnswerBox(IDOK);
+            seam.AnswerBox(Answer::Ok);
         EXPECT_EQ(dlg.UpdateData(true), c.accepted);
 
         if (c.accepted) {
@@ -146,12 +146,12 @@ TEST_F(DataExchangeTest, UpdateDataRefusesAFieldOverTheLimitInBytes)
             continue;
         }
         ASSERT_EQ(seam.boxes().size(), 1u);
-        const MessageBoxRequest& box = seam.boxes()[0];
+        const Prompt& box = seam.boxes()[0];
         EXPECT_EQ(box.text, QStringLiteral("Filbanen er for lang: den kan være på høyst 4095 "
                                            "byte. Velg en kortere filbane."));
         EXPECT_EQ(box.caption, QStringLiteral("Parcelock 2025"));
         EXPECT_EQ(box.icon, QMessageBox::Warning);
-        EXPECT_EQ(box.style & MB_BUTTONMASK, unsigned{MB_OK});
+        EXPECT_EQ(box.kind, PromptKind::Notice);
         QWidget* refused = dlg.findChild<QComboBox*>(QLatin1String(c.refusedField));
         ASSERT_NE(refused, nullptr);
         QWidget* focus = dlg.focusWidget();

@@ -209,7 +209,7 @@ TEST_F(HistoryDialogTest, OpenFolderHandsTheFolderToTheDesktop)
     {
         RecordingOpener opener(false);
         ScriptedSeam seam;
-        seam.AnswerBox(IDOK);
+        seam.AnswerBox(Answer::Ok);
         QTest::mouseClick(OpenFolderButton(history), Qt::LeftButton);
         EXPECT_EQ(opener.urls().size(), 1);
         ASSERT_EQ(seam.boxes().size(), 1u);

@@ -200,7 +200,7 @@ TEST_F(RecentPathsTest, RunLeavesOutAPathThatCannotBeStored)
     dialog().SourceCombo()->setEditText(QStringLiteral("/data/new\nCertificateFile=/evil.cer"));
     dialog().TargetCombo()->setEditText(QStringLiteral("/data/none/out.encrypt"));
     ScriptedSeam seam;
-    seam.AnswerBox(IDOK); // the source does not exist
+    seam.AnswerBox(Answer::Ok); // the source does not exist
     RunToEnd();
     ASSERT_EQ(seam.boxes().size(), 1u);
 
