@@ -54,13 +54,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     // The window closes when the run has finished.
     event->ignore();
-    if (m_run->CloseRequested() || m_askingToClose)
+    // A box standing above the window is answered first, the close question too.
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (m_run->CloseRequested() || (modal != nullptr && modal != this))
         return;
-    m_askingToClose = true;
     // Nei is the default: a stray Enter must not throw a long run away.
-    const bool yes = AskYesNo(LoadString(IDS_CLOSE_DURING_RUN), Answer::No);
-    m_askingToClose = false;
-    if (yes)
+    if (AskYesNo(LoadString(IDS_CLOSE_DURING_RUN), Answer::No))
         CloseAfterRun();
 }
 

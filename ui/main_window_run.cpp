@@ -24,13 +24,15 @@ namespace parcelock {
 
 void MainWindow::OnOK()
 {
-    if (IsRunning() || m_run->CloseRequested())
+    if (!m_run->BeginChecks())
         return;
     // Whatever way the run ends, the focus goes back where it was.
     m_focusBeforeRun = focusWidget();
     bool recentPathsSaved = true;
-    if (!ReadyToRun(recentPathsSaved))
+    if (!ReadyToRun(recentPathsSaved)) {
+        m_run->AbandonChecks();
         return;
+    }
     switch (m_run->Start(recentPathsSaved)) {
     case StartOutcome::SourceRefused:
         FocusField(PathField::Source);

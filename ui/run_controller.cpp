@@ -57,6 +57,33 @@ RunController::RunController(Profile& profile, QString logFolder, LogList* logLi
 
 RunController::~RunController() = default;
 
+bool RunController::IsRunning() const
+{
+    return m_state == RunState::Running || m_state == RunState::Cancelling ||
+           (m_state == RunState::Closing && m_job != nullptr);
+}
+
+bool RunController::CancelRequested() const
+{
+    return m_state == RunState::Cancelling || (m_state == RunState::Closing && m_job != nullptr);
+}
+
+bool RunController::BeginChecks()
+{
+    if (m_state != RunState::Idle) {
+        return false;
+    }
+    m_state = RunState::Checking;
+    return true;
+}
+
+void RunController::AbandonChecks()
+{
+    if (m_state == RunState::Checking) {
+        m_state = RunState::Idle;
+    }
+}
+
 std::optional<PathField> RunController::RefusedPaths(const QString& source, const QString& target)
 {
     m_sourceFile = source;
@@ -79,6 +106,15 @@ std::optional<PathField> RunController::RefusedPaths(const QString& source, cons
 
 StartOutcome RunController::Start(bool recentPathsSaved)
 {
+    const StartOutcome outcome = CheckAndStart(recentPathsSaved);
+    if (outcome != StartOutcome::Started) {
+        AbandonChecks();
+    }
+    return outcome;
+}
+
+StartOutcome RunController::CheckAndStart(bool recentPathsSaved)
+{
     if (!FindFirstMatch(NativePath(m_sourceFile))) {
         Tell(Fill(IDS_SOURCE_NOT_FOUND, Shown(m_sourceFile).c_str()));
         return StartOutcome::SourceRefused;
@@ -90,7 +126,7 @@ StartOutcome RunController::Start(bool recentPathsSaved)
     request.destination = NativePath(m_targetFile);
     // What refuses the run anyway is asked or said before the target's
     // question, so a Ja there is never followed by a refusal.
-    if (!ConfirmRecipientDates() || !ConfirmRecipientChange() || m_closeRequested)
+    if (!ConfirmRecipientDates() || !ConfirmRecipientChange() || CloseRequested())
         return StartOutcome::Stopped;
     if (m_cipherChoice.kind && !ConfirmReplacingTarget(request))
         return StartOutcome::Stopped;
@@ -111,6 +147,7 @@ StartOutcome RunController::Start(bool recentPathsSaved)
         refused.result.message = UnknownCipherMessage(m_cipherChoice);
         if (m_recipientLoad->result.ok())
             refused.recipient = m_recipientLoad->recipient;
+        AbandonChecks();
         FinishRun(refused);
         return StartOutcome::Started;
     }
@@ -123,8 +160,7 @@ void RunController::StartJob(EncryptionRequest request)
     // The engine reads the user's source and replaces the target only with a
     // complete message, so plain bytes never stand under the target's name, and
     // a failed or cancelled run leaves the target as it was.
-    m_cancelRun = false;
-    m_running = true;
+    m_state = RunState::Running;
     emit runningChanged(true);
     // The certificate checked and shown is the one used, never a second read
     // of its file; one that could not be used fails the run with its reason.
@@ -141,7 +177,9 @@ void RunController::OnJobFinished(const RecordedEncryption& run)
 {
     // Called from the job's own signal: it goes once that has returned.
     m_job.release()->deleteLater();
-    m_running = false;
+    if (m_state != RunState::Closing) {
+        m_state = RunState::Idle;
+    }
     emit runningChanged(false);
     FinishRun(run);
 }
@@ -166,7 +204,7 @@ bool RunController::ConfirmReplacingTarget(EncryptionRequest& request)
         return false;
     request.replace = ReplacePolicy::Expected;
     request.agreed = std::move(asked);
-    return !m_closeRequested;
+    return !CloseRequested();
 }
 
 void RunController::FinishRun(const RecordedEncryption& run)
@@ -207,7 +245,7 @@ bool RunController::ReportFailure(const EncryptResult& result)
                             QString::fromStdString(EscapeMessageLine(result.message)) +
                             kFailureSuffix;
     m_log->LogPrintable(failure);
-    if (m_closeRequested) // a window about to close shows no more boxes
+    if (CloseRequested()) // a window about to close shows no more boxes
         return false;
     const FailureHelp help = HelpFor(result.status, m_certificateFile.isEmpty());
     Prompt prompt;
@@ -220,17 +258,21 @@ bool RunController::ReportFailure(const EncryptResult& result)
 
 void RunController::Cancel()
 {
-    if (!m_running)
+    if (!IsRunning()) {
         return;
-    m_cancelRun = true;
-    if (m_job)
+    }
+    if (m_state == RunState::Running) {
+        m_state = RunState::Cancelling;
+    }
+    if (m_job) {
         m_job->cancel();
+    }
 }
 
 void RunController::RequestClose()
 {
-    m_closeRequested = true;
     Cancel();
+    m_state = RunState::Closing;
 }
 
 } // namespace parcelock

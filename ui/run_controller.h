@@ -31,6 +31,16 @@ struct RecordedEncryption;
 // The two path fields of the window, for a check that points at one.
 enum class PathField { Source, Target };
 
+// Where the window's run stands. Closing lasts: the window goes once any run
+// has stopped.
+enum class RunState {
+    Idle,       // no run; a new one may start
+    Checking,   // the checks and questions before a run
+    Running,    // the engine works
+    Cancelling, // the engine was asked to stop
+    Closing,    // the window is to close, after the engine has stopped
+};
+
 // How a run's checks ended: started, stopped by a question, or refused because
 // of what a field holds (the window then puts the focus there).
 enum class StartOutcome { Started, Stopped, SourceRefused, TargetRefused };
@@ -53,12 +63,18 @@ public:
     // The current directory at construction, with '/'.
     const QString& StartDirectory() const { return m_startDirectory; }
 
+    RunState State() const { return m_state; }
     // True while the engine works.
-    bool IsRunning() const { return m_running; }
-    // True from a cancel request until the next run starts.
-    bool CancelRequested() const { return m_cancelRun; }
+    bool IsRunning() const;
+    // True from a cancel request until the run has stopped.
+    bool CancelRequested() const;
     // True once the window is to close: by the user during a run, or by a signal.
-    bool CloseRequested() const { return m_closeRequested; }
+    bool CloseRequested() const { return m_state == RunState::Closing; }
+
+    // A run's checks begin; false when a run or a close is under way.
+    bool BeginChecks();
+    // The window's own checks stopped the run before Start.
+    void AbandonChecks();
 
     // The checks of the fields' trimmed texts that need no file: names given,
     // and not one file. The field a refusal points at.
@@ -95,6 +111,7 @@ signals:
     void finished(const QString& summary, bool chooseRecipient);
 
 private:
+    StartOutcome CheckAndStart(bool recentPathsSaved);
     bool ConfirmRecipientDates();
     bool ConfirmRecipientChange();
     bool ConfirmReplacingTarget(EncryptionRequest& request);
@@ -121,9 +138,7 @@ private:
     std::unique_ptr<ActivityLog> m_log;
     QString m_sourceFile;
     QString m_targetFile;
-    bool m_running = false;
-    bool m_cancelRun = false;
-    bool m_closeRequested = false;
+    RunState m_state = RunState::Idle;
     // The run under way; gone once it has finished.
     std::unique_ptr<EncryptionJob> m_job;
     std::uint32_t m_runStartTick = 0;

@@ -224,8 +224,7 @@ private:
 
     RunController* m_run = nullptr;
     QPointer<QWidget> m_focusBeforeRun; // has the focus again when the run ends
-    bool m_askingToClose = false;
-    QString m_strExitText; // the exit button's text outside a run
+    QString m_strExitText;              // the exit button's text outside a run
     QSocketNotifier* m_stopNotifier = nullptr;
     QString m_strOpenWith;       // the source given on the command line
     QString m_strFollowedSource; // the source the target field last followed
