@@ -8,10 +8,10 @@
 #include "activity_log.h"
 #include "extension_notice.h"
 #include "cipher_text.h"
-#include "data_exchange.h"
 #include "history_dialog.h"
 #include "run_controller.h"
 #include "dialog_units.h"
+#include "first_focus.h"
 #include "log_list.h"
 #include "main_window_controls.h"
 #include "main_window_layout.h"
@@ -34,6 +34,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QShowEvent>
 
 #include <utility>
 
@@ -56,7 +57,7 @@ T* NamedChild(const QWidget* window, const char* name)
 } // namespace
 
 MainWindow::MainWindow(Profile& profile, QString logFolder, QWidget* parent)
-    : DialogBase(parent, kWindowFlags), m_profile(profile)
+    : QDialog(parent, kWindowFlags), m_profile(profile)
 {
     // A lock held by another program must neither freeze the window nor keep
     // a stop signal waiting.
@@ -64,7 +65,7 @@ MainWindow::MainWindow(Profile& profile, QString logFolder, QWidget* parent)
     wait.pause = [this] { return WaitForSettingsLock(); };
     m_profile.SetLockWait(std::move(wait));
     CreateControls();
-    m_run = new RunController(m_profile, std::move(logFolder), m_listLog, this);
+    m_run = new RunController(m_profile, std::move(logFolder), m_logList, this);
     ApplyControlTexts();
     ShowCipherBadge();
 
@@ -72,15 +73,15 @@ MainWindow::MainWindow(Profile& profile, QString logFolder, QWidget* parent)
     connect(about, &QShortcut::activated, this, &MainWindow::OnAbout);
     auto* history = new QShortcut(HistoryShortcut(), this);
     connect(history, &QShortcut::activated, this, &MainWindow::OnShowHistory);
-    connect(m_btnBrowseSource, &QPushButton::clicked, this, &MainWindow::OnBrowseSource);
-    connect(m_btnBrowseTarget, &QPushButton::clicked, this, &MainWindow::OnBrowseTarget);
-    connect(m_btnSaveLog, &QPushButton::clicked, this, &MainWindow::OnSaveLog);
-    connect(m_btnRun, &QPushButton::clicked, this, &MainWindow::OnOK);
-    connect(m_btnExit, &QPushButton::clicked, this, &MainWindow::OnExit);
+    connect(m_sourceBrowseButton, &QPushButton::clicked, this, &MainWindow::OnBrowseSource);
+    connect(m_targetBrowseButton, &QPushButton::clicked, this, &MainWindow::OnBrowseTarget);
+    connect(m_saveLogButton, &QPushButton::clicked, this, &MainWindow::OnSaveLog);
+    connect(m_runButton, &QPushButton::clicked, this, &MainWindow::OnOK);
+    connect(m_exitButton, &QPushButton::clicked, this, &MainWindow::OnExit);
     connect(m_recipientLine, &RecipientLine::chooseRequested, this, &MainWindow::OnChooseRecipient);
     // A pick from the list, or typing and leaving the field, is a new source.
-    connect(m_comboSource, &QComboBox::activated, this, &MainWindow::FollowSource);
-    connect(m_comboSource->lineEdit(), &QLineEdit::editingFinished, this,
+    connect(m_sourceField, &QComboBox::activated, this, &MainWindow::FollowSource);
+    connect(m_sourceField->lineEdit(), &QLineEdit::editingFinished, this,
             &MainWindow::FollowSource);
     ConnectRun();
     AcceptFileDrops();
@@ -90,7 +91,7 @@ void MainWindow::ConnectRun()
 {
     connect(m_run, &RunController::recipientShown, m_recipientLine, &RecipientLine::SetText);
     connect(m_run, &RunController::runningChanged, this, &MainWindow::SetRunning);
-    connect(m_run, &RunController::progressed, m_progressRun, &QProgressBar::setValue);
+    connect(m_run, &RunController::progressed, m_runProgress, &QProgressBar::setValue);
     connect(m_run, &RunController::finished, this, &MainWindow::OnRunFinished);
 }
 
@@ -121,8 +122,8 @@ MainWindow::~MainWindow()
     m_profile.SetLockWait(std::move(wait));
     // Deleting the fields takes their focus away, which would report a source
     // change to a window that is half gone.
-    disconnect(m_comboSource->lineEdit(), nullptr, this, nullptr);
-    disconnect(m_comboSource, nullptr, this, nullptr);
+    disconnect(m_sourceField->lineEdit(), nullptr, this, nullptr);
+    disconnect(m_sourceField, nullptr, this, nullptr);
 }
 
 void MainWindow::CreateControls()
@@ -133,50 +134,58 @@ void MainWindow::CreateControls()
     QLabel* caption = nullptr; // a label names the control after it
     for (const ControlSpec& row : MainWindowControls()) {
         QWidget* control = CreateMainWindowControl(row, du, this);
-        SetControlId(control, row.id, QLatin1String(row.name));
+        control->setObjectName(QLatin1String(row.name));
         if (caption != nullptr)
             caption->setBuddy(control);
         caption = row.kind == ControlKind::Label ? static_cast<QLabel*>(control) : nullptr;
     }
-    m_comboSource = NamedChild<QComboBox>(this, "sourceField");
-    m_comboTarget = NamedChild<QComboBox>(this, "targetField");
-    m_btnBrowseSource = NamedChild<QPushButton>(this, "browseSourceButton");
-    m_btnBrowseTarget = NamedChild<QPushButton>(this, "browseTargetButton");
-    m_listLog = NamedChild<LogList>(this, "logList");
-    m_btnSaveLog = NamedChild<QPushButton>(this, "saveLogButton");
-    m_progressRun = NamedChild<QProgressBar>(this, "runProgress");
+    m_sourceField = NamedChild<QComboBox>(this, "sourceField");
+    m_targetField = NamedChild<QComboBox>(this, "targetField");
+    m_sourceBrowseButton = NamedChild<QPushButton>(this, "browseSourceButton");
+    m_targetBrowseButton = NamedChild<QPushButton>(this, "browseTargetButton");
+    m_logList = NamedChild<LogList>(this, "logList");
+    m_saveLogButton = NamedChild<QPushButton>(this, "saveLogButton");
+    m_runProgress = NamedChild<QProgressBar>(this, "runProgress");
     m_recipientLine = NamedChild<RecipientLine>(this, "recipientLine");
-    m_btnRun = NamedChild<QPushButton>(this, "runButton");
-    m_btnExit = NamedChild<QPushButton>(this, "exitButton");
-    m_btnRun->setDefault(true); // the OK command
+    m_runButton = NamedChild<QPushButton>(this, "runButton");
+    m_exitButton = NamedChild<QPushButton>(this, "exitButton");
+    m_runButton->setDefault(true); // the OK command
     // The recipient line ends exactly where the log list ends, whatever the
     // rounding of either width.
     QRect line = m_recipientLine->geometry();
-    line.setRight(m_listLog->geometry().right());
+    line.setRight(m_logList->geometry().right());
     m_recipientLine->setGeometry(line);
 }
 
-bool MainWindow::OnInitDialog()
+void MainWindow::showEvent(QShowEvent* event)
+{
+    if (!m_initialised && !event->spontaneous()) {
+        m_initialised = true;
+        Initialise();
+        FocusFirstTabStop(this);
+    }
+    QDialog::showEvent(event);
+}
+
+void MainWindow::Initialise()
 {
     setWindowTitle(ApplicationTitle());
-    DialogBase::OnInitDialog();
     setWindowIcon(LoadIconResource(IDI_APP));
 
-    LoadRecentPaths(m_comboSource, kKeyRecentSourcePrefix);
-    LoadRecentPaths(m_comboTarget, kKeyRecentTargetPrefix);
+    LoadRecentPaths(m_sourceField, kKeyRecentSourcePrefix);
+    LoadRecentPaths(m_targetField, kKeyRecentTargetPrefix);
 
     const DialogUnits du(font());
-    m_listLog->setHorizontalExtent(1000);
-    m_listLog->setTabStopDistance(du.ToPixelsX(100 / du.baseX()));
+    m_logList->setHorizontalExtent(1000);
+    m_logList->setTabStopDistance(du.ToPixelsX(100 / du.baseX()));
 
     ApplyOpenWith();
-    m_strFollowedSource = m_comboSource->currentText();
+    m_followedSource = m_sourceField->currentText();
     UpdateRecipientLine();
     // Said once, where the administrator's file has a key or section this
     // program does not know: a typo must not silently mean nothing.
     for (const std::string& unknown : UnknownDefaultsSettings(m_profile.defaultFiles()))
         Log().LogMessage(Fill(IDS_DEFAULTS_NOT_UNDERSTOOD, QString::fromStdString(unknown)));
-    return true;
 }
 
 void MainWindow::ApplyControlTexts()
@@ -199,17 +208,8 @@ void MainWindow::AnnounceRunEnd(const QString& summary)
 {
     // The log is the window's status: it carries the summary, and a screen
     // reader is told at once, also when no summary box follows.
-    m_listLog->setAccessibleDescription(summary);
-    AnnounceToScreenReader(m_listLog, QAccessible::Alert);
-}
-
-void MainWindow::DoDataExchange(DataExchange& dx)
-{
-    DialogBase::DoDataExchange(dx);
-    dx.ComboText(m_comboSource, m_strSourceFile);
-    dx.MaxUtf8Bytes(m_strSourceFile, kMaxPathBytes);
-    dx.ComboText(m_comboTarget, m_strTargetFile);
-    dx.MaxUtf8Bytes(m_strTargetFile, kMaxPathBytes);
+    m_logList->setAccessibleDescription(summary);
+    AnnounceToScreenReader(m_logList, QAccessible::Alert);
 }
 
 void MainWindow::LoadRecentPaths(QComboBox* combo, const char* keyPrefix)
@@ -244,7 +244,7 @@ void MainWindow::PromoteRecentPath(QComboBox* combo, const QString& path)
 
 void MainWindow::ApplyTargetExtension(bool allowNotice)
 {
-    QLineEdit* field = m_comboTarget->lineEdit();
+    QLineEdit* field = m_targetField->lineEdit();
     const QString name = TrimWhiteSpace(field != nullptr ? field->text() : QString());
     // A name with the extension keeps its text, white space included.
     if (name.isEmpty() || HasEncryptExtension(name))
@@ -260,16 +260,14 @@ void MainWindow::ApplyTargetExtension(bool allowNotice)
 
 void MainWindow::FollowSource()
 {
-    const QString source = m_comboSource->currentText();
+    const QString source = m_sourceField->currentText();
     if (IsRunning() || TrimWhiteSpace(source).isEmpty())
         return; // a cleared field keeps the source the target was proposed from
-    const QString target = m_comboTarget->currentText();
-    const QString followed = TargetAfterSourceChange(m_strFollowedSource, source, target);
-    m_strFollowedSource = source;
-    if (followed != target) {
-        m_comboTarget->setEditText(followed);
-        m_strTargetFile = followed;
-    }
+    const QString target = m_targetField->currentText();
+    const QString followed = TargetAfterSourceChange(m_followedSource, source, target);
+    m_followedSource = source;
+    if (followed != target)
+        m_targetField->setEditText(followed);
 }
 
 void MainWindow::OnAbout()
@@ -297,7 +295,7 @@ void MainWindow::OnBrowseSource()
     request.title = LoadString(IDS_OPEN_SOURCE_TITLE);
     request.nameFilters = NameFiltersFromTable(LoadString(IDS_SOURCE_FILTER));
     request.fileMustExist = true;
-    BrowseInto(m_comboSource, request, m_strSourceFile);
+    BrowseInto(m_sourceField, request);
 }
 
 void MainWindow::OnBrowseTarget()
@@ -309,18 +307,17 @@ void MainWindow::OnBrowseTarget()
     request.title = LoadString(IDS_SAVE_TARGET_TITLE);
     request.nameFilters = NameFiltersFromTable(LoadString(IDS_TARGET_FILTER));
     request.confirmOverwrite = false;
-    BrowseInto(m_comboTarget, request, m_strTargetFile);
+    BrowseInto(m_targetField, request);
 }
 
-void MainWindow::BrowseInto(QComboBox* combo, FileDialogRequest request, QString& member)
+void MainWindow::BrowseInto(QComboBox* combo, FileDialogRequest request)
 {
     request.initialName = combo->currentText();
     const QString path = RunFileDialog(request, this);
     if (path.isEmpty())
         return;
     PromoteRecentPath(combo, path);
-    member = path;
-    if (combo == m_comboSource)
+    if (combo == m_sourceField)
         FollowSource();
 }
 
@@ -331,7 +328,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    DialogBase::keyPressEvent(event);
+    QDialog::keyPressEvent(event);
 }
 
 void MainWindow::contextMenuEvent(QContextMenuEvent* event)
@@ -340,7 +337,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event)
     // the window's own context menu instead.
     const QString aboutText = LoadString(IDS_ABOUTBOX);
     if (aboutText.isEmpty() || IsRunning()) {
-        DialogBase::contextMenuEvent(event);
+        QDialog::contextMenuEvent(event);
         return;
     }
     QMenu menu(this);
@@ -364,7 +361,7 @@ void MainWindow::changeEvent(QEvent* event)
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !IsRunning() &&
         m_recipientLine != nullptr && isVisible())
         UpdateRecipientLine();
-    DialogBase::changeEvent(event);
+    QDialog::changeEvent(event);
 }
 
 void MainWindow::OnShowHistory()

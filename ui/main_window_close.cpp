@@ -43,13 +43,13 @@ void MainWindow::reject()
 {
     if (IsRunning())
         return; // the run ends first
-    DialogBase::reject();
+    QDialog::reject();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (!IsRunning()) {
-        DialogBase::closeEvent(event);
+        QDialog::closeEvent(event);
         return;
     }
     // The window closes when the run has finished.

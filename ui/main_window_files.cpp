@@ -51,7 +51,7 @@ void MainWindow::AcceptFileDrops()
 {
     setAcceptDrops(true);
     // The fields take dragged text themselves; a dragged file is the window's.
-    for (QComboBox* combo : {m_comboSource, m_comboTarget})
+    for (QComboBox* combo : {m_sourceField, m_targetField})
         combo->lineEdit()->installEventFilter(this);
 }
 
@@ -60,10 +60,10 @@ QComboBox* MainWindow::DropField(QWidget* over) const
     if (IsRunning())
         return nullptr;
     for (QWidget* w = over; w != nullptr && w != this; w = w->parentWidget()) {
-        if (w == m_comboTarget)
-            return m_comboTarget;
+        if (w == m_targetField)
+            return m_targetField;
     }
-    return m_comboSource;
+    return m_sourceField;
 }
 
 void MainWindow::AnswerFileDrag(QDropEvent& event, QWidget* over) const
@@ -84,8 +84,7 @@ void MainWindow::DropFile(QDropEvent& event, QWidget* over)
     }
     event.accept();
     PromoteRecentPath(field, path);
-    (field == m_comboTarget ? m_strTargetFile : m_strSourceFile) = path;
-    if (field == m_comboSource)
+    if (field == m_sourceField)
         FollowSource();
 }
 
@@ -119,26 +118,24 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    return DialogBase::eventFilter(watched, event);
+    return QDialog::eventFilter(watched, event);
 }
 
 void MainWindow::OpenWithSource(const QString& path)
 {
     // A relative name is taken from the folder the program was started in.
     const QDir start(m_run->StartDirectory());
-    m_strOpenWith = path.isEmpty() ? QString() : QDir::cleanPath(start.absoluteFilePath(path));
+    m_openWith = path.isEmpty() ? QString() : QDir::cleanPath(start.absoluteFilePath(path));
 }
 
 void MainWindow::ApplyOpenWith()
 {
-    if (m_strOpenWith.isEmpty())
+    if (m_openWith.isEmpty())
         return;
     // The target is proposed as for any new source, without the notice: the
     // user has not typed a name that needed changing.
-    m_strSourceFile = m_strOpenWith;
-    m_comboSource->setEditText(m_strSourceFile);
-    m_strTargetFile = ProposedTarget(m_strSourceFile);
-    m_comboTarget->setEditText(m_strTargetFile);
+    m_sourceField->setEditText(m_openWith);
+    m_targetField->setEditText(ProposedTarget(m_openWith));
 }
 
 } // namespace parcelock

@@ -10,6 +10,7 @@
 #include "recipient_line.h"
 #include "resource_text.h"
 #include "run_controller.h"
+#include "typing_limit.h"
 #include "ui/ui_seam.h"
 #include "white_space.h"
 
@@ -48,22 +49,21 @@ void MainWindow::OnOK()
 
 bool MainWindow::ReadyToRun(bool& recentPathsSaved)
 {
-    if (!UpdateData(true))
+    if (!PathFieldsFit())
         return false;
-    m_strSourceFile = TrimWhiteSpace(m_strSourceFile);
-    m_strTargetFile = TrimWhiteSpace(m_strTargetFile);
+    const QString source = TrimWhiteSpace(m_sourceField->currentText());
     UpdateRecipientLine();
 
     ApplyTargetExtension(true);
     if (m_run->CloseRequested())
         return false;
-    m_strTargetFile = TrimWhiteSpace(m_comboTarget->lineEdit()->text());
-    if (const auto refused = m_run->RefusedPaths(m_strSourceFile, m_strTargetFile)) {
+    const QString target = TrimWhiteSpace(m_targetField->lineEdit()->text());
+    if (const auto refused = m_run->RefusedPaths(source, target)) {
         FocusField(*refused);
         return false;
     }
-    PromoteRecentPath(m_comboSource, m_strSourceFile);
-    PromoteRecentPath(m_comboTarget, m_strTargetFile);
+    PromoteRecentPath(m_sourceField, source);
+    PromoteRecentPath(m_targetField, target);
     recentPathsSaved = SaveRecentPaths();
     // Closed while it waited for the settings.
     return !m_run->CloseRequested() && isVisible();
@@ -86,6 +86,18 @@ void MainWindow::OnRunFinished(const QString& summary, bool chooseRecipient)
     emit runEnded();
 }
 
+bool MainWindow::PathFieldsFit()
+{
+    for (QComboBox* field : {m_sourceField, m_targetField}) {
+        if (Utf8Length(field->currentText()) > kMaxPathBytes) {
+            Tell(LoadString(IDS_PATH_TOO_LONG).arg(kMaxPathBytes), QMessageBox::Warning);
+            GotoDlgCtrl(field);
+            return false;
+        }
+    }
+    return true;
+}
+
 WriteResult MainWindow::WriteRecentPaths(QComboBox* combo, const char* keyPrefix)
 {
     // A path that cannot be stored is left out without moving the others off their keys.
@@ -98,8 +110,8 @@ WriteResult MainWindow::WriteRecentPaths(QComboBox* combo, const char* keyPrefix
 bool MainWindow::SaveRecentPaths()
 {
     // One wait for a held lock is enough: the second list is not tried then.
-    return WriteRecentPaths(m_comboSource, kKeyRecentSourcePrefix) != WriteResult::Locked &&
-           WriteRecentPaths(m_comboTarget, kKeyRecentTargetPrefix) != WriteResult::Locked;
+    return WriteRecentPaths(m_sourceField, kKeyRecentSourcePrefix) != WriteResult::Locked &&
+           WriteRecentPaths(m_targetField, kKeyRecentTargetPrefix) != WriteResult::Locked;
 }
 
 bool MainWindow::WaitForSettingsLock()
@@ -114,7 +126,7 @@ bool MainWindow::WaitForSettingsLock()
 
 void MainWindow::FocusField(PathField field)
 {
-    GotoDlgCtrl(field == PathField::Source ? m_comboSource : m_comboTarget);
+    GotoDlgCtrl(field == PathField::Source ? m_sourceField : m_targetField);
 }
 
 void MainWindow::GotoDlgCtrl(QComboBox* combo)
@@ -127,22 +139,22 @@ void MainWindow::GotoDlgCtrl(QComboBox* combo)
 void MainWindow::SetRunning(bool running)
 {
     // The log stays readable, and the exit button becomes the cancel button.
-    const QList<QWidget*> controls{m_comboSource,     m_comboTarget, m_btnBrowseSource,
-                                   m_btnBrowseTarget, m_btnSaveLog,  m_btnRun};
+    const QList<QWidget*> controls{m_sourceField,        m_targetField,   m_sourceBrowseButton,
+                                   m_targetBrowseButton, m_saveLogButton, m_runButton};
     for (QWidget* control : controls) {
         control->setEnabled(!running);
     }
     if (running) {
-        m_strExitText = m_btnExit->text();
-        m_btnExit->setText(LoadString(IDS_CANCEL_RUN));
-        m_btnExit->setFocus(Qt::OtherFocusReason);
+        m_exitText = m_exitButton->text();
+        m_exitButton->setText(LoadString(IDS_CANCEL_RUN));
+        m_exitButton->setFocus(Qt::OtherFocusReason);
     } else {
-        m_btnExit->setText(m_strExitText);
+        m_exitButton->setText(m_exitText);
         if (m_focusBeforeRun)
             m_focusBeforeRun->setFocus(Qt::OtherFocusReason);
     }
-    m_progressRun->setValue(0);
-    m_progressRun->setVisible(running);
+    m_runProgress->setValue(0);
+    m_runProgress->setVisible(running);
     m_recipientLine->setVisible(!running);
 }
 

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <string_view>
+
 #include <cmath>
 #include <set>
 #include <span>
@@ -74,10 +76,9 @@ QString TextOf(const ControlSpec& row)
     return row.text != nullptr ? QString::fromUtf8(row.text) : QString();
 }
 
-TEST(MainWindowControlTable, NamesNumbersAndPlacesAreConsistent)
+TEST(MainWindowControlTable, NamesAndPlacesAreConsistent)
 {
     std::set<std::string> names;
-    std::set<int> numbers;
     const std::span<const ControlSpec> rows = MainWindowControls();
     ASSERT_FALSE(rows.empty());
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -85,9 +86,6 @@ TEST(MainWindowControlTable, NamesNumbersAndPlacesAreConsistent)
         SCOPED_TRACE(row.name);
         EXPECT_TRUE(names.insert(row.name).second) << "name twice";
         EXPECT_EQ(FindMainWindowControl(row.name), &row);
-        if (row.id != kNoControlId) {
-            EXPECT_TRUE(numbers.insert(row.id).second) << "number twice";
-        }
         EXPECT_GE(row.x, 0);
         EXPECT_GE(row.y, 0);
         EXPECT_GT(row.width, 0);
@@ -142,12 +140,10 @@ TEST_F(MainDialogLayoutTest, ControlsStandAtTheirTablePlacesConverted)
         } else {
             EXPECT_EQ(control->geometry(), place);
         }
-        // Code that still asks by number finds the same control.
-        if (row.id != kNoControlId) {
-            EXPECT_EQ(dlg.GetDlgItem(row.id), control);
-        }
+        // Its name finds it among the window's own children.
+        EXPECT_EQ(dlg.findChild<QWidget*>(QLatin1String(row.name), Qt::FindDirectChildrenOnly),
+                  control);
     }
-    EXPECT_EQ(dlg.GetDlgItem(kNoControlId), nullptr);
 }
 
 TEST_F(MainDialogLayoutTest, LabelsCarryTheirTextsAndNameTheControlAfterThem)
@@ -213,7 +209,7 @@ TEST_F(MainDialogLayoutTest, ButtonsCarryTheirTextsAndIcons)
             EXPECT_EQ(button->iconSize(), QSize(row.iconPixels, row.iconPixels));
         }
         // The OK command, and only it, answers the Enter key.
-        EXPECT_EQ(button->isDefault(), row.id == MainWindow::IDC_RUN);
+        EXPECT_EQ(button->isDefault(), std::string_view(row.name) == "runButton");
     }
     EXPECT_EQ(buttons, 5);
 }
@@ -227,7 +223,7 @@ TEST_F(MainDialogLayoutTest, ToolTipsAndScreenReaderNamesComeFromTheStringTable)
         ASSERT_NE(control, nullptr);
         // The badge names the cipher in use, which the table cannot know
         // (see the cipher's window tests).
-        if (row.id == MainWindow::IDC_CREDIT)
+        if (std::string_view(row.name) == "creditPicture")
             continue;
         EXPECT_EQ(control->toolTip(), row.toolTipId != 0 ? LoadString(row.toolTipId) : QString());
         if (row.accessibleNameId == 0)

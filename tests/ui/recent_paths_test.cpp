@@ -119,8 +119,7 @@ TEST_F(RecentPathsTest, BrowsingPromotesTheChosenPath)
             EXPECT_EQ(Entries(combo), c.expected) << combo->objectName().toStdString();
             EXPECT_EQ(combo->currentText(), c.chosen);
         }
-        EXPECT_EQ(dlg.m_strSourceFile, c.chosen);
-        EXPECT_EQ(dlg.m_strTargetFile, c.chosen); // unchanged: no extension yet
+        EXPECT_EQ(dlg.TargetCombo()->currentText(), c.chosen); // unchanged: no extension yet
         EXPECT_EQ(SettingsBytes(), settingsBefore);
     }
 }
@@ -131,8 +130,6 @@ TEST_F(RecentPathsTest, CancelledBrowseChangesNothing)
     MainWindow& dlg = dialog();
     dlg.SourceCombo()->setEditText(QStringLiteral("/typed/source"));
     dlg.TargetCombo()->setEditText(QStringLiteral("/typed/target"));
-    dlg.m_strSourceFile = QStringLiteral("source member");
-    dlg.m_strTargetFile = QStringLiteral("target member");
 
     ScriptedSeam seam;
     seam.AnswerFileDialog(QString());
@@ -147,8 +144,6 @@ TEST_F(RecentPathsTest, CancelledBrowseChangesNothing)
         EXPECT_EQ(Entries(combo), (QStringList{"/data/a.txt", "/data/b.txt"}));
     EXPECT_EQ(dlg.SourceCombo()->currentText(), QStringLiteral("/typed/source"));
     EXPECT_EQ(dlg.TargetCombo()->currentText(), QStringLiteral("/typed/target"));
-    EXPECT_EQ(dlg.m_strSourceFile, QStringLiteral("source member"));
-    EXPECT_EQ(dlg.m_strTargetFile, QStringLiteral("target member"));
 }
 
 TEST_F(RecentPathsTest, BrowseDialogsAskWithTitlesFiltersAndFlags)

@@ -2,9 +2,9 @@
 // The main window: the source and target fields with their recent-file lists,
 // browsing, the target-name rule, the log list and the About box.
 
-#include "ui/dialog_base.h"
 #include "ui/ui_seam.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QString>
 
@@ -20,6 +20,7 @@ class QDate;
 class QEvent;
 class QKeyEvent;
 class QPushButton;
+class QShowEvent;
 class QSocketNotifier;
 
 namespace parcelock {
@@ -38,25 +39,10 @@ struct ContentCipherChoice;
 // "Parcelock-logg-ÅÅÅÅ-MM-DD.txt" in the user's documents folder.
 QString ProposedLogName(const QDate& today);
 
-class MainWindow : public DialogBase {
+class MainWindow : public QDialog {
     Q_OBJECT
 
 public:
-    // Control numbers; the control table (main_window_controls.h) holds the rest.
-    enum ControlId : int {
-        IDC_SOURCE = 1010,
-        IDC_TARGET = 1011,
-        IDC_BROWSE_SOURCE = 1001,
-        IDC_BROWSE_TARGET = 1003,
-        IDC_LOG = 1015,
-        IDC_SAVE_LOG = 1016,
-        IDC_RUN = 1, // the OK command
-        IDC_EXIT = 1006,
-        IDC_DIVIDER = 1024,
-        IDC_EMBLEM = 1026,
-        IDC_LOGO = 1027,
-        IDC_CREDIT = 1028,
-    };
     // The longest path the system takes, in bytes of UTF-8 (PATH_MAX less its NUL).
     static constexpr int kMaxPathBytes = 4095;
     static constexpr int kMaxRecentPaths = 10;
@@ -66,11 +52,11 @@ public:
     MainWindow(Profile& profile, QString logFolder, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    QComboBox* SourceCombo() const { return m_comboSource; }
-    QComboBox* TargetCombo() const { return m_comboTarget; }
-    LogList* LogListBox() const { return m_listLog; }
-    QPushButton* SaveLogButton() const { return m_btnSaveLog; }
-    QProgressBar* RunProgress() const { return m_progressRun; }
+    QComboBox* SourceCombo() const { return m_sourceField; }
+    QComboBox* TargetCombo() const { return m_targetField; }
+    LogList* LogListBox() const { return m_logList; }
+    QPushButton* SaveLogButton() const { return m_saveLogButton; }
+    QProgressBar* RunProgress() const { return m_runProgress; }
     RecipientLine* RecipientLineWidget() const { return m_recipientLine; }
     // The run: its checks, questions, job, log and history.
     RunController& Run() const { return *m_run; }
@@ -131,14 +117,14 @@ public:
     // Call before the window is shown.
     void OpenWithSource(const QString& path);
 
-    QString m_strSourceFile;
-    QString m_strTargetFile;
+    // Refuses a field whose text is longer than kMaxPathBytes in UTF-8: says so,
+    // and puts the focus into that field with its text selected. Source first.
+    bool PathFieldsFit();
 
 protected:
     Profile& GetProfile() const { return m_profile; }
 
-    void DoDataExchange(DataExchange& dx) override;
-    bool OnInitDialog() override;
+    void showEvent(QShowEvent* event) override;
 
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -159,6 +145,8 @@ signals:
 
 private:
     void CreateControls();
+    // Fills the window from the settings once, before it is first shown.
+    void Initialise();
     // Gives the controls their tool tips and their Norwegian names for screen
     // readers, from the control table.
     void ApplyControlTexts();
@@ -169,8 +157,8 @@ private:
     void OnBrowseSource();
     void OnBrowseTarget();
     // Shows a file dialog proposing the field's text; a chosen path goes on top
-    // of the field's list and into member.
-    void BrowseInto(QComboBox* combo, FileDialogRequest request, QString& member);
+    // of the field's list.
+    void BrowseInto(QComboBox* combo, FileDialogRequest request);
     // Writes a recent-file list to keyPrefix1 up to its length.
     WriteResult WriteRecentPaths(QComboBox* combo, const char* keyPrefix);
     // Writes both recent-file lists; false when another program held the
@@ -211,23 +199,24 @@ private:
 
     Profile& m_profile;
 
-    QComboBox* m_comboSource = nullptr;
-    QComboBox* m_comboTarget = nullptr;
-    LogList* m_listLog = nullptr;
-    QPushButton* m_btnBrowseSource = nullptr;
-    QPushButton* m_btnBrowseTarget = nullptr;
-    QPushButton* m_btnSaveLog = nullptr;
-    QPushButton* m_btnRun = nullptr;
-    QPushButton* m_btnExit = nullptr;
-    QProgressBar* m_progressRun = nullptr;
+    QComboBox* m_sourceField = nullptr;
+    QComboBox* m_targetField = nullptr;
+    LogList* m_logList = nullptr;
+    QPushButton* m_sourceBrowseButton = nullptr;
+    QPushButton* m_targetBrowseButton = nullptr;
+    QPushButton* m_saveLogButton = nullptr;
+    QPushButton* m_runButton = nullptr;
+    QPushButton* m_exitButton = nullptr;
+    QProgressBar* m_runProgress = nullptr;
     RecipientLine* m_recipientLine = nullptr;
 
     RunController* m_run = nullptr;
+    bool m_initialised = false;
     QPointer<QWidget> m_focusBeforeRun; // has the focus again when the run ends
-    QString m_strExitText;              // the exit button's text outside a run
+    QString m_exitText;                 // the exit button's text outside a run
     QSocketNotifier* m_stopNotifier = nullptr;
-    QString m_strOpenWith;       // the source given on the command line
-    QString m_strFollowedSource; // the source the target field last followed
+    QString m_openWith;       // the source given on the command line
+    QString m_followedSource; // the source the target field last followed
 };
 
 } // namespace parcelock

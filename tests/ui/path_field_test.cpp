@@ -16,7 +16,7 @@
 namespace parcelock::test {
 namespace {
 
-using DataExchangeTest = DialogTest;
+using PathFieldTest = DialogTest;
 
 constexpr int kLimit = MainWindow::kMaxPathBytes;
 
@@ -30,7 +30,7 @@ QString PathOf(int bytes, QStringView fill = u"p")
     return path;
 }
 
-TEST_F(DataExchangeTest, TypingStopsAtTheSystemsPathLimitInBytes)
+TEST_F(PathFieldTest, TypingStopsAtTheSystemsPathLimitInBytes)
 {
     MainWindow& dlg = OpenDialog();
     QLineEdit* field = dlg.SourceCombo()->lineEdit();
@@ -72,7 +72,7 @@ TEST_F(DataExchangeTest, TypingStopsAtTheSystemsPathLimitInBytes)
     EXPECT_EQ(field->cursorPosition(), kLimit - 3);
 }
 
-TEST_F(DataExchangeTest, TypingIsNotCompletedFromTheList)
+TEST_F(PathFieldTest, TypingIsNotCompletedFromTheList)
 {
     WriteSettings(QStringLiteral("InFile1=/data/abcdef.txt\n"));
     MainWindow& dlg = OpenDialog();
@@ -82,7 +82,7 @@ TEST_F(DataExchangeTest, TypingIsNotCompletedFromTheList)
     EXPECT_EQ(field->text(), QStringLiteral("/DATA/ab"));
 }
 
-TEST_F(DataExchangeTest, LongerPathFromFileDialogIsKeptButCannotGrow)
+TEST_F(PathFieldTest, LongerPathFromFileDialogIsKeptButCannotGrow)
 {
     MainWindow& dlg = OpenDialog();
     const QString longPath = PathOf(kLimit + 100);
@@ -105,7 +105,7 @@ TEST_F(DataExchangeTest, LongerPathFromFileDialogIsKeptButCannotGrow)
     EXPECT_EQ(field->text(), longPath);
 }
 
-TEST_F(DataExchangeTest, UpdateDataRefusesAFieldOverTheLimitInBytes)
+TEST_F(PathFieldTest, RunRefusesAFieldOverTheLimitInBytes)
 {
     struct Case {
         const char* name;
@@ -130,19 +130,17 @@ TEST_F(DataExchangeTest, UpdateDataRefusesAFieldOverTheLimitInBytes)
         const QString& target = c.target;
         dlg.SourceCombo()->setEditText(source);
         dlg.TargetCombo()->setEditText(target);
-        dlg.m_strSourceFile = QStringLiteral("old source");
-        dlg.m_strTargetFile = QStringLiteral("old target");
         dlg.findChild<QPushButton*>(QStringLiteral("exitButton"))->setFocus();
 
         ScriptedSeam seam;
         if (!c.accepted)
             seam.AnswerBox(Answer::Ok);
-        EXPECT_EQ(dlg.UpdateData(true), c.accepted);
+        EXPECT_EQ(dlg.PathFieldsFit(), c.accepted);
 
         if (c.accepted) {
             EXPECT_TRUE(seam.boxes().empty());
-            EXPECT_EQ(dlg.m_strSourceFile, source);
-            EXPECT_EQ(dlg.m_strTargetFile, target);
+            EXPECT_EQ(dlg.SourceCombo()->currentText(), source);
+            EXPECT_EQ(dlg.TargetCombo()->currentText(), target);
             continue;
         }
         ASSERT_EQ(seam.boxes().size(), 1u);
@@ -157,23 +155,10 @@ TEST_F(DataExchangeTest, UpdateDataRefusesAFieldOverTheLimitInBytes)
         QWidget* focus = dlg.focusWidget();
         EXPECT_TRUE(focus == refused || (focus && focus->parentWidget() == refused));
         const bool sourceRefused = std::string_view(c.refusedField) == "sourceField";
-        if (sourceRefused) {
-            EXPECT_EQ(dlg.m_strTargetFile, QStringLiteral("old target")); // never read
-        }
         // The field keeps its text.
         EXPECT_EQ(qobject_cast<QComboBox*>(refused)->currentText(),
                   sourceRefused ? source : target);
     }
-}
-
-TEST_F(DataExchangeTest, UpdateDataFalsePutsTheMembersIntoTheFields)
-{
-    MainWindow& dlg = OpenDialog();
-    dlg.m_strSourceFile = QStringLiteral("/data/in.dat");
-    dlg.m_strTargetFile = QStringLiteral("/data/out.encrypt");
-    EXPECT_TRUE(dlg.UpdateData(false));
-    EXPECT_EQ(dlg.SourceCombo()->currentText(), QStringLiteral("/data/in.dat"));
-    EXPECT_EQ(dlg.TargetCombo()->currentText(), QStringLiteral("/data/out.encrypt"));
 }
 
 } // namespace
