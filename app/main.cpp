@@ -1,7 +1,7 @@
 // Parcelock 2025: encrypts a file for the holder of one recipient certificate.
 
-#include "app/conv_app.h"
 #include "app/start_options.h"
+#include "app/window_start.h"
 #include "res/norwegian_texts.h"
 
 #include <QApplication>
@@ -20,8 +20,9 @@ int main(int argc, char* argv[])
     // The program speaks Bokmål, whatever the system's language.
     parcelock::InstallNorwegianTexts(application);
 
-    parcelock::CConvApp app;
-    app.SetSourceToOpen(parcelock::SourceFromArguments(QApplication::arguments()));
-    app.InitInstance();
+    parcelock::ProgramSettings settings = parcelock::OpenProgramSettings();
+    // The program ends when the window has closed, whatever its result.
+    parcelock::RunMainWindow(settings.profile, settings.logFolder,
+                             parcelock::SourceFromArguments(QApplication::arguments()));
     return 0;
 }

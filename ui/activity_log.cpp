@@ -42,11 +42,11 @@ std::string FormatLogStamp(const std::tm& localTime)
 
 void ActivityLog::PrepareActivityLog(const QString& logFolder)
 {
-    m_strLogFile.clear();
+    m_logFile.clear();
     if (logFolder.isEmpty())
         return;
-    m_strLogFile = logFolder + QStringLiteral("/~log.tmp");
-    ::unlink(QFile::encodeName(m_strLogFile).constData());
+    m_logFile = logFolder + QStringLiteral("/~log.tmp");
+    ::unlink(QFile::encodeName(m_logFile).constData());
 }
 
 void ActivityLog::BeginRunLog()
@@ -54,16 +54,16 @@ void ActivityLog::BeginRunLog()
     m_list->clear();
     m_list->repaint();
     m_fileLog.reset();
-    m_bLogFileOpen = false;
-    if (m_strLogFile.isEmpty())
+    m_logFileOpen = false;
+    if (m_logFile.isEmpty())
         return;
-    const QByteArray path = QFile::encodeName(m_strLogFile);
+    const QByteArray path = QFile::encodeName(m_logFile);
     // Made anew rather than truncated: a link, a pipe or another's file put
     // under the name goes, and nothing else can have taken the name meanwhile.
     ::unlink(path.constData());
     m_fileLog.reset(::open(path.constData(),
                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
-    m_bLogFileOpen = static_cast<bool>(m_fileLog);
+    m_logFileOpen = static_cast<bool>(m_fileLog);
 }
 
 void ActivityLog::LogMessage(const QString& text, bool stamped)
@@ -99,7 +99,7 @@ void ActivityLog::AddLine(const std::string& printable, bool stamped)
     m_list->addEntry(QString::fromStdString(line));
     m_list->scrollToBottom();
 
-    if (m_bLogFileOpen) {
+    if (m_logFileOpen) {
         // The file is text with CR LF line ends, also inside a line.
         std::string record;
         record.reserve(line.size() + 2);
@@ -120,9 +120,9 @@ void ActivityLog::EndRunLog()
         m_list->setCurrentRow(m_list->count() - 1, QItemSelectionModel::NoUpdate);
         m_list->scrollToItem(m_list->item(m_list->count() - 1));
     }
-    if (m_bLogFileOpen) {
+    if (m_logFileOpen) {
         m_fileLog.reset();
-        m_bLogFileOpen = false;
+        m_logFileOpen = false;
     }
 }
 

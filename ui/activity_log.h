@@ -42,8 +42,8 @@ public:
     // Puts the caret on the last line and closes the mirror file.
     void EndRunLog();
 
-    const QString& logFile() const { return m_strLogFile; }
-    bool logFileOpen() const { return m_bLogFileOpen; }
+    const QString& logFile() const { return m_logFile; }
+    bool logFileOpen() const { return m_logFileOpen; }
 
     // The clock the stamps read; the system's by default.
     void SetClock(std::function<std::time_t()> clock) { m_clock = std::move(clock); }
@@ -52,9 +52,9 @@ private:
     void AddLine(const std::string& printable, bool stamped);
 
     LogList* m_list;
-    QString m_strLogFile;
+    QString m_logFile;
     UniqueFd m_fileLog;
-    bool m_bLogFileOpen = false;
+    bool m_logFileOpen = false;
     std::function<std::time_t()> m_clock = [] { return std::time(nullptr); };
 };
 

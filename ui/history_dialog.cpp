@@ -160,9 +160,7 @@ void HistoryDialog::OpenFolder()
     const QUrl url = QUrl::fromLocalFile(m_folder);
     const bool opened = g_opener ? g_opener(url) : QDesktopServices::openUrl(url);
     if (!opened) {
-        AfxMessageBox(
-            QStringLiteral("Mappen %1 kunne ikke åpnes.").arg(QDir::toNativeSeparators(m_folder)),
-            MB_OK);
+        Tell(QStringLiteral("Mappen %1 kunne ikke åpnes.").arg(QDir::toNativeSeparators(m_folder)));
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include "res/images.h"
 #include "res/strings.h"
-#include "ui/conv_dlg.h"
 
 #include <algorithm>
 
@@ -10,46 +9,45 @@ namespace parcelock {
 namespace {
 
 using Kind = ControlKind;
-using Dlg = CConvDlg;
 
 // clang-format off
 constexpr ControlSpec kControls[] = {
-    // number, name, kind, x, y, width, height, text, tool tip, accessible name, picture, icon size
-    {kNoControlId, "sourceLabel", Kind::Label, 7, 5, 143, 8,
+    // name, kind, x, y, width, height, text, tool tip, accessible name, picture, icon size
+    {"sourceLabel", Kind::Label, 7, 5, 143, 8,
      "Kildefil (&flatfil):", 0, 0, 0, 0},
-    {Dlg::IDC_SOURCE, "sourceField", Kind::PathField, 7, 15, 266, 146,
+    {"sourceField", Kind::PathField, 7, 15, 266, 146,
      nullptr, 0, IDS_NAME_SOURCE, 0, 0},
-    {Dlg::IDC_BROWSE_SOURCE, "browseSourceButton", Kind::Button, 277, 10, 17, 17,
+    {"browseSourceButton", Kind::Button, 277, 10, 17, 17,
      nullptr, IDS_BROWSE_SOURCE_TIP, IDS_BROWSE_SOURCE_TIP, IDI_BROWSE, 16},
-    {kNoControlId, "targetLabel", Kind::Label, 8, 35, 143, 8,
+    {"targetLabel", Kind::Label, 8, 35, 143, 8,
      "Målfil (&kryptert fil):", 0, 0, 0, 0},
-    {Dlg::IDC_TARGET, "targetField", Kind::PathField, 7, 44, 266, 146,
+    {"targetField", Kind::PathField, 7, 44, 266, 146,
      nullptr, 0, IDS_NAME_TARGET, 0, 0},
-    {Dlg::IDC_BROWSE_TARGET, "browseTargetButton", Kind::Button, 277, 39, 17, 17,
+    {"browseTargetButton", Kind::Button, 277, 39, 17, 17,
      nullptr, IDS_BROWSE_TARGET_TIP, IDS_BROWSE_TARGET_TIP, IDI_BROWSE, 16},
-    {kNoControlId, "logLabel", Kind::Label, 7, 71, 19, 8,
+    {"logLabel", Kind::Label, 7, 71, 19, 8,
      "Logg:", 0, 0, 0, 0},
-    {Dlg::IDC_LOG, "logList", Kind::LogList, 7, 81, 287, 80,
+    {"logList", Kind::LogList, 7, 81, 287, 80,
      nullptr, 0, IDS_NAME_LOG, 0, 0},
-    {Dlg::IDC_SAVE_LOG, "saveLogButton", Kind::Button, 7, 164, 69, 14,
+    {"saveLogButton", Kind::Button, 7, 164, 69, 14,
      "Lagre &logg...", 0, 0, 0, 0},
     // The run's progress, in the free space right of "Lagre logg...".
-    {kNoControlId, "runProgress", Kind::Progress, 84, 165, 210, 12,
+    {"runProgress", Kind::Progress, 84, 165, 210, 12,
      nullptr, 0, IDS_NAME_PROGRESS, 0, 0},
     // In the same place while no run is going on, as high as "Lagre logg...".
-    {kNoControlId, "recipientLine", Kind::RecipientLine, 84, 164, 210, 14,
+    {"recipientLine", Kind::RecipientLine, 84, 164, 210, 14,
      nullptr, 0, IDS_NAME_RECIPIENT, 0, 0},
-    {Dlg::IDC_DIVIDER, "divider", Kind::Divider, 302, 9, 1, 165,
+    {"divider", Kind::Divider, 302, 9, 1, 165,
      nullptr, 0, 0, 0, 0},
-    {Dlg::IDC_RUN, "runButton", Kind::Button, 309, 8, 102, 25,
+    {"runButton", Kind::Button, 309, 8, 102, 25,
      "&Utfør kryptering", 0, 0, IDI_RUN, 32},
-    {Dlg::IDC_EXIT, "exitButton", Kind::Button, 309, 39, 102, 19,
+    {"exitButton", Kind::Button, 309, 39, 102, 19,
      "&Avslutt", 0, 0, IDI_QUIT, 32},
-    {Dlg::IDC_EMBLEM, "emblemPicture", Kind::Picture, 337, 82, 43, 40,
+    {"emblemPicture", Kind::Picture, 337, 82, 43, 40,
      nullptr, 0, 0, IDB_EMBLEM, 0},
-    {Dlg::IDC_LOGO, "logoPicture", Kind::Picture, 315, 130, 88, 16,
+    {"logoPicture", Kind::Picture, 315, 130, 88, 16,
      nullptr, 0, 0, IDB_LOGO, 0},
-    {Dlg::IDC_CREDIT, "creditPicture", Kind::Picture, 315, 153, 88, 21,
+    {"creditPicture", Kind::Picture, 315, 153, 88, 21,
      nullptr, 0, 0, IDB_CREDIT, 0},
 };
 // clang-format on

@@ -1,6 +1,6 @@
 #pragma once
 // The main window's controls as data, in template order, which is also the tab
-// order: number, object name, kind, place in dialog units and texts. The window
+// order: object name, kind, place in dialog units and texts. The window
 // is built from this table, and its layout test checks the window against it.
 
 #include <span>
@@ -20,7 +20,6 @@ enum class ControlKind {
 };
 
 struct ControlSpec {
-    int id; // the template's number; kNoControlId for none
     const char* name;
     ControlKind kind;
     // Place in dialog units; a path field's height is that of its open list.
@@ -32,7 +31,6 @@ struct ControlSpec {
     int iconPixels;            // a button icon's size
 };
 
-inline constexpr int kNoControlId = -1;
 // The window's size in dialog units.
 inline constexpr int kMainWindowWidth = 417;
 inline constexpr int kMainWindowHeight = 183;

@@ -1,7 +1,7 @@
 #include "main_window_layout.h"
 
 #include "res/images.h"
-#include "ui/conv_dlg.h"
+#include "ui/main_window.h"
 #include "dialog_units.h"
 #include "log_list.h"
 #include "main_window_controls.h"
@@ -39,8 +39,8 @@ QWidget* CreatePathField(QWidget* parent)
     combo->setCompleter(nullptr); // no completion while typing
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setDuplicatesEnabled(true);
-    combo->setMaxVisibleItems(CConvDlg::kMaxRecentPaths);
-    LimitTyping(combo->lineEdit(), CConvDlg::kMaxPathBytes);
+    combo->setMaxVisibleItems(MainWindow::kMaxRecentPaths);
+    LimitTyping(combo->lineEdit(), MainWindow::kMaxPathBytes);
     return combo;
 }
 

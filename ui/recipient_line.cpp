@@ -21,13 +21,13 @@ RecipientLine::RecipientLine(QWidget* parent) : QWidget(parent)
     m_label->setMinimumWidth(1);
     m_label->installEventFilter(this);
 
-    m_btnChoose = new QPushButton(LoadString(IDS_CHOOSE_RECIPIENT), this);
-    connect(m_btnChoose, &QPushButton::clicked, this, &RecipientLine::chooseRequested);
+    m_chooseButton = new QPushButton(LoadString(IDS_CHOOSE_RECIPIENT), this);
+    connect(m_chooseButton, &QPushButton::clicked, this, &RecipientLine::chooseRequested);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_label, 1);
-    row->addWidget(m_btnChoose, 0);
+    row->addWidget(m_chooseButton, 0);
 }
 
 QColor RecipientLine::WarningColor()
@@ -40,7 +40,7 @@ void RecipientLine::SetText(const QString& text, const QString& toolTip, bool wa
     m_text = text;
     m_warning = warning;
     m_label->setToolTip(toolTip);
-    m_btnChoose->setToolTip(toolTip);
+    m_chooseButton->setToolTip(toolTip);
     // A screen reader reads the whole line, not the part that fits.
     m_label->setAccessibleName(text);
     m_label->setAccessibleDescription(toolTip);

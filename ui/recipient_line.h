@@ -23,7 +23,7 @@ public:
     QString ShownText() const;
     bool IsWarning() const { return m_warning; }
     QLabel* Label() const { return m_label; }
-    QPushButton* ChooseButton() const { return m_btnChoose; }
+    QPushButton* ChooseButton() const { return m_chooseButton; }
 
     // A colour that reads on the window's background and says "look here".
     static QColor WarningColor();
@@ -39,7 +39,7 @@ private:
     void ShowFitted();
 
     QLabel* m_label = nullptr;
-    QPushButton* m_btnChoose = nullptr;
+    QPushButton* m_chooseButton = nullptr;
     QString m_text;
     bool m_warning = false;
 };

@@ -13,55 +13,66 @@
 namespace parcelock {
 namespace {
 
-UiSeam* g_seam = nullptr;
+Prompter* g_prompter = nullptr;
 
-QMessageBox::Icon IconForStyle(unsigned style)
+QMessageBox::Icon DefaultIcon(PromptKind kind)
 {
-    switch (style & MB_ICONMASK) {
-    case MB_ICONERROR:
-        return QMessageBox::Critical;
-    case MB_ICONQUESTION:
-        return QMessageBox::Question;
-    case MB_ICONEXCLAMATION:
-        return QMessageBox::Warning;
-    case MB_ICONINFORMATION:
-        return QMessageBox::Information;
-    default:
-        break;
-    }
-    const unsigned buttons = style & MB_BUTTONMASK;
-    return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? QMessageBox::Question
-                                                            : QMessageBox::Warning;
+    return kind == PromptKind::Question || kind == PromptKind::QuestionWithCancel
+               ? QMessageBox::Question
+               : QMessageBox::Warning;
 }
 
-// Adds the standard buttons of style and returns them in order. Esc presses
-// Cancel or a lone OK; in a Yes/No question Qt lets it answer No.
-QList<QPushButton*> AddStandardButtons(QMessageBox& box, unsigned style)
+// The standard buttons of a kind, in order, with their answers.
+QList<std::pair<QMessageBox::StandardButton, Answer>> ButtonsOf(PromptKind kind)
 {
-    QList<QPushButton*> buttons;
-    QPushButton* escape = nullptr;
-    switch (style & MB_BUTTONMASK) {
-    case MB_OKCANCEL:
-        buttons << box.addButton(QMessageBox::Ok);
-        escape = box.addButton(QMessageBox::Cancel);
-        buttons << escape;
-        break;
-    case MB_YESNOCANCEL:
-        buttons << box.addButton(QMessageBox::Yes) << box.addButton(QMessageBox::No);
-        escape = box.addButton(QMessageBox::Cancel);
-        buttons << escape;
-        break;
-    case MB_YESNO:
-        buttons << box.addButton(QMessageBox::Yes) << box.addButton(QMessageBox::No);
-        break;
-    default:
-        escape = box.addButton(QMessageBox::Ok);
-        buttons << escape;
+    switch (kind) {
+    case PromptKind::Confirm:
+        return {{QMessageBox::Ok, Answer::Ok}, {QMessageBox::Cancel, Answer::Cancel}};
+    case PromptKind::Question:
+        return {{QMessageBox::Yes, Answer::Yes}, {QMessageBox::No, Answer::No}};
+    case PromptKind::QuestionWithCancel:
+        return {{QMessageBox::Yes, Answer::Yes},
+                {QMessageBox::No, Answer::No},
+                {QMessageBox::Cancel, Answer::Cancel}};
+    case PromptKind::Notice:
         break;
     }
-    if (escape != nullptr)
-        box.setEscapeButton(escape);
-    return buttons;
+    return {{QMessageBox::Ok, Answer::Ok}};
+}
+
+// Adds the standard buttons of the prompt, with the default one. Esc presses
+// Cancel or a lone OK; in a Yes/No question Qt lets it answer No.
+void AddStandardButtons(QMessageBox& box, const Prompt& prompt)
+{
+    QPushButton* first = nullptr;
+    QPushButton* preferred = nullptr;
+    for (const auto& [standard, answer] : ButtonsOf(prompt.kind)) {
+        QPushButton* button = box.addButton(standard);
+        if (first == nullptr) {
+            first = button;
+        }
+        if (prompt.defaultAnswer == answer) {
+            preferred = button;
+        }
+        if (standard == QMessageBox::Cancel || prompt.kind == PromptKind::Notice) {
+            box.setEscapeButton(button);
+        }
+    }
+    box.setDefaultButton(preferred != nullptr ? preferred : first);
+}
+
+Answer AnswerOf(QMessageBox::StandardButton button)
+{
+    switch (button) {
+    case QMessageBox::Ok:
+        return Answer::Ok;
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
 }
 
 // The technical detail: a read-only text a screen reader can name.
@@ -72,39 +83,28 @@ void SetDetail(QMessageBox& box, const QString& detail)
         text->setAccessibleName(LoadString(IDS_NAME_DETAIL));
 }
 
-int ShowRealMessageBox(const MessageBoxRequest& request)
+Answer ShowRealMessageBox(const Prompt& prompt)
 {
     QWidget* owner = QApplication::activeModalWidget();
     if (owner == nullptr)
         owner = QApplication::activeWindow();
 
-    QMessageBox box(request.icon, request.caption, request.text, QMessageBox::NoButton, owner);
+    QMessageBox box(prompt.icon, prompt.caption, prompt.text, QMessageBox::NoButton, owner);
     box.setTextFormat(Qt::PlainText);
     QPushButton* extra = nullptr;
-    if (!request.extras.extraButton.isEmpty())
-        extra = box.addButton(request.extras.extraButton, QMessageBox::ActionRole);
-    const QList<QPushButton*> buttons = AddStandardButtons(box, request.style);
-    const qsizetype defaultIndex = (request.style & MB_DEFMASK) == MB_DEFBUTTON2 ? 1 : 0;
-    box.setDefaultButton(buttons.value(defaultIndex, buttons.front()));
-    if (!request.extras.detail.isEmpty())
-        SetDetail(box, request.extras.detail);
+    if (!prompt.extraButton.isEmpty())
+        extra = box.addButton(prompt.extraButton, QMessageBox::ActionRole);
+    AddStandardButtons(box, prompt);
+    if (!prompt.detail.isEmpty())
+        SetDetail(box, prompt.detail);
     // A box asked for while the wait cursor is on still takes an ordinary pointer.
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     box.exec();
     QApplication::restoreOverrideCursor();
 
     if (extra != nullptr && box.clickedButton() == extra)
-        return IDEXTRA;
-    switch (box.standardButton(box.clickedButton())) {
-    case QMessageBox::Ok:
-        return IDOK;
-    case QMessageBox::Yes:
-        return IDYES;
-    case QMessageBox::No:
-        return IDNO;
-    default:
-        return IDCANCEL;
-    }
+        return Answer::Extra;
+    return AnswerOf(box.standardButton(box.clickedButton()));
 }
 
 QString ShowRealFileDialog(const FileDialogRequest& request, QWidget* parent)
@@ -147,33 +147,42 @@ QString ShowRealFileDialog(const FileDialogRequest& request, QWidget* parent)
 
 } // namespace
 
-UiSeam* InstallUiSeam(UiSeam* seam)
+Prompter* InstallPrompter(Prompter* prompter)
 {
-    UiSeam* previous = g_seam;
-    g_seam = seam;
+    Prompter* previous = g_prompter;
+    g_prompter = prompter;
     return previous;
 }
 
-int AfxMessageBox(const QString& text, unsigned style)
+Answer ShowPrompt(Prompt prompt)
 {
-    return AfxMessageBox(text, style, MessageBoxExtras{});
+    prompt.caption = ApplicationTitle();
+    if (prompt.icon == QMessageBox::NoIcon)
+        prompt.icon = DefaultIcon(prompt.kind);
+    return g_prompter != nullptr ? g_prompter->Ask(prompt) : ShowRealMessageBox(prompt);
 }
 
-int AfxMessageBox(const QString& text, unsigned style, const MessageBoxExtras& extras)
+void Tell(const QString& text, QMessageBox::Icon icon)
 {
-    const MessageBoxRequest request{ApplicationTitle(), text, style, IconForStyle(style), extras};
-    return g_seam != nullptr ? g_seam->ShowMessageBox(request) : ShowRealMessageBox(request);
+    Prompt prompt;
+    prompt.text = text;
+    prompt.icon = icon;
+    ShowPrompt(std::move(prompt));
 }
 
-int AfxMessageBox(unsigned stringId, unsigned style)
+bool AskYesNo(const QString& question, Answer defaultAnswer)
 {
-    return AfxMessageBox(LoadString(stringId), style);
+    Prompt prompt;
+    prompt.kind = PromptKind::Question;
+    prompt.text = question;
+    prompt.defaultAnswer = defaultAnswer;
+    return ShowPrompt(std::move(prompt)) == Answer::Yes;
 }
 
 void AnnounceToScreenReader(QObject* object, QAccessible::Event event)
 {
-    if (g_seam != nullptr) {
-        g_seam->Announce(object, event);
+    if (g_prompter != nullptr) {
+        g_prompter->Announce(object, event);
         return;
     }
     QAccessibleEvent real(object, event);
@@ -182,8 +191,8 @@ void AnnounceToScreenReader(QObject* object, QAccessible::Event event)
 
 QString RunFileDialog(const FileDialogRequest& request, QWidget* parent)
 {
-    QString chosen = g_seam != nullptr ? g_seam->ShowFileDialog(request, parent)
-                                       : ShowRealFileDialog(request, parent);
+    QString chosen = g_prompter != nullptr ? g_prompter->ChooseFile(request, parent)
+                                           : ShowRealFileDialog(request, parent);
     // A name typed without an extension gets the default one, whichever dialog asked.
     if (!chosen.isEmpty() && !request.defaultSuffix.isEmpty() &&
         !QFileInfo(chosen).fileName().contains(u'.'))

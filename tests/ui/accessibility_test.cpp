@@ -6,9 +6,9 @@
 #include "ui_test_support.h"
 
 #include "tests/support/test_support.h"
-#include "ui/about_dlg.h"
+#include "ui/about_dialog.h"
 #include "ui/activity_log.h"
-#include "ui/add_extension_dlg.h"
+#include "ui/extension_notice.h"
 #include "ui/log_list.h"
 #include "ui/recipient_line.h"
 #include "ui/ui_seam.h"
@@ -85,7 +85,7 @@ using AccessibilityTest = RecipientDialogTest;
 
 TEST_F(AccessibilityTest, EveryControlHasItsNorwegianName)
 {
-    CConvDlg& dlg = OpenDialog();
+    MainWindow& dlg = OpenDialog();
     const struct {
         QWidget* control;
         const char* name;
@@ -118,7 +118,7 @@ TEST_F(AccessibilityTest, EveryControlHasItsNorwegianName)
 
 TEST_F(AccessibilityTest, LabelsAreBuddiesOfTheirFields)
 {
-    CConvDlg& dlg = OpenDialog();
+    MainWindow& dlg = OpenDialog();
     const struct {
         const char* label;
         QWidget* field;
@@ -141,7 +141,7 @@ TEST_F(AccessibilityTest, LabelsAreBuddiesOfTheirFields)
 TEST_F(AccessibilityTest, WindowTreeNamesEveryFocusableObject)
 {
     WriteSettings(QStringLiteral("InFile1=/data/a.txt\nOutFile1=/data/a.txt.encrypt\n"));
-    CConvDlg& dlg = OpenDialog();
+    MainWindow& dlg = OpenDialog();
     ExpectAllNamed(&dlg, 8);
     // With lines in the log.
     for (int i = 0; i < 5; ++i)
@@ -172,23 +172,29 @@ TEST_F(AccessibilityTest, EachBoxNamesEveryFocusableObject)
         std::function<void()> open;
         int atLeast;
     } boxes[] = {
-        {"Question", [] { AfxMessageBox(QStringLiteral("Vil du erstatte den?"), MB_YESNO); }, 2},
+        {"Question",
+         [] {
+             ShowPrompt(MakePrompt(PromptKind::Question, QStringLiteral("Vil du erstatte den?")));
+         },
+         2},
         {"FailureWithDetailAndChooser",
          [] {
-             AfxMessageBox(QStringLiteral("Det finnes ikke noe mottakersertifikat."), MB_OK,
-                           MessageBoxExtras{QStringLiteral("Error: ..."),
-                                            QStringLiteral("Velg &mottaker...")});
+             Prompt prompt = MakePrompt(PromptKind::Notice,
+                                        QStringLiteral("Det finnes ikke noe mottakersertifikat."));
+             prompt.detail = QStringLiteral("Error: ...");
+             prompt.extraButton = QStringLiteral("Velg &mottaker...");
+             ShowPrompt(prompt);
          },
          3},
         {"ExtensionNotice",
          [this] {
-             CDlgAddExtension notice(profile(), &dialog());
+             ExtensionNotice notice(profile(), &dialog());
              notice.exec();
          },
          2},
         {"About",
          [this] {
-             CAboutDlg about(&dialog());
+             AboutDialog about(&dialog());
              about.exec();
          },
          1},
@@ -220,13 +226,13 @@ TEST_F(AccessibilityTest, EndOfARunIsAnnounced)
         WriteSettings(QStringLiteral("DontShowAddExtension=1\nCertificateFile=%1\n")
                           .arg(c.certificate ? QString::fromStdString(s_recipient->der)
                                              : dir().filePath(QStringLiteral("none.cer"))));
-        CConvDlg& dlg = OpenDialog();
+        MainWindow& dlg = OpenDialog();
         dlg.SourceCombo()->setEditText(source);
         dlg.TargetCombo()->setEditText(source + QStringLiteral(".encrypt"));
 
         ScriptedSeam seam;
         for (int i = 0; i < c.boxes; ++i)
-            seam.AnswerBox(IDOK);
+            seam.AnswerBox(Answer::Ok);
         RunToEnd();
 
         ASSERT_EQ(seam.boxes().size(), static_cast<std::size_t>(c.boxes));

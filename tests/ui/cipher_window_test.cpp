@@ -7,7 +7,7 @@
 
 #include "res/strings.h"
 #include "tests/support/test_support.h"
-#include "ui/about_dlg.h"
+#include "ui/about_dialog.h"
 #include "ui/cipher_text.h"
 #include "ui/log_list.h"
 #include "ui/recipient_line.h"
@@ -113,7 +113,7 @@ TEST_F(CipherWindowTest, TheSettingChoosesTheCipherOfTheRunTheBadgeAndTheAboutBo
         EXPECT_FALSE(dialog().RecipientLineWidget()->Text().contains(u"krypteringsmetode"));
 
         ScriptedSeam seam;
-        seam.AnswerBox(IDOK); // the summary
+        seam.AnswerBox(Answer::Ok); // the summary
         RunToEnd();
         ASSERT_EQ(seam.boxes().size(), 1u);
         EXPECT_TRUE(seam.boxes()[0].text.startsWith(u"Kryptering avsluttet."))
@@ -167,12 +167,12 @@ TEST_F(CipherWindowTest, AnUnknownValueIsNamedInTheRecipientLineAndNoRunWrites)
             EXPECT_TRUE(AboutCipherLine().contains(Q(value)));
 
             ScriptedSeam seam;
-            seam.AnswerBox(IDOK); // the failure
-            seam.AnswerBox(IDOK); // the summary
+            seam.AnswerBox(Answer::Ok); // the failure
+            seam.AnswerBox(Answer::Ok); // the summary
             RunToEnd();
             ASSERT_EQ(seam.boxes().size(), 2u);
             EXPECT_EQ(seam.boxes()[0].text, LoadString(IDS_HELP_CIPHER_UNAVAILABLE));
-            EXPECT_EQ(seam.boxes()[0].extras.detail,
+            EXPECT_EQ(seam.boxes()[0].detail,
                       QStringLiteral("Error: Failed to perform encryption. unknown cipher '%1' "
                                      "for ContentCipher in the settings (AES-256-CBC or "
                                      "DES-EDE3-CBC)\n Conversion could not be completed.")

@@ -4,7 +4,7 @@
 #include "scripted_seam.h"
 #include "ui_test_support.h"
 
-#include "ui/about_dlg.h"
+#include "ui/about_dialog.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -18,9 +18,9 @@ namespace parcelock::test {
 namespace {
 
 // Records the OK commands that reach the dialog.
-class RecordingDlg final : public CConvDlg {
+class RecordingDlg final : public MainWindow {
 public:
-    using CConvDlg::CConvDlg;
+    using MainWindow::MainWindow;
     void OnOK() override { ++okCommands; }
     int okCommands = 0;
 };
@@ -96,9 +96,9 @@ TEST_F(DialogKeysTest, ExitButtonAndCloseCommandEndTheDialog)
 
 TEST_F(DialogKeysTest, ExitButtonEndsAModalRun)
 {
-    CConvDlg dlg(profile(), dir().path());
+    MainWindow dlg(profile(), dir().path());
     WhenOpen exit([](QWidget* window) {
-        auto* main = qobject_cast<CConvDlg*>(window);
+        auto* main = qobject_cast<MainWindow*>(window);
         ASSERT_NE(main, nullptr);
         QTest::keyClick(main, Qt::Key_Escape); // ignored
         QTest::mouseClick(main->findChild<QPushButton*>(QStringLiteral("exitButton")),
@@ -123,7 +123,7 @@ TEST_F(DialogKeysTest, WindowCannotBeMaximized)
 // Presses OK in the About box after checking that it is one.
 void CloseAbout(QWidget* window)
 {
-    auto* about = qobject_cast<CAboutDlg*>(window);
+    auto* about = qobject_cast<AboutDialog*>(window);
     ASSERT_NE(about, nullptr) << "not the About box";
     QTest::mouseClick(about->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
 }

@@ -113,7 +113,7 @@ struct WayOut {
     QString target;
     bool sourceExists;
     bool targetExists;
-    std::vector<int> answers;
+    std::vector<Answer> answers;
     QStringList boxes; // patterns of the boxes' texts, in order
     bool settingsWritten;
     QStringList log; // patterns of the log lines; empty: the earlier line stays
@@ -122,14 +122,14 @@ struct WayOut {
 
 TEST_F(EncryptionRunTest, WaysOutOfARun)
 {
-    const QString longName = QString(CConvDlg::kMaxPathBytes + 1, u'x');
+    const QString longName = QString(MainWindow::kMaxPathBytes + 1, u'x');
     const std::vector<WayOut> cases{
         {"FieldRefused",
          longName,
          "t",
          false,
          false,
-         {IDOK},
+         {Answer::Ok},
          {"Filbanen er for lang: den kan være på høyst 4095 byte\\. Velg en kortere filbane\\."},
          false,
          {},
@@ -139,7 +139,7 @@ TEST_F(EncryptionRunTest, WaysOutOfARun)
          "t",
          false,
          false,
-         {IDOK},
+         {Answer::Ok},
          {QRegularExpression::escape(LoadString(IDS_NO_SOURCE))},
          false,
          {},
@@ -149,7 +149,7 @@ TEST_F(EncryptionRunTest, WaysOutOfARun)
          " ",
          true,
          false,
-         {IDOK},
+         {Answer::Ok},
          {QRegularExpression::escape(LoadString(IDS_NO_TARGET))},
          false,
          {},
@@ -159,7 +159,7 @@ TEST_F(EncryptionRunTest, WaysOutOfARun)
          "t",
          false,
          false,
-         {IDOK},
+         {Answer::Ok},
          {"'.*/missing'\\nFant ikke filen\\..*"},
          true,
          {},
@@ -169,7 +169,7 @@ TEST_F(EncryptionRunTest, WaysOutOfARun)
          "t",
          true,
          true,
-         {IDNO},
+         {Answer::No},
          {"'.*/t\\.encrypt'\\nFilen finnes allerede\\.\\nVil du erstatte den\\? "
           "\\n\\nDen som finnes nå, ble endret .* og er på 12 byte\\."},
          true,
@@ -180,7 +180,7 @@ TEST_F(EncryptionRunTest, WaysOutOfARun)
          "t",
          true,
          false,
-         {IDOK},
+         {Answer::Ok},
          {"Kryptering avsluttet\\. Forbrukt tid: " + kElapsed + "\\."},
          true,
          {"Kryptering startet\\.", "Krypterer filen\\.\\.\\.",
@@ -191,7 +191,7 @@ TEST_F(EncryptionRunTest, WaysOutOfARun)
          "t",
          true,
          true,
-         {IDYES, IDOK},
+         {Answer::Yes, Answer::Ok},
          {".*Vil du erstatte den\\? \\n\\nDen som finnes nå.*", "Kryptering avsluttet\\..*"},
          true,
          {"Kryptering startet\\.", "Krypterer filen\\.\\.\\.", "Kryptering avsluttet\\..*"},
@@ -214,7 +214,7 @@ TEST_F(EncryptionRunTest, WaysOutOfARun)
              c.target.trimmed().isEmpty() ? c.target : Path(c.target));
 
         ScriptedSeam seam;
-        for (int answer : c.answers)
+        for (Answer answer : c.answers)
             seam.AnswerBox(answer);
         RunToEnd();
 
@@ -266,7 +266,7 @@ TEST_F(EncryptionRunTest, NoSourceFocusesTheSourceAndExtendsTheTargetFirst)
     OpenDialog();
     Type(QString(), QStringLiteral("/data/x"));
     ScriptedSeam seam;
-    seam.AnswerBox(IDOK);
+    seam.AnswerBox(Answer::Ok);
     RunToEnd();
     EXPECT_EQ(dialog().TargetCombo()->currentText(), QStringLiteral("/data/x.encrypt"));
     EXPECT_TRUE(dialog().SourceCombo()->hasFocus() ||
@@ -284,9 +284,9 @@ TEST_F(EncryptionRunTest, RunWithoutCertificateFailsAndKeepsTheOlderTarget)
     Type(Path("s"), Path("t"));
 
     ScriptedSeam seam;
-    seam.AnswerBox(IDYES);
-    seam.AnswerBox(IDOK);
-    seam.AnswerBox(IDOK);
+    seam.AnswerBox(Answer::Yes);
+    seam.AnswerBox(Answer::Ok);
+    seam.AnswerBox(Answer::Ok);
     RunToEnd();
 
     const QString failure = QStringLiteral(
@@ -295,7 +295,7 @@ TEST_F(EncryptionRunTest, RunWithoutCertificateFailsAndKeepsTheOlderTarget)
     ASSERT_EQ(seam.boxes().size(), 3u);
     // What to do first, the exact English text below it.
     EXPECT_EQ(seam.boxes()[1].text, LoadString(IDS_HELP_NO_CERTIFICATE_IN_START_FOLDER));
-    EXPECT_EQ(seam.boxes()[1].extras.detail, failure);
+    EXPECT_EQ(seam.boxes()[1].detail, failure);
     EXPECT_EQ(seam.boxes()[1].icon, QMessageBox::Warning);
     const QRegularExpression summary(
         QStringLiteral(
@@ -335,14 +335,14 @@ TEST_F(EncryptionRunTest, TargetNameIsTakenLiterally)
         const char* name;
         const char* typed;         // the target field
         const char* literalExists; // a file of exactly that name, or null
-        std::vector<int> answers;
+        std::vector<Answer> answers;
         bool asked;   // the replace question, naming the literal path
         bool written; // the literal name holds the message afterwards
     } cases[] = {
-        {"StarBesideAMatch", "*.encrypt", nullptr, {IDOK}, false, true},
-        {"QuestionMarkBesideAMatch", "?????s.encrypt", nullptr, {IDOK}, false, true},
-        {"StarThatExistsDeclined", "*.encrypt", "*.encrypt", {IDNO}, true, false},
-        {"StarThatExistsReplaced", "*.encrypt", "*.encrypt", {IDYES, IDOK}, true, true},
+        {"StarBesideAMatch", "*.encrypt", nullptr, {Answer::Ok}, false, true},
+        {"QuestionMarkBesideAMatch", "?????s.encrypt", nullptr, {Answer::Ok}, false, true},
+        {"StarThatExistsDeclined", "*.encrypt", "*.encrypt", {Answer::No}, true, false},
+        {"StarThatExistsReplaced", "*.encrypt", "*.encrypt", {Answer::Yes, Answer::Ok}, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -358,7 +358,7 @@ TEST_F(EncryptionRunTest, TargetNameIsTakenLiterally)
         Type(Path("s"), target);
 
         ScriptedSeam seam;
-        for (int answer : c.answers)
+        for (Answer answer : c.answers)
             seam.AnswerBox(answer);
         RunToEnd();
 
@@ -395,7 +395,7 @@ TEST_F(EncryptionRunTest, OnlyTheFileAgreedToIsReplaced)
         const char* name;
         const char* before; // the target's bytes when the run starts; null: none
         During during;
-        std::vector<int> answers;
+        std::vector<Answer> answers;
         const char* failure; // the engine's message; null: the run succeeds
         const char* after;   // the target's bytes at the end; null: the message
         unsigned help;       // the failure box's text
@@ -403,19 +403,25 @@ TEST_F(EncryptionRunTest, OnlyTheFileAgreedToIsReplaced)
         {"NameTakenDuringTheRun",
          nullptr,
          During::NameTaken,
-         {IDOK, IDOK},
+         {Answer::Ok, Answer::Ok},
          "The destination file exists and was not replaced.\n",
          "appeared meanwhile",
          IDS_HELP_TARGET_TAKEN},
         {"AgreedFileSwappedDuringTheRun",
          "agreed to",
          During::Swapped,
-         {IDYES, IDOK, IDOK},
+         {Answer::Yes, Answer::Ok, Answer::Ok},
          "The destination file is no longer the one agreed to be replaced; it was left as it "
          "is.\n",
          "swapped in",
          IDS_HELP_TARGET_CHANGED},
-        {"AgreedFileReplaced", "agreed to", During::Nothing, {IDYES, IDOK}, nullptr, nullptr, 0},
+        {"AgreedFileReplaced",
+         "agreed to",
+         During::Nothing,
+         {Answer::Yes, Answer::Ok},
+         nullptr,
+         nullptr,
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -439,7 +445,7 @@ TEST_F(EncryptionRunTest, OnlyTheFileAgreedToIsReplaced)
         fault_seam::afterDestinationCreated = Meanwhile;
 
         ScriptedSeam seam;
-        for (int answer : c.answers)
+        for (Answer answer : c.answers)
             seam.AnswerBox(answer);
         RunToEnd();
         fault_seam::afterDestinationCreated = nullptr;
@@ -450,9 +456,9 @@ TEST_F(EncryptionRunTest, OnlyTheFileAgreedToIsReplaced)
             const QString failure = QStringLiteral("Error: Failed to perform encryption. ") +
                                     QString::fromUtf8(c.failure) +
                                     QStringLiteral(" Conversion could not be completed.");
-            const MessageBoxRequest& box = seam.boxes()[c.answers.size() - 2];
+            const Prompt& box = seam.boxes()[c.answers.size() - 2];
             EXPECT_EQ(box.text, LoadString(c.help));
-            EXPECT_EQ(box.extras.detail, failure);
+            EXPECT_EQ(box.detail, failure);
             EXPECT_EQ(ReadFile(target), c.after);
         } else {
             const Decrypted back = DecryptWithOpenSsl(target, *s_recipient);
@@ -469,12 +475,12 @@ TEST_F(EncryptionRunTest, TargetInAMissingFolderFailsNamingTheTarget)
     const QString target = Path(QStringLiteral("nowhere/t.encrypt"));
     Type(Path("s"), target);
     ScriptedSeam seam;
-    seam.AnswerBox(IDOK);
-    seam.AnswerBox(IDOK);
+    seam.AnswerBox(Answer::Ok);
+    seam.AnswerBox(Answer::Ok);
     RunToEnd();
     ASSERT_EQ(seam.boxes().size(), 2u);
     EXPECT_EQ(seam.boxes()[0].text, LoadString(IDS_HELP_TARGET_FOLDER_MISSING));
-    EXPECT_EQ(seam.boxes()[0].extras.detail,
+    EXPECT_EQ(seam.boxes()[0].detail,
               QStringLiteral("Error: Failed to perform encryption. Error opening ciphertext file "
                              "(destination file) %1. No such file or directory\n Conversion "
                              "could not be completed.")
@@ -499,7 +505,7 @@ TEST_F(EncryptionRunTest, SourceAndTargetNamingOneFileAreRefused)
         const QByteArray settingsBefore = SettingsBytes();
         Type(Path("data.encrypt"), target);
         ScriptedSeam seam;
-        seam.AnswerBox(IDOK);
+        seam.AnswerBox(Answer::Ok);
         RunToEnd();
         ASSERT_EQ(seam.boxes().size(), 1u);
         EXPECT_TRUE(seam.boxes()[0].text.contains(QStringLiteral("samme fil")));
@@ -523,15 +529,15 @@ TEST_F(EncryptionRunTest, ReplaceQuestionNamesTheFilesDateAndSizeAndDefaultsToNe
     OpenWithCertificate();
     Type(Path("s"), Path("t.encrypt"));
     ScriptedSeam seam;
-    seam.AnswerBox(IDNO);
+    seam.AnswerBox(Answer::No);
     RunToEnd();
     ASSERT_EQ(seam.boxes().size(), 1u);
-    const MessageBoxRequest& question = seam.boxes()[0];
+    const Prompt& question = seam.boxes()[0];
     EXPECT_EQ(question.text,
               LoadString(IDS_TARGET_EXISTS).replace(QStringLiteral("%s"), Path("t.encrypt")) +
                   QStringLiteral("\n\nDen som finnes nå, ble endret 12.12.2026 14:03 og er på "
                                  "1,2 MB."));
-    EXPECT_EQ(question.style & MB_DEFMASK, unsigned{MB_DEFBUTTON2}) << "Enter would replace it";
+    EXPECT_EQ(question.defaultAnswer, Answer::No) << "Enter would replace it";
     EXPECT_EQ(QFileInfo(Path("t.encrypt")).size(), 1258291);
 }
 
@@ -539,25 +545,25 @@ TEST_F(EncryptionRunTest, TheSummaryCountsTheRunNotTheFailureBox)
 {
     // A failure box that stands open for seconds: the summary after it
     // still gives the run's own short time.
-    class SlowReader final : public UiSeam {
+    class SlowReader final : public Prompter {
     public:
-        SlowReader() : m_previous(InstallUiSeam(this)) {}
-        ~SlowReader() override { InstallUiSeam(m_previous); }
+        SlowReader() : m_previous(InstallPrompter(this)) {}
+        ~SlowReader() override { InstallPrompter(m_previous); }
         SlowReader(const SlowReader&) = delete;
         SlowReader& operator=(const SlowReader&) = delete;
-        int ShowMessageBox(const MessageBoxRequest& request) override
+        Answer Ask(const Prompt& request) override
         {
             texts.push_back(request.text);
             if (texts.size() == 1)
                 QThread::sleep(3);
-            return IDOK;
+            return Answer::Ok;
         }
-        QString ShowFileDialog(const FileDialogRequest&, QWidget*) override { return {}; }
+        QString ChooseFile(const FileDialogRequest&, QWidget*) override { return {}; }
         void Announce(QObject*, QAccessible::Event) override {}
         QStringList texts;
 
     private:
-        UiSeam* m_previous;
+        Prompter* m_previous;
     };
     WriteFile(Path("s").toStdString(), "plain");
     OpenWithCertificate();
@@ -578,7 +584,7 @@ TEST_F(EncryptionRunTest, NamesThatDifferOnlyInCaseAreTwoFiles)
     OpenWithCertificate();
     Type(Path("report.encrypt"), Path("Report.encrypt"));
     ScriptedSeam seam;
-    seam.AnswerBox(IDOK);
+    seam.AnswerBox(Answer::Ok);
     RunToEnd();
     ASSERT_EQ(seam.boxes().size(), 1u);
     EXPECT_FALSE(seam.boxes()[0].text.contains(QStringLiteral("samme fil")));
@@ -595,7 +601,7 @@ TEST_F(EncryptionRunTest, WindowStaysAliveAndShowsProgressDuringARun)
     ASSERT_TRUE(line.isVisible());
 
     ScriptedSeam seam;
-    seam.AnswerBox(IDOK);
+    seam.AnswerBox(Answer::Ok);
     HeldRun held(dialog());
     dialog().OnOK();
     ASSERT_TRUE(held.WaitUntilHeld()) << "the run never got mid-way";
@@ -658,7 +664,7 @@ TEST_F(SaveLogTest, NothingToSaveBeforeTheFirstRun)
     WriteFile(Path("~log.tmp").toStdString(), "left by an earlier start");
     OpenDialog();
     ScriptedSeam seam;
-    seam.AnswerBox(IDOK);
+    seam.AnswerBox(Answer::Ok);
     dialog().OnSaveLog();
     ASSERT_EQ(seam.boxes().size(), 1u);
     EXPECT_EQ(seam.boxes()[0].text, LoadString(IDS_NO_LOG));
@@ -698,7 +704,7 @@ TEST_F(SaveLogTest, CancelSuccessAndFailedCopy)
         ScriptedSeam seam;
         const QString nowhere = Path("missing/log.txt");
         seam.AnswerFileDialog(nowhere);
-        seam.AnswerBox(IDOK);
+        seam.AnswerBox(Answer::Ok);
         dialog().OnSaveLog();
         ASSERT_EQ(seam.boxes().size(), 1u);
         EXPECT_EQ(
@@ -756,7 +762,7 @@ TEST_F(SaveLogTest, FailedSaveKeepsTheOlderFile)
     ASSERT_GT(fs::file_size(Path("~log.tmp").toStdString()), std::uintmax_t{64} << 10);
     ScriptedSeam seam;
     seam.AnswerFileDialog(Q(saved));
-    seam.AnswerBox(IDOK);
+    seam.AnswerBox(Answer::Ok);
     dialog().OnSaveLog();
 
     ASSERT_EQ(seam.boxes().size(), 1u);

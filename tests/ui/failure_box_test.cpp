@@ -196,17 +196,16 @@ TEST_F(FailureBoxTest, EachFailureShowsItsHelpWithTheEnglishTextAsDetail)
         Type(Path(c.source), Path(c.target));
 
         ScriptedSeam seam;
-        seam.AnswerBox(IDOK);
-        seam.AnswerBox(IDOK);
+        seam.AnswerBox(Answer::Ok);
+        seam.AnswerBox(Answer::Ok);
         RunToEnd();
 
         ASSERT_EQ(seam.boxes().size(), 2u);
-        const MessageBoxRequest& box = seam.boxes()[0];
+        const Prompt& box = seam.boxes()[0];
         EXPECT_EQ(box.text, LoadString(c.sentence));
         EXPECT_EQ(box.icon, QMessageBox::Warning);
-        EXPECT_EQ(box.extras.extraButton,
-                  c.chooser ? QStringLiteral("Velg &mottaker...") : QString());
-        const QString& detail = box.extras.detail;
+        EXPECT_EQ(box.extraButton, c.chooser ? QStringLiteral("Velg &mottaker...") : QString());
+        const QString& detail = box.detail;
         EXPECT_TRUE(detail.startsWith(QStringLiteral("Error: Failed to perform encryption. ")))
             << detail.toStdString();
         EXPECT_TRUE(detail.endsWith(QStringLiteral(" Conversion could not be completed.")));
@@ -230,12 +229,12 @@ TEST_F(FailureBoxTest, ReadOnlyTargetFolderSaysSo)
     Type(Path("s"), Path("ro/t.encrypt"));
 
     ScriptedSeam seam;
-    seam.AnswerBox(IDOK);
-    seam.AnswerBox(IDOK);
+    seam.AnswerBox(Answer::Ok);
+    seam.AnswerBox(Answer::Ok);
     RunToEnd();
     ASSERT_EQ(seam.boxes().size(), 2u);
     EXPECT_EQ(seam.boxes()[0].text, LoadString(IDS_HELP_TARGET_ACCESS_DENIED));
-    EXPECT_TRUE(seam.boxes()[0].extras.extraButton.isEmpty());
+    EXPECT_TRUE(seam.boxes()[0].extraButton.isEmpty());
 }
 
 // "Velg mottaker..." in the box opens the chooser at once; the summary is logged
@@ -247,7 +246,7 @@ TEST_F(FailureBoxTest, ChooserButtonOpensTheChooser)
     Type(Path("s"), Path("t.encrypt"));
 
     ScriptedSeam seam;
-    seam.AnswerBox(IDEXTRA);
+    seam.AnswerBox(Answer::Extra);
     seam.AnswerFileDialog(QString::fromStdString(s_recipient->der));
     RunToEnd();
 

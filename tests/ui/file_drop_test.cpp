@@ -28,7 +28,7 @@ protected:
     // Where a drop over `over` lands: the widget Qt gives it to, and the point there.
     std::pair<QWidget*, QPoint> Spot(Over over)
     {
-        CConvDlg& dlg = dialog();
+        MainWindow& dlg = dialog();
         switch (over) {
         case Over::SourceField:
             return {dlg.SourceCombo()->lineEdit(), dlg.SourceCombo()->lineEdit()->rect().center()};
@@ -130,7 +130,8 @@ TEST_F(FileDropTest, OneLocalFileGoesToTheFieldItIsDroppedOn)
         EXPECT_EQ(into->currentText(), file);
         EXPECT_EQ(into->itemText(0), file); // on top of the recent list, as when browsing
         EXPECT_EQ(into->count(), 2);
-        EXPECT_EQ(c.toTarget ? dialog().m_strTargetFile : dialog().m_strSourceFile, file);
+        EXPECT_EQ((c.toTarget ? dialog().TargetCombo() : dialog().SourceCombo())->currentText(),
+                  file);
         EXPECT_EQ(other->currentText(),
                   c.toTarget ? QStringLiteral("/old/source") : QStringLiteral("/old/target"));
         EXPECT_EQ(other->count(), 1);

@@ -209,7 +209,7 @@ TEST_F(HistoryDialogTest, OpenFolderHandsTheFolderToTheDesktop)
     {
         RecordingOpener opener(false);
         ScriptedSeam seam;
-        seam.AnswerBox(IDOK);
+        seam.AnswerBox(Answer::Ok);
         QTest::mouseClick(OpenFolderButton(history), Qt::LeftButton);
         EXPECT_EQ(opener.urls().size(), 1);
         ASSERT_EQ(seam.boxes().size(), 1u);
@@ -223,7 +223,7 @@ TEST_F(HistoryDialogTest, OpenFolderHandsTheFolderToTheDesktop)
 TEST_F(HistoryDialogTest, TheWindowOpensItByShortcutAndContextMenu)
 {
     WriteHistory(FilePath(), 1, 2);
-    CConvDlg& main = OpenDialog();
+    MainWindow& main = OpenDialog();
     int rowsSeen = -1;
     const auto readAndClose = [&rowsSeen](QWidget* window) {
         auto* history = qobject_cast<HistoryDialog*>(window);

@@ -46,14 +46,14 @@ protected:
     // Opens the window with the recipient and settingsLines, and runs source
     // to target, answering the boxes that follow.
     void RunOnce(const QString& settingsLines, const QString& source, const QString& target,
-                 std::vector<int> answers)
+                 std::vector<Answer> answers)
     {
         WriteSettings(settingsLines + QStringLiteral("DontShowAddExtension=1\n"));
         OpenDialog();
         dialog().SourceCombo()->setEditText(source);
         dialog().TargetCombo()->setEditText(target);
         ScriptedSeam seam;
-        for (const int answer : answers)
+        for (const Answer answer : answers)
             seam.AnswerBox(answer);
         RunToEnd();
         m_boxes = seam.boxes();
@@ -75,13 +75,13 @@ protected:
         return lines;
     }
 
-    std::vector<MessageBoxRequest> m_boxes;
+    std::vector<Prompt> m_boxes;
 };
 
 TEST_F(HistoryRecordTest, ASuccessfulRunAddsItsLineWithTheHashOfTheTarget)
 {
     WriteFile(Path("betaling.dat").toStdString(), PatternBytes(100000, 5));
-    RunOnce(Certificate(), Path("betaling.dat"), Path("betaling.dat.encrypt"), {IDOK});
+    RunOnce(Certificate(), Path("betaling.dat"), Path("betaling.dat.encrypt"), {Answer::Ok});
     ASSERT_EQ(m_boxes.size(), 1u);
 
     const auto rows = Rows();
@@ -100,8 +100,8 @@ TEST_F(HistoryRecordTest, ASuccessfulRunAddsItsLineWithTheHashOfTheTarget)
     EXPECT_EQ(row[kFingerprint].size(), 64u);
     // A second run, onto the first one's target, adds a second line.
     ScriptedSeam seam;
-    seam.AnswerBox(IDYES); // replace
-    seam.AnswerBox(IDOK);
+    seam.AnswerBox(Answer::Yes); // replace
+    seam.AnswerBox(Answer::Ok);
     RunToEnd();
     EXPECT_EQ(seam.boxes().size(), 2u);
     EXPECT_EQ(Rows().size(), 2u);
@@ -112,7 +112,7 @@ TEST_F(HistoryRecordTest, AFailedRunIsRecordedWithTheEnginesText)
     WriteFile(Path("s.dat").toStdString(), "plain");
     const QString missing = Path("gone.cer");
     RunOnce(QStringLiteral("CertificateFile=%1\n").arg(missing), Path("s.dat"),
-            Path("s.dat.encrypt"), {IDOK, IDOK});
+            Path("s.dat.encrypt"), {Answer::Ok, Answer::Ok});
 
     const auto rows = Rows();
     ASSERT_EQ(rows.size(), 1u);
@@ -134,7 +134,7 @@ TEST_F(HistoryRecordTest, HistoryZeroWritesNoLine)
 {
     WriteFile(Path("s.dat").toStdString(), "plain");
     RunOnce(Certificate() + QStringLiteral("History=0\n"), Path("s.dat"), Path("s.dat.encrypt"),
-            {IDOK});
+            {Answer::Ok});
     EXPECT_TRUE(QFile::exists(Path("s.dat.encrypt")));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(HistoryPath())));
 }
@@ -143,7 +143,7 @@ TEST_F(HistoryRecordTest, AHistoryThatCannotBeWrittenIsLoggedAndTheRunStillSucce
 {
     WriteFile(Path("s.dat").toStdString(), "plain");
     ASSERT_TRUE(QDir().mkdir(QString::fromStdString(HistoryPath())));
-    RunOnce(Certificate(), Path("s.dat"), Path("s.dat.encrypt"), {IDOK});
+    RunOnce(Certificate(), Path("s.dat"), Path("s.dat.encrypt"), {Answer::Ok});
 
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_TRUE(m_boxes[0].text.startsWith(QStringLiteral("Kryptering avsluttet.")))
@@ -181,7 +181,7 @@ TEST_F(HistoryRecordTest, AHistoryHeldLockedByAnotherProgramNeverFreezesTheWindo
         });
         timer.start(100);
         QFile::remove(Path("s.dat.encrypt"));
-        RunOnce(Certificate(), Path("s.dat"), Path("s.dat.encrypt"), {IDOK});
+        RunOnce(Certificate(), Path("s.dat"), Path("s.dat.encrypt"), {Answer::Ok});
         timer.stop();
 
         EXPECT_GE(ticksWhileRunning, 3) << "the window did not answer while the line waited";

@@ -72,10 +72,10 @@ protected:
 
     // Runs the source onto target (a name in the folder), answering the boxes
     // in turn; the boxes asked.
-    std::vector<MessageBoxRequest> Run(const QString& target, const std::vector<int>& answers)
+    std::vector<Prompt> Run(const QString& target, const std::vector<Answer>& answers)
     {
         ScriptedSeam seam;
-        for (int answer : answers)
+        for (Answer answer : answers)
             seam.AnswerBox(answer);
         dialog().SourceCombo()->setEditText(Path(QStringLiteral("s")));
         dialog().TargetCombo()->setEditText(Path(target));
@@ -116,7 +116,7 @@ TEST_F(KnownRecipientWindowTest, ChangeIsAskedAboutNeiStopsJaRunsAndRemembers)
         << tip.toStdString();
 
     // First use: only the summary, and the certificate is remembered.
-    std::vector<MessageBoxRequest> boxes = Run(QStringLiteral("first.encrypt"), {IDOK});
+    std::vector<Prompt> boxes = Run(QStringLiteral("first.encrypt"), {Answer::Ok});
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.startsWith(kSummary)) << boxes[0].text.toStdString();
     ASSERT_EQ(Known().size(), 1u);
@@ -124,7 +124,7 @@ TEST_F(KnownRecipientWindowTest, ChangeIsAskedAboutNeiStopsJaRunsAndRemembers)
     EXPECT_EQ(Known()[0].certificate.fingerprint, FingerprintOf(*s_recipient));
 
     // The same certificate again.
-    boxes = Run(QStringLiteral("again.encrypt"), {IDOK});
+    boxes = Run(QStringLiteral("again.encrypt"), {Answer::Ok});
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.startsWith(kSummary));
 
@@ -132,11 +132,11 @@ TEST_F(KnownRecipientWindowTest, ChangeIsAskedAboutNeiStopsJaRunsAndRemembers)
     // with Nei as the default; Nei stops the run.
     Offer(*s_renewed);
     const QStringList logBefore = LogLines();
-    boxes = Run(QStringLiteral("refused.encrypt"), {IDNO});
+    boxes = Run(QStringLiteral("refused.encrypt"), {Answer::No});
     ASSERT_EQ(boxes.size(), 1u);
-    const MessageBoxRequest question = boxes[0];
-    EXPECT_EQ(question.style & MB_BUTTONMASK, unsigned{MB_YESNO});
-    EXPECT_EQ(question.style & MB_DEFMASK, unsigned{MB_DEFBUTTON2}) << "Nei is not the default";
+    const Prompt question = boxes[0];
+    EXPECT_EQ(question.kind, PromptKind::Question);
+    EXPECT_EQ(question.defaultAnswer, Answer::No) << "Nei is not the default";
     EXPECT_EQ(question.text.count(QStringLiteral("Parcelock Test")), 4) << "subject and issuer";
     EXPECT_TRUE(question.text.contains(Q(GroupedFingerprint(FingerprintOf(*s_recipient), 4))));
     EXPECT_TRUE(question.text.contains(Q(GroupedFingerprint(FingerprintOf(*s_renewed), 4))));
@@ -145,7 +145,7 @@ TEST_F(KnownRecipientWindowTest, ChangeIsAskedAboutNeiStopsJaRunsAndRemembers)
     EXPECT_EQ(Known()[0].certificate.fingerprint, FingerprintOf(*s_recipient));
 
     // Ja: the run encrypts for the new certificate and remembers it.
-    boxes = Run(QStringLiteral("accepted.encrypt"), {IDYES, IDOK});
+    boxes = Run(QStringLiteral("accepted.encrypt"), {Answer::Yes, Answer::Ok});
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, question.text);
     EXPECT_TRUE(boxes[1].text.startsWith(kSummary));
@@ -155,42 +155,42 @@ TEST_F(KnownRecipientWindowTest, ChangeIsAskedAboutNeiStopsJaRunsAndRemembers)
     ASSERT_EQ(Known().size(), 1u);
     EXPECT_EQ(Known()[0].certificate.fingerprint, FingerprintOf(*s_renewed));
 
-    boxes = Run(QStringLiteral("later.encrypt"), {IDOK});
+    boxes = Run(QStringLiteral("later.encrypt"), {Answer::Ok});
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.startsWith(kSummary));
 }
 
 // Answers Ja to the question about the change, and while it stands open puts
 // another certificate in the file; answers every later box with OK.
-class SwapWhileAsking final : public UiSeam {
+class SwapWhileAsking final : public Prompter {
 public:
     explicit SwapWhileAsking(std::function<void()> swap)
-        : m_swap(std::move(swap)), m_previous(InstallUiSeam(this))
+        : m_swap(std::move(swap)), m_previous(InstallPrompter(this))
     {}
-    ~SwapWhileAsking() override { InstallUiSeam(m_previous); }
+    ~SwapWhileAsking() override { InstallPrompter(m_previous); }
     SwapWhileAsking(const SwapWhileAsking&) = delete;
     SwapWhileAsking& operator=(const SwapWhileAsking&) = delete;
 
-    int ShowMessageBox(const MessageBoxRequest& request) override
+    Answer Ask(const Prompt& request) override
     {
-        if ((request.style & MB_BUTTONMASK) != MB_YESNO)
-            return IDOK;
+        if (request.kind != PromptKind::Question)
+            return Answer::Ok;
         m_swap();
-        return IDYES;
+        return Answer::Yes;
     }
-    QString ShowFileDialog(const FileDialogRequest&, QWidget*) override { return {}; }
+    QString ChooseFile(const FileDialogRequest&, QWidget*) override { return {}; }
     void Announce(QObject*, QAccessible::Event) override {}
 
 private:
     std::function<void()> m_swap;
-    UiSeam* m_previous;
+    Prompter* m_previous;
 };
 
 TEST_F(KnownRecipientWindowTest, RunUsesTheCertificateTheUserAgreedTo)
 {
     Offer(*s_recipient);
     Open();
-    ASSERT_EQ(Run(QStringLiteral("first.encrypt"), {IDOK}).size(), 1u);
+    ASSERT_EQ(Run(QStringLiteral("first.encrypt"), {Answer::Ok}).size(), 1u);
     Offer(*s_renewed);
     {
         SwapWhileAsking seam([this] { Offer(*s_recipient); });
@@ -208,7 +208,7 @@ TEST_F(KnownRecipientWindowTest, ACheckThatCouldNotLoadNeverLetsAnotherCertifica
 {
     Offer(*s_recipient);
     Open();
-    ASSERT_EQ(Run(QStringLiteral("first.encrypt"), {IDOK}).size(), 1u);
+    ASSERT_EQ(Run(QStringLiteral("first.encrypt"), {Answer::Ok}).size(), 1u);
     // The certificate is gone when the run checks it; while the replace
     // question stands open, another one takes its place.
     QFile::remove(CertificatePath());
@@ -227,9 +227,9 @@ TEST_F(KnownRecipientWindowTest, ACheckThatCouldNotLoadNeverLetsAnotherCertifica
     EXPECT_EQ(Known()[0].certificate.fingerprint, FingerprintOf(*s_recipient));
 
     // The next run checks the new certificate and asks about the change.
-    const std::vector<MessageBoxRequest> boxes = Run(QStringLiteral("next.encrypt"), {IDNO});
+    const std::vector<Prompt> boxes = Run(QStringLiteral("next.encrypt"), {Answer::No});
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].style & MB_DEFMASK, unsigned{MB_DEFBUTTON2});
+    EXPECT_EQ(boxes[0].defaultAnswer, Answer::No);
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("next.encrypt"))));
 }
 
@@ -240,25 +240,25 @@ TEST_F(KnownRecipientWindowTest, WhatCannotBeCheckedIsAskedOrRefused)
     const struct {
         const char* name;
         std::function<void()> prepare;
-        std::vector<int> answers;
+        std::vector<Answer> answers;
         const char* firstBox; // its beginning
         bool written;
     } cases[] = {
         // A known recipients file that cannot be read stops every run.
         {"StoreIsAFolder",
          [&] { ASSERT_TRUE(QDir().mkdir(Q(store))); },
-         {IDOK},
+         {Answer::Ok},
          "Mottakeren kan ikke kontrolleres",
          false},
         // A hand-written line for this source that cannot be read is asked about.
         {"UnreadableLineNei",
          [&] { WriteFile(store, FormatKnownRecipients({}) + key + "\tnot a fingerprint\n"); },
-         {IDNO},
+         {Answer::No},
          "Linje 2 i",
          false},
         {"UnreadableLineJa",
          [&] { WriteFile(store, FormatKnownRecipients({}) + key + "\tnot a fingerprint\n"); },
-         {IDYES, IDOK},
+         {Answer::Yes, Answer::Ok},
          "Linje 2 i",
          true},
     };
@@ -274,15 +274,15 @@ TEST_F(KnownRecipientWindowTest, WhatCannotBeCheckedIsAskedOrRefused)
         // The line says so before any run.
         const QString line = dialog().RecipientLineWidget()->Text();
         EXPECT_EQ(line.startsWith(QStringLiteral("Mottakeren kan ikke kontrolleres")),
-                  !c.written && c.answers[0] == IDOK)
+                  !c.written && c.answers[0] == Answer::Ok)
             << line.toStdString();
-        const std::vector<MessageBoxRequest> boxes = Run(QStringLiteral("out.encrypt"), c.answers);
+        const std::vector<Prompt> boxes = Run(QStringLiteral("out.encrypt"), c.answers);
         ASSERT_EQ(boxes.size(), c.answers.size());
         EXPECT_TRUE(boxes[0].text.startsWith(QString::fromUtf8(c.firstBox)))
             << boxes[0].text.toStdString();
         EXPECT_EQ(QFile::exists(Path(QStringLiteral("out.encrypt"))), c.written);
-        if (c.answers[0] == IDNO) {
-            EXPECT_EQ(boxes[0].style & MB_DEFMASK, unsigned{MB_DEFBUTTON2});
+        if (c.answers[0] == Answer::No) {
+            EXPECT_EQ(boxes[0].defaultAnswer, Answer::No);
         }
         if (c.written) {
             ASSERT_EQ(Known().size(), 1u);
@@ -295,7 +295,7 @@ TEST_F(KnownRecipientWindowTest, ChoosingAFileRemembersItsCertificate)
 {
     Offer(*s_recipient);
     Open();
-    ASSERT_EQ(Run(QStringLiteral("first.encrypt"), {IDOK}).size(), 1u);
+    ASSERT_EQ(Run(QStringLiteral("first.encrypt"), {Answer::Ok}).size(), 1u);
     Offer(*s_renewed);
     {
         ScriptedSeam seam;
@@ -305,7 +305,7 @@ TEST_F(KnownRecipientWindowTest, ChoosingAFileRemembersItsCertificate)
     ASSERT_EQ(Known().size(), 1u);
     EXPECT_EQ(Known()[0].certificate.fingerprint, FingerprintOf(*s_renewed));
     // No question: the choice was the yes.
-    const std::vector<MessageBoxRequest> boxes = Run(QStringLiteral("next.encrypt"), {IDOK});
+    const std::vector<Prompt> boxes = Run(QStringLiteral("next.encrypt"), {Answer::Ok});
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.startsWith(kSummary));
 }
@@ -320,16 +320,16 @@ TEST_F(KnownRecipientWindowTest, StartFolderIsASourceOfItsOwn)
     OpenDialog();
     QDir::setCurrent(before); // the window keeps the folder it started in
 
-    ASSERT_EQ(Run(QStringLiteral("first.encrypt"), {IDOK}).size(), 1u);
+    ASSERT_EQ(Run(QStringLiteral("first.encrypt"), {Answer::Ok}).size(), 1u);
     ASSERT_EQ(Known().size(), 1u);
     EXPECT_EQ(Known()[0].sourceKey, DiscoverySourceKey(dir().path().toStdString(), "/"));
 
     // Another file in the folder's place: the folder's certificate changed.
     QFile::remove(Path(QStringLiteral("first.cer")));
     ASSERT_TRUE(QFile::copy(Q(s_renewed->der), Path(QStringLiteral("dropped.cer"))));
-    const std::vector<MessageBoxRequest> boxes = Run(QStringLiteral("second.encrypt"), {IDNO});
+    const std::vector<Prompt> boxes = Run(QStringLiteral("second.encrypt"), {Answer::No});
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].style & MB_DEFMASK, unsigned{MB_DEFBUTTON2});
+    EXPECT_EQ(boxes[0].defaultAnswer, Answer::No);
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("second.encrypt"))));
 }
 
@@ -361,13 +361,13 @@ TEST_P(AdministratorPinWindowTest, RefusesAnyOtherCertificateWithoutAQuestion)
     EXPECT_EQ(line.IsWarning(), !c.runs);
     EXPECT_EQ(line.Text().startsWith(QStringLiteral("Ikke tillatt av administratoren")), !c.runs)
         << line.Text().toStdString();
-    const std::vector<MessageBoxRequest> boxes = Run(QStringLiteral("t.encrypt"), {IDOK});
+    const std::vector<Prompt> boxes = Run(QStringLiteral("t.encrypt"), {Answer::Ok});
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(QFile::exists(Path(QStringLiteral("t.encrypt"))), c.runs);
     if (c.runs) {
         EXPECT_TRUE(boxes[0].text.startsWith(kSummary));
     } else {
-        EXPECT_EQ(boxes[0].style & MB_BUTTONMASK, unsigned{MB_OK});
+        EXPECT_EQ(boxes[0].kind, PromptKind::Notice);
         EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
         EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("Spør administratoren")));
         EXPECT_TRUE(boxes[0].text.contains(Q(GroupedFingerprint(pinned))));

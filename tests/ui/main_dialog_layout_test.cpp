@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <string_view>
+
 #include <cmath>
 #include <set>
 #include <span>
@@ -48,7 +50,7 @@ using MainDialogLayoutTest = DialogTest;
 
 TEST_F(MainDialogLayoutTest, WindowHasItsSizeTitleAndFrame)
 {
-    CConvDlg& dlg = OpenDialog();
+    MainWindow& dlg = OpenDialog();
     const Units units(dlg.font());
     const QSize size(units.X(kMainWindowWidth), units.Y(kMainWindowHeight));
     EXPECT_EQ(dlg.size(), size);
@@ -64,7 +66,7 @@ TEST_F(MainDialogLayoutTest, WindowHasItsSizeTitleAndFrame)
 }
 
 // The control of a table row, found by its object name.
-QWidget* ControlOf(const CConvDlg& dlg, const ControlSpec& row)
+QWidget* ControlOf(const MainWindow& dlg, const ControlSpec& row)
 {
     return dlg.findChild<QWidget*>(QLatin1String(row.name), Qt::FindDirectChildrenOnly);
 }
@@ -74,10 +76,9 @@ QString TextOf(const ControlSpec& row)
     return row.text != nullptr ? QString::fromUtf8(row.text) : QString();
 }
 
-TEST(MainWindowControlTable, NamesNumbersAndPlacesAreConsistent)
+TEST(MainWindowControlTable, NamesAndPlacesAreConsistent)
 {
     std::set<std::string> names;
-    std::set<int> numbers;
     const std::span<const ControlSpec> rows = MainWindowControls();
     ASSERT_FALSE(rows.empty());
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -85,9 +86,6 @@ TEST(MainWindowControlTable, NamesNumbersAndPlacesAreConsistent)
         SCOPED_TRACE(row.name);
         EXPECT_TRUE(names.insert(row.name).second) << "name twice";
         EXPECT_EQ(FindMainWindowControl(row.name), &row);
-        if (row.id != kNoControlId) {
-            EXPECT_TRUE(numbers.insert(row.id).second) << "number twice";
-        }
         EXPECT_GE(row.x, 0);
         EXPECT_GE(row.y, 0);
         EXPECT_GT(row.width, 0);
@@ -122,7 +120,7 @@ TEST(MainWindowControlTable, NamesNumbersAndPlacesAreConsistent)
 
 TEST_F(MainDialogLayoutTest, ControlsStandAtTheirTablePlacesConverted)
 {
-    CConvDlg& dlg = OpenDialog();
+    MainWindow& dlg = OpenDialog();
     const Units units(dlg.font());
     for (const ControlSpec& row : MainWindowControls()) {
         SCOPED_TRACE(row.name);
@@ -142,17 +140,15 @@ TEST_F(MainDialogLayoutTest, ControlsStandAtTheirTablePlacesConverted)
         } else {
             EXPECT_EQ(control->geometry(), place);
         }
-        // Code that still asks by number finds the same control.
-        if (row.id != kNoControlId) {
-            EXPECT_EQ(dlg.GetDlgItem(row.id), control);
-        }
+        // Its name finds it among the window's own children.
+        EXPECT_EQ(dlg.findChild<QWidget*>(QLatin1String(row.name), Qt::FindDirectChildrenOnly),
+                  control);
     }
-    EXPECT_EQ(dlg.GetDlgItem(kNoControlId), nullptr);
 }
 
 TEST_F(MainDialogLayoutTest, LabelsCarryTheirTextsAndNameTheControlAfterThem)
 {
-    CConvDlg& dlg = OpenDialog();
+    MainWindow& dlg = OpenDialog();
     const std::span<const ControlSpec> rows = MainWindowControls();
     int labels = 0;
     for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
@@ -170,7 +166,7 @@ TEST_F(MainDialogLayoutTest, LabelsCarryTheirTextsAndNameTheControlAfterThem)
 
 TEST_F(MainDialogLayoutTest, TabOrderIsTableOrderStartingInSourceField)
 {
-    CConvDlg& dlg = OpenDialog();
+    MainWindow& dlg = OpenDialog();
     std::vector<QString> expected;
     for (const ControlSpec& row : MainWindowControls()) {
         if (row.kind == ControlKind::PathField || row.kind == ControlKind::Button ||
@@ -197,7 +193,7 @@ TEST_F(MainDialogLayoutTest, TabOrderIsTableOrderStartingInSourceField)
 
 TEST_F(MainDialogLayoutTest, ButtonsCarryTheirTextsAndIcons)
 {
-    CConvDlg& dlg = OpenDialog();
+    MainWindow& dlg = OpenDialog();
     int buttons = 0;
     for (const ControlSpec& row : MainWindowControls()) {
         if (row.kind != ControlKind::Button)
@@ -213,21 +209,21 @@ TEST_F(MainDialogLayoutTest, ButtonsCarryTheirTextsAndIcons)
             EXPECT_EQ(button->iconSize(), QSize(row.iconPixels, row.iconPixels));
         }
         // The OK command, and only it, answers the Enter key.
-        EXPECT_EQ(button->isDefault(), row.id == CConvDlg::IDC_RUN);
+        EXPECT_EQ(button->isDefault(), std::string_view(row.name) == "runButton");
     }
     EXPECT_EQ(buttons, 5);
 }
 
 TEST_F(MainDialogLayoutTest, ToolTipsAndScreenReaderNamesComeFromTheStringTable)
 {
-    CConvDlg& dlg = OpenDialog();
+    MainWindow& dlg = OpenDialog();
     for (const ControlSpec& row : MainWindowControls()) {
         SCOPED_TRACE(row.name);
         QWidget* control = ControlOf(dlg, row);
         ASSERT_NE(control, nullptr);
         // The badge names the cipher in use, which the table cannot know
         // (see the cipher's window tests).
-        if (row.id == CConvDlg::IDC_CREDIT)
+        if (std::string_view(row.name) == "creditPicture")
             continue;
         EXPECT_EQ(control->toolTip(), row.toolTipId != 0 ? LoadString(row.toolTipId) : QString());
         if (row.accessibleNameId == 0)
@@ -242,7 +238,7 @@ TEST_F(MainDialogLayoutTest, ToolTipsAndScreenReaderNamesComeFromTheStringTable)
 
 TEST_F(MainDialogLayoutTest, DividerAndPicturesFillTheirPlaces)
 {
-    CConvDlg& dlg = OpenDialog();
+    MainWindow& dlg = OpenDialog();
     auto* divider = dlg.findChild<QFrame*>(QStringLiteral("divider"));
     ASSERT_NE(divider, nullptr);
     EXPECT_EQ(divider->frameShape(), QFrame::VLine);
@@ -264,7 +260,7 @@ TEST_F(MainDialogLayoutTest, DividerAndPicturesFillTheirPlaces)
 
 TEST_F(MainDialogLayoutTest, LogListSelectsForCopyingAndReachesItsWidestLine)
 {
-    CConvDlg& dlg = OpenDialog();
+    MainWindow& dlg = OpenDialog();
     auto* list = dlg.findChild<LogList*>(QStringLiteral("logList"));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list, dlg.LogListBox());
@@ -287,7 +283,7 @@ TEST_F(MainDialogLayoutTest, LogListSelectsForCopyingAndReachesItsWidestLine)
 
 TEST_F(MainDialogLayoutTest, StartingWritesNoSettingsAndNoOtherFile)
 {
-    CConvDlg& dlg = OpenDialog();
+    MainWindow& dlg = OpenDialog();
     QCoreApplication::processEvents();
     dlg.close();
     EXPECT_FALSE(SettingsExist());

@@ -1,6 +1,7 @@
 // Qt's own texts in the program's real message boxes and file dialogs: Bokmål,
 // whatever language the system is set to.
 
+#include "scripted_seam.h"
 #include "ui_test_support.h"
 
 #include "res/norwegian_texts.h"
@@ -66,17 +67,17 @@ TEST(NorwegianMessageBoxTest, StandardButtonsSpeakBokmal)
 {
     using B = QMessageBox;
     struct Case {
-        unsigned style;
+        PromptKind kind;
         std::vector<std::pair<QMessageBox::StandardButton, const char*>> buttons;
     };
     const Case cases[] = {
-        {MB_OK, {{B::Ok, "OK"}}},
-        {MB_OKCANCEL, {{B::Ok, "OK"}, {B::Cancel, "Avbryt"}}},
-        {MB_YESNO, {{B::Yes, "&Ja"}, {B::No, "&Nei"}}},
-        {MB_YESNOCANCEL, {{B::Yes, "&Ja"}, {B::No, "&Nei"}, {B::Cancel, "Avbryt"}}},
+        {PromptKind::Notice, {{B::Ok, "OK"}}},
+        {PromptKind::Confirm, {{B::Ok, "OK"}, {B::Cancel, "Avbryt"}}},
+        {PromptKind::Question, {{B::Yes, "&Ja"}, {B::No, "&Nei"}}},
+        {PromptKind::QuestionWithCancel, {{B::Yes, "&Ja"}, {B::No, "&Nei"}, {B::Cancel, "Avbryt"}}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.style);
+        SCOPED_TRACE(static_cast<int>(c.kind));
         QStringList shown;
         WhenOpen answer([&](QWidget* window) {
             auto* box = qobject_cast<QMessageBox*>(window);
@@ -88,7 +89,7 @@ TEST(NorwegianMessageBoxTest, StandardButtonsSpeakBokmal)
             }
             box->button(c.buttons.back().first)->click();
         });
-        AfxMessageBox(QStringLiteral("Spørsmål"), c.style);
+        ShowPrompt(MakePrompt(c.kind, QStringLiteral("Spørsmål")));
         EXPECT_TRUE(answer.ran());
     }
 }
@@ -98,13 +99,13 @@ TEST(NorwegianMessageBoxTest, AltWithTheBokmalMnemonicAnswersTheQuestion)
     struct Case {
         Qt::Key key;
         QMessageBox::StandardButton pressed; // NoButton: the key does nothing
-        int result;
+        Answer result;
     };
     const Case cases[] = {
-        {Qt::Key_J, QMessageBox::Yes, IDYES},
-        {Qt::Key_N, QMessageBox::No, IDNO},
+        {Qt::Key_J, QMessageBox::Yes, Answer::Yes},
+        {Qt::Key_N, QMessageBox::No, Answer::No},
         // The English mnemonic is gone; the test then answers Nei itself.
-        {Qt::Key_Y, QMessageBox::NoButton, IDNO},
+        {Qt::Key_Y, QMessageBox::NoButton, Answer::No},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -126,7 +127,9 @@ TEST(NorwegianMessageBoxTest, AltWithTheBokmalMnemonicAnswersTheQuestion)
             if (pressed == QMessageBox::NoButton)
                 box->button(QMessageBox::No)->click();
         });
-        EXPECT_EQ(AfxMessageBox(QStringLiteral("Vil du erstatte den?"), MB_YESNO), c.result);
+        EXPECT_EQ(
+            ShowPrompt(MakePrompt(PromptKind::Question, QStringLiteral("Vil du erstatte den?"))),
+            c.result);
         EXPECT_TRUE(answer.ran());
         EXPECT_EQ(pressed, c.pressed);
     }
@@ -430,12 +433,13 @@ TEST_F(NorwegianFileDialogTest, EveryQtTextTheDialogsShowHasABokmalTranslation)
     ASSERT_TRUE(recorder.loaded());
     ASSERT_TRUE(QCoreApplication::installTranslator(&recorder));
 
-    for (unsigned style : {MB_OK, MB_OKCANCEL, MB_YESNO, MB_YESNOCANCEL}) {
+    for (PromptKind kind : {PromptKind::Notice, PromptKind::Confirm, PromptKind::Question,
+                            PromptKind::QuestionWithCancel}) {
         WhenOpen answer([](QWidget* window) {
             if (auto* box = qobject_cast<QMessageBox*>(window))
                 box->buttons().constLast()->click();
         });
-        AfxMessageBox(QStringLiteral("Spørsmål"), style);
+        ShowPrompt(MakePrompt(kind, QStringLiteral("Spørsmål")));
     }
     for (FileDialogKind kind : {FileDialogKind::Open, FileDialogKind::Save}) {
         WhenOpen answer([&](QWidget* window) {

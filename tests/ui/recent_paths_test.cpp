@@ -49,7 +49,7 @@ TEST_F(RecentPathsTest, LoadingSkipsEmptyKeysAndKeepsDuplicates)
                                  "InFile6=/DATA/A.TXT\n"
                                  "InFile7=/data/b.txt\n"
                                  "InFile11=/data/never.txt\n"));
-    CConvDlg& dlg = OpenDialog();
+    MainWindow& dlg = OpenDialog();
     EXPECT_EQ(Entries(dlg.SourceCombo()),
               (QStringList{"/data/a.txt", "/data/b.txt", "/DATA/A.TXT", "/data/b.txt"}));
     EXPECT_EQ(dlg.SourceCombo()->currentText(), QStringLiteral("/data/a.txt"));
@@ -62,20 +62,20 @@ TEST_F(RecentPathsTest, NoSettingsFileGivesEmptyFieldsAndMembers)
 {
     const QString previous = QDir::currentPath();
     QDir::setCurrent(dir().path());
-    CConvDlg& dlg = OpenDialog();
+    MainWindow& dlg = OpenDialog();
     QDir::setCurrent(previous);
     EXPECT_EQ(dlg.SourceCombo()->count(), 0);
     EXPECT_EQ(dlg.SourceCombo()->currentText(), QString());
-    EXPECT_EQ(dlg.m_strCertificateFile, QString());
-    EXPECT_EQ(dlg.m_strStartDirectory, QDir(dir().path()).canonicalPath() + u'/');
+    EXPECT_EQ(dlg.Run().CertificateFile(), QString());
+    EXPECT_EQ(dlg.Run().StartDirectory(), QDir(dir().path()).canonicalPath() + u'/');
     EXPECT_FALSE(SettingsExist());
 }
 
 TEST_F(RecentPathsTest, ConstructionReadsCertificateSetting)
 {
     WriteSettings(QStringLiteral("certificatefile=/keys/recipient.cer\n"));
-    CConvDlg& dlg = OpenDialog();
-    EXPECT_EQ(dlg.m_strCertificateFile, QStringLiteral("/keys/recipient.cer"));
+    MainWindow& dlg = OpenDialog();
+    EXPECT_EQ(dlg.Run().CertificateFile(), QStringLiteral("/keys/recipient.cer"));
 }
 
 TEST_F(RecentPathsTest, BrowsingPromotesTheChosenPath)
@@ -107,7 +107,7 @@ TEST_F(RecentPathsTest, BrowsingPromotesTheChosenPath)
         SetDialog(nullptr);
         OpenWithLists(c.stored);
         const QByteArray settingsBefore = SettingsBytes();
-        CConvDlg& dlg = dialog();
+        MainWindow& dlg = dialog();
 
         ScriptedSeam seam;
         seam.AnswerFileDialog(c.chosen);
@@ -119,8 +119,7 @@ TEST_F(RecentPathsTest, BrowsingPromotesTheChosenPath)
             EXPECT_EQ(Entries(combo), c.expected) << combo->objectName().toStdString();
             EXPECT_EQ(combo->currentText(), c.chosen);
         }
-        EXPECT_EQ(dlg.m_strSourceFile, c.chosen);
-        EXPECT_EQ(dlg.m_strTargetFile, c.chosen); // unchanged: no extension yet
+        EXPECT_EQ(dlg.TargetCombo()->currentText(), c.chosen); // unchanged: no extension yet
         EXPECT_EQ(SettingsBytes(), settingsBefore);
     }
 }
@@ -128,11 +127,9 @@ TEST_F(RecentPathsTest, BrowsingPromotesTheChosenPath)
 TEST_F(RecentPathsTest, CancelledBrowseChangesNothing)
 {
     OpenWithLists({"/data/a.txt", "/data/b.txt"});
-    CConvDlg& dlg = dialog();
+    MainWindow& dlg = dialog();
     dlg.SourceCombo()->setEditText(QStringLiteral("/typed/source"));
     dlg.TargetCombo()->setEditText(QStringLiteral("/typed/target"));
-    dlg.m_strSourceFile = QStringLiteral("source member");
-    dlg.m_strTargetFile = QStringLiteral("target member");
 
     ScriptedSeam seam;
     seam.AnswerFileDialog(QString());
@@ -147,8 +144,6 @@ TEST_F(RecentPathsTest, CancelledBrowseChangesNothing)
         EXPECT_EQ(Entries(combo), (QStringList{"/data/a.txt", "/data/b.txt"}));
     EXPECT_EQ(dlg.SourceCombo()->currentText(), QStringLiteral("/typed/source"));
     EXPECT_EQ(dlg.TargetCombo()->currentText(), QStringLiteral("/typed/target"));
-    EXPECT_EQ(dlg.m_strSourceFile, QStringLiteral("source member"));
-    EXPECT_EQ(dlg.m_strTargetFile, QStringLiteral("target member"));
 }
 
 TEST_F(RecentPathsTest, BrowseDialogsAskWithTitlesFiltersAndFlags)
@@ -181,7 +176,7 @@ TEST_F(RecentPathsTest, BrowseDialogsAskWithTitlesFiltersAndFlags)
 TEST_F(RecentPathsTest, PromoteRecentPathShowsPathEvenWhenEntryZeroWasCurrent)
 {
     OpenWithLists({"/data/a.txt"});
-    CConvDlg& dlg = dialog();
+    MainWindow& dlg = dialog();
     dlg.SourceCombo()->setEditText(QStringLiteral("typed over"));
     dlg.PromoteRecentPath(dlg.SourceCombo(), QStringLiteral("/DATA/A.TXT"));
     EXPECT_EQ(Entries(dlg.SourceCombo()), QStringList{"/DATA/A.TXT"});
@@ -200,7 +195,7 @@ TEST_F(RecentPathsTest, RunLeavesOutAPathThatCannotBeStored)
     dialog().SourceCombo()->setEditText(QStringLiteral("/data/new\nCertificateFile=/evil.cer"));
     dialog().TargetCombo()->setEditText(QStringLiteral("/data/none/out.encrypt"));
     ScriptedSeam seam;
-    seam.AnswerBox(IDOK); // the source does not exist
+    seam.AnswerBox(Answer::Ok); // the source does not exist
     RunToEnd();
     ASSERT_EQ(seam.boxes().size(), 1u);
 

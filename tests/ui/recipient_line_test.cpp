@@ -343,7 +343,7 @@ TEST_F(ChooseRecipientTest, DefaultRecipientItemRemovesTheUsersOwnChoice)
         ASSERT_TRUE(PickFromContextMenu(item));
         // The user's key is gone, the rest of the file stays, the default applies.
         EXPECT_EQ(SettingsBytes(), QByteArray("[System]\nInFile1=/data/a.txt\n"));
-        EXPECT_EQ(dialog().m_strCertificateFile, Q(s_certs->valid.der));
+        EXPECT_EQ(dialog().Run().CertificateFile(), Q(s_certs->valid.der));
         ExpectLine(kKariFromSettings, false, s_certs->valid.der);
     }
 }
@@ -380,10 +380,10 @@ TEST_F(ChooseRecipientTest, EveryWayOpensTheDialogAndTheChoiceIsStoredAndShown)
         EXPECT_EQ(SplitFilter(asked.nameFilters[1]),
                   std::make_pair(QStringLiteral("Alle filer (*.*)"), QStringLiteral("*")));
         // With nothing chosen yet the dialog starts in the folder discovery searches.
-        EXPECT_EQ(asked.initialName, dialog().m_strStartDirectory);
+        EXPECT_EQ(asked.initialName, dialog().Run().StartDirectory());
 
         EXPECT_EQ(profile().GetProfileString("System", "CertificateFile"), s_certs->valid.pem);
-        EXPECT_EQ(dialog().m_strCertificateFile, Q(s_certs->valid.pem));
+        EXPECT_EQ(dialog().Run().CertificateFile(), Q(s_certs->valid.pem));
         ExpectLine(kKariFromSettings, false, s_certs->valid.pem);
     }
 }
@@ -399,7 +399,7 @@ TEST_F(ChooseRecipientTest, CancellingChangesNothing)
     ASSERT_EQ(seam.fileDialogs().size(), 1u);
     EXPECT_EQ(seam.fileDialogs()[0].initialName, Q(s_certs->expired.der));
     EXPECT_EQ(SettingsBytes(), settingsBefore);
-    EXPECT_EQ(dialog().m_strCertificateFile, Q(s_certs->expired.der));
+    EXPECT_EQ(dialog().Run().CertificateFile(), Q(s_certs->expired.der));
     EXPECT_EQ(Line().Text(), lineBefore);
 }
 
@@ -420,7 +420,7 @@ TEST_F(ChooseRecipientTest, StartFolderItemForgetsTheChoiceOnlyWhenThereIsOne)
 
     EXPECT_TRUE(PickFromContextMenu(QStringLiteral("Bruk sertifikatet i startmappen")));
     EXPECT_EQ(profile().GetProfileString("System", "CertificateFile", "absent"), "");
-    EXPECT_TRUE(dialog().m_strCertificateFile.isEmpty());
+    EXPECT_TRUE(dialog().Run().CertificateFile().isEmpty());
     ExpectLine(kKariFromStartFolder, false, StartFolderFile("kari.cer"));
 }
 
@@ -437,7 +437,7 @@ TEST_F(ChooseRecipientTest, TheNextRunEncryptsForTheChosenCertificate)
     dialog().SourceCombo()->setEditText(Q(source));
     dialog().TargetCombo()->setEditText(Q(source + ".encrypt"));
     ScriptedSeam seam;
-    seam.AnswerBox(IDOK);
+    seam.AnswerBox(Answer::Ok);
     RunToEnd();
     ASSERT_EQ(seam.boxes().size(), 1u);
     EXPECT_TRUE(seam.boxes()[0].text.startsWith(QStringLiteral("Kryptering avsluttet")))
@@ -465,7 +465,7 @@ TEST_F(RecipientLineTest, LineFollowsTheFolderBeforeARunAndOnComingBack)
             dialog().SourceCombo()->setEditText(Q(source));
             dialog().TargetCombo()->setEditText(Q(source + ".encrypt"));
             ScriptedSeam seam;
-            seam.AnswerBox(IDOK);
+            seam.AnswerBox(Answer::Ok);
             RunToEnd();
         } else {
             ASSERT_TRUE(dialog().isActiveWindow());
@@ -482,7 +482,7 @@ TEST_F(RecipientLineTest, RunAsksFirstWhenTheDatesAreWrong)
         const char* name;
         const TestCertificate* certificate;
         bool targetExists;
-        std::vector<int> answers;
+        std::vector<Answer> answers;
         QStringList boxes; // beginnings of the boxes' texts
         bool encrypted;
     };
@@ -494,15 +494,30 @@ TEST_F(RecipientLineTest, RunAsksFirstWhenTheDatesAreWrong)
         "Sertifikatet er ikke gyldig ennå: Per Hansen (utstedt av Ny CA) er gyldig fra "
         "02.01.2098.\nBe mottakeren om et nytt sertifikat, eller velg et annet med Velg mottaker.\nVil du kryptere likevel?");
     const std::vector<Case> cases{
-        {"ExpiredNo", &c.expired, false, {IDNO}, {expired}, false},
-        {"ExpiredYes", &c.expired, false, {IDYES, IDOK}, {expired, "Kryptering avsluttet"}, true},
-        {"NotYetValidNo", &c.future, false, {IDNO}, {future}, false},
-        {"NotYetValidYes", &c.future, false, {IDYES, IDOK}, {future, "Kryptering avsluttet"}, true},
+        {"ExpiredNo", &c.expired, false, {Answer::No}, {expired}, false},
+        {"ExpiredYes",
+         &c.expired,
+         false,
+         {Answer::Yes, Answer::Ok},
+         {expired, "Kryptering avsluttet"},
+         true},
+        {"NotYetValidNo", &c.future, false, {Answer::No}, {future}, false},
+        {"NotYetValidYes",
+         &c.future,
+         false,
+         {Answer::Yes, Answer::Ok},
+         {future, "Kryptering avsluttet"},
+         true},
         // The dates come before replacing, so a Ja to replacing is never
         // followed by a refusal; a no to the dates asks nothing more.
-        {"DatesNo", &c.expired, true, {IDNO}, {expired}, false},
-        {"DatesYesThenReplaceNo", &c.expired, true, {IDYES, IDNO}, {expired, "'"}, false},
-        {"Valid", &c.valid, false, {IDOK}, {"Kryptering avsluttet"}, true},
+        {"DatesNo", &c.expired, true, {Answer::No}, {expired}, false},
+        {"DatesYesThenReplaceNo",
+         &c.expired,
+         true,
+         {Answer::Yes, Answer::No},
+         {expired, "'"},
+         false},
+        {"Valid", &c.valid, false, {Answer::Ok}, {"Kryptering avsluttet"}, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -518,18 +533,18 @@ TEST_F(RecipientLineTest, RunAsksFirstWhenTheDatesAreWrong)
         dialog().TargetCombo()->setEditText(Q(target));
 
         ScriptedSeam seam;
-        for (const int answer : k.answers)
+        for (const Answer answer : k.answers)
             seam.AnswerBox(answer);
         RunToEnd();
 
         ASSERT_EQ(seam.boxes().size(), static_cast<std::size_t>(k.boxes.size()));
         for (qsizetype i = 0; i < k.boxes.size(); ++i) {
-            const MessageBoxRequest& box = seam.boxes()[static_cast<std::size_t>(i)];
+            const Prompt& box = seam.boxes()[static_cast<std::size_t>(i)];
             EXPECT_TRUE(box.text.startsWith(k.boxes[i])) << box.text.toStdString();
             if (box.text == expired || box.text == future || box.text.startsWith(u'\'')) {
-                EXPECT_EQ(box.style & MB_BUTTONMASK, static_cast<unsigned>(MB_YESNO));
+                EXPECT_EQ(box.kind, PromptKind::Question);
                 // Enter answers Nei.
-                EXPECT_EQ(box.style & MB_DEFMASK, static_cast<unsigned>(MB_DEFBUTTON2));
+                EXPECT_EQ(box.defaultAnswer, Answer::No);
             }
         }
         if (k.encrypted) {
@@ -584,14 +599,14 @@ TEST_F(RecipientLineTest, PipeAsCertificateIsRefusedUnread)
         dialog().SourceCombo()->setEditText(Q(StartFolderFile("data.txt")));
         dialog().TargetCombo()->setEditText(Q(StartFolderFile("data.txt.encrypt")));
         ScriptedSeam seam;
-        seam.AnswerBox(IDOK); // the failure
-        seam.AnswerBox(IDOK); // the summary
+        seam.AnswerBox(Answer::Ok); // the failure
+        seam.AnswerBox(Answer::Ok); // the summary
         RunToEnd();
         ::close(writer);
         ASSERT_EQ(seam.boxes().size(), 2u);
         // The box's English detail says why.
-        EXPECT_TRUE(seam.boxes()[0].extras.detail.contains(QStringLiteral("Not a regular file")))
-            << seam.boxes()[0].extras.detail.toStdString();
+        EXPECT_TRUE(seam.boxes()[0].detail.contains(QStringLiteral("Not a regular file")))
+            << seam.boxes()[0].detail.toStdString();
         EXPECT_FALSE(fs::exists(StartFolderFile("data.txt.encrypt")));
     }
 }

@@ -121,42 +121,42 @@ protected:
 // During the run: what the window offers, then the cancel itself.
 struct CancelWay {
     const char* name;
-    std::vector<int> answers;    // to the boxes, in order
+    std::vector<Answer> answers; // to the boxes, in order
     std::vector<unsigned> boxes; // string numbers of the boxes shown
     bool windowStaysOpen;
-    std::function<void(RunCancelTest&, CConvDlg&, QPushButton*)> cancel;
+    std::function<void(RunCancelTest&, MainWindow&, QPushButton*)> cancel;
 };
 
 TEST_F(RunCancelTest, EachWayOfCancellingLeavesTheTargetAsItWas)
 {
     const std::vector<CancelWay> ways{
         {"Button",
-         {IDOK},
+         {Answer::Ok},
          {IDS_RUN_CANCELLED},
          true,
-         [](RunCancelTest&, CConvDlg&, QPushButton* exit) {
+         [](RunCancelTest&, MainWindow&, QPushButton* exit) {
              QTest::mouseClick(exit, Qt::LeftButton);
          }},
         {"Escape",
-         {IDOK},
+         {Answer::Ok},
          {IDS_RUN_CANCELLED},
          true,
-         [](RunCancelTest&, CConvDlg& dlg, QPushButton*) {
+         [](RunCancelTest&, MainWindow& dlg, QPushButton*) {
              QWidget* focus = dlg.focusWidget();
              QTest::keyClick(focus != nullptr ? focus : &dlg, Qt::Key_Escape);
          }},
         {"EscapeInTheLog",
-         {IDOK},
+         {Answer::Ok},
          {IDS_RUN_CANCELLED},
          true,
-         [](RunCancelTest&, CConvDlg& dlg, QPushButton*) {
+         [](RunCancelTest&, MainWindow& dlg, QPushButton*) {
              QTest::keyClick(dlg.LogListBox(), Qt::Key_Escape);
          }},
         {"CloseAnsweredYes",
-         {IDYES},
+         {Answer::Yes},
          {IDS_CLOSE_DURING_RUN},
          false,
-         [](RunCancelTest&, CConvDlg& dlg, QPushButton*) { dlg.close(); }},
+         [](RunCancelTest&, MainWindow& dlg, QPushButton*) { dlg.close(); }},
     };
     const std::optional<std::string> olderTargets[] = {std::string("older target"), std::nullopt};
 
@@ -177,10 +177,10 @@ TEST_F(RunCancelTest, EachWayOfCancellingLeavesTheTargetAsItWas)
             ScriptedSeam seam;
             std::vector<unsigned> boxes = way.boxes;
             if (older) {
-                seam.AnswerBox(IDYES); // replace it
+                seam.AnswerBox(Answer::Yes); // replace it
                 boxes.insert(boxes.begin(), IDS_TARGET_EXISTS);
             }
-            for (int answer : way.answers)
+            for (Answer answer : way.answers)
                 seam.AnswerBox(answer);
             bool offered = false;
             bool cancelRequested = false;
@@ -209,12 +209,12 @@ TEST_F(RunCancelTest, EachWayOfCancellingLeavesTheTargetAsItWas)
                     LoadString(boxes[i]).replace(QStringLiteral("%s"), Q(Work("out.encrypt")));
                 EXPECT_TRUE(shown.startsWith(expected)) << shown.toStdString();
                 // Both questions take Nei for a stray Enter.
-                EXPECT_EQ(seam.boxes()[i].style & MB_DEFMASK, unsigned{MB_DEFBUTTON2});
+                EXPECT_EQ(seam.boxes()[i].defaultAnswer, Answer::No);
             }
             if (way.boxes.back() == IDS_RUN_CANCELLED) {
                 EXPECT_EQ(seam.boxes().back().icon, QMessageBox::Information);
             } else {
-                EXPECT_EQ(seam.boxes().back().style & MB_BUTTONMASK, unsigned{MB_YESNO});
+                EXPECT_EQ(seam.boxes().back().kind, PromptKind::Question);
             }
             EXPECT_EQ(dialog().isVisible(), way.windowStaysOpen);
             if (!way.windowStaysOpen) {
@@ -239,9 +239,9 @@ TEST_F(RunCancelTest, CloseAnsweredNoKeepsTheRunGoing)
     Type(Work("long.dat"), Work("out.encrypt"));
 
     ScriptedSeam seam;
-    seam.AnswerBox(IDYES); // replace the older target
-    seam.AnswerBox(IDNO);
-    seam.AnswerBox(IDOK);
+    seam.AnswerBox(Answer::Yes); // replace the older target
+    seam.AnswerBox(Answer::No);
+    seam.AnswerBox(Answer::Ok);
     bool stillRunning = false;
     const int steps = RunWithSteps({
         [&] { dialog().close(); },
@@ -279,7 +279,7 @@ TEST_F(RunCancelTest, StopSignalDuringARunCancelsItAndClosesTheWindow)
         dialog().WatchStopSignals(stopSignals);
 
         ScriptedSeam seam; // no box after the replace question
-        seam.AnswerBox(IDYES);
+        seam.AnswerBox(Answer::Yes);
         const int steps = RunWithSteps({[&] { raise(signalNumber); }});
         ASSERT_EQ(steps, 1);
         EXPECT_EQ(seam.boxes().size(), 1u);
@@ -403,9 +403,9 @@ TEST_F(RunCancelTest, FocusReturnsAfterSuccessFailureAndCancel)
         ASSERT_NE(focused, nullptr);
 
         ScriptedSeam seam;
-        seam.AnswerBox(IDOK);
+        seam.AnswerBox(Answer::Ok);
         if (c.ending == Ending::Failure)
-            seam.AnswerBox(IDOK);
+            seam.AnswerBox(Answer::Ok);
         QWidget* focusDuringRun = nullptr;
         if (c.ending == Ending::Cancel) {
             ASSERT_EQ(RunWithSteps({[&] {
@@ -441,14 +441,14 @@ TEST_F(RunCancelTest, FullFileSystemKeepsTheOlderTarget)
     Type(Work("big.dat"), target);
 
     ScriptedSeam seam;
-    seam.AnswerBox(IDYES); // replace the older target
-    seam.AnswerBox(IDOK);  // the failure
-    seam.AnswerBox(IDOK);  // the summary
+    seam.AnswerBox(Answer::Yes); // replace the older target
+    seam.AnswerBox(Answer::Ok);  // the failure
+    seam.AnswerBox(Answer::Ok);  // the summary
     RunToEnd();
 
     ASSERT_EQ(seam.boxes().size(), 3u);
     EXPECT_EQ(seam.boxes()[1].text, LoadString(IDS_HELP_DISK_FULL));
-    const QString& detail = seam.boxes()[1].extras.detail;
+    const QString& detail = seam.boxes()[1].detail;
     EXPECT_TRUE(detail.startsWith(QStringLiteral("Error: Failed to perform encryption.")))
         << detail.toStdString();
     EXPECT_TRUE(detail.contains(QStringLiteral("No space left on device"))) << detail.toStdString();

@@ -4,19 +4,19 @@
 
 namespace parcelock::test {
 
-int ScriptedSeam::ShowMessageBox(const MessageBoxRequest& request)
+Answer ScriptedSeam::Ask(const Prompt& prompt)
 {
-    m_boxes.push_back(request);
+    m_boxes.push_back(prompt);
     if (m_boxAnswers.empty()) {
-        ADD_FAILURE() << "unexpected message box: " << request.text.toStdString();
-        return IDCANCEL;
+        ADD_FAILURE() << "unexpected message box: " << prompt.text.toStdString();
+        return Answer::Cancel;
     }
-    const int answer = m_boxAnswers.front();
+    const Answer answer = m_boxAnswers.front();
     m_boxAnswers.pop_front();
     return answer;
 }
 
-QString ScriptedSeam::ShowFileDialog(const FileDialogRequest& request, QWidget*)
+QString ScriptedSeam::ChooseFile(const FileDialogRequest& request, QWidget*)
 {
     m_fileDialogs.push_back(request);
     if (m_fileAnswers.empty()) {

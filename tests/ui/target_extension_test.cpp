@@ -3,7 +3,7 @@
 
 #include "ui_test_support.h"
 
-#include "ui/add_extension_dlg.h"
+#include "ui/extension_notice.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -35,7 +35,7 @@ protected:
 
     static void AnswerNotice(QWidget* window, Answer answer)
     {
-        auto* notice = qobject_cast<CDlgAddExtension*>(window);
+        auto* notice = qobject_cast<ExtensionNotice*>(window);
         ASSERT_NE(notice, nullptr) << "not the extension notice";
         auto* box = notice->findChild<QCheckBox*>(QStringLiteral("dontShowAgainBox"));
         auto* ok = notice->findChild<QPushButton*>(QStringLiteral("okButton"));
@@ -87,10 +87,8 @@ TEST_F(TargetExtensionTest, NamesGetTheExtensionAfterTheLastDot)
     OpenDialog();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field.toStdString());
-        dialog().m_strTargetFile = QStringLiteral("member");
         EXPECT_EQ(Apply(c.field), c.notice);
         EXPECT_EQ(Field(), c.expected);
-        EXPECT_EQ(dialog().m_strTargetFile, QStringLiteral("member")); // the caller reads the field
     }
     EXPECT_FALSE(SettingsExist()); // Esc writes nothing
 }
@@ -99,9 +97,9 @@ TEST_F(TargetExtensionTest, NoticeLooksLikeItsTemplate)
 {
     OpenDialog();
     dialog().TargetCombo()->setEditText(QStringLiteral("/data/x"));
-    CConvDlg* owner = &dialog();
+    MainWindow* owner = &dialog();
     WhenOpen notice([owner](QWidget* window) {
-        auto* dlg = qobject_cast<CDlgAddExtension*>(window);
+        auto* dlg = qobject_cast<ExtensionNotice*>(window);
         ASSERT_NE(dlg, nullptr);
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Kryptert fil"));
         EXPECT_EQ(dlg->parentWidget(), owner);

@@ -186,7 +186,7 @@ TEST_F(TargetFollowTest, RunAfterAPickFromTheListWritesTheNewSourcesTarget)
     ChangeSource(Change::ListPick, seam);
     ASSERT_EQ(dialog().TargetCombo()->currentText(), Path("betaling.dat.encrypt"));
 
-    seam.AnswerBox(IDOK); // the summary
+    seam.AnswerBox(Answer::Ok); // the summary
     QTest::keyClick(dialog().SourceCombo()->lineEdit(), Qt::Key_Return);
     WaitForRunEnd(dialog());
 

@@ -19,29 +19,34 @@ namespace {
 
 TEST(MessageBoxTest, IconFollowsTheButtonsUnlessOneIsAskedFor)
 {
+    using K = PromptKind;
     struct Case {
-        unsigned style;
+        PromptKind kind;
+        QMessageBox::Icon asked; // NoIcon: the kind's own
         QMessageBox::Icon icon;
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton press;
-        int result;
+        Answer result;
     };
     const Case cases[] = {
-        {MB_OK, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok, IDOK},
-        {MB_OKCANCEL, QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel,
-         QMessageBox::Cancel, IDCANCEL},
-        {MB_YESNO, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
-         IDNO},
-        {MB_YESNOCANCEL, QMessageBox::Question,
-         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes, IDYES},
-        {MB_ICONINFORMATION, QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok, IDOK},
-        {MB_YESNO | MB_ICONEXCLAMATION, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
-         QMessageBox::Yes, IDYES},
-        {MB_OK | MB_ICONERROR, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok, IDOK},
+        {K::Notice, QMessageBox::NoIcon, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok,
+         Answer::Ok},
+        {K::Confirm, QMessageBox::NoIcon, QMessageBox::Warning,
+         QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel, Answer::Cancel},
+        {K::Question, QMessageBox::NoIcon, QMessageBox::Question,
+         QMessageBox::Yes | QMessageBox::No, QMessageBox::No, Answer::No},
+        {K::QuestionWithCancel, QMessageBox::NoIcon, QMessageBox::Question,
+         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes, Answer::Yes},
+        {K::Notice, QMessageBox::Information, QMessageBox::Information, QMessageBox::Ok,
+         QMessageBox::Ok, Answer::Ok},
+        {K::Question, QMessageBox::Warning, QMessageBox::Warning,
+         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, Answer::Yes},
+        {K::Notice, QMessageBox::Critical, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok,
+         Answer::Ok},
     };
     const QString text = QStringLiteral("'/data/x'\nFilen finnes allerede.\nVil du erstatte den? ");
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.style);
+        SCOPED_TRACE(static_cast<int>(c.kind));
         WhenOpen answer([&](QWidget* window) {
             auto* box = qobject_cast<QMessageBox*>(window);
             ASSERT_NE(box, nullptr);
@@ -54,7 +59,7 @@ TEST(MessageBoxTest, IconFollowsTheButtonsUnlessOneIsAskedFor)
             ASSERT_NE(button, nullptr);
             button->click();
         });
-        EXPECT_EQ(AfxMessageBox(text, c.style), c.result);
+        EXPECT_EQ(ShowPrompt(MakePrompt(c.kind, text, c.asked)), c.result);
         EXPECT_TRUE(answer.ran());
     }
 }
@@ -62,26 +67,29 @@ TEST(MessageBoxTest, IconFollowsTheButtonsUnlessOneIsAskedFor)
 // Enter presses the default button: the first one unless the second is asked for.
 TEST(MessageBoxTest, EnterPressesTheDefaultButton)
 {
+    using K = PromptKind;
     const struct {
-        unsigned style;
+        PromptKind kind;
+        std::optional<Answer> asked;
         QMessageBox::StandardButton defaultButton;
-        int result;
+        Answer result;
     } cases[] = {
-        {MB_YESNO, QMessageBox::Yes, IDYES},
-        {MB_YESNO | MB_DEFBUTTON2, QMessageBox::No, IDNO},
-        {MB_OKCANCEL | MB_DEFBUTTON2, QMessageBox::Cancel, IDCANCEL},
-        {MB_YESNOCANCEL | MB_DEFBUTTON2, QMessageBox::No, IDNO},
-        {MB_OK, QMessageBox::Ok, IDOK},
+        {K::Question, std::nullopt, QMessageBox::Yes, Answer::Yes},
+        {K::Question, Answer::No, QMessageBox::No, Answer::No},
+        {K::Confirm, Answer::Cancel, QMessageBox::Cancel, Answer::Cancel},
+        {K::QuestionWithCancel, Answer::No, QMessageBox::No, Answer::No},
+        {K::Notice, std::nullopt, QMessageBox::Ok, Answer::Ok},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.style);
+        SCOPED_TRACE(static_cast<int>(c.kind));
         WhenOpen answer([&](QWidget* window) {
             auto* box = qobject_cast<QMessageBox*>(window);
             ASSERT_NE(box, nullptr);
             EXPECT_EQ(box->defaultButton(), box->button(c.defaultButton));
             QTest::keyClick(box, Qt::Key_Return);
         });
-        EXPECT_EQ(AfxMessageBox(QStringLiteral("Vil du kryptere likevel?"), c.style), c.result);
+        const QString question = QStringLiteral("Vil du kryptere likevel?");
+        EXPECT_EQ(ShowPrompt(MakePrompt(c.kind, question, QMessageBox::NoIcon, c.asked)), c.result);
         EXPECT_TRUE(answer.ran());
     }
 }
@@ -96,11 +104,11 @@ TEST(MessageBoxTest, DetailAndExtraButton)
         const char* name;
         QString extraButton;
         bool pressExtra;
-        int result;
+        Answer result;
     } cases[] = {
-        {"ExtraPressed", QStringLiteral("Velg &mottaker..."), true, IDEXTRA},
-        {"OkPressed", QStringLiteral("Velg &mottaker..."), false, IDOK},
-        {"DetailOnly", QString(), false, IDOK},
+        {"ExtraPressed", QStringLiteral("Velg &mottaker..."), true, Answer::Extra},
+        {"OkPressed", QStringLiteral("Velg &mottaker..."), false, Answer::Ok},
+        {"DetailOnly", QString(), false, Answer::Ok},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,7 +132,10 @@ TEST(MessageBoxTest, DetailAndExtraButton)
             EXPECT_EQ(box->escapeButton(), box->button(QMessageBox::Ok));
             (c.pressExtra ? extra : box->button(QMessageBox::Ok))->click();
         });
-        EXPECT_EQ(AfxMessageBox(text, MB_OK, MessageBoxExtras{detail, c.extraButton}), c.result);
+        Prompt prompt = MakePrompt(PromptKind::Notice, text);
+        prompt.detail = detail;
+        prompt.extraButton = c.extraButton;
+        EXPECT_EQ(ShowPrompt(prompt), c.result);
         EXPECT_TRUE(answer.ran());
     }
 }
@@ -132,8 +143,8 @@ TEST(MessageBoxTest, DetailAndExtraButton)
 TEST(MessageBoxTest, StringNumberLoadsItsText)
 {
     ScriptedSeam seam;
-    seam.AnswerBox(IDOK);
-    EXPECT_EQ(AfxMessageBox(IDS_NO_LOG), IDOK);
+    seam.AnswerBox(Answer::Ok);
+    EXPECT_EQ(ShowPrompt(MakePrompt(PromptKind::Notice, LoadString(IDS_NO_LOG))), Answer::Ok);
     ASSERT_EQ(seam.boxes().size(), 1u);
     EXPECT_EQ(seam.boxes()[0].text, QStringLiteral("Det finnes ingen logg å lagre."));
     EXPECT_EQ(seam.boxes()[0].icon, QMessageBox::Warning);

@@ -29,7 +29,7 @@ void HoldOnce()
 
 } // namespace
 
-HeldRun::HeldRun(CConvDlg& dialog) : m_dialog(dialog)
+HeldRun::HeldRun(MainWindow& dialog) : m_dialog(dialog)
 {
     g_held = false;
     g_released = false;
@@ -109,31 +109,31 @@ void DialogTest::UseDefaultSettings(const std::vector<std::string>& defaultFiles
     m_profile = std::make_unique<Profile>(IniPath().toStdString(), defaultFiles);
 }
 
-void WaitForRunEnd(CConvDlg& dialog)
+void WaitForRunEnd(MainWindow& dialog)
 {
     // A run ends only from the event loop, so none can end before exec.
     if (!dialog.IsRunning())
         return;
     QEventLoop loop;
-    QObject::connect(&dialog, &CConvDlg::runEnded, &loop, &QEventLoop::quit);
+    QObject::connect(&dialog, &MainWindow::runEnded, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
-void RunToEnd(CConvDlg& dialog)
+void RunToEnd(MainWindow& dialog)
 {
     dialog.OnOK();
     WaitForRunEnd(dialog);
 }
 
-void DialogTest::SetDialog(std::unique_ptr<CConvDlg> dialog)
+void DialogTest::SetDialog(std::unique_ptr<MainWindow> dialog)
 {
     m_dialog = std::move(dialog);
 }
 
-CConvDlg& DialogTest::OpenDialog()
+MainWindow& DialogTest::OpenDialog()
 {
     if (!m_dialog)
-        m_dialog = std::make_unique<CConvDlg>(*m_profile, m_dir.path());
+        m_dialog = std::make_unique<MainWindow>(*m_profile, m_dir.path());
     m_dialog->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
     return *m_dialog;

@@ -4,7 +4,8 @@
 
 #include "settings/profile.h"
 #include "tests/support/test_support.h"
-#include "ui/conv_dlg.h"
+#include "ui/main_window.h"
+#include "ui/run_controller.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,16 +30,16 @@ namespace parcelock::test {
 
 // Waits until the run under way has ended (runEnded); returns at once when
 // no run is under way.
-void WaitForRunEnd(CConvDlg& dialog);
+void WaitForRunEnd(MainWindow& dialog);
 // The OK command, then WaitForRunEnd: the checks before a run may stop it, and
 // a run may end without the engine.
-void RunToEnd(CConvDlg& dialog);
+void RunToEnd(MainWindow& dialog);
 
 // Holds the engine of the next run mid-way (its first chunk written and reported)
 // until Release, so a test looks at the window while the run surely works.
 class HeldRun {
 public:
-    explicit HeldRun(CConvDlg& dialog);
+    explicit HeldRun(MainWindow& dialog);
     // Releases a run still held and waits for its end.
     ~HeldRun();
     HeldRun(const HeldRun&) = delete;
@@ -50,7 +51,7 @@ public:
     void Release();
 
 private:
-    CConvDlg& m_dialog;
+    MainWindow& m_dialog;
 };
 
 // Runs `action` on the modal window (or, with Popup, the popup menu) as soon as
@@ -82,8 +83,8 @@ protected:
     QByteArray SettingsBytes() const;
 
     // Constructs the main dialog on the temporary settings and shows it.
-    CConvDlg& OpenDialog();
-    CConvDlg& dialog() { return *m_dialog; }
+    MainWindow& OpenDialog();
+    MainWindow& dialog() { return *m_dialog; }
     // RunToEnd on the main dialog.
     void RunToEnd() { test::RunToEnd(*m_dialog); }
     Profile& profile() { return *m_profile; }
@@ -103,12 +104,12 @@ protected:
     void UseDefaultSettings(const std::vector<std::string>& defaultFiles);
 
     // Replaces the main dialog before OpenDialog, e.g. with a derived class.
-    void SetDialog(std::unique_ptr<CConvDlg> dialog);
+    void SetDialog(std::unique_ptr<MainWindow> dialog);
 
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<Profile> m_profile;
-    std::unique_ptr<CConvDlg> m_dialog;
+    std::unique_ptr<MainWindow> m_dialog;
 };
 
 // A dialog test whose runs encrypt for one recipient; certificates are slow to

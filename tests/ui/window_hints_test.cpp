@@ -3,8 +3,8 @@
 
 #include "ui_test_support.h"
 
-#include "ui/about_dlg.h"
-#include "ui/add_extension_dlg.h"
+#include "ui/about_dialog.h"
+#include "ui/extension_notice.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -45,7 +45,7 @@ TEST_F(WindowHintsTest, NoticeShowsTheFocusOnItsCheckBoxFromTheStart)
     QImage withFocus;
     QImage withoutFocus;
     WhenOpen notice([&](QWidget* window) {
-        auto* dlg = qobject_cast<CDlgAddExtension*>(window);
+        auto* dlg = qobject_cast<ExtensionNotice*>(window);
         ASSERT_NE(dlg, nullptr);
         auto* box = dlg->findChild<QCheckBox*>(QStringLiteral("dontShowAgainBox"));
         ASSERT_NE(box, nullptr);
@@ -78,7 +78,7 @@ TEST_F(WindowHintsTest, AboutBoxSaysThatF1OpensIt)
     QRect hintPlace;
     QSize boxSize;
     WhenOpen about([&](QWidget* window) {
-        auto* dlg = qobject_cast<CAboutDlg*>(window);
+        auto* dlg = qobject_cast<AboutDialog*>(window);
         ASSERT_NE(dlg, nullptr);
         for (const QLabel* label : dlg->findChildren<QLabel*>())
             if (label->text().contains(QStringLiteral("F1"))) {

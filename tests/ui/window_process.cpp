@@ -6,7 +6,7 @@
 
 #include "base/stop_signals.h"
 #include "settings/profile.h"
-#include "ui/conv_dlg.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,7 +19,7 @@ int main(int argc, char* argv[])
         return 2;
     parcelock::Profile profile(argv[1]);
     const parcelock::StopSignals stopSignals;
-    parcelock::CConvDlg dialog(profile, QString::fromLocal8Bit(argv[2]));
+    parcelock::MainWindow dialog(profile, QString::fromLocal8Bit(argv[2]));
     dialog.WatchStopSignals(stopSignals);
     if (argc == 5) {
         QTimer::singleShot(0, &dialog, [&] {

@@ -73,7 +73,7 @@ TEST_F(WindowSafetyTest, HeldSettingsLockDelaysTheRunOnlyToTheDeadline)
 
     Type(Work("plain.dat"), Work("out.encrypt"));
     ScriptedSeam seam;
-    seam.AnswerBox(IDOK); // the summary
+    seam.AnswerBox(Answer::Ok); // the summary
     RunToEnd();
 
     ASSERT_EQ(seam.boxes().size(), 1u);
@@ -98,7 +98,7 @@ TEST_F(WindowSafetyTest, FreeSettingsLockSavesTheRecentLists)
     OpenWithCertificate();
     Type(Work("plain.dat"), Work("out.encrypt"));
     ScriptedSeam seam;
-    seam.AnswerBox(IDOK);
+    seam.AnswerBox(Answer::Ok);
     RunToEnd();
     EXPECT_FALSE(LogLines().join(u'\n').contains(LoadString(IDS_RECENT_NOT_SAVED)));
     EXPECT_EQ(profile().GetProfileString("System", "InFile1"), Work("plain.dat"));
@@ -116,7 +116,7 @@ TEST_F(WindowSafetyTest, RunDoesNotWriteThroughALinkPlantedAtTheLog)
     fs::create_symlink(Work("victim"), mirror);
     Type(Work("plain.dat"), Work("out.encrypt"));
     ScriptedSeam seam;
-    seam.AnswerBox(IDOK);
+    seam.AnswerBox(Answer::Ok);
     RunToEnd();
 
     EXPECT_EQ(ReadFile(Work("victim")), "victim's bytes");
@@ -133,8 +133,8 @@ TEST_F(WindowSafetyTest, FailureLineShowsControlCharactersEscaped)
     const std::string target = Work("missing/\x1b[2Jout\n[00:00:00] done.encrypt");
     Type(Work("plain.dat"), target);
     ScriptedSeam seam;
-    seam.AnswerBox(IDOK);
-    seam.AnswerBox(IDOK);
+    seam.AnswerBox(Answer::Ok);
+    seam.AnswerBox(Answer::Ok);
     RunToEnd();
 
     const QString shown = Q(Work("missing/\\x1b[2Jout\\x0a[00:00:00] done.encrypt"));
@@ -144,7 +144,7 @@ TEST_F(WindowSafetyTest, FailureLineShowsControlCharactersEscaped)
                        "be completed.")
             .arg(shown);
     ASSERT_EQ(seam.boxes().size(), 2u);
-    EXPECT_EQ(seam.boxes()[0].extras.detail, failure); // the box's English detail
+    EXPECT_EQ(seam.boxes()[0].detail, failure); // the box's English detail
     const QStringList lines = LogLines();
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[2].sliced(11), failure);

@@ -1,7 +1,7 @@
 #pragma once
 // The one road to message boxes and file dialogs. The program shows the real
-// boxes; a test installs its own UiSeam that answers in advance and records what
-// was asked.
+// boxes; a test installs its own Prompter that answers in advance and records
+// what was asked.
 
 #include <QAccessible>
 #include <QMessageBox>
@@ -9,51 +9,40 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <optional>
+
 class QWidget;
 
 namespace parcelock {
 
-// Buttons and icon of a message box, combined with |.
-enum MessageBoxStyle : unsigned {
-    MB_OK = 0x0,
-    MB_OKCANCEL = 0x1,
-    MB_YESNOCANCEL = 0x3,
-    MB_YESNO = 0x4,
-    MB_BUTTONMASK = 0xF,
-    MB_ICONERROR = 0x10,
-    MB_ICONQUESTION = 0x20,
-    MB_ICONEXCLAMATION = 0x30,
-    MB_ICONINFORMATION = 0x40,
-    MB_ICONMASK = 0xF0,
-    // Which button Enter presses; the first one unless asked otherwise.
-    MB_DEFBUTTON1 = 0x000,
-    MB_DEFBUTTON2 = 0x100,
-    MB_DEFMASK = 0xF00,
+// The buttons a prompt offers.
+enum class PromptKind {
+    Notice,             // OK
+    Confirm,            // OK and Cancel
+    Question,           // Yes and No
+    QuestionWithCancel, // Yes, No and Cancel
 };
 
-// The button that ended a message box (IDOK and IDCANCEL are also the command
-// numbers of the dialogs' OK and cancel buttons).
-enum DialogCommand : int {
-    IDOK = 1,
-    IDCANCEL = 2,
-    IDYES = 6,
-    IDNO = 7,
-    IDEXTRA = 100, // the extra button of a box that has one
+// The button that ended a prompt.
+enum class Answer {
+    Ok,
+    Cancel,
+    Yes,
+    No,
+    Extra, // the extra button of a prompt that has one
 };
 
-// What a box may carry besides its text and buttons.
-struct MessageBoxExtras {
-    QString detail;      // technical text, shown under the box's "Vis detaljer" button
-    QString extraButton; // a button before the others; it returns IDEXTRA
-};
-
-// A message box as it will be shown: caption and icon already decided.
-struct MessageBoxRequest {
-    QString caption;
+// A message box: its text, buttons and the answer Enter gives. ShowPrompt fills
+// in the caption, and an icon left at NoIcon: the exclamation for Notice and
+// Confirm, the question mark for the two questions.
+struct Prompt {
+    PromptKind kind = PromptKind::Notice;
     QString text;
-    unsigned style = MB_OK;
+    std::optional<Answer> defaultAnswer; // none: the first button
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    MessageBoxExtras extras;
+    QString caption;
+    QString detail;      // technical text, shown under the box's "Vis detaljer" button
+    QString extraButton; // a button before the others; it answers Extra
 };
 
 enum class FileDialogKind { Open, Save };
@@ -68,29 +57,29 @@ struct FileDialogRequest {
     bool confirmOverwrite = false; // save: ask before an existing file is chosen
 };
 
-class UiSeam {
+// Message boxes, file dialogs and screen-reader events. The program's own shows
+// the real ones; a test installs one that answers in advance.
+class Prompter {
 public:
-    virtual ~UiSeam() = default;
-    // Returns the DialogCommand of the button pressed.
-    virtual int ShowMessageBox(const MessageBoxRequest& request) = 0;
+    virtual ~Prompter() = default;
+    // Shows a prompt whose caption and icon are decided; the button pressed.
+    virtual Answer Ask(const Prompt& prompt) = 0;
     // Returns the chosen full path, or an empty string when cancelled.
-    virtual QString ShowFileDialog(const FileDialogRequest& request, QWidget* parent) = 0;
+    virtual QString ChooseFile(const FileDialogRequest& request, QWidget* parent) = 0;
     // An event told to screen readers (see AnnounceToScreenReader).
     virtual void Announce(QObject* object, QAccessible::Event event) = 0;
 };
 
-// Routes every box and file dialog to `seam` (nullptr: the real ones). Returns the
-// seam installed before.
-UiSeam* InstallUiSeam(UiSeam* seam);
+// Routes every box and file dialog to `prompter` (nullptr: the real ones).
+// Returns the prompter installed before.
+Prompter* InstallPrompter(Prompter* prompter);
 
-// Shows `text` with the application title as caption and waits for the user.
-// Without an icon flag, OK and OK/Cancel boxes show the exclamation icon, Yes/No
-// and Yes/No/Cancel boxes the question icon.
-int AfxMessageBox(const QString& text, unsigned style = MB_OK);
-// The same with a string-table text.
-int AfxMessageBox(unsigned stringId, unsigned style = MB_OK);
-// The same with technical detail below the text and, optionally, an extra button.
-int AfxMessageBox(const QString& text, unsigned style, const MessageBoxExtras& extras);
+// Shows `prompt` with the application title as caption and waits for the user.
+Answer ShowPrompt(Prompt prompt);
+// An OK box: says `text` and waits.
+void Tell(const QString& text, QMessageBox::Icon icon = QMessageBox::NoIcon);
+// A Yes/No question; true: the user said Yes. `defaultAnswer` is Enter's.
+bool AskYesNo(const QString& question, Answer defaultAnswer);
 
 // Tells a screen reader, when one listens, that `event` happened to `object`.
 void AnnounceToScreenReader(QObject* object, QAccessible::Event event);

@@ -1,27 +1,25 @@
-// The history of runs in the main window: each run recorded after it ends,
-// and the viewer.
+// The history of the window's runs: each run recorded after it ends.
 
-#include "ui/conv_dlg.h"
+#include "run_controller.h"
 
 #include "history/history_file.h"
 #include "history/run_record_of_engine.h"
 #include "activity_log.h"
-#include "history_dialog.h"
 
 #include <QFile>
 
 namespace parcelock {
 
-HistoryPlace CConvDlg::RunHistoryPlace() const
+HistoryPlace RunController::RunHistoryPlace() const
 {
     // The history lies beside the log mirror.
     HistoryPlace place;
-    place.folder = QFile::encodeName(m_strAppDirectory).toStdString();
+    place.folder = QFile::encodeName(m_logFolder).toStdString();
     place.enabled = HistoryEnabled(m_profile);
     return place;
 }
 
-void CConvDlg::RecordRunInHistory(const RecordedEncryption& run)
+void RunController::RecordRunInHistory(const RecordedEncryption& run)
 {
     // A job records its run on its own thread; a run refused before any job
     // is recorded here.
@@ -29,23 +27,14 @@ void CConvDlg::RecordRunInHistory(const RecordedEncryption& run)
     bool recorded = run.recorded;
     if (!recorded && problem.empty()) {
         const RunRecord record = RecordOfRun(
-            kProgramWindow, SourceFile{QFile::encodeName(m_strSourceFile).toStdString()},
-            TargetFile{QFile::encodeName(m_strTargetFile).toStdString()}, &run.recipient,
-            run.result);
+            kProgramWindow, SourceFile{QFile::encodeName(m_sourceFile).toStdString()},
+            TargetFile{QFile::encodeName(m_targetFile).toStdString()}, &run.recipient, run.result);
         recorded = RecordRun(RunHistoryPlace(), record, problem);
     }
     if (!recorded) {
         m_log->LogMessage(QStringLiteral("Historikken ble ikke oppdatert: %1")
                               .arg(QString::fromStdString(problem)));
     }
-}
-
-void CConvDlg::OnShowHistory()
-{
-    if (m_bRunning)
-        return;
-    HistoryDialog history(m_strAppDirectory, this);
-    history.exec();
 }
 
 } // namespace parcelock

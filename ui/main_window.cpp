@@ -1,17 +1,17 @@
-#include "ui/conv_dlg.h"
+#include "ui/main_window.h"
 
 #include "engine/engine.h"
 #include "settings/defaults_check.h"
 #include "settings/profile.h"
 #include "res/images.h"
-#include "about_dlg.h"
+#include "about_dialog.h"
 #include "activity_log.h"
-#include "add_extension_dlg.h"
-#include "background_encryption.h"
+#include "extension_notice.h"
 #include "cipher_text.h"
-#include "data_exchange.h"
 #include "history_dialog.h"
+#include "run_controller.h"
 #include "dialog_units.h"
+#include "first_focus.h"
 #include "log_list.h"
 #include "main_window_controls.h"
 #include "main_window_layout.h"
@@ -34,6 +34,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QShowEvent>
 
 #include <utility>
 
@@ -55,54 +56,77 @@ T* NamedChild(const QWidget* window, const char* name)
 
 } // namespace
 
-CConvDlg::CConvDlg(Profile& profile, QString appDirectory, QWidget* parent)
-    : DialogBase(parent, kWindowFlags), m_profile(profile),
-      m_strAppDirectory(std::move(appDirectory)), m_recipientLoad(std::make_unique<RecipientLoad>())
+MainWindow::MainWindow(Profile& profile, QString logFolder, QWidget* parent)
+    : QDialog(parent, kWindowFlags), m_profile(profile)
 {
-    m_strStartDirectory = QDir::currentPath() + u'/';
     // A lock held by another program must neither freeze the window nor keep
     // a stop signal waiting.
     LockWait wait = m_profile.lockWait();
     wait.pause = [this] { return WaitForSettingsLock(); };
     m_profile.SetLockWait(std::move(wait));
-    m_strCertificateFile =
-        QString::fromStdString(m_profile.GetProfileString(kSettingsSection, kKeyCertificateFile));
-    // Read as the command line reads it, an administrator's default included.
-    m_cipherChoice = ReadContentCipherSetting(m_profile);
     CreateControls();
+    m_run = new RunController(m_profile, std::move(logFolder), m_logList, this);
     ApplyControlTexts();
     ShowCipherBadge();
-    m_log = std::make_unique<ActivityLog>(m_listLog);
-    m_log->PrepareActivityLog(m_strAppDirectory);
 
     auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(about, &QShortcut::activated, this, &CConvDlg::OnAbout);
+    connect(about, &QShortcut::activated, this, &MainWindow::OnAbout);
     auto* history = new QShortcut(HistoryShortcut(), this);
-    connect(history, &QShortcut::activated, this, &CConvDlg::OnShowHistory);
-    connect(m_btnBrowseSource, &QPushButton::clicked, this, &CConvDlg::OnBrowseSource);
-    connect(m_btnBrowseTarget, &QPushButton::clicked, this, &CConvDlg::OnBrowseTarget);
-    connect(m_btnSaveLog, &QPushButton::clicked, this, &CConvDlg::OnSaveLog);
-    connect(m_btnRun, &QPushButton::clicked, this, &CConvDlg::OnOK);
-    connect(m_btnExit, &QPushButton::clicked, this, &CConvDlg::OnExit);
-    connect(m_recipientLine, &RecipientLine::chooseRequested, this, &CConvDlg::OnChooseRecipient);
+    connect(history, &QShortcut::activated, this, &MainWindow::OnShowHistory);
+    connect(m_sourceBrowseButton, &QPushButton::clicked, this, &MainWindow::OnBrowseSource);
+    connect(m_targetBrowseButton, &QPushButton::clicked, this, &MainWindow::OnBrowseTarget);
+    connect(m_saveLogButton, &QPushButton::clicked, this, &MainWindow::OnSaveLog);
+    connect(m_runButton, &QPushButton::clicked, this, &MainWindow::OnOK);
+    connect(m_exitButton, &QPushButton::clicked, this, &MainWindow::OnExit);
+    connect(m_recipientLine, &RecipientLine::chooseRequested, this, &MainWindow::OnChooseRecipient);
     // A pick from the list, or typing and leaving the field, is a new source.
-    connect(m_comboSource, &QComboBox::activated, this, &CConvDlg::FollowSource);
-    connect(m_comboSource->lineEdit(), &QLineEdit::editingFinished, this, &CConvDlg::FollowSource);
+    connect(m_sourceField, &QComboBox::activated, this, &MainWindow::FollowSource);
+    connect(m_sourceField->lineEdit(), &QLineEdit::editingFinished, this,
+            &MainWindow::FollowSource);
+    ConnectRun();
     AcceptFileDrops();
 }
 
-CConvDlg::~CConvDlg()
+void MainWindow::ConnectRun()
+{
+    connect(m_run, &RunController::recipientShown, m_recipientLine, &RecipientLine::SetText);
+    connect(m_run, &RunController::runningChanged, this, &MainWindow::SetRunning);
+    connect(m_run, &RunController::progressed, m_runProgress, &QProgressBar::setValue);
+    connect(m_run, &RunController::finished, this, &MainWindow::OnRunFinished);
+}
+
+ActivityLog& MainWindow::Log() const
+{
+    return m_run->Log();
+}
+
+bool MainWindow::IsRunning() const
+{
+    return m_run->IsRunning();
+}
+
+bool MainWindow::CancelRequested() const
+{
+    return m_run->CancelRequested();
+}
+
+const ContentCipherChoice& MainWindow::CipherChoice() const
+{
+    return m_run->CipherChoice();
+}
+
+MainWindow::~MainWindow()
 {
     LockWait wait = m_profile.lockWait();
     wait.pause = nullptr; // it would call into this window
     m_profile.SetLockWait(std::move(wait));
     // Deleting the fields takes their focus away, which would report a source
     // change to a window that is half gone.
-    disconnect(m_comboSource->lineEdit(), nullptr, this, nullptr);
-    disconnect(m_comboSource, nullptr, this, nullptr);
+    disconnect(m_sourceField->lineEdit(), nullptr, this, nullptr);
+    disconnect(m_sourceField, nullptr, this, nullptr);
 }
 
-void CConvDlg::CreateControls()
+void MainWindow::CreateControls()
 {
     // Table order, which is also the tab order.
     const DialogUnits du(font());
@@ -110,53 +134,61 @@ void CConvDlg::CreateControls()
     QLabel* caption = nullptr; // a label names the control after it
     for (const ControlSpec& row : MainWindowControls()) {
         QWidget* control = CreateMainWindowControl(row, du, this);
-        SetControlId(control, row.id, QLatin1String(row.name));
+        control->setObjectName(QLatin1String(row.name));
         if (caption != nullptr)
             caption->setBuddy(control);
         caption = row.kind == ControlKind::Label ? static_cast<QLabel*>(control) : nullptr;
     }
-    m_comboSource = NamedChild<QComboBox>(this, "sourceField");
-    m_comboTarget = NamedChild<QComboBox>(this, "targetField");
-    m_btnBrowseSource = NamedChild<QPushButton>(this, "browseSourceButton");
-    m_btnBrowseTarget = NamedChild<QPushButton>(this, "browseTargetButton");
-    m_listLog = NamedChild<LogList>(this, "logList");
-    m_btnSaveLog = NamedChild<QPushButton>(this, "saveLogButton");
-    m_progressRun = NamedChild<QProgressBar>(this, "runProgress");
+    m_sourceField = NamedChild<QComboBox>(this, "sourceField");
+    m_targetField = NamedChild<QComboBox>(this, "targetField");
+    m_sourceBrowseButton = NamedChild<QPushButton>(this, "browseSourceButton");
+    m_targetBrowseButton = NamedChild<QPushButton>(this, "browseTargetButton");
+    m_logList = NamedChild<LogList>(this, "logList");
+    m_saveLogButton = NamedChild<QPushButton>(this, "saveLogButton");
+    m_runProgress = NamedChild<QProgressBar>(this, "runProgress");
     m_recipientLine = NamedChild<RecipientLine>(this, "recipientLine");
-    m_btnRun = NamedChild<QPushButton>(this, "runButton");
-    m_btnExit = NamedChild<QPushButton>(this, "exitButton");
-    m_btnRun->setDefault(true); // the OK command
+    m_runButton = NamedChild<QPushButton>(this, "runButton");
+    m_exitButton = NamedChild<QPushButton>(this, "exitButton");
+    m_runButton->setDefault(true); // the OK command
     // The recipient line ends exactly where the log list ends, whatever the
     // rounding of either width.
     QRect line = m_recipientLine->geometry();
-    line.setRight(m_listLog->geometry().right());
+    line.setRight(m_logList->geometry().right());
     m_recipientLine->setGeometry(line);
 }
 
-bool CConvDlg::OnInitDialog()
+void MainWindow::showEvent(QShowEvent* event)
+{
+    if (!m_initialised && !event->spontaneous()) {
+        m_initialised = true;
+        Initialise();
+        FocusFirstTabStop(this);
+    }
+    QDialog::showEvent(event);
+}
+
+void MainWindow::Initialise()
 {
     setWindowTitle(ApplicationTitle());
-    DialogBase::OnInitDialog();
     setWindowIcon(LoadIconResource(IDI_APP));
 
-    LoadRecentPaths(m_comboSource, kKeyRecentSourcePrefix);
-    LoadRecentPaths(m_comboTarget, kKeyRecentTargetPrefix);
+    LoadRecentPaths(m_sourceField, kKeyRecentSourcePrefix);
+    LoadRecentPaths(m_targetField, kKeyRecentTargetPrefix);
 
     const DialogUnits du(font());
-    m_listLog->setHorizontalExtent(1000);
-    m_listLog->setTabStopDistance(du.ToPixelsX(100 / du.baseX()));
+    m_logList->setHorizontalExtent(1000);
+    m_logList->setTabStopDistance(du.ToPixelsX(100 / du.baseX()));
 
     ApplyOpenWith();
-    m_strFollowedSource = m_comboSource->currentText();
+    m_followedSource = m_sourceField->currentText();
     UpdateRecipientLine();
     // Said once, where the administrator's file has a key or section this
     // program does not know: a typo must not silently mean nothing.
     for (const std::string& unknown : UnknownDefaultsSettings(m_profile.defaultFiles()))
-        m_log->LogMessage(Fill(IDS_DEFAULTS_NOT_UNDERSTOOD, QString::fromStdString(unknown)));
-    return true;
+        Log().LogMessage(Fill(IDS_DEFAULTS_NOT_UNDERSTOOD, QString::fromStdString(unknown)));
 }
 
-void CConvDlg::ApplyControlTexts()
+void MainWindow::ApplyControlTexts()
 {
     // Without a name a field is read out by its content, an icon button not at all.
     for (const ControlSpec& row : MainWindowControls()) {
@@ -172,24 +204,15 @@ void CConvDlg::ApplyControlTexts()
     }
 }
 
-void CConvDlg::AnnounceRunEnd(const QString& summary)
+void MainWindow::AnnounceRunEnd(const QString& summary)
 {
     // The log is the window's status: it carries the summary, and a screen
     // reader is told at once, also when no summary box follows.
-    m_listLog->setAccessibleDescription(summary);
-    AnnounceToScreenReader(m_listLog, QAccessible::Alert);
+    m_logList->setAccessibleDescription(summary);
+    AnnounceToScreenReader(m_logList, QAccessible::Alert);
 }
 
-void CConvDlg::DoDataExchange(DataExchange& dx)
-{
-    DialogBase::DoDataExchange(dx);
-    dx.ComboText(m_comboSource, m_strSourceFile);
-    dx.MaxUtf8Bytes(m_strSourceFile, kMaxPathBytes);
-    dx.ComboText(m_comboTarget, m_strTargetFile);
-    dx.MaxUtf8Bytes(m_strTargetFile, kMaxPathBytes);
-}
-
-void CConvDlg::LoadRecentPaths(QComboBox* combo, const char* keyPrefix)
+void MainWindow::LoadRecentPaths(QComboBox* combo, const char* keyPrefix)
 {
     // Empty keys leave no gap; duplicates are kept as stored.
     for (int n = 1; n <= kMaxRecentPaths; ++n) {
@@ -204,7 +227,7 @@ void CConvDlg::LoadRecentPaths(QComboBox* combo, const char* keyPrefix)
     }
 }
 
-void CConvDlg::PromoteRecentPath(QComboBox* combo, const QString& path)
+void MainWindow::PromoteRecentPath(QComboBox* combo, const QString& path)
 {
     for (int i = 0; i < combo->count(); ++i) {
         if (combo->itemText(i).compare(path, Qt::CaseInsensitive) == 0) {
@@ -219,9 +242,9 @@ void CConvDlg::PromoteRecentPath(QComboBox* combo, const QString& path)
     combo->setEditText(path); // also when entry 0 was already the current one
 }
 
-void CConvDlg::ApplyTargetExtension(bool allowNotice)
+void MainWindow::ApplyTargetExtension(bool allowNotice)
 {
-    QLineEdit* field = m_comboTarget->lineEdit();
+    QLineEdit* field = m_targetField->lineEdit();
     const QString name = TrimWhiteSpace(field != nullptr ? field->text() : QString());
     // A name with the extension keeps its text, white space included.
     if (name.isEmpty() || HasEncryptExtension(name))
@@ -230,54 +253,52 @@ void CConvDlg::ApplyTargetExtension(bool allowNotice)
 
     if (allowNotice &&
         m_profile.GetProfileInt(kSettingsSection, kKeyDontShowAddExtension, 0) == 0) {
-        CDlgAddExtension notice(m_profile, this);
+        ExtensionNotice notice(m_profile, this);
         notice.exec();
     }
 }
 
-void CConvDlg::FollowSource()
+void MainWindow::FollowSource()
 {
-    const QString source = m_comboSource->currentText();
-    if (m_bRunning || TrimWhiteSpace(source).isEmpty())
+    const QString source = m_sourceField->currentText();
+    if (IsRunning() || TrimWhiteSpace(source).isEmpty())
         return; // a cleared field keeps the source the target was proposed from
-    const QString target = m_comboTarget->currentText();
-    const QString followed = TargetAfterSourceChange(m_strFollowedSource, source, target);
-    m_strFollowedSource = source;
-    if (followed != target) {
-        m_comboTarget->setEditText(followed);
-        m_strTargetFile = followed;
-    }
+    const QString target = m_targetField->currentText();
+    const QString followed = TargetAfterSourceChange(m_followedSource, source, target);
+    m_followedSource = source;
+    if (followed != target)
+        m_targetField->setEditText(followed);
 }
 
-void CConvDlg::OnAbout()
+void MainWindow::OnAbout()
 {
-    if (m_bRunning)
+    if (IsRunning())
         return;
-    CAboutDlg about(this, CipherLine(m_cipherChoice));
+    AboutDialog about(this, CipherLine(CipherChoice()));
     about.exec();
 }
 
-void CConvDlg::ShowCipherBadge()
+void MainWindow::ShowCipherBadge()
 {
     auto* badge = findChild<QLabel*>(QStringLiteral("creditPicture"));
     if (badge == nullptr)
         return;
-    badge->setPixmap(CipherBadge(m_cipherChoice, badge->size()));
-    badge->setToolTip(CipherBadgeTip(m_cipherChoice));
-    badge->setAccessibleName(CipherBadgeTip(m_cipherChoice));
+    badge->setPixmap(CipherBadge(CipherChoice(), badge->size()));
+    badge->setToolTip(CipherBadgeTip(CipherChoice()));
+    badge->setAccessibleName(CipherBadgeTip(CipherChoice()));
 }
 
-void CConvDlg::OnBrowseSource()
+void MainWindow::OnBrowseSource()
 {
     FileDialogRequest request;
     request.kind = FileDialogKind::Open;
     request.title = LoadString(IDS_OPEN_SOURCE_TITLE);
     request.nameFilters = NameFiltersFromTable(LoadString(IDS_SOURCE_FILTER));
     request.fileMustExist = true;
-    BrowseInto(m_comboSource, request, m_strSourceFile);
+    BrowseInto(m_sourceField, request);
 }
 
-void CConvDlg::OnBrowseTarget()
+void MainWindow::OnBrowseTarget()
 {
     // The name goes in unchanged: the extension and the question about replacing
     // an existing file belong to the run.
@@ -286,62 +307,69 @@ void CConvDlg::OnBrowseTarget()
     request.title = LoadString(IDS_SAVE_TARGET_TITLE);
     request.nameFilters = NameFiltersFromTable(LoadString(IDS_TARGET_FILTER));
     request.confirmOverwrite = false;
-    BrowseInto(m_comboTarget, request, m_strTargetFile);
+    BrowseInto(m_targetField, request);
 }
 
-void CConvDlg::BrowseInto(QComboBox* combo, FileDialogRequest request, QString& member)
+void MainWindow::BrowseInto(QComboBox* combo, FileDialogRequest request)
 {
     request.initialName = combo->currentText();
     const QString path = RunFileDialog(request, this);
     if (path.isEmpty())
         return;
     PromoteRecentPath(combo, path);
-    member = path;
-    if (combo == m_comboSource)
+    if (combo == m_sourceField)
         FollowSource();
 }
 
-void CConvDlg::keyPressEvent(QKeyEvent* event)
+void MainWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         OnCancel();
         event->accept();
         return;
     }
-    DialogBase::keyPressEvent(event);
+    QDialog::keyPressEvent(event);
 }
 
-void CConvDlg::contextMenuEvent(QContextMenuEvent* event)
+void MainWindow::contextMenuEvent(QContextMenuEvent* event)
 {
     // The window menu of this platform cannot be extended; the About item lives in
     // the window's own context menu instead.
     const QString aboutText = LoadString(IDS_ABOUTBOX);
-    if (aboutText.isEmpty() || m_bRunning) {
-        DialogBase::contextMenuEvent(event);
+    if (aboutText.isEmpty() || IsRunning()) {
+        QDialog::contextMenuEvent(event);
         return;
     }
     QMenu menu(this);
     AddRecipientActions(menu);
     menu.addSeparator();
     const QAction* history = menu.addAction(HistoryMenuText());
-    connect(history, &QAction::triggered, this, &CConvDlg::OnShowHistory);
+    connect(history, &QAction::triggered, this, &MainWindow::OnShowHistory);
     const QAction* about = menu.addAction(aboutText);
     event->accept();
     if (menu.exec(event->globalPos()) == about)
         OnAbout();
 }
 
-void CConvDlg::changeEvent(QEvent* event)
+void MainWindow::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized)) {
         setWindowState(windowState() & ~Qt::WindowMaximized);
         return;
     }
     // Back in the window, the user may have put a certificate in place meanwhile.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_bRunning &&
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !IsRunning() &&
         m_recipientLine != nullptr && isVisible())
         UpdateRecipientLine();
-    DialogBase::changeEvent(event);
+    QDialog::changeEvent(event);
+}
+
+void MainWindow::OnShowHistory()
+{
+    if (IsRunning())
+        return;
+    HistoryDialog history(m_run->LogFolder(), this);
+    history.exec();
 }
 
 } // namespace parcelock

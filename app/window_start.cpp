@@ -1,11 +1,9 @@
-#include "app/conv_app.h"
+#include "app/window_start.h"
 
 #include "base/stop_signals.h"
 #include "settings/private_folder.h"
 #include "settings/settings_location.h"
-#include "ui/conv_dlg.h"
-
-#include <QString>
+#include "ui/main_window.h"
 
 namespace parcelock {
 
@@ -18,34 +16,35 @@ QString SourceFromArguments(const QStringList& arguments)
             options = false;
             continue;
         }
-        if (options && argument.startsWith(u'-'))
+        if (options && argument.startsWith(u'-')) {
             continue;
+        }
         return argument;
     }
     return {};
 }
 
-CConvApp::CConvApp() : m_profile(std::string{}) {}
-
-bool CConvApp::InitInstance()
+ProgramSettings OpenProgramSettings()
 {
     // Found through the running executable, whatever the current directory:
     // beside it when its folder is writable, else in the user's own folders.
     const SettingsLocation location = LocateSettingsOfThisProgram();
-    m_profile = ProfileAt(location);
     if (location.perUser) {
         // The window writes its log mirror there from its first run on; a
         // failure shows then, as for any log folder that cannot be written.
         MakePrivateFolders(location.logFolder);
     }
+    return {ProfileAt(location), QString::fromStdString(location.logFolder)};
+}
 
+int RunMainWindow(Profile& profile, const QString& logFolder, const QString& sourceToOpen)
+{
     // Logout, Ctrl+C in the starting terminal or a kill close the window cleanly.
     const StopSignals stopSignals;
-    CConvDlg dialog(m_profile, QString::fromStdString(location.logFolder));
-    dialog.WatchStopSignals(stopSignals);
-    dialog.OpenWithSource(m_strSourceToOpen);
-    dialog.exec(); // the result is of no interest
-    return false;
+    MainWindow window(profile, logFolder);
+    window.WatchStopSignals(stopSignals);
+    window.OpenWithSource(sourceToOpen);
+    return window.exec();
 }
 
 } // namespace parcelock

@@ -1,7 +1,7 @@
 // The recipient certificate in the main window: the line that names it, choosing
 // another file, and the question before a run when its dates are wrong.
 
-#include "ui/conv_dlg.h"
+#include "run_controller.h"
 
 #include "engine/engine.h"
 #include "history/run_record_of_engine.h"
@@ -11,15 +11,12 @@
 #include "activity_log.h"
 #include "cipher_text.h"
 #include "recipient_change.h"
-#include "recipient_line.h"
 #include "recipient_text.h"
 #include "resource_text.h"
 #include "ui/ui_seam.h"
 
-#include <QAction>
 #include <QDateTime>
 #include <QFile>
-#include <QMenu>
 
 #include <optional>
 
@@ -33,12 +30,12 @@ std::string NativePath(const QString& path)
 
 } // namespace
 
-void CConvDlg::UpdateRecipientLine()
+void RunController::ReadRecipient()
 {
     // The same two arguments as the run, so the line and the run never disagree.
     // Never waits on a pipe: the window must stay alive whatever stands there.
     *m_recipientLoad =
-        LoadRecipient({NativePath(m_strCertificateFile), NativePath(m_strStartDirectory), false});
+        LoadRecipient({NativePath(m_certificateFile), NativePath(m_startDirectory), false});
     RecipientView view = ViewRecipient(*m_recipientLoad, QDateTime::currentSecsSinceEpoch());
     // A settings file passed over could have named another recipient.
     AddSkippedSettings(view, m_profile.SkippedFiles());
@@ -70,11 +67,11 @@ void CConvDlg::UpdateRecipientLine()
         view.toolTip = view.text + view.toolTip.mid(view.toolTip.indexOf(u'\n'));
         warning = true;
     }
-    m_recipientLine->SetText(view.text, view.toolTip, warning);
-    m_strDatesQuestion = view.question;
+    emit recipientShown(view.text, view.toolTip, warning);
+    m_datesQuestion = view.question;
 }
 
-KnownRecipients CConvDlg::KnownRecipientStore() const
+KnownRecipients RunController::KnownRecipientStore() const
 {
     return KnownRecipients::BesideSettings(m_profile.path(),
                                            m_profile.folder() == Profile::Folder::MakePrivate
@@ -82,14 +79,14 @@ KnownRecipients CConvDlg::KnownRecipientStore() const
                                                : KnownRecipients::Folder::Existing);
 }
 
-std::string CConvDlg::RecipientSourceKey() const
+std::string RunController::RecipientSourceKey() const
 {
-    const std::string start = NativePath(m_strStartDirectory);
-    return m_strCertificateFile.isEmpty() ? DiscoverySourceKey(start, "/")
-                                          : NamedSourceKey(NativePath(m_strCertificateFile), start);
+    const std::string start = NativePath(m_startDirectory);
+    return m_certificateFile.isEmpty() ? DiscoverySourceKey(start, "/")
+                                       : NamedSourceKey(NativePath(m_certificateFile), start);
 }
 
-bool CConvDlg::RememberRecipient(const Recipient& recipient, QString& problem)
+bool RunController::RememberRecipient(const Recipient& recipient, QString& problem)
 {
     std::string why;
     if (KnownRecipientStore().Remember(RecipientSourceKey(), IdentityOf(recipient), why)) {
@@ -100,11 +97,11 @@ bool CConvDlg::RememberRecipient(const Recipient& recipient, QString& problem)
     return false;
 }
 
-bool CConvDlg::ConfirmRecipientChange()
+bool RunController::ConfirmRecipientChange()
 {
     // A file the check needs that cannot be used stops every run.
     if (m_recipientDecision.verdict == RecipientVerdict::Unusable) {
-        AfxMessageBox(UncheckableMessage(m_recipientDecision), MB_OK | MB_ICONERROR);
+        Tell(UncheckableMessage(m_recipientDecision), QMessageBox::Critical);
         return false;
     }
     // A certificate that could not be loaded has nothing to compare: the run
@@ -113,21 +110,21 @@ bool CConvDlg::ConfirmRecipientChange()
         return true;
     const CertificateIdentity now = IdentityOf(m_recipientLoad->recipient);
     if (!m_recipientDecision.needsYes()) {
-        AfxMessageBox(NotPinnedMessage(now, m_recipientDecision.pin), MB_OK | MB_ICONERROR);
+        Tell(NotPinnedMessage(now, m_recipientDecision.pin), QMessageBox::Critical);
         return false;
     }
     const QString question =
         m_recipientDecision.verdict == RecipientVerdict::Changed
             ? ChangedRecipientQuestion(m_recipientDecision.remembered.certificate, now)
             : UnreadableEntryQuestion(m_recipientDecision, now);
-    if (AfxMessageBox(question, MB_YESNO | MB_DEFBUTTON2) != IDYES)
+    if (!AskYesNo(question, Answer::No))
         return false;
     // The user's yes is kept at once; the run's log says if it could not be.
-    RememberRecipient(m_recipientLoad->recipient, m_strRecipientProblem);
+    RememberRecipient(m_recipientLoad->recipient, m_recipientProblem);
     return true;
 }
 
-void CConvDlg::RecordRecipientAfterRun(const RecordedEncryption& run)
+void RunController::RecordRecipientAfterRun(const RecordedEncryption& run)
 {
     // Only the certificate the run encrypted for is remembered, and only when
     // the check before the run was made for that same certificate.
@@ -137,80 +134,55 @@ void CConvDlg::RecordRecipientAfterRun(const RecordedEncryption& run)
         m_recipientLoad->recipient.fingerprintSha256 == run.recipient.fingerprintSha256;
     if (run.result.ok() && checked &&
         (verdict == RecipientVerdict::FirstUse || verdict == RecipientVerdict::Pinned))
-        RememberRecipient(run.recipient, m_strRecipientProblem);
-    if (!m_strRecipientProblem.isEmpty())
-        m_log->LogMessage(m_strRecipientProblem);
-    m_strRecipientProblem.clear();
+        RememberRecipient(run.recipient, m_recipientProblem);
+    if (!m_recipientProblem.isEmpty())
+        m_log->LogMessage(m_recipientProblem);
+    m_recipientProblem.clear();
 }
 
-void CConvDlg::OnChooseRecipient()
+void RunController::ChooseCertificate(const QString& path)
 {
-    if (m_bRunning)
-        return;
-    FileDialogRequest request;
-    request.kind = FileDialogKind::Open;
-    request.title = LoadString(IDS_CHOOSE_RECIPIENT_TITLE);
-    request.nameFilters = NameFiltersFromTable(LoadString(IDS_CERTIFICATE_FILTER));
-    request.fileMustExist = true;
-    // Start where the current choice is, else in the folder that discovery searches.
-    request.initialName =
-        m_strCertificateFile.isEmpty() ? m_strStartDirectory : m_strCertificateFile;
-    const QString path = RunFileDialog(request, this);
-    if (path.isEmpty())
-        return;
-    m_strCertificateFile = path;
+    m_certificateFile = path;
     m_profile.WriteProfileString(kSettingsSection, kKeyCertificateFile, path.toStdString());
-    UpdateRecipientLine();
+    ReadRecipient();
     // Choosing the file is the user's yes to its certificate.
     QString problem;
     if (m_recipientLoad->result.ok() && !RememberRecipient(m_recipientLoad->recipient, problem))
         m_log->LogMessage(problem);
 }
 
-void CConvDlg::OnUseStartFolderCertificate()
+void RunController::UseStartFolderCertificate()
 {
-    if (m_bRunning)
-        return;
-    m_strCertificateFile.clear();
+    m_certificateFile.clear();
     m_profile.WriteProfileString(kSettingsSection, kKeyCertificateFile, std::string());
-    UpdateRecipientLine();
+    ReadRecipient();
 }
 
-void CConvDlg::OnUseDefaultRecipient()
+void RunController::UseDefaultRecipient()
 {
-    if (m_bRunning)
-        return;
     // Without the user's own key, an administrator's default applies again.
     m_profile.DeleteProfileKey(kSettingsSection, kKeyCertificateFile);
-    m_strCertificateFile =
+    m_certificateFile =
         QString::fromStdString(m_profile.GetProfileString(kSettingsSection, kKeyCertificateFile));
-    UpdateRecipientLine();
+    ReadRecipient();
 }
 
-bool CConvDlg::ConfirmRecipientDates()
+bool RunController::ConfirmRecipientDates()
 {
     // Encryption itself does not look at dates; only the user decides.
-    if (m_strDatesQuestion.isEmpty())
+    if (m_datesQuestion.isEmpty())
         return true;
     // Nei is the default: a bare Enter must not send a file the recipient may refuse.
-    return AfxMessageBox(m_strDatesQuestion, MB_YESNO | MB_DEFBUTTON2) == IDYES;
+    return AskYesNo(m_datesQuestion, Answer::No);
 }
 
-void CConvDlg::AddRecipientActions(QMenu& menu)
+std::optional<bool> RunController::DefaultRecipientDiffers() const
 {
-    const QAction* choose = menu.addAction(LoadString(IDS_CHOOSE_RECIPIENT));
-    connect(choose, &QAction::triggered, this, &CConvDlg::OnChooseRecipient);
-    QAction* useStartFolder = menu.addAction(LoadString(IDS_USE_START_FOLDER_CERTIFICATE));
-    useStartFolder->setEnabled(!m_strCertificateFile.isEmpty());
-    connect(useStartFolder, &QAction::triggered, this, &CConvDlg::OnUseStartFolderCertificate);
-    // Offered only where an administrator has named a recipient for everyone.
     const std::optional<std::string> adminDefault =
         m_profile.GetDefaultString(kSettingsSection, kKeyCertificateFile);
-    if (adminDefault && !adminDefault->empty()) {
-        QAction* useDefault = menu.addAction(LoadString(IDS_USE_DEFAULT_RECIPIENT));
-        useDefault->setEnabled(m_strCertificateFile != QString::fromStdString(*adminDefault));
-        connect(useDefault, &QAction::triggered, this, &CConvDlg::OnUseDefaultRecipient);
-    }
+    if (!adminDefault || adminDefault->empty())
+        return std::nullopt;
+    return m_certificateFile != QString::fromStdString(*adminDefault);
 }
 
 } // namespace parcelock

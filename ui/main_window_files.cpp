@@ -1,8 +1,9 @@
 // Files that reach the main window from outside: dropped on it, or named on the
 // command line.
 
-#include "ui/conv_dlg.h"
+#include "ui/main_window.h"
 
+#include "run_controller.h"
 #include "target_name.h"
 
 #include <QComboBox>
@@ -46,26 +47,26 @@ bool ChooseDropAction(QDropEvent& event)
 
 } // namespace
 
-void CConvDlg::AcceptFileDrops()
+void MainWindow::AcceptFileDrops()
 {
     setAcceptDrops(true);
     // The fields take dragged text themselves; a dragged file is the window's.
-    for (QComboBox* combo : {m_comboSource, m_comboTarget})
+    for (QComboBox* combo : {m_sourceField, m_targetField})
         combo->lineEdit()->installEventFilter(this);
 }
 
-QComboBox* CConvDlg::DropField(QWidget* over) const
+QComboBox* MainWindow::DropField(QWidget* over) const
 {
-    if (m_bRunning)
+    if (IsRunning())
         return nullptr;
     for (QWidget* w = over; w != nullptr && w != this; w = w->parentWidget()) {
-        if (w == m_comboTarget)
-            return m_comboTarget;
+        if (w == m_targetField)
+            return m_targetField;
     }
-    return m_comboSource;
+    return m_sourceField;
 }
 
-void CConvDlg::AnswerFileDrag(QDropEvent& event, QWidget* over) const
+void MainWindow::AnswerFileDrag(QDropEvent& event, QWidget* over) const
 {
     if (DropField(over) != nullptr && !DraggedFile(event).isEmpty() && ChooseDropAction(event))
         event.accept();
@@ -73,7 +74,7 @@ void CConvDlg::AnswerFileDrag(QDropEvent& event, QWidget* over) const
         event.ignore();
 }
 
-void CConvDlg::DropFile(QDropEvent& event, QWidget* over)
+void MainWindow::DropFile(QDropEvent& event, QWidget* over)
 {
     QComboBox* field = DropField(over);
     const QString path = DraggedFile(event);
@@ -83,27 +84,26 @@ void CConvDlg::DropFile(QDropEvent& event, QWidget* over)
     }
     event.accept();
     PromoteRecentPath(field, path);
-    (field == m_comboTarget ? m_strTargetFile : m_strSourceFile) = path;
-    if (field == m_comboSource)
+    if (field == m_sourceField)
         FollowSource();
 }
 
-void CConvDlg::dragEnterEvent(QDragEnterEvent* event)
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     AnswerFileDrag(*event, childAt(event->position().toPoint()));
 }
 
-void CConvDlg::dragMoveEvent(QDragMoveEvent* event)
+void MainWindow::dragMoveEvent(QDragMoveEvent* event)
 {
     AnswerFileDrag(*event, childAt(event->position().toPoint()));
 }
 
-void CConvDlg::dropEvent(QDropEvent* event)
+void MainWindow::dropEvent(QDropEvent* event)
 {
     DropFile(*event, childAt(event->position().toPoint()));
 }
 
-bool CConvDlg::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     auto* field = qobject_cast<QLineEdit*>(watched);
     const QEvent::Type type = event->type();
@@ -118,26 +118,24 @@ bool CConvDlg::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    return DialogBase::eventFilter(watched, event);
+    return QDialog::eventFilter(watched, event);
 }
 
-void CConvDlg::OpenWithSource(const QString& path)
+void MainWindow::OpenWithSource(const QString& path)
 {
     // A relative name is taken from the folder the program was started in.
-    const QDir start(m_strStartDirectory);
-    m_strOpenWith = path.isEmpty() ? QString() : QDir::cleanPath(start.absoluteFilePath(path));
+    const QDir start(m_run->StartDirectory());
+    m_openWith = path.isEmpty() ? QString() : QDir::cleanPath(start.absoluteFilePath(path));
 }
 
-void CConvDlg::ApplyOpenWith()
+void MainWindow::ApplyOpenWith()
 {
-    if (m_strOpenWith.isEmpty())
+    if (m_openWith.isEmpty())
         return;
     // The target is proposed as for any new source, without the notice: the
     // user has not typed a name that needed changing.
-    m_strSourceFile = m_strOpenWith;
-    m_comboSource->setEditText(m_strSourceFile);
-    m_strTargetFile = ProposedTarget(m_strSourceFile);
-    m_comboTarget->setEditText(m_strTargetFile);
+    m_sourceField->setEditText(m_openWith);
+    m_targetField->setEditText(ProposedTarget(m_openWith));
 }
 
 } // namespace parcelock

@@ -1,11 +1,11 @@
 // Ending a run early and closing the window: the cancel command, the close
 // box during a run, and the stop signals.
 
-#include "ui/conv_dlg.h"
+#include "ui/main_window.h"
 
 #include "base/stop_signals.h"
-#include "background_encryption.h"
-#include "res/strings.h"
+#include "run_controller.h"
+#include "resource_text.h"
 #include "ui/ui_seam.h"
 
 #include <QApplication>
@@ -16,60 +16,54 @@
 
 namespace parcelock {
 
-void CConvDlg::OnCancel()
+void MainWindow::OnCancel()
 {
     CancelRun();
 }
 
-void CConvDlg::OnExit()
+void MainWindow::OnExit()
 {
-    if (m_bRunning)
+    if (IsRunning())
         CancelRun();
     else
         reject();
 }
 
-void CConvDlg::CancelRun()
+void MainWindow::CancelRun()
 {
-    if (!m_bRunning)
-        return;
-    m_cancelRun = true;
-    if (m_job)
-        m_job->cancel();
+    m_run->Cancel();
 }
 
-void CConvDlg::CloseAfterRun()
+void MainWindow::CloseAfterRun()
 {
-    m_closeRequested = true;
-    CancelRun();
+    m_run->RequestClose();
 }
 
-void CConvDlg::reject()
+void MainWindow::reject()
 {
-    if (m_bRunning)
+    if (IsRunning())
         return; // the run ends first
-    DialogBase::reject();
+    QDialog::reject();
 }
 
-void CConvDlg::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (!m_bRunning) {
-        DialogBase::closeEvent(event);
+    if (!IsRunning()) {
+        QDialog::closeEvent(event);
         return;
     }
     // The window closes when the run has finished.
     event->ignore();
-    if (m_closeRequested || m_askingToClose)
+    // A box standing above the window is answered first, the close question too.
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (m_run->CloseRequested() || (modal != nullptr && modal != this))
         return;
-    m_askingToClose = true;
     // Nei is the default: a stray Enter must not throw a long run away.
-    const int answer = AfxMessageBox(IDS_CLOSE_DURING_RUN, MB_YESNO | MB_DEFBUTTON2);
-    m_askingToClose = false;
-    if (answer == IDYES)
+    if (AskYesNo(LoadString(IDS_CLOSE_DURING_RUN), Answer::No))
         CloseAfterRun();
 }
 
-void CConvDlg::WatchStopSignals(const StopSignals& stopSignals)
+void MainWindow::WatchStopSignals(const StopSignals& stopSignals)
 {
     delete m_stopNotifier;
     m_stopNotifier = nullptr;
@@ -77,24 +71,22 @@ void CConvDlg::WatchStopSignals(const StopSignals& stopSignals)
     if (fd < 0)
         return;
     m_stopNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    connect(m_stopNotifier, &QSocketNotifier::activated, this, &CConvDlg::OnStopSignal);
+    connect(m_stopNotifier, &QSocketNotifier::activated, this, &MainWindow::OnStopSignal);
 }
 
-void CConvDlg::OnStopSignal()
+void MainWindow::OnStopSignal()
 {
     char drained[64];
     while (::read(static_cast<int>(m_stopNotifier->socket()), drained, sizeof drained) > 0) {
     }
     // No question: whoever sent the signal wants the program gone.
-    m_closeRequested = true;
+    m_run->RequestClose();
     CloseModalWindows();
-    if (m_bRunning)
-        CancelRun();
-    else
+    if (!IsRunning())
         reject();
 }
 
-void CConvDlg::CloseModalWindows()
+void MainWindow::CloseModalWindows()
 {
     QWidget* previous = nullptr;
     while (QWidget* modal = QApplication::activeModalWidget()) {

@@ -1,11 +1,13 @@
-#include "about_dlg.h"
+#include "about_dialog.h"
 
 #include "res/images.h"
 #include "dialog_units.h"
+#include "first_focus.h"
 #include "resource_text.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include <utility>
 
@@ -36,8 +38,8 @@ QLabel* CreatePicture(unsigned bitmapId, QPoint position, QWidget* parent)
 
 } // namespace
 
-CAboutDlg::CAboutDlg(QWidget* parent, QString cipherLine)
-    : DialogBase(parent, kWindowFlags), m_strCipherLine(std::move(cipherLine))
+AboutDialog::AboutDialog(QWidget* parent, QString cipherLine)
+    : QDialog(parent, kWindowFlags), m_cipherLine(std::move(cipherLine))
 {
     const DialogUnits du(font());
     setFixedSize(du.ToPixels(319, 143));
@@ -45,11 +47,11 @@ CAboutDlg::CAboutDlg(QWidget* parent, QString cipherLine)
     CreatePicture(IDB_PROGRAM, {du.ToPixelsX(13), du.ToPixelsY(13)}, this);
 
     m_labelNameVersion = CreateText(this);
-    SetControlId(m_labelNameVersion, IDC_NAME_VERSION, QStringLiteral("nameVersionLabel"));
+    m_labelNameVersion->setObjectName(QStringLiteral("nameVersionLabel"));
     m_labelNameVersion->setGeometry(du.ToPixels(70, 13, 175, 16));
 
     m_labelCopyright = CreateText(this);
-    SetControlId(m_labelCopyright, IDC_COPYRIGHT, QStringLiteral("copyrightLabel"));
+    m_labelCopyright->setObjectName(QStringLiteral("copyrightLabel"));
     m_labelCopyright->setGeometry(du.ToPixels(71, 46, 175, 8));
 
     // The key that opens the box, for a window menu that cannot hold the item.
@@ -58,28 +60,30 @@ CAboutDlg::CAboutDlg(QWidget* parent, QString cipherLine)
     key->setGeometry(du.ToPixels(71, 60, 175, 8));
 
     m_labelCipher = CreateText(this);
-    SetControlId(m_labelCipher, IDC_CIPHER, QStringLiteral("cipherLabel"));
+    m_labelCipher->setObjectName(QStringLiteral("cipherLabel"));
     m_labelCipher->setGeometry(du.ToPixels(71, 74, 175, 8));
 
     CreatePicture(IDB_BANNER, {du.ToPixelsX(70), du.ToPixelsY(97)}, this);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    SetControlId(ok, IDC_OK, QStringLiteral("okButton"));
+    ok->setObjectName(QStringLiteral("okButton"));
     ok->setGeometry(du.ToPixels(262, 7, 50, 14));
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &CAboutDlg::accept);
+    connect(ok, &QPushButton::clicked, this, &AboutDialog::accept);
 }
 
-bool CAboutDlg::OnInitDialog()
+void AboutDialog::showEvent(QShowEvent* event)
 {
-    DialogBase::OnInitDialog();
-    // Centring over the owner happens when the box is shown: the base dialog places
+    // Centring over the owner happens when the box is shown: the dialog places
     // a window with a parent in the middle of it.
-    setWindowTitle(ApplicationTitle());
-    m_labelNameVersion->setText(QStringLiteral("Parcelock 2025\nVersion 2.97"));
-    m_labelCopyright->setText(QStringLiteral("Copyright © 2025 Parcelock"));
-    m_labelCipher->setText(m_strCipherLine);
-    return true;
+    if (!event->spontaneous()) {
+        setWindowTitle(ApplicationTitle());
+        m_labelNameVersion->setText(QStringLiteral("Parcelock 2025\nVersion 2.97"));
+        m_labelCopyright->setText(QStringLiteral("Copyright © 2025 Parcelock"));
+        m_labelCipher->setText(m_cipherLine);
+        FocusFirstTabStop(this);
+    }
+    QDialog::showEvent(event);
 }
 
 } // namespace parcelock

@@ -1,4 +1,4 @@
-#include "app/conv_app.h"
+#include "app/window_start.h"
 
 #include "tests/ui/ui_test_support.h"
 
@@ -12,36 +12,36 @@ namespace {
 
 // Start-up uses the settings file beside the executable, whatever the current
 // directory, and returns when the window is left.
-TEST(ConvAppTest, RunsTheMainWindowWithSettingsBesideTheExecutable)
+TEST(WindowStartTest, RunsTheMainWindowWithSettingsBesideTheExecutable)
 {
     QTemporaryDir elsewhere;
     ASSERT_TRUE(elsewhere.isValid());
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
 
-    CConvApp app;
+    ProgramSettings settings = OpenProgramSettings();
     QString title;
     QString startDirectory;
     WhenOpen leave([&](QWidget* window) {
-        auto* dlg = qobject_cast<CConvDlg*>(window);
+        auto* dlg = qobject_cast<MainWindow*>(window);
         ASSERT_NE(dlg, nullptr);
         EXPECT_EQ(dlg->parentWidget(), nullptr);
         title = dlg->windowTitle();
-        startDirectory = dlg->m_strStartDirectory;
+        startDirectory = dlg->Run().StartDirectory();
         QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("exitButton")),
                           Qt::LeftButton);
     });
-    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(RunMainWindow(settings.profile, settings.logFolder, QString()), QDialog::Rejected);
     QDir::setCurrent(previous);
 
     EXPECT_TRUE(leave.ran());
     EXPECT_EQ(title, QStringLiteral("Parcelock 2025"));
     EXPECT_EQ(startDirectory, QDir(elsewhere.path()).canonicalPath() + u'/');
-    EXPECT_EQ(QString::fromStdString(app.ProfileName()),
+    EXPECT_EQ(QString::fromStdString(settings.profile.path()),
               QCoreApplication::applicationDirPath() + QStringLiteral("/Parcelock.INI"));
 }
 
-TEST(ConvAppTest, FileToOpenIsTheFirstArgumentThatIsNoOption)
+TEST(WindowStartTest, FileToOpenIsTheFirstArgumentThatIsNoOption)
 {
     struct Case {
         QStringList arguments; // after the program's name
@@ -66,7 +66,7 @@ TEST(ConvAppTest, FileToOpenIsTheFirstArgumentThatIsNoOption)
 // "Open with": the window starts with the file as its source and the target
 // proposed by the target-name rule, without the notice; a missing file still
 // goes into the field, for the run to report.
-TEST(ConvAppTest, OpensTheWindowWithTheGivenFileAsSource)
+TEST(WindowStartTest, OpensTheWindowWithTheGivenFileAsSource)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -88,13 +88,12 @@ TEST(ConvAppTest, OpensTheWindowWithTheGivenFileAsSource)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.argument.toStdString());
-        CConvApp app;
-        app.SetSourceToOpen(c.argument);
+        ProgramSettings settings = OpenProgramSettings();
         QString source;
         QString target;
         bool notice = false;
         WhenOpen leave([&](QWidget* window) {
-            auto* dlg = qobject_cast<CConvDlg*>(window);
+            auto* dlg = qobject_cast<MainWindow*>(window);
             notice = dlg == nullptr; // the notice would be the first modal window
             if (dlg == nullptr) {
                 window->close();
@@ -105,7 +104,7 @@ TEST(ConvAppTest, OpensTheWindowWithTheGivenFileAsSource)
             QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("exitButton")),
                               Qt::LeftButton);
         });
-        app.InitInstance();
+        RunMainWindow(settings.profile, settings.logFolder, c.argument);
         EXPECT_TRUE(leave.ran());
         EXPECT_FALSE(notice);
         EXPECT_EQ(source, c.source);

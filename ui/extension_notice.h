@@ -2,41 +2,34 @@
 // The extension notice: tells the user that the target got the extension
 // ".encrypt", with a box to switch the notice off for good.
 
-#include "ui/dialog_base.h"
+#include <QDialog>
 
 class QCheckBox;
+class QShowEvent;
 class QPushButton;
 
 namespace parcelock {
 
 class Profile;
 
-class CDlgAddExtension : public DialogBase {
+class ExtensionNotice : public QDialog {
     Q_OBJECT
 
 public:
-    enum ControlId : int {
-        IDC_DONT_SHOW_AGAIN = 1062,
-        IDC_OK = 1,
-    };
-
-    // Reads "DontShowAddExtension" into m_bDontShowAgain.
-    explicit CDlgAddExtension(Profile& profile, QWidget* parent = nullptr);
+    // Ticks its box when "DontShowAddExtension" is set.
+    explicit ExtensionNotice(Profile& profile, QWidget* parent = nullptr);
 
     // OK and Enter: stores the check box in "DontShowAddExtension" (0 or 1) and
     // closes. Esc and the close box close without writing.
     virtual void OnOK();
 
-    int m_bDontShowAgain = 0;
-
 protected:
-    void DoDataExchange(DataExchange& dx) override;
-    bool OnInitDialog() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     Profile& m_profile;
     QCheckBox* m_checkDontShowAgain = nullptr;
-    QPushButton* m_btnOk = nullptr;
+    QPushButton* m_okButton = nullptr;
 };
 
 } // namespace parcelock

@@ -1,6 +1,6 @@
 #include "ui_test_support.h"
 
-#include "ui/about_dlg.h"
+#include "ui/about_dialog.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -20,7 +20,7 @@ struct AboutSeen {
     bool okHasFocus = false;
 };
 
-AboutSeen Inspect(CAboutDlg& about)
+AboutSeen Inspect(AboutDialog& about)
 {
     AboutSeen seen;
     seen.caption = about.windowTitle();
@@ -39,11 +39,11 @@ AboutSeen Inspect(CAboutDlg& about)
 
 TEST_F(AboutDlgTest, ShowsNameVersionCopyrightAndPicturesCentredOverTheWindow)
 {
-    CConvDlg& main = OpenDialog();
+    MainWindow& main = OpenDialog();
     std::vector<AboutSeen> openings;
     for (int i = 0; i < 2; ++i) {
         WhenOpen about([&openings](QWidget* window) {
-            auto* dlg = qobject_cast<CAboutDlg*>(window);
+            auto* dlg = qobject_cast<AboutDialog*>(window);
             ASSERT_NE(dlg, nullptr);
             openings.push_back(Inspect(*dlg));
             QTest::keyClick(dlg, Qt::Key_Escape); // Esc closes the About box

@@ -1,14 +1,15 @@
-#include "add_extension_dlg.h"
+#include "extension_notice.h"
 
 #include "settings/profile.h"
 #include "res/images.h"
-#include "data_exchange.h"
 #include "dialog_units.h"
+#include "first_focus.h"
 #include "settings/settings_keys.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 
 namespace parcelock {
 namespace {
@@ -20,12 +21,9 @@ constexpr int kIconPixels = 32;
 
 } // namespace
 
-CDlgAddExtension::CDlgAddExtension(Profile& profile, QWidget* parent)
-    : DialogBase(parent, kWindowFlags), m_profile(profile)
+ExtensionNotice::ExtensionNotice(Profile& profile, QWidget* parent)
+    : QDialog(parent, kWindowFlags), m_profile(profile)
 {
-    m_bDontShowAgain =
-        m_profile.GetProfileInt(kSettingsSection, kKeyDontShowAddExtension, 0) != 0 ? 1 : 0;
-
     const DialogUnits du(font());
     setWindowTitle(QStringLiteral("Kryptert fil"));
     setFixedSize(du.ToPixels(200, 82));
@@ -46,37 +44,34 @@ CDlgAddExtension::CDlgAddExtension(Profile& profile, QWidget* parent)
 
     m_checkDontShowAgain =
         new QCheckBox(QStringLiteral("Ikke vis dette dialogvinduet i fremtiden."), this);
-    SetControlId(m_checkDontShowAgain, IDC_DONT_SHOW_AGAIN, QStringLiteral("dontShowAgainBox"));
+    m_checkDontShowAgain->setObjectName(QStringLiteral("dontShowAgainBox"));
+    m_checkDontShowAgain->setChecked(
+        m_profile.GetProfileInt(kSettingsSection, kKeyDontShowAddExtension, 0) != 0);
     m_checkDontShowAgain->setGeometry(du.ToPixels(16, 42, 153, 10));
 
-    m_btnOk = new QPushButton(QStringLiteral("OK"), this);
-    SetControlId(m_btnOk, IDC_OK, QStringLiteral("okButton"));
-    m_btnOk->setGeometry(du.ToPixels(74, 61, 50, 14));
-    m_btnOk->setDefault(true);
-    connect(m_btnOk, &QPushButton::clicked, this, &CDlgAddExtension::OnOK);
+    m_okButton = new QPushButton(QStringLiteral("OK"), this);
+    m_okButton->setObjectName(QStringLiteral("okButton"));
+    m_okButton->setGeometry(du.ToPixels(74, 61, 50, 14));
+    m_okButton->setDefault(true);
+    connect(m_okButton, &QPushButton::clicked, this, &ExtensionNotice::OnOK);
 }
 
-void CDlgAddExtension::DoDataExchange(DataExchange& dx)
+void ExtensionNotice::showEvent(QShowEvent* event)
 {
-    DialogBase::DoDataExchange(dx);
-    dx.Check(m_checkDontShowAgain, m_bDontShowAgain);
+    if (!event->spontaneous()) {
+        // The style draws a focus frame only once the keyboard has moved the focus
+        // in this window, which an opening focus is not. The notice opens from the
+        // keyboard and waits for it, so its check box shows the focus from the start.
+        setAttribute(Qt::WA_KeyboardFocusChange);
+        FocusFirstTabStop(this);
+    }
+    QDialog::showEvent(event);
 }
 
-bool CDlgAddExtension::OnInitDialog()
+void ExtensionNotice::OnOK()
 {
-    DialogBase::OnInitDialog();
-    // The style draws a focus frame only once the keyboard has moved the focus in
-    // this window, which an opening focus is not. The notice opens from the
-    // keyboard and waits for it, so its check box shows the focus from the start.
-    setAttribute(Qt::WA_KeyboardFocusChange);
-    return true;
-}
-
-void CDlgAddExtension::OnOK()
-{
-    if (!UpdateData(true))
-        return;
-    m_profile.WriteProfileInt(kSettingsSection, kKeyDontShowAddExtension, m_bDontShowAgain);
+    m_profile.WriteProfileInt(kSettingsSection, kKeyDontShowAddExtension,
+                              m_checkDontShowAgain->isChecked() ? 1 : 0);
     accept();
 }
 

@@ -1,6 +1,6 @@
 // "Lagre logg...": saving a copy of the latest run's mirror file.
 
-#include "ui/conv_dlg.h"
+#include "ui/main_window.h"
 
 #include "settings/profile.h"
 #include "activity_log.h"
@@ -23,11 +23,11 @@ QString ProposedLogName(const QDate& today)
         LoadString(IDS_PROPOSED_LOG_NAME).arg(today.toString(QStringLiteral("yyyy-MM-dd"))));
 }
 
-void CConvDlg::OnSaveLog()
+void MainWindow::OnSaveLog()
 {
-    const QString& logFile = m_log->logFile();
+    const QString& logFile = Log().logFile();
     if (!QFile::exists(logFile)) {
-        AfxMessageBox(IDS_NO_LOG, MB_OK);
+        Tell(LoadString(IDS_NO_LOG));
         return;
     }
 
@@ -48,9 +48,8 @@ void CConvDlg::OnSaveLog()
     std::string error;
     if (!SaveLogCopy(QFile::encodeName(logFile).toStdString(),
                      QFile::encodeName(chosen).toStdString(), error)) {
-        AfxMessageBox(QString::asprintf("'%s'. Failed to save file.\n%s",
-                                        chosen.toUtf8().constData(), error.c_str()),
-                      MB_OK);
+        Tell(QStringLiteral("'%1'. Failed to save file.\n%2")
+                 .arg(chosen, QString::fromStdString(error)));
     }
     m_profile.WriteProfileString(kSettingsSection, kKeySaveLogAs, chosen.toStdString());
 }

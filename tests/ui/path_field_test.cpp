@@ -16,9 +16,9 @@
 namespace parcelock::test {
 namespace {
 
-using DataExchangeTest = DialogTest;
+using PathFieldTest = DialogTest;
 
-constexpr int kLimit = CConvDlg::kMaxPathBytes;
+constexpr int kLimit = MainWindow::kMaxPathBytes;
 
 // "/data/" followed by `fill` up to `bytes` bytes of UTF-8 (or just under, when
 // the fill's bytes do not divide the rest).
@@ -30,9 +30,9 @@ QString PathOf(int bytes, QStringView fill = u"p")
     return path;
 }
 
-TEST_F(DataExchangeTest, TypingStopsAtTheSystemsPathLimitInBytes)
+TEST_F(PathFieldTest, TypingStopsAtTheSystemsPathLimitInBytes)
 {
-    CConvDlg& dlg = OpenDialog();
+    MainWindow& dlg = OpenDialog();
     QLineEdit* field = dlg.SourceCombo()->lineEdit();
     field->setFocus();
     // Keys typed one by one at the end of an almost full field.
@@ -72,19 +72,19 @@ TEST_F(DataExchangeTest, TypingStopsAtTheSystemsPathLimitInBytes)
     EXPECT_EQ(field->cursorPosition(), kLimit - 3);
 }
 
-TEST_F(DataExchangeTest, TypingIsNotCompletedFromTheList)
+TEST_F(PathFieldTest, TypingIsNotCompletedFromTheList)
 {
     WriteSettings(QStringLiteral("InFile1=/data/abcdef.txt\n"));
-    CConvDlg& dlg = OpenDialog();
+    MainWindow& dlg = OpenDialog();
     QLineEdit* field = dlg.SourceCombo()->lineEdit();
     field->clear();
     QTest::keyClicks(field, QStringLiteral("/DATA/ab"));
     EXPECT_EQ(field->text(), QStringLiteral("/DATA/ab"));
 }
 
-TEST_F(DataExchangeTest, LongerPathFromFileDialogIsKeptButCannotGrow)
+TEST_F(PathFieldTest, LongerPathFromFileDialogIsKeptButCannotGrow)
 {
-    CConvDlg& dlg = OpenDialog();
+    MainWindow& dlg = OpenDialog();
     const QString longPath = PathOf(kLimit + 100);
     ScriptedSeam seam;
     seam.AnswerFileDialog(longPath);
@@ -105,7 +105,7 @@ TEST_F(DataExchangeTest, LongerPathFromFileDialogIsKeptButCannotGrow)
     EXPECT_EQ(field->text(), longPath);
 }
 
-TEST_F(DataExchangeTest, UpdateDataRefusesAFieldOverTheLimitInBytes)
+TEST_F(PathFieldTest, RunRefusesAFieldOverTheLimitInBytes)
 {
     struct Case {
         const char* name;
@@ -123,57 +123,42 @@ TEST_F(DataExchangeTest, UpdateDataRefusesAFieldOverTheLimitInBytes)
         {"both too long: the source first", PathOf(kLimit + 300), PathOf(kLimit + 300, u"D"), false,
          "sourceField"},
     };
-    CConvDlg& dlg = OpenDialog();
+    MainWindow& dlg = OpenDialog();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString& source = c.source;
         const QString& target = c.target;
         dlg.SourceCombo()->setEditText(source);
         dlg.TargetCombo()->setEditText(target);
-        dlg.m_strSourceFile = QStringLiteral("old source");
-        dlg.m_strTargetFile = QStringLiteral("old target");
         dlg.findChild<QPushButton*>(QStringLiteral("exitButton"))->setFocus();
 
         ScriptedSeam seam;
         if (!c.accepted)
-            seam.AnswerBox(IDOK);
-        EXPECT_EQ(dlg.UpdateData(true), c.accepted);
+            seam.AnswerBox(Answer::Ok);
+        EXPECT_EQ(dlg.PathFieldsFit(), c.accepted);
 
         if (c.accepted) {
             EXPECT_TRUE(seam.boxes().empty());
-            EXPECT_EQ(dlg.m_strSourceFile, source);
-            EXPECT_EQ(dlg.m_strTargetFile, target);
+            EXPECT_EQ(dlg.SourceCombo()->currentText(), source);
+            EXPECT_EQ(dlg.TargetCombo()->currentText(), target);
             continue;
         }
         ASSERT_EQ(seam.boxes().size(), 1u);
-        const MessageBoxRequest& box = seam.boxes()[0];
+        const Prompt& box = seam.boxes()[0];
         EXPECT_EQ(box.text, QStringLiteral("Filbanen er for lang: den kan være på høyst 4095 "
                                            "byte. Velg en kortere filbane."));
         EXPECT_EQ(box.caption, QStringLiteral("Parcelock 2025"));
         EXPECT_EQ(box.icon, QMessageBox::Warning);
-        EXPECT_EQ(box.style & MB_BUTTONMASK, unsigned{MB_OK});
+        EXPECT_EQ(box.kind, PromptKind::Notice);
         QWidget* refused = dlg.findChild<QComboBox*>(QLatin1String(c.refusedField));
         ASSERT_NE(refused, nullptr);
         QWidget* focus = dlg.focusWidget();
         EXPECT_TRUE(focus == refused || (focus && focus->parentWidget() == refused));
         const bool sourceRefused = std::string_view(c.refusedField) == "sourceField";
-        if (sourceRefused) {
-            EXPECT_EQ(dlg.m_strTargetFile, QStringLiteral("old target")); // never read
-        }
         // The field keeps its text.
         EXPECT_EQ(qobject_cast<QComboBox*>(refused)->currentText(),
                   sourceRefused ? source : target);
     }
-}
-
-TEST_F(DataExchangeTest, UpdateDataFalsePutsTheMembersIntoTheFields)
-{
-    CConvDlg& dlg = OpenDialog();
-    dlg.m_strSourceFile = QStringLiteral("/data/in.dat");
-    dlg.m_strTargetFile = QStringLiteral("/data/out.encrypt");
-    EXPECT_TRUE(dlg.UpdateData(false));
-    EXPECT_EQ(dlg.SourceCombo()->currentText(), QStringLiteral("/data/in.dat"));
-    EXPECT_EQ(dlg.TargetCombo()->currentText(), QStringLiteral("/data/out.encrypt"));
 }
 
 } // namespace

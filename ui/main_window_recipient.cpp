@@ -1,0 +1,65 @@
+// The recipient certificate in the main window: the line that names it and the
+// ways to choose another.
+
+#include "ui/main_window.h"
+
+#include "recipient_line.h"
+#include "resource_text.h"
+#include "run_controller.h"
+#include "ui/ui_seam.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace parcelock {
+
+void MainWindow::UpdateRecipientLine()
+{
+    m_run->ReadRecipient();
+}
+
+void MainWindow::OnChooseRecipient()
+{
+    if (IsRunning())
+        return;
+    FileDialogRequest request;
+    request.kind = FileDialogKind::Open;
+    request.title = LoadString(IDS_CHOOSE_RECIPIENT_TITLE);
+    request.nameFilters = NameFiltersFromTable(LoadString(IDS_CERTIFICATE_FILTER));
+    request.fileMustExist = true;
+    // Start where the current choice is, else in the folder that discovery searches.
+    const QString& current = m_run->CertificateFile();
+    request.initialName = current.isEmpty() ? m_run->StartDirectory() : current;
+    const QString path = RunFileDialog(request, this);
+    if (!path.isEmpty())
+        m_run->ChooseCertificate(path);
+}
+
+void MainWindow::OnUseStartFolderCertificate()
+{
+    if (!IsRunning())
+        m_run->UseStartFolderCertificate();
+}
+
+void MainWindow::OnUseDefaultRecipient()
+{
+    if (!IsRunning())
+        m_run->UseDefaultRecipient();
+}
+
+void MainWindow::AddRecipientActions(QMenu& menu)
+{
+    const QAction* choose = menu.addAction(LoadString(IDS_CHOOSE_RECIPIENT));
+    connect(choose, &QAction::triggered, this, &MainWindow::OnChooseRecipient);
+    QAction* useStartFolder = menu.addAction(LoadString(IDS_USE_START_FOLDER_CERTIFICATE));
+    useStartFolder->setEnabled(!m_run->CertificateFile().isEmpty());
+    connect(useStartFolder, &QAction::triggered, this, &MainWindow::OnUseStartFolderCertificate);
+    // Offered only where an administrator has named a recipient for everyone.
+    if (const std::optional<bool> differs = m_run->DefaultRecipientDiffers()) {
+        QAction* useDefault = menu.addAction(LoadString(IDS_USE_DEFAULT_RECIPIENT));
+        useDefault->setEnabled(*differs);
+        connect(useDefault, &QAction::triggered, this, &MainWindow::OnUseDefaultRecipient);
+    }
+}
+
+} // namespace parcelock
