@@ -56,6 +56,19 @@ bool ParseCipher(const std::string& text, std::optional<ContentCipherKind>& ciph
     return true;
 }
 
+// The --key-transport values.
+bool ParseKeyTransport(const std::string& text, std::optional<KeyTransport>& transport)
+{
+    if (text == "oaep") {
+        transport = KeyTransport::RsaOaep;
+    } else if (text == "pkcs1") {
+        transport = KeyTransport::RsaPkcs1v15;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 bool ParseJobs(const std::string& text, unsigned& jobs)
 {
     unsigned value = 0;
@@ -73,6 +86,7 @@ struct ValuesGiven {
     bool output = false;
     bool jobs = false;
     bool cipher = false;
+    bool keyTransport = false;
 };
 
 // The options that take a value. False when arguments[i] is none of them;
@@ -97,6 +111,13 @@ bool TakeValueOption(const std::vector<std::string>& arguments, std::size_t& i, 
                   error)) {
         if (error.empty() && !ParseCipher(value, commandLine.cipher)) {
             error = "unknown cipher '" + value + "' for --cipher (aes256 or 3des)";
+        }
+        return true;
+    }
+    if (TakeValue("--key-transport", "--key-transport needs oaep or pkcs1", arguments, i,
+                  given.keyTransport, value, error)) {
+        if (error.empty() && !ParseKeyTransport(value, commandLine.keyTransport)) {
+            error = "unknown key transport '" + value + "' for --key-transport (oaep or pkcs1)";
         }
         return true;
     }
@@ -244,13 +265,19 @@ const char* UsageText()
            "                    aes256 (AES-256-CBC). Without it: \"ContentCipher\" in\n"
            "                    section \"System\" of the settings, AES-256-CBC or\n"
            "                    DES-EDE3-CBC.\n"
+           "  --key-transport NAME\n"
+           "                    how the content key is sent: pkcs1 (RSAES-PKCS1-v1_5, the\n"
+           "                    default) or oaep (RSAES-OAEP with SHA-256). Without it:\n"
+           "                    \"KeyTransport\" in section \"System\" of the settings,\n"
+           "                    RSAES-OAEP or RSAES-PKCS1-v1_5.\n"
            "  -q, --quiet       print nothing but errors (no progress line, no warnings)\n"
            "  -V, --version     show the version and exit\n"
            "  -h, --help        show this text\n"
            "\n"
            "Exit status: 0 done; 1 a file was not encrypted: it failed, or its TARGET\n"
            "(output) exists or is not a regular file (in the second form: any file);\n"
-           "2 bad usage: a wrong option or argument (a ContentCipher setting too),\n"
+           "2 bad usage: a wrong option or argument (a ContentCipher or KeyTransport\n"
+           "setting too), a choice the administrator does not allow,\n"
            "SOURCE and TARGET one file, an output that would replace a SOURCE, or DIR\n"
            "is not a folder;\n"
            "3 with --json, a line could not be written to stdout (instead of 0 or 1);\n"

@@ -43,8 +43,13 @@ int ProgramMain(const std::vector<std::string>& arguments)
     }
     const session::ProgramSetup setup = session::OpenProgramSetup(session::Program::CommandLine);
     PrintDefaultsWarnings(setup, commandLine.quiet);
-    if (!commandLine.cipher && !CipherFromSettings(setup, commandLine.cipher, error)) {
+    if ((!commandLine.cipher && !CipherFromSettings(setup, commandLine.cipher, error)) ||
+        (!commandLine.keyTransport &&
+         !KeyTransportFromSettings(setup, commandLine.keyTransport, error))) {
         WriteError(UsageErrorText(error));
+        return kExitUsage;
+    }
+    if (!EnforcementAllows(setup, commandLine)) {
         return kExitUsage;
     }
     const int status =

@@ -36,6 +36,8 @@ struct CommandLine {
     std::string certificateFile; // empty: from the settings, or else discovery
     // --cipher; without it ContentCipher in the settings, else Triple DES.
     std::optional<ContentCipherKind> cipher;
+    // --key-transport; without it KeyTransport in the settings, else RSAES-PKCS1-v1_5.
+    std::optional<KeyTransport> keyTransport;
     // The one-file form.
     std::string source;
     std::string target;
