@@ -145,6 +145,13 @@ bool CheckBatchNames(const std::vector<std::string>& sources, std::string& error
 
 bool CheckPaths(std::vector<std::string>& paths, CommandLine& commandLine, std::string& error)
 {
+    if (commandLine.check) {
+        if (!paths.empty() || commandLine.isBatch() || commandLine.jobs != 0) {
+            error = "--check takes no SOURCE, TARGET, --output-dir or --jobs";
+            return false;
+        }
+        return true;
+    }
     for (const std::string& path : paths) {
         if (path.empty()) {
             error = commandLine.isBatch() ? "SOURCE must not be empty"
@@ -206,6 +213,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
             commandLine.force = true;
         } else if (argument == "--json") {
             commandLine.json = true;
+        } else if (argument == "--check") {
+            commandLine.check = true;
         } else if (argument == "--accept-new-recipient") {
             commandLine.acceptNewRecipient = true;
         } else if (argument == "-q" || argument == "--quiet") {
@@ -240,6 +249,7 @@ const char* UsageText()
 {
     return "Usage: parcelock-encrypt [OPTIONS] SOURCE TARGET\n"
            "       parcelock-encrypt [OPTIONS] [--jobs N] --output-dir DIR SOURCE...\n"
+           "       parcelock-encrypt [OPTIONS] --check\n"
            "\n"
            "Encrypts SOURCE for one recipient certificate and writes TARGET, a\n"
            "DER-encoded PKCS #7 enveloped-data message (DES-EDE3-CBC, or AES-256-CBC\n"
@@ -270,6 +280,10 @@ const char* UsageText()
            "                    default) or oaep (RSAES-OAEP with SHA-256). Without it:\n"
            "                    \"KeyTransport\" in section \"System\" of the settings,\n"
            "                    RSAES-OAEP or RSAES-PKCS1-v1_5.\n"
+           "  --check           encrypt nothing: print the settings in force and where\n"
+           "                    each came from, the recipient a run would use, the\n"
+           "                    cipher, key transport, files and enforcement; exit 0\n"
+           "                    when a run would go on, 1 with the reason when not\n"
            "  -q, --quiet       print nothing but errors (no progress line, no warnings)\n"
            "  -V, --version     show the version and exit\n"
            "  -h, --help        show this text\n"

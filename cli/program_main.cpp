@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "batch_run.h"
+#include "check_run.h"
 #include "cli/command_line.h"
 #include "encrypt_run.h"
 #include "run_support.h"
@@ -48,6 +49,9 @@ int ProgramMain(const std::vector<std::string>& arguments)
          !KeyTransportFromSettings(setup, commandLine.keyTransport, error))) {
         WriteError(UsageErrorText(error));
         return kExitUsage;
+    }
+    if (commandLine.check) {
+        return RunCheck(commandLine, setup);
     }
     if (!EnforcementAllows(setup, commandLine)) {
         return kExitUsage;

@@ -30,7 +30,8 @@ struct CommandLine {
     bool showVersion = false;
     bool quiet = false; // nothing but errors: no progress line, no warnings
     bool force = false;
-    bool json = false; // one JSON object per file on stdout, nothing else there
+    bool json = false;  // one JSON object per file on stdout, nothing else there
+    bool check = false; // --check: report what a run would use, encrypt nothing
     // A known source's changed certificate is taken, and remembered.
     bool acceptNewRecipient = false;
     std::string certificateFile; // empty: from the settings, or else discovery
