@@ -170,9 +170,8 @@ session::RunControl ControlOf(const CommandLine& commandLine, BatchReport& repor
                               std::vector<std::uint64_t>& credited,
                               const std::vector<session::Job>& jobs, const std::atomic<bool>& stop)
 {
-    session::RunControl control;
+    session::RunControl control = ChoicesOf(commandLine);
     control.cancel = &stop;
-    control.cipher = commandLine.cipher.value_or(ContentCipherKind::TripleDesCbc);
     control.jobs = commandLine.jobs;
     control.encrypted = [](std::size_t) { test_hook::Reach(test_hook::afterEncrypt); };
     control.progress = [&report, &credited](std::size_t job, std::uint64_t done, std::uint64_t) {
@@ -202,7 +201,7 @@ session::RunControl ControlOf(const CommandLine& commandLine, BatchReport& repor
 int EncryptStoppably(const CommandLine& commandLine, session::Session& session,
                      const std::vector<session::Job>& jobs, const StopSignals& interrupt)
 {
-    if (!DefaultsMayBeUsed(session, jobs)) {
+    if (!DefaultsMayBeUsed(session, jobs, ChoicesOf(commandLine).keyTransport)) {
         return kExitEncryptionFailed;
     }
     // A batch loads and checks its recipient once, before any file.
@@ -210,7 +209,8 @@ int EncryptStoppably(const CommandLine& commandLine, session::Session& session,
         CheckRecipient(session, commandLine, interrupt.flag());
     const session::Answers answers = AnswersOf(commandLine, session::Replace::AsChecked);
     if (const std::optional<session::Refusal> refusal = recipient.RefusalWith(answers)) {
-        session.Run(jobs, recipient, answers, {}); // records every file as refused
+        session.Run(jobs, recipient, answers,
+                    ChoicesOf(commandLine)); // records every file as refused
         if (refusal->kind == session::RefusalKind::CertificateUnusable) {
             PrintError(AsLine(refusal->result.message));
             return FailureStatus(interrupt.signalNumber());

@@ -56,6 +56,19 @@ bool ParseCipher(const std::string& text, std::optional<ContentCipherKind>& ciph
     return true;
 }
 
+// The --key-transport values.
+bool ParseKeyTransport(const std::string& text, std::optional<KeyTransport>& transport)
+{
+    if (text == "oaep") {
+        transport = KeyTransport::RsaOaep;
+    } else if (text == "pkcs1") {
+        transport = KeyTransport::RsaPkcs1v15;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 bool ParseJobs(const std::string& text, unsigned& jobs)
 {
     unsigned value = 0;
@@ -73,6 +86,7 @@ struct ValuesGiven {
     bool output = false;
     bool jobs = false;
     bool cipher = false;
+    bool keyTransport = false;
 };
 
 // The options that take a value. False when arguments[i] is none of them;
@@ -100,6 +114,13 @@ bool TakeValueOption(const std::vector<std::string>& arguments, std::size_t& i, 
         }
         return true;
     }
+    if (TakeValue("--key-transport", "--key-transport needs oaep or pkcs1", arguments, i,
+                  given.keyTransport, value, error)) {
+        if (error.empty() && !ParseKeyTransport(value, commandLine.keyTransport)) {
+            error = "unknown key transport '" + value + "' for --key-transport (oaep or pkcs1)";
+        }
+        return true;
+    }
     return false;
 }
 
@@ -124,6 +145,13 @@ bool CheckBatchNames(const std::vector<std::string>& sources, std::string& error
 
 bool CheckPaths(std::vector<std::string>& paths, CommandLine& commandLine, std::string& error)
 {
+    if (commandLine.check) {
+        if (!paths.empty() || commandLine.isBatch() || commandLine.jobs != 0) {
+            error = "--check takes no SOURCE, TARGET, --output-dir or --jobs";
+            return false;
+        }
+        return true;
+    }
     for (const std::string& path : paths) {
         if (path.empty()) {
             error = commandLine.isBatch() ? "SOURCE must not be empty"
@@ -185,6 +213,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
             commandLine.force = true;
         } else if (argument == "--json") {
             commandLine.json = true;
+        } else if (argument == "--check") {
+            commandLine.check = true;
         } else if (argument == "--accept-new-recipient") {
             commandLine.acceptNewRecipient = true;
         } else if (argument == "-q" || argument == "--quiet") {
@@ -219,6 +249,7 @@ const char* UsageText()
 {
     return "Usage: parcelock-encrypt [OPTIONS] SOURCE TARGET\n"
            "       parcelock-encrypt [OPTIONS] [--jobs N] --output-dir DIR SOURCE...\n"
+           "       parcelock-encrypt [OPTIONS] --check\n"
            "\n"
            "Encrypts SOURCE for one recipient certificate and writes TARGET, a\n"
            "DER-encoded PKCS #7 enveloped-data message (DES-EDE3-CBC, or AES-256-CBC\n"
@@ -244,13 +275,23 @@ const char* UsageText()
            "                    aes256 (AES-256-CBC). Without it: \"ContentCipher\" in\n"
            "                    section \"System\" of the settings, AES-256-CBC or\n"
            "                    DES-EDE3-CBC.\n"
+           "  --key-transport NAME\n"
+           "                    how the content key is sent: pkcs1 (RSAES-PKCS1-v1_5, the\n"
+           "                    default) or oaep (RSAES-OAEP with SHA-256). Without it:\n"
+           "                    \"KeyTransport\" in section \"System\" of the settings,\n"
+           "                    RSAES-OAEP or RSAES-PKCS1-v1_5.\n"
+           "  --check           encrypt nothing: print the settings in force and where\n"
+           "                    each came from, the recipient a run would use, the\n"
+           "                    cipher, key transport, files and enforcement; exit 0\n"
+           "                    when a run would go on, 1 with the reason when not\n"
            "  -q, --quiet       print nothing but errors (no progress line, no warnings)\n"
            "  -V, --version     show the version and exit\n"
            "  -h, --help        show this text\n"
            "\n"
            "Exit status: 0 done; 1 a file was not encrypted: it failed, or its TARGET\n"
            "(output) exists or is not a regular file (in the second form: any file);\n"
-           "2 bad usage: a wrong option or argument (a ContentCipher setting too),\n"
+           "2 bad usage: a wrong option or argument (a ContentCipher or KeyTransport\n"
+           "setting too), a choice the administrator does not allow,\n"
            "SOURCE and TARGET one file, an output that would replace a SOURCE, or DIR\n"
            "is not a folder;\n"
            "3 with --json, a line could not be written to stdout (instead of 0 or 1);\n"

@@ -27,15 +27,14 @@ int TargetRefusedStatus(session::TargetCheck check)
 int EncryptStoppably(const CommandLine& commandLine, session::Session& session,
                      const std::vector<session::Job>& jobs, const StopSignals& interrupt)
 {
-    if (!DefaultsMayBeUsed(session, jobs)) {
+    session::RunControl control = ChoicesOf(commandLine);
+    if (!DefaultsMayBeUsed(session, jobs, control.keyTransport)) {
         return kExitEncryptionFailed;
     }
     const session::CheckedRecipient recipient =
         CheckRecipient(session, commandLine, interrupt.flag());
 
-    session::RunControl control;
     control.cancel = &interrupt.flag();
-    control.cipher = commandLine.cipher.value_or(ContentCipherKind::TripleDesCbc);
     control.encrypted = [](std::size_t) { test_hook::Reach(test_hook::afterEncrypt); };
     std::unique_ptr<ProgressLine> progress;
     if (recipient.usable() && !commandLine.quiet && ::isatty(STDERR_FILENO)) {
@@ -77,7 +76,7 @@ int RunEncryption(const CommandLine& commandLine, const session::ProgramSetup& s
     const session::JobsCheck check =
         session.CheckJobs(jobs, AnswersOf(commandLine, session::Replace::Any));
     if (const std::optional<session::Refusal>& refusal = check.refusals.front()) {
-        session.RefuseJobs(jobs, nullptr, *refusal);
+        session.RefuseJobs(jobs, nullptr, *refusal, ChoicesOf(commandLine).keyTransport);
         PrintError(refusal->result.message);
         return ledger.ExitStatus(TargetRefusedStatus(refusal->target));
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "batch_run.h"
+#include "check_run.h"
 #include "cli/command_line.h"
 #include "encrypt_run.h"
 #include "run_support.h"
@@ -43,8 +44,16 @@ int ProgramMain(const std::vector<std::string>& arguments)
     }
     const session::ProgramSetup setup = session::OpenProgramSetup(session::Program::CommandLine);
     PrintDefaultsWarnings(setup, commandLine.quiet);
-    if (!commandLine.cipher && !CipherFromSettings(setup, commandLine.cipher, error)) {
+    if ((!commandLine.cipher && !CipherFromSettings(setup, commandLine.cipher, error)) ||
+        (!commandLine.keyTransport &&
+         !KeyTransportFromSettings(setup, commandLine.keyTransport, error))) {
         WriteError(UsageErrorText(error));
+        return kExitUsage;
+    }
+    if (commandLine.check) {
+        return RunCheck(commandLine, setup);
+    }
+    if (!EnforcementAllows(setup, commandLine)) {
         return kExitUsage;
     }
     const int status =

@@ -4,7 +4,9 @@
 
 #include "base/printable.h"
 #include "session/certificate_warnings.h"
+#include "session/enforced_choices.h"
 #include "settings/content_cipher_setting.h"
+#include "settings/key_transport_setting.h"
 
 namespace parcelock::cli {
 
@@ -59,6 +61,41 @@ bool CipherFromSettings(const session::ProgramSetup& setup,
     return true;
 }
 
+bool KeyTransportFromSettings(const session::ProgramSetup& setup,
+                              std::optional<KeyTransport>& transport, std::string& error)
+{
+    if (!setup.keyTransport.kind) {
+        error = UnknownKeyTransportText(setup.keyTransport);
+        return false;
+    }
+    transport = setup.keyTransport.kind;
+    return true;
+}
+
+session::RunControl ChoicesOf(const CommandLine& commandLine)
+{
+    session::RunControl control;
+    control.cipher = commandLine.cipher.value_or(ContentCipherKind::TripleDesCbc);
+    control.keyTransport = commandLine.keyTransport.value_or(KeyTransport::RsaPkcs1v15);
+    return control;
+}
+
+bool EnforcementAllows(const session::ProgramSetup& setup, const CommandLine& commandLine)
+{
+    const session::RunControl choices = ChoicesOf(commandLine);
+    std::optional<session::Refusal> refusal =
+        session::ChoicesRefusal(setup, {choices.cipher, choices.keyTransport});
+    if (!refusal && !setup.enforcement.allowUserRecipient && !commandLine.certificateFile.empty()) {
+        PrintError(session::UserRecipientRefusedText(setup.enforcement, "--cert"));
+        return false;
+    }
+    if (refusal) {
+        PrintLines(refusal->result.message);
+        return false;
+    }
+    return true;
+}
+
 void PrintDefaultsWarnings(const session::ProgramSetup& setup, bool quiet)
 {
     if (quiet) {
@@ -83,14 +120,15 @@ session::Answers AnswersOf(const CommandLine& commandLine, session::Replace forc
     return answers;
 }
 
-bool DefaultsMayBeUsed(session::Session& session, const std::vector<session::Job>& jobs)
+bool DefaultsMayBeUsed(session::Session& session, const std::vector<session::Job>& jobs,
+                       KeyTransport transport)
 {
     const std::optional<session::Refusal> refusal = session.CheckDefaults();
     if (!refusal) {
         return true;
     }
     PrintLines(refusal->result.message);
-    session.RefuseJobs(jobs, nullptr, *refusal);
+    session.RefuseJobs(jobs, nullptr, *refusal, transport);
     return false;
 }
 

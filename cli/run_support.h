@@ -37,6 +37,20 @@ void PrintLines(const std::string& text);
 bool CipherFromSettings(const session::ProgramSetup& setup,
                         std::optional<ContentCipherKind>& cipher, std::string& error);
 
+// The key transport that KeyTransport in the settings chooses, RSAES-PKCS1-v1_5
+// without it. False with error naming a value that names no transport.
+bool KeyTransportFromSettings(const session::ProgramSetup& setup,
+                              std::optional<KeyTransport>& transport, std::string& error);
+
+// What the administrator's enforcement refuses before anything is read or
+// written: a value of it that cannot be read, --cert where only the
+// administrator's recipient may be used, a content cipher or key transport
+// outside the allowed. Prints why and returns false (exit status 2).
+bool EnforcementAllows(const session::ProgramSetup& setup, const CommandLine& commandLine);
+
+// The run's choices as the command line (completed from the settings) makes them.
+session::RunControl ChoicesOf(const CommandLine& commandLine);
+
 // Unless quiet, one warning line for each thing the administrator's files of
 // defaults hold that neither program reads (a misspelt key or section).
 void PrintDefaultsWarnings(const session::ProgramSetup& setup, bool quiet);
@@ -53,7 +67,8 @@ session::Answers AnswersOf(const CommandLine& commandLine, session::Replace forc
 // cannot be used could name another recipient, or a pin, so the run stops;
 // the refusal is printed on stderr, quiet or not, and every job recorded.
 // False: the run must stop, with exit status 1.
-bool DefaultsMayBeUsed(session::Session& session, const std::vector<session::Job>& jobs);
+bool DefaultsMayBeUsed(session::Session& session, const std::vector<session::Job>& jobs,
+                       KeyTransport transport);
 
 // Loads and judges the recipient the command line (else the settings, each
 // settings file passed over named on stderr unless quiet; else discovery in

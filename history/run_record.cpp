@@ -284,6 +284,9 @@ std::string FormatJsonLine(const RunRecord& record)
     AppendJsonField(out, "recipient", JsonOrNull(record.recipientName));
     AppendJsonField(out, "serial", JsonOrNull(record.recipientSerial));
     AppendJsonField(out, "fingerprint", JsonOrNull(record.recipientFingerprint));
+    if (!record.keyTransport.empty()) {
+        AppendJsonField(out, "key_transport", JsonString(record.keyTransport));
+    }
     AppendJsonField(out, "time", JsonString(record.time));
     AppendJsonField(out, "program", JsonString(record.program));
     return out + "}\n";

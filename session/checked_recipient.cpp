@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "session/enforced_choices.h"
 #include "session/recipient_texts.h"
 #include "settings/recipient_identity.h"
 
@@ -28,15 +29,25 @@ Refusal RecipientRefusal(RefusalKind kind, std::string text)
     return Refusal{kind, TargetCheck::Free, Result{Status::CertificateInvalid, std::move(text)}};
 }
 
+// What a source the enforcement refuses counts as: never read.
+RecipientLoad RefusedLoad(const Refusal& refusal)
+{
+    RecipientLoad load;
+    load.result = refusal.result;
+    return load;
+}
+
 } // namespace
 
 CheckedRecipient::CheckedRecipient(const ProgramSetup& setup, const RecipientSource& source,
                                    const std::atomic<bool>* cancel, std::int64_t now)
-    : m_source(source), m_load(LoadRecipient(source, cancel)), m_now(now)
+    : m_source(source), m_enforced(RecipientSourceRefusal(setup, source)),
+      m_load(m_enforced ? RefusedLoad(*m_enforced) : LoadRecipient(source, cancel)), m_now(now)
 {
     if (!usable()) {
         return;
     }
+    m_enforced = RecipientKeyRefusal(setup, m_load.recipient);
     m_warnings = CertificateDoubts(m_load.recipient, now);
     m_hasSource = NamesAFile(source);
     m_identity = IdentityOf(m_load.recipient);
@@ -75,6 +86,9 @@ std::vector<Question> CheckedRecipient::Questions() const
 
 std::optional<Refusal> CheckedRecipient::RefusalWith(const Answers& answers) const
 {
+    if (m_enforced) {
+        return m_enforced;
+    }
     if (!usable()) {
         return Refusal{RefusalKind::CertificateUnusable, TargetCheck::Free, m_load.result};
     }

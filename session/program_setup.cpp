@@ -48,7 +48,12 @@ ProgramSetup OpenProgramSetup(Program program, const SettingsLocation& location,
     setup.currentDirectory = std::move(currentDirectory);
     const Profile profile = ProfileAt(location);
     setup.cipher = ReadContentCipherSetting(profile);
-    setup.certificateSetting = profile.GetProfileString(kSettingsSection, kKeyCertificateFile);
+    setup.keyTransport = ReadKeyTransportSetting(profile);
+    setup.enforcement = ReadEnforcement(location.defaultFiles);
+    setup.certificateSetting =
+        setup.enforcement.allowUserRecipient
+            ? profile.GetProfileString(kSettingsSection, kKeyCertificateFile)
+            : profile.GetDefaultString(kSettingsSection, kKeyCertificateFile).value_or("");
     setup.skippedFiles = profile.SkippedFiles();
     setup.unusableDefaults = profile.SkippedDefaultFiles();
     setup.unknownDefaults = UnknownDefaultsSettings(location.defaultFiles);

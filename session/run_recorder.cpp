@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "history/run_record_of_engine.h"
+#include "settings/key_transport_setting.h"
 
 namespace parcelock::session {
 
@@ -11,10 +12,11 @@ RunRecorder::RunRecorder(Program program, HistoryPlace history, RecordSinks sink
 {}
 
 std::string RunRecorder::Record(const Job& job, const Recipient* recipient,
-                                const EncryptResult& result)
+                                const EncryptResult& result, KeyTransport transport)
 {
-    const RunRecord record =
+    RunRecord record =
         RecordOfRun(m_program, SourceFile{job.source}, TargetFile{job.target}, recipient, result);
+    record.keyTransport = KeyTransportSettingValue(transport);
     const std::lock_guard lock(m_mutex);
     std::string problem;
     if (!RecordRun(m_history, record, problem) && m_sinks.historyProblem) {

@@ -69,7 +69,7 @@ JobsCheck Session::CheckJobs(const std::vector<Job>& jobs, const Answers& answer
 }
 
 void Session::RefuseJobs(const std::vector<Job>& jobs, const Recipient* recipient,
-                         const Refusal& refusal)
+                         const Refusal& refusal, KeyTransport transport)
 {
     EncryptResult result;
     static_cast<Result&>(result) = refusal.result;
@@ -77,7 +77,7 @@ void Session::RefuseJobs(const std::vector<Job>& jobs, const Recipient* recipien
         if (refusal.kind == RefusalKind::Target) {
             RemoveStaleTemporariesBeside(job.target); // what killed runs left there
         }
-        m_recorder.Record(job, recipient, result);
+        m_recorder.Record(job, recipient, result, transport);
     }
 }
 
@@ -100,7 +100,8 @@ RunSummary Session::RunUnusable(const std::vector<Job>& jobs, const CheckedRecip
             outcome.result = EncryptForLoad(SourceFile{jobs[i].source}, TargetFile{jobs[i].target},
                                             recipient.load(), options);
         }
-        outcome.recordProblem = m_recorder.Record(jobs[i], &recipient.recipient(), outcome.result);
+        outcome.recordProblem = m_recorder.Record(jobs[i], &recipient.recipient(), outcome.result,
+                                                  control.keyTransport);
         if (control.finished) {
             control.finished(i, outcome);
         }
@@ -117,7 +118,8 @@ RunSummary Session::RunRefused(const std::vector<Job>& jobs, const CheckedRecipi
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         JobOutcome& outcome = summary.outcomes[i];
         static_cast<Result&>(outcome.result) = refusal.result;
-        outcome.recordProblem = m_recorder.Record(jobs[i], &recipient.recipient(), outcome.result);
+        outcome.recordProblem = m_recorder.Record(jobs[i], &recipient.recipient(), outcome.result,
+                                                  control.keyTransport);
         if (control.finished) {
             control.finished(i, outcome);
         }

@@ -12,6 +12,7 @@
 
 #include "base/agreed_target.h"
 #include "base/temporary_files.h"
+#include "session/enforced_choices.h"
 #include "session/session.h"
 
 namespace parcelock::session {
@@ -54,6 +55,7 @@ EncryptOptions OptionsFor(Work& work, std::size_t index)
     EncryptOptions options;
     options.cancel = work.control.cancel;
     options.cipher = work.control.cipher;
+    options.keyTransport = work.control.keyTransport;
     options.secondCore = work.secondCore;
     if (work.answers.replace == Replace::Any) {
         options.replace = ReplacePolicy::Always;
@@ -103,7 +105,8 @@ void EncryptOne(Work& work, std::size_t index, JobOutcome& outcome)
 void Finish(Work& work, std::size_t index)
 {
     JobOutcome& outcome = work.outcomes[index];
-    outcome.recordProblem = work.recorder.Record(work.jobs[index], &work.recipient, outcome.result);
+    outcome.recordProblem = work.recorder.Record(work.jobs[index], &work.recipient, outcome.result,
+                                                 work.control.keyTransport);
     if (outcome.result.ok()) {
         work.succeeded.fetch_add(1);
     }
@@ -183,6 +186,13 @@ void HoldCheckedTargets(Work& work)
 RunSummary Session::Run(const std::vector<Job>& jobs, const CheckedRecipient& recipient,
                         const Answers& answers, const RunControl& control)
 {
+    if (const std::optional<Refusal> refused =
+            ChoicesRefusal(m_setup, {control.cipher, control.keyTransport})) {
+        return RunRefused(jobs, recipient, *refused, control);
+    }
+    if (recipient.enforced()) {
+        return RunRefused(jobs, recipient, *recipient.enforced(), control);
+    }
     if (!recipient.usable()) {
         return RunUnusable(jobs, recipient, control);
     }

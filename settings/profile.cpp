@@ -636,6 +636,17 @@ std::optional<std::string> Profile::GetDefaultString(const std::string& section,
     return ReadValueFromFirst(defaults, section, key);
 }
 
+Profile::Sourced Profile::GetProfileStringWithFile(const std::string& section,
+                                                   const std::string& key) const
+{
+    for (const SettingsSource& file : ReadOrder(m_path, m_defaultFiles)) {
+        if (std::optional<std::string> value = ReadValue(file, section, key)) {
+            return {std::move(*value), file.path};
+        }
+    }
+    return {};
+}
+
 std::vector<SkippedSettingsFile> Profile::SkippedFiles() const
 {
     return SkippedOf(ReadOrder(m_path, m_defaultFiles));

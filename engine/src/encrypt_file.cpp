@@ -406,8 +406,8 @@ EncryptResult EncryptForLoad(const SourceFile& source, const TargetFile& target,
         if (!load.result.ok()) {
             return FromResult(load.result);
         }
-        return EncryptOpenSource(nullptr, std::move(opened), source, target, load.recipient,
-                                 options);
+        return EncryptOpenSource(nullptr, std::move(opened), source, target,
+                                 std::span(&load.recipient, 1), options);
     });
 }
 

@@ -30,12 +30,15 @@ struct CommandLine {
     bool showVersion = false;
     bool quiet = false; // nothing but errors: no progress line, no warnings
     bool force = false;
-    bool json = false; // one JSON object per file on stdout, nothing else there
+    bool json = false;  // one JSON object per file on stdout, nothing else there
+    bool check = false; // --check: report what a run would use, encrypt nothing
     // A known source's changed certificate is taken, and remembered.
     bool acceptNewRecipient = false;
     std::string certificateFile; // empty: from the settings, or else discovery
     // --cipher; without it ContentCipher in the settings, else Triple DES.
     std::optional<ContentCipherKind> cipher;
+    // --key-transport; without it KeyTransport in the settings, else RSAES-PKCS1-v1_5.
+    std::optional<KeyTransport> keyTransport;
     // The one-file form.
     std::string source;
     std::string target;

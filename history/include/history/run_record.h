@@ -28,6 +28,9 @@ struct RunRecord {
     std::string recipientFingerprint; // lower-case hex SHA-256 of the DER; empty when unknown
     std::string targetSha256;         // lower-case hex; empty unless the target was written
     std::string message;              // the failure's text, without a final line break
+    // The key transport's name ("RSAES-OAEP"); only on the --json line, and
+    // only when set.
+    std::string keyTransport;
 };
 
 // "2025-12-12T14:03:27+01:00": local time with the offset from UTC.
@@ -79,7 +82,8 @@ std::string JsonString(const std::string& value);
 // One JSON object with its line feed: source, target, source_base64 and
 // target_base64 (the name's bytes, only for a name that is not UTF-8), status,
 // size (null when unknown), sha256 (on success), message (on failure),
-// recipient, serial and fingerprint (null when unknown), time and program.
+// recipient, serial and fingerprint (null when unknown), key_transport (when
+// set), time and program.
 std::string FormatJsonLine(const RunRecord& record);
 
 // path made absolute against folder (an absolute path itself), with "." parts

@@ -32,12 +32,15 @@ public:
     // Dates and key size; none when the certificate cannot be used.
     const std::vector<CertificateWarning>& warnings() const { return m_warnings; }
     const RecipientDecision& decision() const { return m_decision; }
+    // The administrator's enforcement refuses this recipient: a source not
+    // the administrator's (never loaded), or a key too short.
+    const std::optional<Refusal>& enforced() const { return m_enforced; }
 
     // The questions only a person may answer before the run.
     std::vector<Question> Questions() const;
     // Why the run may not go on with these answers; nothing when it may.
-    // An unusable certificate, then the pin and the files, then a change
-    // not agreed to, then dates not agreed to.
+    // The enforcement, then an unusable certificate, then the pin and the
+    // files, then a change not agreed to, then dates not agreed to.
     std::optional<Refusal> RefusalWith(const Answers& answers) const;
 
     // Remembers the certificate for its source; false with warning when the
@@ -50,6 +53,7 @@ private:
     std::string SourceText() const;
 
     RecipientSource m_source;
+    std::optional<Refusal> m_enforced;
     RecipientLoad m_load;
     std::int64_t m_now = 0;
     std::vector<CertificateWarning> m_warnings;

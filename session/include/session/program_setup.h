@@ -8,6 +8,8 @@
 
 #include "history/history_file.h"
 #include "settings/content_cipher_setting.h"
+#include "settings/enforcement.h"
+#include "settings/key_transport_setting.h"
 #include "settings/profile.h"
 #include "settings/settings_location.h"
 
@@ -22,9 +24,14 @@ struct ProgramSetup {
     Program program = Program::CommandLine;
     SettingsLocation location;
     HistoryPlace history;
-    std::string currentDirectory;   // with a trailing slash: where discovery looks
-    ContentCipherChoice cipher;     // cipher.kind empty: the setting names no cipher
-    std::string certificateSetting; // CertificateFile as the settings give it
+    std::string currentDirectory;    // with a trailing slash: where discovery looks
+    ContentCipherChoice cipher;      // cipher.kind empty: the setting names no cipher
+    KeyTransportChoice keyTransport; // keyTransport.kind empty: the setting names none
+    // CertificateFile as the settings give it; the administrator's alone when
+    // the enforcement allows no recipient of the user's.
+    std::string certificateSetting;
+    // What the administrator's files of defaults enforce.
+    Enforcement enforcement;
     // Settings files that are there but were not read, and the files of
     // defaults among them (which stop every run: they could pin).
     std::vector<SkippedSettingsFile> skippedFiles;

@@ -33,8 +33,10 @@ public:
     // Records one job: the history line first, so that a JSON line that cannot
     // be written loses nothing else. recipient: the certificate as far as it
     // was read, nullptr when none was looked at. Empty when the history line
-    // was written (or is switched off), else why not.
-    std::string Record(const Job& job, const Recipient* recipient, const EncryptResult& result);
+    // was written (or is switched off), else why not. transport: the key
+    // transport the job used or would have used, for the --json line.
+    std::string Record(const Job& job, const Recipient* recipient, const EncryptResult& result,
+                       KeyTransport transport);
 
 private:
     const char* m_program;

@@ -26,6 +26,13 @@ enum class RefusalKind {
     CannotCompare,       // the source's entry cannot be read, and no one agreed
     NotValidToday,       // expired or not yet valid, and no one agreed
     Target,              // the target's name may not be written (target says why)
+    // The administrator's enforcement: a value of it cannot be read (every
+    // run stops), a choice outside what it allows, a recipient of the
+    // user's where only the administrator's may be, an RSA key too short.
+    EnforcementUnreadable,
+    NotAllowed,
+    RecipientNotAllowed,
+    KeyTooShort,
 };
 
 // Why a run or a job does not go on; result holds the engine's status and

@@ -46,6 +46,7 @@ struct JobOutcome {
 
 struct RunControl {
     ContentCipherKind cipher = ContentCipherKind::TripleDesCbc;
+    KeyTransport keyTransport = KeyTransport::RsaPkcs1v15;
     // When it becomes true, the running jobs stop at their next chunk and
     // the jobs not begun end as cancelled.
     const std::atomic<bool>* cancel = nullptr;
@@ -85,12 +86,14 @@ public:
     JobsCheck CheckJobs(const std::vector<Job>& jobs, const Answers& answers) const;
 
     // Records each job as ended with refusal (what a program stopped before
-    // its run). A refused target's folder is cleared of what killed runs left.
+    // its run), naming the key transport the run would have used. A refused
+    // target's folder is cleared of what killed runs left.
     void RefuseJobs(const std::vector<Job>& jobs, const Recipient* recipient,
-                    const Refusal& refusal);
+                    const Refusal& refusal, KeyTransport transport);
 
     // Runs the jobs for the recipient as it was checked (never read again)
-    // with the answers, and records every job.
+    // with the answers, and records every job. What the administrator's
+    // enforcement refuses (the choices, then the recipient) refuses every job.
     RunSummary Run(const std::vector<Job>& jobs, const CheckedRecipient& recipient,
                    const Answers& answers, const RunControl& control);
 

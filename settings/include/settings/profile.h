@@ -150,6 +150,14 @@ public:
     std::optional<std::string> GetDefaultString(const std::string& section,
                                                 const std::string& key) const;
 
+    // The value GetProfileString reads and the file it comes from; both
+    // empty when no file holds the key.
+    struct Sourced {
+        std::string value;
+        std::string file;
+    };
+    Sourced GetProfileStringWithFile(const std::string& section, const std::string& key) const;
+
     // WriteProfileList in one change of the file, telling a lock held too long
     // from other failures.
     WriteResult TryWriteProfileList(const std::string& section, const std::string& keyPrefix,

@@ -15,6 +15,8 @@ inline constexpr char kKeyHistory[] = "History";
 inline constexpr char kKeyJournal[] = "Journal";
 // The content cipher: "DES-EDE3-CBC" (the default) or "AES-256-CBC".
 inline constexpr char kKeyContentCipher[] = "ContentCipher";
+// The key transport: "RSAES-PKCS1-v1_5" (the default) or "RSAES-OAEP".
+inline constexpr char kKeyKeyTransport[] = "KeyTransport";
 // Recent files: the prefix followed by 1 (the most recent) to 10.
 inline constexpr char kKeyRecentSourcePrefix[] = "InFile";
 inline constexpr char kKeyRecentTargetPrefix[] = "OutFile";

@@ -1,0 +1,197 @@
+#include "check_report.h"
+
+#include <optional>
+
+#include "history/history_file.h"
+#include "run_support.h"
+#include "session/certificate_warnings.h"
+#include "session/enforced_choices.h"
+#include "session/session.h"
+#include "settings/content_cipher_setting.h"
+#include "settings/known_recipients.h"
+#include "settings/key_transport_setting.h"
+#include "settings/recipient_trust.h"
+#include "settings/settings_keys.h"
+
+namespace parcelock::cli {
+namespace {
+
+constexpr char kTripleDesNote[] =
+    "note: Triple DES (DES-EDE3-CBC) is past NIST's limit for new encryption; see "
+    "ContentCipher in parcelock(1)";
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+std::string OriginOf(const SettingsLocation& location, const std::string& file)
+{
+    if (file.empty()) {
+        return "default";
+    }
+    if (file == location.userFile) {
+        return location.perUser ? "user's" : "program folder";
+    }
+    return EndsWith(file, std::string("/etc/parcelock/") + kProfileFileName) ? "administrator's"
+                                                                             : "program folder";
+}
+
+std::vector<CheckedSetting> SettingsOf(const session::ProgramSetup& setup)
+{
+    const SettingsLocation& location = setup.location;
+    const Profile everyone = ProfileAt(location);
+    const Profile administrator(std::string(), location.defaultFiles);
+    // The administrator's keys are read from the defaults alone, and so is
+    // the recipient when the user may not choose one.
+    const bool userRecipient = setup.enforcement.allowUserRecipient;
+    const std::vector<std::pair<const char*, const Profile*>> keys{
+        {kKeyCertificateFile, userRecipient ? &everyone : &administrator},
+        {kKeyContentCipher, &everyone},
+        {kKeyKeyTransport, &everyone},
+        {kKeyHistory, &everyone},
+        {kKeyJournal, &everyone},
+        {kKeyRecipientFingerprint, &administrator},
+        {kKeyAllowUserRecipient, &administrator},
+        {kKeyAllowedContentCiphers, &administrator},
+        {kKeyAllowedKeyTransports, &administrator},
+        {kKeyMinimumRsaBits, &administrator},
+    };
+    std::vector<CheckedSetting> settings;
+    for (const auto& [key, profile] : keys) {
+        const Profile::Sourced sourced = profile->GetProfileStringWithFile(kSettingsSection, key);
+        settings.push_back({key, sourced.value, OriginOf(location, sourced.file), sourced.file});
+    }
+    return settings;
+}
+
+const char* PinText(RecipientVerdict verdict)
+{
+    switch (verdict) {
+    case RecipientVerdict::FirstUse:
+        return "first use";
+    case RecipientVerdict::Same:
+        return "remembered";
+    case RecipientVerdict::Changed:
+        return "changed since it was remembered";
+    case RecipientVerdict::CannotCompare:
+        return "its remembered entry cannot be read";
+    case RecipientVerdict::Pinned:
+        return "administrator's pin";
+    case RecipientVerdict::NotPinned:
+        return "not the administrator's pin";
+    default:
+        return "cannot be checked";
+    }
+}
+
+std::string KeyUsageText(const RecipientLoad& load)
+{
+    if (load.result.status == Status::CertificateNotForEncryption) {
+        return "not for encryption (its keyUsage lacks keyEncipherment)";
+    }
+    return load.result.ok() ? "may encrypt" : "unknown";
+}
+
+CheckedRecipientFacts FactsOf(const session::CheckedRecipient& checked,
+                              const RecipientSource& source)
+{
+    CheckedRecipientFacts facts;
+    facts.source = source.certificatePath.empty()
+                       ? "the only *.cer file of " + source.discoveryDirectory
+                       : source.certificatePath;
+    const Recipient& recipient = checked.recipient();
+    facts.read = !recipient.fingerprintSha256.empty();
+    facts.problem = checked.load().result.message;
+    if (!facts.read) {
+        return facts;
+    }
+    facts.source = recipient.path;
+    facts.name = recipient.subject;
+    facts.issuer = recipient.issuer;
+    facts.lastValidDay = session::IsoDate(recipient.notAfter);
+    facts.keyBits = recipient.keyBits;
+    facts.keyUsage = KeyUsageText(checked.load());
+    facts.fingerprint = GroupedFingerprint(recipient.fingerprintSha256);
+    facts.pin = checked.usable() ? PinText(checked.decision().verdict) : "not checked";
+    for (const session::CertificateWarning& warning : checked.warnings()) {
+        facts.warnings.push_back(warning.text);
+    }
+    return facts;
+}
+
+std::vector<std::string> EnforcedOf(const session::ProgramSetup& setup)
+{
+    std::vector<std::string> enforced;
+    for (const CheckedSetting& setting : SettingsOf(setup)) {
+        const std::string key = setting.key;
+        const bool administrators = key == kKeyAllowUserRecipient ||
+                                    key == kKeyAllowedContentCiphers ||
+                                    key == kKeyAllowedKeyTransports || key == kKeyMinimumRsaBits ||
+                                    key == kKeyRecipientFingerprint;
+        if (administrators && !setting.file.empty()) {
+            enforced.push_back(key + "=" + setting.value + " (" + setting.file + ")");
+        }
+    }
+    return enforced;
+}
+
+void AddReason(std::vector<std::string>& reasons, const std::optional<session::Refusal>& refusal)
+{
+    if (refusal) {
+        std::string text = refusal->result.message;
+        while (!text.empty() && text.back() == '\n') {
+            text.pop_back();
+        }
+        reasons.push_back(text.empty() ? "the recipient cannot be used" : text);
+    }
+}
+
+void CheckRecipientInto(CheckReport& report, const CommandLine& commandLine,
+                        const session::ProgramSetup& setup)
+{
+    const session::Session session(setup);
+    const RecipientSource source{commandLine.certificateFile.empty() ? setup.certificateSetting
+                                                                     : commandLine.certificateFile,
+                                 setup.currentDirectory};
+    const session::CheckedRecipient checked = session.CheckRecipient(source);
+    report.recipient = FactsOf(checked, source);
+    const session::RunControl choices = ChoicesOf(commandLine);
+    AddReason(report.reasons,
+              session::ChoicesRefusal(setup, {choices.cipher, choices.keyTransport}));
+    if (!setup.enforcement.allowUserRecipient && !commandLine.certificateFile.empty()) {
+        report.reasons.push_back(session::UserRecipientRefusedText(setup.enforcement, "--cert"));
+    }
+    AddReason(report.reasons, session.CheckDefaults());
+    AddReason(report.reasons, checked.RefusalWith(AnswersOf(commandLine, session::Replace::Any)));
+}
+
+} // namespace
+
+CheckReport MakeCheckReport(const CommandLine& commandLine, const session::ProgramSetup& setup)
+{
+    CheckReport report;
+    report.settings = SettingsOf(setup);
+    for (const SkippedSettingsFile& skipped : setup.skippedFiles) {
+        report.skippedFiles.push_back(skipped.path + ": " + SkipReasonText(skipped));
+    }
+    CheckRecipientInto(report, commandLine, setup);
+    const ContentCipherKind cipher = ChoicesOf(commandLine).cipher;
+    report.contentCipher = ContentCipherSettingValue(cipher);
+    report.keyTransport = KeyTransportSettingValue(ChoicesOf(commandLine).keyTransport);
+    if (cipher == ContentCipherKind::TripleDesCbc) {
+        report.note = kTripleDesNote;
+    }
+    report.history = setup.history.folder + "/" + kHistoryFileName;
+    report.historyOn = setup.history.enabled;
+    report.log =
+        setup.location.logFolder.empty() ? std::string() : setup.location.logFolder + "/~log.tmp";
+    report.knownRecipients =
+        KnownRecipients::BesideSettings(setup.location.userFile, KnownRecipients::Folder::Existing)
+            .path();
+    report.enforced = EnforcedOf(setup);
+    return report;
+}
+
+} // namespace parcelock::cli

@@ -1,0 +1,172 @@
+// parcelock-encrypt --check reports what a run would use without encrypting:
+// each setting with its file, the recipient and its pin state, the choices,
+// and exits 1 with the reason when a run would not go on. Nothing is written,
+// nothing remembered.
+
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <gtest/gtest.h>
+
+#include "tests/cli/encrypt_program.h"
+
+namespace parcelock {
+namespace {
+
+using test::ProcessResult;
+using test::RunProgram;
+using test::WriteFile;
+
+class CheckProgram : public EncryptProgram {
+protected:
+    void SetUp() override
+    {
+        m_program = InstallProgram(m_work.path() / "installed");
+        m_settings = (m_work.path() / "installed" / "Parcelock.INI").string();
+        m_folder = Folder("run");
+    }
+
+    void ExpectNothingWritten() const
+    {
+        EXPECT_EQ(test::ListFolder(m_folder), Names{}) << "--check writes nothing";
+        EXPECT_FALSE(fs::exists(m_work.path() / "installed" / "Parcelock-mottakere.tsv"))
+            << "--check remembers nothing";
+        EXPECT_FALSE(fs::exists(m_work.path() / "installed" / "Parcelock-historikk.tsv"))
+            << "--check records nothing";
+    }
+
+    std::string m_program;
+    std::string m_settings; // beside the program, which its user (root) may write
+    std::string m_folder;
+};
+
+TEST_F(CheckProgram, ReportsTheSettingsTheRecipientAndTheChoices)
+{
+    WriteFile(m_settings, "[System]\nCertificateFile=" + s_recipient.der + "\n");
+    const ProcessResult check = RunProgram(m_program, {"--check"}, m_folder);
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_EQ(check.err, "");
+    for (const std::string& line : {
+             "  CertificateFile=" + s_recipient.der + " (program folder, " + m_settings + ")\n",
+             std::string("  ContentCipher= (default)\n"),
+             std::string("  AllowUserRecipient= (default)\n"),
+             "recipient: " + s_recipient.der + "\n",
+             std::string("  name:        Parcelock Test\n"),
+             std::string("  key:         2048-bit RSA\n"),
+             std::string("  key usage:   may encrypt\n"),
+             std::string("  pin state:   first use\n"),
+             std::string("content cipher: DES-EDE3-CBC\n"
+                         "note: Triple DES (DES-EDE3-CBC) is past NIST's limit for new "
+                         "encryption; see ContentCipher in parcelock(1)\n"
+                         "key transport: RSAES-PKCS1-v1_5\n"),
+             std::string("enforced: nothing\n"),
+             std::string("a run would go on\n"),
+         }) {
+        EXPECT_NE(check.out.find(line), std::string::npos) << line << "\nin:\n" << check.out;
+    }
+    ExpectNothingWritten();
+
+    // After a run the recipient is remembered for its file.
+    WriteFile(m_folder + "/a.bin", "plain");
+    ASSERT_EQ(RunProgram(m_program, {"a.bin", "a.out"}, m_folder).status, 0);
+    const ProcessResult again = RunProgram(m_program, {"--check"}, m_folder);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("  pin state:   remembered\n"), std::string::npos) << again.out;
+}
+
+TEST_F(CheckProgram, SaysWhyARunWouldNotGoOn)
+{
+    const std::string keys = Folder("keys");
+    const test::TestCertificate signing =
+        test::MakeCertificate(keys, "signing", test::KeyKind::Rsa, "/CN=Signing",
+                              "-addext keyUsage=critical,digitalSignature");
+    struct Case {
+        const char* name;
+        std::string settings;
+        std::vector<std::string> options;
+        int status;
+        std::string out; // in stdout
+        std::string err; // in stderr
+    };
+    const Case cases[] = {
+        {"no certificate anywhere", "", {}, 1, "a run would not go on\n", "parcelock-encrypt: "},
+        {"not for encryption",
+         "",
+         {"--cert", signing.der},
+         1,
+         "  key usage:   not for encryption (its keyUsage lacks keyEncipherment)\n",
+         "parcelock-encrypt: "},
+        {"unknown key transport setting",
+         "KeyTransport=RSA-KEM\n",
+         {},
+         2,
+         "",
+         "unknown key transport 'RSA-KEM' for KeyTransport in the settings"},
+        {"paths with --check",
+         "",
+         {"a.bin", "a.out"},
+         2,
+         "",
+         "--check takes no SOURCE, TARGET, --output-dir or --jobs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(m_settings, "[System]\n" + c.settings);
+        std::vector<std::string> arguments{"--check"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const ProcessResult check = RunProgram(m_program, arguments, m_folder);
+        EXPECT_EQ(check.status, c.status) << check.out << check.err;
+        EXPECT_NE(check.out.find(c.out), std::string::npos) << check.out;
+        EXPECT_NE(check.err.find(c.err), std::string::npos) << check.err;
+        if (c.status == 1) {
+            EXPECT_EQ(check.out.find("a run would go on\n"), std::string::npos);
+        }
+        ExpectNothingWritten();
+    }
+}
+
+TEST_F(CheckProgram, JsonIsOneObject)
+{
+    WriteFile(m_settings, "[System]\nCertificateFile=" + s_recipient.der + "\n");
+    const ProcessResult check = RunProgram(
+        m_program, {"--check", "--json", "--cipher", "aes256", "--key-transport", "oaep"},
+        m_folder);
+    EXPECT_EQ(check.status, 0) << check.err;
+    QJsonParseError error{};
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromStdString(check.out), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << check.out;
+    const QJsonObject report = document.object();
+    EXPECT_EQ(report.value("content_cipher").toString(), "AES-256-CBC");
+    EXPECT_TRUE(report.value("note").isNull()) << "no Triple DES note for AES";
+    EXPECT_EQ(report.value("key_transport").toString(), "RSAES-OAEP");
+    EXPECT_TRUE(report.value("would_run").toBool());
+    EXPECT_TRUE(report.value("reasons").toArray().isEmpty());
+    const QJsonObject recipient = report.value("recipient").toObject();
+    EXPECT_EQ(recipient.value("key_bits").toInt(), 2048);
+    EXPECT_EQ(recipient.value("pin").toString(), "first use");
+    EXPECT_EQ(recipient.value("key_usage").toString(), "may encrypt");
+    bool sawCertificate = false;
+    for (const QJsonValue& value : report.value("settings").toArray()) {
+        const QJsonObject setting = value.toObject();
+        if (setting.value("key").toString() == "CertificateFile") {
+            sawCertificate = true;
+            EXPECT_EQ(setting.value("origin").toString(), "program folder");
+            EXPECT_EQ(setting.value("file").toString().toStdString(), m_settings);
+        } else if (setting.value("key").toString() == "KeyTransport") {
+            EXPECT_EQ(setting.value("origin").toString(), "default");
+            EXPECT_TRUE(setting.value("file").isNull());
+        }
+    }
+    EXPECT_TRUE(sawCertificate);
+    ExpectNothingWritten();
+}
+
+} // namespace
+} // namespace parcelock
