@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing (the decryptors the tests check against and the package checkers
-# included), builds everything, runs every test.
+# included), builds everything once, with the package's flags, and runs every test; the
+# package tests pack that build.
 #   ./test.sh [--sanitize] [CTEST ARGS...]
 # --sanitize builds with ASan and UBSan into build-sanitize/ (no fuzzing, no package tests).
 set -euo pipefail
@@ -25,7 +26,9 @@ if [ -n "$sanitize" ]; then
   exec env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j2 -LE package "$@"
 fi
-bash scripts/build.sh -DPARCELOCK_BUILD_TESTS=ON -DPARCELOCK_WERROR=$werror
+# One build for the tests and the package: the package tests pack this build (cpack).
+mapfile -t package_flags < <(bash tests/package/package_flags.sh)
+bash scripts/build.sh -DPARCELOCK_BUILD_TESTS=ON -DPARCELOCK_WERROR=$werror "${package_flags[@]}"
 # clang-tidy over the libraries, against the build's compile database.
 bash scripts/tidy.sh
 # A short bounded run of each fuzz target, in a build of its own (build-fuzz/);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or $PARCELOCK_BUILD_DIR). Extra arguments go to cmake.
+# Configures and builds into build/ (or $PARCELOCK_BUILD_DIR). Extra arguments go to cmake;
+# ccache compiles when it is installed.
 # $PARCELOCK_TARGETS, when set, names the targets to build instead of all of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +15,12 @@ esac
 bash scripts/install-deps.sh "${BUILD_PACKAGES[@]}"
 
 build_dir=${PARCELOCK_BUILD_DIR:-build}
-cmake -S . -B "$build_dir" -G Ninja "$@" >/dev/null
+launcher=()
+case " $* " in
+  *" -DCMAKE_CXX_COMPILER_LAUNCHER="*) ;;
+  *) command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache) ;;
+esac
+cmake -S . -B "$build_dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
 targets=()
 for target in ${PARCELOCK_TARGETS:-}; do
   targets+=(--target "$target")

@@ -332,9 +332,9 @@ TEST_F(LoadRecipientTest, SerialKeySizeAndFingerprintAgreeWithOpenSsl)
     TestCertificate rsa3072;
     rsa3072.pem = dir / "big.pem";
     rsa3072.der = dir / "big.cer";
-    ASSERT_EQ(RunShell("openssl req -x509 -nodes -days 30 -newkey rsa:3072 -set_serial 0x80ff01 "
-                       "-subj /CN=Big -keyout " +
-                       ShellQuote(dir / "big.key") + " -out " + ShellQuote(rsa3072.pem) +
+    ASSERT_EQ(RunShell("openssl req -x509 -nodes -days 30 -set_serial 0x80ff01 -subj /CN=Big "
+                       "-key " +
+                       ShellQuote(FixturePath("rsa3072.key")) + " -out " + ShellQuote(rsa3072.pem) +
                        " && openssl x509 -in " + ShellQuote(rsa3072.pem) + " -outform DER -out " +
                        ShellQuote(rsa3072.der))
                   .status,

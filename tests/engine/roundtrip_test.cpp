@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "chunk_pipeline.h"
 #include "envelope_format.h"
@@ -106,15 +107,33 @@ EncryptOptions WithCipher(ContentCipherKind kind)
     return options;
 }
 
+// The sizes that the independent readers see as well, with each cipher: empty, shorter than a
+// block, one chunk and a byte, several chunks and a short tail. Every size is decrypted in the
+// test process; the readers' own programs run in the build with the default cipher only.
+constexpr std::size_t kExternalReaderSizes[] = {0, 17, kChunkSize + 1, 3 * kChunkSize + 5};
+
+bool ExternalReadersRead(std::size_t size)
+{
+#ifdef PARCELOCK_TEST_EXTERNAL_READERS
+    return std::find(std::begin(kExternalReaderSizes), std::end(kExternalReaderSizes), size) !=
+           std::end(kExternalReaderSizes);
+#else
+    (void)size;
+    return false;
+#endif
+}
+
 // Every reader gets the plain bytes back from the file.
 void ExpectReadersGetBack(const std::string& encrypted, const TestCertificate& recipient,
                           const std::string& plain)
 {
-    const std::vector<
-        std::pair<const char*, Decrypted (*)(const std::string&, const TestCertificate&)>>
-        readers{{"openssl cms", DecryptWithOpenSsl},
-                {"NSS cmsutil", DecryptWithNss},
-                {"gpgsm", DecryptWithGpgsm}};
+    using Reader = Decrypted (*)(const std::string&, const TestCertificate&);
+    std::vector<std::pair<const char*, Reader>> readers{{"CMS_decrypt", DecryptInProcess}};
+    if (ExternalReadersRead(plain.size())) {
+        readers.insert(readers.end(), {{"openssl cms", DecryptWithOpenSsl},
+                                       {"NSS cmsutil", DecryptWithNss},
+                                       {"gpgsm", DecryptWithGpgsm}});
+    }
     for (const auto& [name, decrypt] : readers) {
         SCOPED_TRACE(name);
         const Decrypted back = decrypt(encrypted, recipient);

@@ -1,4 +1,5 @@
-# Shared by the package checks. Sourced; $1 of the sourcing script is the source folder.
+# Shared by the package checks. Sourced; the sourcing script's $1 is the source folder and $2
+# the build folder.
 set -euo pipefail
 
 readonly SKIP=77
@@ -17,11 +18,11 @@ need_tool() {
   command -v "$1" >/dev/null || skip "$1 is not installed (${2:-})"
 }
 
-# The package scripts/package.sh made; skips when there is none.
+# The package that package.build packed from the build; skips when there is none.
 package_file() {
-  local source_dir=$1 deb
-  deb=$(ls "$source_dir"/build/packages/parcelock_*_amd64.deb 2>/dev/null | head -n 1 || true)
-  [ -n "$deb" ] || skip "no package in $source_dir/build/packages (scripts/package.sh makes it)"
+  local build_dir=$1 deb
+  deb=$(ls "$build_dir"/packages/parcelock_*_amd64.deb 2>/dev/null | head -n 1 || true)
+  [ -n "$deb" ] || skip "no package in $build_dir/packages (the test package.build makes it)"
   echo "$deb"
 }
 

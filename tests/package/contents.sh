@@ -2,7 +2,7 @@
 # The package holds what an installed Parcelock needs, in the places the desktop looks.
 source "$(dirname "$0")/common.sh"
 need_tool dpkg-deb "dpkg"
-deb=$(package_file "$1")
+deb=$(package_file "$2")
 unpack_package "$deb"
 
 listing=$(dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./||')

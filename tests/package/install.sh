@@ -3,14 +3,14 @@
 # checks the results decrypt and the settings land in the user's home, and removes the
 # package again. Runs only as root with the package built.
 source "$(dirname "$0")/common.sh"
-source_dir=$1
+build_dir=$2
 readonly USER_NAME=parcelock-test
 
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
 need_tool apt-get "apt"
 need_tool openssl "openssl"
 need_tool runuser "util-linux"
-deb=$(realpath "$(package_file "$source_dir")")
+deb=$(realpath "$(package_file "$build_dir")")
 if dpkg -s parcelock >/dev/null 2>&1; then
   skip "parcelock is installed already; this check would remove it"
 fi

@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # One validator over what the package holds: desktop, metainfo or lintian.
 source "$(dirname "$0")/common.sh"
-source_dir=$1
-check=$2
+check=$3
 need_tool dpkg-deb "dpkg"
-deb=$(package_file "$source_dir")
+deb=$(package_file "$2")
 
 case $check in
   desktop)

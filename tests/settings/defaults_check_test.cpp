@@ -87,7 +87,8 @@ TEST(DefaultsCheckFiles, OnlyUsableFilesOfRootsAreLookedAt)
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     const std::string planted = dir / "planted.INI";
     WriteFile(planted, "[Sytem]\n");
-    (void)::chown(planted.c_str(), 65534, 65534); // as any other user: not root's either
+    // As any other user: not root's either.
+    [[maybe_unused]] const int changed = ::chown(planted.c_str(), 65534, 65534);
     EXPECT_EQ(UnknownDefaultsSettings({folder, planted}), std::vector<std::string>{});
 }
 

@@ -161,10 +161,14 @@ TEST(KnownRecipientsEdited, FileOrFolderOthersCouldChangeIsUnusable)
         {"FileForAll", [](const std::string&, const std::string& p) { ::chmod(p.c_str(), 0666); },
          "writable by others (mode 0666)", false},
         {"FileOfAnother",
-         [](const std::string&, const std::string& p) { (void)::chown(p.c_str(), 65534, 65534); },
+         [](const std::string&, const std::string& p) {
+             [[maybe_unused]] const int changed = ::chown(p.c_str(), 65534, 65534);
+         },
          "owned by another user (uid 65534)", true},
         {"FolderOfAnother",
-         [](const std::string& f, const std::string&) { (void)::chown(f.c_str(), 65534, 65534); },
+         [](const std::string& f, const std::string&) {
+             [[maybe_unused]] const int changed = ::chown(f.c_str(), 65534, 65534);
+         },
          "owned by another user (uid 65534)", true},
     };
     for (const OthersCase& c : cases) {

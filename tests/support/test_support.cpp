@@ -18,10 +18,16 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 
 namespace parcelock::test {
+
+std::string FixturePath(const std::string& name)
+{
+    return (fs::path(PARCELOCK_TEST_FIXTURES) / name).string();
+}
 
 TempDir::TempDir()
 {
@@ -199,25 +205,51 @@ namespace {
 using KeyPtr = std::unique_ptr<EVP_PKEY, PkeyFree>;
 using CertificatePtr = std::unique_ptr<X509, X509Free>;
 
-KeyPtr GenerateKey(KeyKind kind)
+KeyPtr GenerateKey()
 {
-    KeyPtr key(kind == KeyKind::Ec ? EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256")
-                                   : EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", std::size_t{2048}));
+    KeyPtr key(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", std::size_t{2048}));
     Check(key != nullptr, "key");
     return key;
+}
+
+// A key checked in under tests/fixtures (made by make_keys.sh there).
+KeyPtr LoadKey(const std::string& name)
+{
+    const std::string path = FixturePath(name);
+    const std::unique_ptr<FILE, FileClose> file(std::fopen(path.c_str(), "r"));
+    Check(file != nullptr, "opening a fixture key");
+    KeyPtr key(PEM_read_PrivateKey(file.get(), nullptr, nullptr, nullptr));
+    Check(key != nullptr, "reading a fixture key");
+    return key;
+}
+
+// A key that no other certificate of this process has: the checked-in ones first, then new.
+KeyPtr OwnKey()
+{
+    static std::mutex mutex;
+    static int handedOut = 0;
+    constexpr int kCheckedIn = 4;
+    const std::lock_guard lock(mutex);
+    if (handedOut < kCheckedIn) {
+        ++handedOut;
+        return LoadKey("own-rsa2048-" + std::to_string(handedOut) + ".key");
+    }
+    return GenerateKey();
+}
+
+KeyPtr SharedKey(KeyKind kind)
+{
+    static const KeyPtr rsa = LoadKey("rsa2048.key");
+    static const KeyPtr ec = LoadKey("ec-p256.key");
+    EVP_PKEY* shared = kind == KeyKind::Ec ? ec.get() : rsa.get();
+    Check(EVP_PKEY_up_ref(shared) == 1, "key reference");
+    return KeyPtr(shared);
 }
 
 // The process's key of that kind, or a key of its own for RsaOwnKey.
 KeyPtr NewKey(KeyKind kind)
 {
-    static const KeyPtr rsa = GenerateKey(KeyKind::Rsa);
-    static const KeyPtr ec = GenerateKey(KeyKind::Ec);
-    if (kind == KeyKind::RsaOwnKey) {
-        return GenerateKey(kind);
-    }
-    EVP_PKEY* shared = kind == KeyKind::Ec ? ec.get() : rsa.get();
-    Check(EVP_PKEY_up_ref(shared) == 1, "key reference");
-    return KeyPtr(shared);
+    return kind == KeyKind::RsaOwnKey ? OwnKey() : SharedKey(kind);
 }
 
 void WriteKey(EVP_PKEY* key, const std::string& path)
@@ -314,78 +346,6 @@ TestCertificate MakeCertificateWithBareRsaAlgorithm(const fs::path& folder, cons
                                                     V_ASN1_UNDEF, nullptr, copy, length) == 1,
           "bare algorithm");
     return SignAndWrite(cert.get(), key.get(), folder, stem);
-}
-
-Decrypted DecryptWithOpenSsl(const std::string& encryptedPath, const TestCertificate& recipient)
-{
-    const std::string out = encryptedPath + ".openssl-plain";
-    const CommandResult run =
-        RunShell("openssl cms -decrypt -binary -inform DER -in " + ShellQuote(encryptedPath) +
-                 " -recip " + ShellQuote(recipient.pem) + " -inkey " + ShellQuote(recipient.key) +
-                 " -out " + ShellQuote(out));
-    Decrypted result{run.status == 0, run.status == 0 ? ReadFile(out) : "", run.output};
-    std::remove(out.c_str());
-    return result;
-}
-
-Decrypted DecryptWithNss(const std::string& encryptedPath, const TestCertificate& recipient)
-{
-    const fs::path db = fs::path(encryptedPath).parent_path() / "nssdb";
-    const std::string dbArg = ShellQuote("sql:" + db.string());
-    if (!fs::exists(db / "cert9.db")) {
-        fs::create_directories(db);
-        const std::string p12 = (db / "recipient.p12").string();
-        MustRun("certutil -N -d " + dbArg + " --empty-password");
-        MustRun("openssl pkcs12 -export -in " + ShellQuote(recipient.pem) + " -inkey " +
-                ShellQuote(recipient.key) + " -out " + ShellQuote(p12) +
-                " -passout pass:test -name recipient");
-        MustRun("pk12util -i " + ShellQuote(p12) + " -d " + dbArg + " -W test");
-    }
-    const std::string out = encryptedPath + ".nss-plain";
-    const CommandResult run = RunShell("cmsutil -D -i " + ShellQuote(encryptedPath) + " -d " +
-                                       dbArg + " -o " + ShellQuote(out));
-    Decrypted result{run.status == 0, run.status == 0 ? ReadFile(out) : "", run.output};
-    std::remove(out.c_str());
-    return result;
-}
-
-Decrypted DecryptWithGpgsm(const std::string& encryptedPath, const TestCertificate& recipient)
-{
-    // A keyring of its own beside the file; the key is kept without a
-    // passphrase, and the agent that gpgsm starts is ended after each command.
-    const fs::path home = fs::path(encryptedPath).parent_path() / "gnupg";
-    const std::string environment = "GNUPGHOME=" + ShellQuote(home.string()) + " ";
-    const std::string gpgsm =
-        environment + "gpgsm --batch --pinentry-mode loopback --passphrase '' ";
-    // One shell group, so that its whole output is collected.
-    const auto withAgentEnded = [&](const std::string& command) {
-        return "(" + command + "; status=$?; " + environment +
-               "gpgconf --kill gpg-agent; exit $status)";
-    };
-    if (!fs::exists(home / "pubring.kbx")) {
-        fs::create_directories(home);
-        fs::permissions(home, fs::perms::owner_all, fs::perm_options::replace);
-        // gpgsm reads only the older PKCS #12 encryption, and now and then
-        // misreads a file of it ("possibly bad passphrase"): a new file, with
-        // a new salt, reads.
-        const std::string p12 = (home / "recipient.p12").string();
-        CommandResult imported;
-        for (int attempt = 0; attempt < 8 && imported.status != 0; ++attempt) {
-            MustRun("openssl pkcs12 -export -in " + ShellQuote(recipient.pem) + " -inkey " +
-                    ShellQuote(recipient.key) + " -out " + ShellQuote(p12) +
-                    " -passout pass: -keypbe PBE-SHA1-3DES -certpbe PBE-SHA1-3DES -macalg sha1");
-            imported = RunShell(withAgentEnded(gpgsm + "--import " + ShellQuote(p12)));
-        }
-        if (imported.status != 0) {
-            throw std::runtime_error("gpgsm cannot import the test key: " + imported.output);
-        }
-    }
-    const std::string out = encryptedPath + ".gpgsm-plain";
-    const CommandResult run = RunShell(withAgentEnded(
-        gpgsm + "--decrypt --output " + ShellQuote(out) + " " + ShellQuote(encryptedPath)));
-    Decrypted result{run.status == 0, run.status == 0 ? ReadFile(out) : "", run.output};
-    std::remove(out.c_str());
-    return result;
 }
 
 } // namespace parcelock::test

@@ -81,9 +81,12 @@ CommandResult RunShell(const std::string& command);
 // Quotes a word for /bin/sh.
 std::string ShellQuote(const std::string& word);
 
-// Making an RSA key takes a good part of a second, so Rsa and Ec certificates of one test
-// process share one key each; RsaOwnKey makes a key for that certificate alone, for a recipient
-// that must not be able to decrypt another's file.
+// A file checked in under tests/fixtures.
+std::string FixturePath(const std::string& name);
+
+// Making an RSA key takes a good part of a second, so the keys come from tests/fixtures: Rsa and
+// Ec certificates share one key each; RsaOwnKey gives that certificate a key no other certificate
+// of the process has, for a recipient that must not be able to decrypt another's file.
 enum class KeyKind { Rsa, Ec, RsaOwnKey };
 
 struct TestCertificate {
@@ -122,9 +125,13 @@ struct Decrypted {
     std::string error;
 };
 Decrypted DecryptWithOpenSsl(const std::string& encryptedPath, const TestCertificate& recipient);
+// Decrypts in this process with libcrypto's CMS_decrypt: the same reader as `openssl cms`,
+// without a process of its own, for the tests that decrypt many files.
+Decrypted DecryptInProcess(const std::string& encryptedPath, const TestCertificate& recipient);
 // Decrypts with NSS's cmsutil, which checks the recipient's issuer bytes.
 Decrypted DecryptWithNss(const std::string& encryptedPath, const TestCertificate& recipient);
-// Decrypts with gpgsm (a keyring made beside the file on first use).
+// Decrypts with gpgsm: one keyring and one agent for the whole test process, each recipient
+// imported on first use.
 Decrypted DecryptWithGpgsm(const std::string& encryptedPath, const TestCertificate& recipient);
 
 } // namespace parcelock::test
