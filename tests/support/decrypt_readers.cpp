@@ -2,6 +2,8 @@
 // the programs of OpenSSL, NSS and GnuPG.
 #include "tests/support/test_support.h"
 
+#include "tests/support/library_owners.h"
+
 #include <openssl/bio.h>
 #include <openssl/cms.h>
 #include <openssl/err.h>
@@ -16,30 +18,6 @@
 #include <stdexcept>
 
 namespace parcelock::test {
-namespace {
-
-struct X509Free {
-    void operator()(X509* p) const { X509_free(p); }
-};
-struct PkeyFree {
-    void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
-};
-struct FileClose {
-    void operator()(FILE* p) const { std::fclose(p); }
-};
-using KeyPtr = std::unique_ptr<EVP_PKEY, PkeyFree>;
-using CertificatePtr = std::unique_ptr<X509, X509Free>;
-
-void MustRun(const std::string& command)
-{
-    const CommandResult run = RunShell(command);
-    if (run.status != 0) {
-        throw std::runtime_error(command + " failed: " + run.output);
-    }
-}
-
-} // namespace
-
 namespace {
 
 struct BioFree {

@@ -1,5 +1,7 @@
 #include "tests/support/test_support.h"
 
+#include "tests/support/library_owners.h"
+
 #include <openssl/evp.h>
 #include <openssl/objects.h>
 #include <openssl/pem.h>
@@ -154,8 +156,6 @@ CommandResult RunShell(const std::string& command)
     return result;
 }
 
-namespace {
-
 void MustRun(const std::string& command)
 {
     const CommandResult run = RunShell(command);
@@ -164,19 +164,7 @@ void MustRun(const std::string& command)
     }
 }
 
-} // namespace
-
 namespace {
-
-struct X509Free {
-    void operator()(X509* p) const { X509_free(p); }
-};
-struct PkeyFree {
-    void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
-};
-struct FileClose {
-    void operator()(FILE* p) const { std::fclose(p); }
-};
 
 void Check(bool ok, const char* what)
 {
@@ -201,9 +189,6 @@ void AddNameParts(X509_NAME* name, const std::vector<std::string>& parts)
 } // namespace
 
 namespace {
-
-using KeyPtr = std::unique_ptr<EVP_PKEY, PkeyFree>;
-using CertificatePtr = std::unique_ptr<X509, X509Free>;
 
 KeyPtr GenerateKey()
 {
