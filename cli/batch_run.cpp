@@ -204,12 +204,13 @@ int EncryptStoppably(const CommandLine& commandLine, session::Session& session,
     if (!DefaultsMayBeUsed(session, jobs, ChoicesOf(commandLine).keyTransport)) {
         return kExitEncryptionFailed;
     }
-    // A batch loads and checks its recipient once, before any file.
-    const session::CheckedRecipient recipient =
-        CheckRecipient(session, commandLine, interrupt.flag());
+    // A batch loads and checks its recipients once, before any file.
+    const std::vector<session::CheckedRecipient> recipients =
+        CheckRecipients(session, commandLine, interrupt.flag());
     const session::Answers answers = AnswersOf(commandLine, session::Replace::AsChecked);
-    if (const std::optional<session::Refusal> refusal = recipient.RefusalWith(answers)) {
-        session.Run(jobs, recipient, answers,
+    if (const std::optional<session::Refusal> refusal =
+            session::RecipientsRefusal(recipients, answers)) {
+        session.Run(jobs, recipients, answers,
                     ChoicesOf(commandLine)); // records every file as refused
         if (refusal->kind == session::RefusalKind::CertificateUnusable) {
             PrintError(AsLine(refusal->result.message));
@@ -226,7 +227,7 @@ int EncryptStoppably(const CommandLine& commandLine, session::Session& session,
     BatchReport report(jobs.size(), bytesTotal, commandLine.quiet);
     std::vector<std::uint64_t> credited(jobs.size(), 0);
     const session::RunSummary summary =
-        session.Run(jobs, recipient, answers,
+        session.Run(jobs, recipients, answers,
                     ControlOf(commandLine, report, sizes, credited, jobs, interrupt.flag()));
     report.Finish();
     ReportRemembered(summary, commandLine.quiet);

@@ -82,7 +82,6 @@ bool ParseJobs(const std::string& text, unsigned& jobs)
 }
 
 struct ValuesGiven {
-    bool certificate = false;
     bool output = false;
     bool jobs = false;
     bool cipher = false;
@@ -94,9 +93,20 @@ struct ValuesGiven {
 bool TakeValueOption(const std::vector<std::string>& arguments, std::size_t& i, ValuesGiven& given,
                      CommandLine& commandLine, std::string& error)
 {
-    if (TakeValue("--cert", "--cert needs a certificate file", arguments, i, given.certificate,
-                  commandLine.certificateFile, error) ||
-        TakeValue("--output-dir", "--output-dir needs a folder", arguments, i, given.output,
+    // --cert may come again: each one names another recipient.
+    bool certificateGiven = false;
+    std::string certificate;
+    if (TakeValue("--cert", "--cert needs a certificate file", arguments, i, certificateGiven,
+                  certificate, error)) {
+        if (error.empty()) {
+            if (commandLine.certificateFiles.empty()) {
+                commandLine.certificateFile = certificate;
+            }
+            commandLine.certificateFiles.push_back(std::move(certificate));
+        }
+        return true;
+    }
+    if (TakeValue("--output-dir", "--output-dir needs a folder", arguments, i, given.output,
                   commandLine.outputDirectory, error)) {
         return true;
     }
@@ -251,17 +261,19 @@ const char* UsageText()
            "       parcelock-encrypt [OPTIONS] [--jobs N] --output-dir DIR SOURCE...\n"
            "       parcelock-encrypt [OPTIONS] --check\n"
            "\n"
-           "Encrypts SOURCE for one recipient certificate and writes TARGET, a\n"
-           "DER-encoded PKCS #7 enveloped-data message (DES-EDE3-CBC, or AES-256-CBC\n"
-           "when --cipher or the settings choose it). The second form encrypts each\n"
-           "SOURCE to DIR/<name of SOURCE>.encrypt, several at once; a file that\n"
-           "fails is named with its message and the others go on.\n"
+           "Encrypts SOURCE for one recipient certificate (or several) and writes\n"
+           "TARGET, a DER-encoded PKCS #7 enveloped-data message (DES-EDE3-CBC, or\n"
+           "AES-256-CBC when --cipher or the settings choose it). The second form\n"
+           "encrypts each SOURCE to DIR/<name of SOURCE>.encrypt, several at once; a\n"
+           "file that fails is named with its message and the others go on.\n"
            "\n"
            "  --cert FILE       the recipient certificate (X.509 with an RSA key, DER or\n"
            "                    PEM). Without it: \"CertificateFile\" in section\n"
            "                    \"System\" of the settings (Parcelock.INI, where the\n"
            "                    window keeps it), or else the single *.cer file of the\n"
-           "                    current directory.\n"
+           "                    current directory. Give it again for each further\n"
+           "                    recipient: any of them can open the output, and each\n"
+           "                    must be usable.\n"
            "  --force           replace a TARGET (or an output) that is a regular file;\n"
            "                    without it an existing one is never replaced\n"
            "  --accept-new-recipient\n"

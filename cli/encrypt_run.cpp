@@ -31,13 +31,17 @@ int EncryptStoppably(const CommandLine& commandLine, session::Session& session,
     if (!DefaultsMayBeUsed(session, jobs, control.keyTransport)) {
         return kExitEncryptionFailed;
     }
-    const session::CheckedRecipient recipient =
-        CheckRecipient(session, commandLine, interrupt.flag());
+    const std::vector<session::CheckedRecipient> recipients =
+        CheckRecipients(session, commandLine, interrupt.flag());
+    bool usable = true;
+    for (const session::CheckedRecipient& recipient : recipients) {
+        usable = usable && recipient.usable();
+    }
 
     control.cancel = &interrupt.flag();
     control.encrypted = [](std::size_t) { test_hook::Reach(test_hook::afterEncrypt); };
     std::unique_ptr<ProgressLine> progress;
-    if (recipient.usable() && !commandLine.quiet && ::isatty(STDERR_FILENO)) {
+    if (usable && !commandLine.quiet && ::isatty(STDERR_FILENO)) {
         progress = std::make_unique<ProgressLine>(STDERR_FILENO);
         control.progress = [line = progress.get()](std::size_t, std::uint64_t done,
                                                    std::uint64_t total) {
@@ -45,7 +49,7 @@ int EncryptStoppably(const CommandLine& commandLine, session::Session& session,
         };
     }
     const session::RunSummary summary =
-        session.Run(jobs, recipient, AnswersOf(commandLine, session::Replace::Any), control);
+        session.Run(jobs, recipients, AnswersOf(commandLine, session::Replace::Any), control);
     progress.reset(); // wiped
     ReportRemembered(summary, commandLine.quiet);
 

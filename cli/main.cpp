@@ -1,4 +1,4 @@
-// parcelock-encrypt: encrypts files for one recipient certificate.
+// parcelock-encrypt: encrypts files for one recipient certificate, or several.
 
 #include <string>
 #include <vector>

@@ -152,16 +152,23 @@ std::string NamedCertificate(const session::ProgramSetup& setup, const CommandLi
 
 } // namespace
 
-session::CheckedRecipient CheckRecipient(const session::Session& session,
-                                         const CommandLine& commandLine,
-                                         const std::atomic<bool>& stop)
+std::vector<session::CheckedRecipient> CheckRecipients(const session::Session& session,
+                                                       const CommandLine& commandLine,
+                                                       const std::atomic<bool>& stop)
 {
-    const RecipientSource source{NamedCertificate(session.setup(), commandLine),
-                                 session.setup().currentDirectory};
-    session::CheckedRecipient checked = session.CheckRecipient(source, &stop);
-    if (!commandLine.quiet) {
-        for (const session::CertificateWarning& warning : checked.warnings()) {
-            PrintError(warning.text);
+    std::vector<std::string> named = commandLine.certificateFiles;
+    if (named.empty()) {
+        named.push_back(NamedCertificate(session.setup(), commandLine));
+    }
+    std::vector<session::CheckedRecipient> checked;
+    checked.reserve(named.size());
+    for (const std::string& certificate : named) {
+        const RecipientSource source{certificate, session.setup().currentDirectory};
+        checked.push_back(session.CheckRecipient(source, &stop));
+        if (!commandLine.quiet) {
+            for (const session::CertificateWarning& warning : checked.back().warnings()) {
+                PrintError(warning.text);
+            }
         }
     }
     return checked;

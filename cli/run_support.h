@@ -6,6 +6,7 @@
 #include <atomic>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "engine/engine.h"
@@ -70,12 +71,13 @@ session::Answers AnswersOf(const CommandLine& commandLine, session::Replace forc
 bool DefaultsMayBeUsed(session::Session& session, const std::vector<session::Job>& jobs,
                        KeyTransport transport);
 
-// Loads and judges the recipient the command line (else the settings, each
+// Loads and judges each recipient the command line (else the settings, each
 // settings file passed over named on stderr unless quiet; else discovery in
-// the current directory) names; prints its warnings unless quiet.
-session::CheckedRecipient CheckRecipient(const session::Session& session,
-                                         const CommandLine& commandLine,
-                                         const std::atomic<bool>& stop);
+// the current directory) names, each for its own source; prints their
+// warnings unless quiet.
+std::vector<session::CheckedRecipient> CheckRecipients(const session::Session& session,
+                                                       const CommandLine& commandLine,
+                                                       const std::atomic<bool>& stop);
 
 // After a run that wrote output: the warning when the recipient could not be
 // remembered, unless quiet.

@@ -261,6 +261,33 @@ std::string JsonString(const std::string& value)
     return out + '"';
 }
 
+namespace {
+
+std::string JsonRecipient(const RecordedRecipient& recipient)
+{
+    std::string out = "{";
+    out += JsonString("name");
+    out += ':';
+    out += JsonOrNull(recipient.name);
+    AppendJsonField(out, "serial", JsonOrNull(recipient.serial));
+    AppendJsonField(out, "fingerprint", JsonOrNull(recipient.fingerprint));
+    return out + '}';
+}
+
+std::string JsonRecipients(const std::vector<RecordedRecipient>& recipients)
+{
+    std::string out = "[";
+    for (const RecordedRecipient& recipient : recipients) {
+        if (out.size() > 1) {
+            out += ',';
+        }
+        out += JsonRecipient(recipient);
+    }
+    return out + ']';
+}
+
+} // namespace
+
 std::string FormatJsonLine(const RunRecord& record)
 {
     std::string out = "{";
@@ -284,6 +311,9 @@ std::string FormatJsonLine(const RunRecord& record)
     AppendJsonField(out, "recipient", JsonOrNull(record.recipientName));
     AppendJsonField(out, "serial", JsonOrNull(record.recipientSerial));
     AppendJsonField(out, "fingerprint", JsonOrNull(record.recipientFingerprint));
+    if (!record.recipients.empty()) {
+        AppendJsonField(out, "recipients", JsonRecipients(record.recipients));
+    }
     if (!record.keyTransport.empty()) {
         AppendJsonField(out, "key_transport", JsonString(record.keyTransport));
     }

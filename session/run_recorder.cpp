@@ -14,8 +14,22 @@ RunRecorder::RunRecorder(Program program, HistoryPlace history, RecordSinks sink
 std::string RunRecorder::Record(const Job& job, const Recipient* recipient,
                                 const EncryptResult& result, KeyTransport transport)
 {
-    RunRecord record =
-        RecordOfRun(m_program, SourceFile{job.source}, TargetFile{job.target}, recipient, result);
+    const Recipient* const one[] = {recipient};
+    return Record(job, std::span<const Recipient* const>(one, recipient == nullptr ? 0 : 1), result,
+                  transport);
+}
+
+std::string RunRecorder::Record(const Job& job, std::span<const Recipient* const> recipients,
+                                const EncryptResult& result, KeyTransport transport)
+{
+    RunRecord record = RecordOfRun(m_program, SourceFile{job.source}, TargetFile{job.target},
+                                   recipients.empty() ? nullptr : recipients.front(), result);
+    if (recipients.size() > 1) {
+        for (const Recipient* recipient : recipients) {
+            record.recipients.push_back(
+                {recipient->subject, recipient->serialHex, recipient->fingerprintSha256});
+        }
+    }
     record.keyTransport = KeyTransportSettingValue(transport);
     const std::lock_guard lock(m_mutex);
     std::string problem;

@@ -24,6 +24,59 @@ Refusal TargetRefusal(const Job& job, TargetCheck check)
                    Result{StatusOf(check), TargetRefusedText(job.source, job.target, check)}};
 }
 
+std::vector<const Recipient*>
+DistinctRecipients(std::span<const CheckedRecipient* const> recipients)
+{
+    std::vector<const Recipient*> distinct;
+    for (const CheckedRecipient* checked : recipients) {
+        const Recipient& recipient = checked->recipient();
+        bool seen = false;
+        for (const Recipient* earlier : distinct) {
+            seen = seen || (!recipient.fingerprintSha256.empty() &&
+                            earlier->fingerprintSha256 == recipient.fingerprintSha256);
+        }
+        if (!seen) {
+            distinct.push_back(&recipient);
+        }
+    }
+    return distinct;
+}
+
+namespace {
+
+// The engine's reasons for a certificate that cannot be used do not say which
+// one it is: with several, the message names it.
+std::string NamingCertificate(const CheckedRecipient& recipient, const std::string& message)
+{
+    return "recipient certificate " + recipient.source().certificatePath + ": " + message;
+}
+
+} // namespace
+
+std::optional<Refusal> RecipientsRefusal(std::span<const CheckedRecipient> recipients,
+                                         const Answers& answers)
+{
+    if (recipients.empty()) {
+        return Refusal{RefusalKind::CertificateUnusable, TargetCheck::Free,
+                       Result{Status::CertificateInvalid, "Error. No recipient certificate."}};
+    }
+    for (const CheckedRecipient& recipient : recipients) {
+        if (recipient.enforced() || !recipient.usable()) {
+            std::optional<Refusal> refusal = recipient.RefusalWith(answers);
+            if (recipients.size() > 1 && refusal->kind == RefusalKind::CertificateUnusable) {
+                refusal->result.message = NamingCertificate(recipient, refusal->result.message);
+            }
+            return refusal;
+        }
+    }
+    for (const CheckedRecipient& recipient : recipients) {
+        if (std::optional<Refusal> refusal = recipient.RefusalWith(answers)) {
+            return refusal;
+        }
+    }
+    return std::nullopt;
+}
+
 Session::Session(ProgramSetup setup, RecordSinks sinks)
     : m_setup(std::move(setup)), m_recorder(m_setup.program, m_setup.history, std::move(sinks))
 {}
@@ -81,12 +134,13 @@ void Session::RefuseJobs(const std::vector<Job>& jobs, const Recipient* recipien
     }
 }
 
-RunSummary Session::RunUnusable(const std::vector<Job>& jobs, const CheckedRecipient& recipient,
-                                const RunControl& control)
+RunSummary Session::RunUnusable(const std::vector<Job>& jobs, const Checked& recipients,
+                                const CheckedRecipient& recipient, const RunControl& control)
 {
     // A source that cannot be opened is reported before a certificate that
     // cannot be used, as the engine's one call reports them; the target is
     // never touched.
+    const std::vector<const Recipient*> recorded = DistinctRecipients(recipients);
     RunSummary summary;
     summary.recipientRefusal = recipient.RefusalWith({});
     summary.outcomes.resize(jobs.size());
@@ -99,9 +153,13 @@ RunSummary Session::RunUnusable(const std::vector<Job>& jobs, const CheckedRecip
         } else {
             outcome.result = EncryptForLoad(SourceFile{jobs[i].source}, TargetFile{jobs[i].target},
                                             recipient.load(), options);
+            if (recipients.size() > 1 &&
+                outcome.result.message == recipient.load().result.message) {
+                outcome.result.message = NamingCertificate(recipient, outcome.result.message);
+            }
         }
-        outcome.recordProblem = m_recorder.Record(jobs[i], &recipient.recipient(), outcome.result,
-                                                  control.keyTransport);
+        outcome.recordProblem =
+            m_recorder.Record(jobs[i], recorded, outcome.result, control.keyTransport);
         if (control.finished) {
             control.finished(i, outcome);
         }
@@ -109,17 +167,18 @@ RunSummary Session::RunUnusable(const std::vector<Job>& jobs, const CheckedRecip
     return summary;
 }
 
-RunSummary Session::RunRefused(const std::vector<Job>& jobs, const CheckedRecipient& recipient,
+RunSummary Session::RunRefused(const std::vector<Job>& jobs, const Checked& recipients,
                                const Refusal& refusal, const RunControl& control)
 {
+    const std::vector<const Recipient*> recorded = DistinctRecipients(recipients);
     RunSummary summary;
     summary.recipientRefusal = refusal;
     summary.outcomes.resize(jobs.size());
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         JobOutcome& outcome = summary.outcomes[i];
         static_cast<Result&>(outcome.result) = refusal.result;
-        outcome.recordProblem = m_recorder.Record(jobs[i], &recipient.recipient(), outcome.result,
-                                                  control.keyTransport);
+        outcome.recordProblem =
+            m_recorder.Record(jobs[i], recorded, outcome.result, control.keyTransport);
         if (control.finished) {
             control.finished(i, outcome);
         }

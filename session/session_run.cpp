@@ -5,7 +5,9 @@
 #include <functional>
 #include <new>
 #include <system_error>
+#include <span>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -19,14 +21,21 @@ namespace parcelock::session {
 namespace {
 
 struct Work {
-    Work(const std::vector<Job>& jobsIn, const Recipient& recipientIn, const Answers& answersIn,
-         const RunControl& controlIn, RunRecorder& recorderIn, std::vector<JobOutcome>& outcomesIn)
-        : jobs(jobsIn), recipient(recipientIn), answers(answersIn), control(controlIn),
+    Work(const std::vector<Job>& jobsIn, std::vector<const Recipient*> recordedIn,
+         const Answers& answersIn, const RunControl& controlIn, RunRecorder& recorderIn,
+         std::vector<JobOutcome>& outcomesIn)
+        : jobs(jobsIn), recorded(std::move(recordedIn)), answers(answersIn), control(controlIn),
           recorder(recorderIn), outcomes(outcomesIn)
-    {}
+    {
+        for (const Recipient* recipient : recorded) {
+            recipients.push_back(*recipient);
+        }
+    }
 
     const std::vector<Job>& jobs;
-    const Recipient& recipient;
+    // One of each fingerprint: what each file is made for, and recorded with.
+    const std::vector<const Recipient*> recorded;
+    std::vector<Recipient> recipients;
     const Answers& answers;
     const RunControl& control;
     RunRecorder& recorder;
@@ -86,8 +95,8 @@ void EncryptOne(Work& work, std::size_t index, JobOutcome& outcome)
         return;
     }
     outcome.started = true;
-    outcome.result = Encrypt(SourceFile{job.source}, TargetFile{job.target}, work.recipient,
-                             OptionsFor(work, index));
+    outcome.result = Encrypt(SourceFile{job.source}, TargetFile{job.target},
+                             std::span<const Recipient>(work.recipients), OptionsFor(work, index));
     if (work.control.encrypted) {
         work.control.encrypted(index);
     }
@@ -105,7 +114,7 @@ void EncryptOne(Work& work, std::size_t index, JobOutcome& outcome)
 void Finish(Work& work, std::size_t index)
 {
     JobOutcome& outcome = work.outcomes[index];
-    outcome.recordProblem = work.recorder.Record(work.jobs[index], &work.recipient, outcome.result,
+    outcome.recordProblem = work.recorder.Record(work.jobs[index], work.recorded, outcome.result,
                                                  work.control.keyTransport);
     if (outcome.result.ok()) {
         work.succeeded.fetch_add(1);
@@ -181,27 +190,63 @@ void HoldCheckedTargets(Work& work)
     }
 }
 
+// Each recipient for its own source; false when one could not be, with a
+// line each in warnings.
+bool RememberAll(const std::vector<const CheckedRecipient*>& recipients, std::string& warnings)
+{
+    bool all = true;
+    for (const CheckedRecipient* recipient : recipients) {
+        std::string warning;
+        all = recipient->Remember(warning) && all;
+        warnings += warning;
+    }
+    return all;
+}
+
 } // namespace
 
 RunSummary Session::Run(const std::vector<Job>& jobs, const CheckedRecipient& recipient,
                         const Answers& answers, const RunControl& control)
 {
+    return RunChecked(jobs, Checked{&recipient}, answers, control);
+}
+
+RunSummary Session::Run(const std::vector<Job>& jobs, std::span<const CheckedRecipient> recipients,
+                        const Answers& answers, const RunControl& control)
+{
+    Checked checked;
+    for (const CheckedRecipient& recipient : recipients) {
+        checked.push_back(&recipient);
+    }
+    return RunChecked(jobs, checked, answers, control);
+}
+
+RunSummary Session::RunChecked(const std::vector<Job>& jobs, const Checked& recipients,
+                               const Answers& answers, const RunControl& control)
+{
     if (const std::optional<Refusal> refused =
             ChoicesRefusal(m_setup, {control.cipher, control.keyTransport})) {
-        return RunRefused(jobs, recipient, *refused, control);
+        return RunRefused(jobs, recipients, *refused, control);
     }
-    if (recipient.enforced()) {
-        return RunRefused(jobs, recipient, *recipient.enforced(), control);
+    if (recipients.empty()) {
+        return RunRefused(jobs, recipients, *RecipientsRefusal({}, answers), control);
     }
-    if (!recipient.usable()) {
-        return RunUnusable(jobs, recipient, control);
+    for (const CheckedRecipient* recipient : recipients) {
+        if (recipient->enforced()) {
+            return RunRefused(jobs, recipients, *recipient->enforced(), control);
+        }
+        if (!recipient->usable()) {
+            return RunUnusable(jobs, recipients, *recipient, control);
+        }
     }
-    if (const std::optional<Refusal> refusal = recipient.RefusalWith(answers)) {
-        return RunRefused(jobs, recipient, *refusal, control);
+    for (const CheckedRecipient* recipient : recipients) {
+        if (const std::optional<Refusal> refusal = recipient->RefusalWith(answers)) {
+            return RunRefused(jobs, recipients, *refusal, control);
+        }
     }
     RunSummary summary;
     summary.outcomes.resize(jobs.size());
-    Work work(jobs, recipient.recipient(), answers, control, m_recorder, summary.outcomes);
+    Work work(jobs, DistinctRecipients(recipients), answers, control, m_recorder, summary.outcomes);
     HoldCheckedTargets(work);
     const unsigned workers = WorkerCount(control.jobs, jobs.size());
     // A single job decides for itself; with fewer workers than cores each
@@ -218,7 +263,7 @@ RunSummary Session::Run(const std::vector<Job>& jobs, const CheckedRecipient& re
     }
     summary.succeeded = work.succeeded.load();
     if (summary.succeeded != 0) {
-        summary.remembered = recipient.Remember(summary.rememberWarning);
+        summary.remembered = RememberAll(recipients, summary.rememberWarning);
     }
     return summary;
 }

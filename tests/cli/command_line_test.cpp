@@ -2,6 +2,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -45,6 +46,7 @@ TEST_P(ParseGood, GivesTheCommandLine)
     EXPECT_EQ(parsed.json, c.expected.json);
     EXPECT_EQ(parsed.acceptNewRecipient, c.expected.acceptNewRecipient);
     EXPECT_EQ(parsed.certificateFile, c.expected.certificateFile);
+    EXPECT_EQ(parsed.certificateFiles, c.expected.certificateFiles);
     EXPECT_EQ(parsed.source, c.expected.source);
     EXPECT_EQ(parsed.target, c.expected.target);
     EXPECT_EQ(parsed.outputDirectory, c.expected.outputDirectory);
@@ -62,6 +64,9 @@ CommandLine Run(const char* source, const char* target, bool force = false,
     commandLine.target = target;
     commandLine.force = force;
     commandLine.certificateFile = certificate;
+    if (*certificate != '\0') {
+        commandLine.certificateFiles = {certificate};
+    }
     return commandLine;
 }
 
@@ -74,6 +79,9 @@ CommandLine Batch(const char* folder, std::vector<std::string> sources, unsigned
     commandLine.jobs = jobs;
     commandLine.force = force;
     commandLine.certificateFile = certificate;
+    if (*certificate != '\0') {
+        commandLine.certificateFiles = {certificate};
+    }
     return commandLine;
 }
 
@@ -103,6 +111,14 @@ CommandLine Version()
     return commandLine;
 }
 
+// Each --cert is one more recipient; the first is also certificateFile.
+CommandLine WithCertificates(CommandLine commandLine, std::vector<std::string> certificates)
+{
+    commandLine.certificateFile = certificates.front();
+    commandLine.certificateFiles = std::move(certificates);
+    return commandLine;
+}
+
 CommandLine Quiet(CommandLine commandLine)
 {
     commandLine.quiet = true;
@@ -125,6 +141,15 @@ const GoodCase kGoodCases[] = {
     {"CertValueMayLookLikeAnOption",
      {"--cert", "--force", "a", "b"},
      Run("a", "b", false, "--force")},
+    {"CertTwiceIsTwoRecipients",
+     {"--cert", "x.cer", "a", "--cert=y.cer", "b"},
+     WithCertificates(Run("a", "b"), {"x.cer", "y.cer"})},
+    {"CertRepeatedKeepsOrderAndDuplicates",
+     {"--cert=z.cer", "--cert", "x.cer", "--cert=z.cer", "a", "b"},
+     WithCertificates(Run("a", "b"), {"z.cer", "x.cer", "z.cer"})},
+    {"BatchWithTwoCerts",
+     {"--output-dir", "o", "--cert", "x.cer", "--cert", "y.cer", "s"},
+     WithCertificates(Batch("o", {"s"}), {"x.cer", "y.cer"})},
     {"DoubleDashEndsOptions", {"--force", "--", "-a", "--help"}, Run("-a", "--help", true)},
     {"LoneDashIsAPath", {"-", "b"}, Run("-", "b")},
     {"Utf8Paths",
@@ -222,7 +247,12 @@ const BadCase kBadCases[] = {
     {"CertWithoutFile", {"a", "b", "--cert"}, "--cert needs a certificate file"},
     {"CertEmptyEquals", {"--cert=", "a", "b"}, "--cert needs a certificate file"},
     {"CertEmptyWord", {"--cert", "", "a", "b"}, "--cert needs a certificate file"},
-    {"CertTwice", {"--cert", "x.cer", "--cert=y.cer", "a", "b"}, "--cert given more than once"},
+    {"SecondCertEmpty",
+     {"--cert", "x.cer", "--cert=", "a", "b"},
+     "--cert needs a certificate file"},
+    {"SecondCertWithoutFile",
+     {"--cert", "x.cer", "a", "b", "--cert"},
+     "--cert needs a certificate file"},
     {"EmptySource", {"", "b"}, "SOURCE and TARGET must not be empty"},
     {"EmptyTarget", {"a", ""}, "SOURCE and TARGET must not be empty"},
     {"DashesAfterDoubleDashArePaths", {"--", "a", "b", "--force"}, "too many arguments"},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -219,6 +220,33 @@ TEST(JsonLine, SuccessCarriesTheHashAndNoMessage)
     EXPECT_EQ(json.value("fingerprint").toString().toStdString(), record.recipientFingerprint);
     EXPECT_EQ(json.value("time").toString().toStdString(), record.time);
     EXPECT_EQ(json.value("program").toString(), "parcelock-encrypt");
+}
+
+// A run for several recipients lists them all, in order, beside the first
+// one's fields; a run for one has no list, as before.
+TEST(JsonLine, SeveralRecipientsAreListed)
+{
+    RunRecord record = SampleRecord(RunResult::Ok);
+    EXPECT_FALSE(ParseJsonLine(FormatJsonLine(record)).contains("recipients"));
+
+    record.recipients = {{"Banken ASA", "0A1B2C", std::string(64, 'e')},
+                         {"Kari \"K\" Nordmann", "", std::string(64, 'f')}};
+    const QJsonObject json = ParseJsonLine(FormatJsonLine(record));
+    EXPECT_EQ(json.value("fingerprint").toString().toStdString(), record.recipientFingerprint);
+    const QJsonArray listed = json.value("recipients").toArray();
+    ASSERT_EQ(listed.size(), 2);
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        const RecordedRecipient& expected = record.recipients[static_cast<std::size_t>(i)];
+        const QJsonObject entry = listed[i].toObject();
+        EXPECT_EQ(entry.value("name").toString().toStdString(), expected.name);
+        EXPECT_EQ(entry.value("fingerprint").toString().toStdString(), expected.fingerprint);
+    }
+    EXPECT_EQ(listed[0].toObject().value("serial").toString(), "0A1B2C");
+    EXPECT_TRUE(listed[1].toObject().value("serial").isNull()) << "an unknown serial is null";
+    // The history line is the one of a run for the first recipient.
+    RunRecord first = record;
+    first.recipients.clear();
+    EXPECT_EQ(FormatHistoryLine(record), FormatHistoryLine(first));
 }
 
 TEST(JsonLine, FailureAndCancelCarryTheMessageAndNoHash)

@@ -34,7 +34,9 @@ struct CommandLine {
     bool check = false; // --check: report what a run would use, encrypt nothing
     // A known source's changed certificate is taken, and remembered.
     bool acceptNewRecipient = false;
-    std::string certificateFile; // empty: from the settings, or else discovery
+    std::string certificateFile; // the first --cert; empty: from the settings, or else discovery
+    // Every --cert in order (the first is certificateFile): each one a recipient.
+    std::vector<std::string> certificateFiles;
     // --cipher; without it ContentCipher in the settings, else Triple DES.
     std::optional<ContentCipherKind> cipher;
     // --key-transport; without it KeyTransport in the settings, else RSAES-PKCS1-v1_5.

@@ -16,6 +16,13 @@ inline constexpr char kProgramCommandLine[] = "parcelock-encrypt";
 
 enum class RunResult { Ok, Failed, Cancelled };
 
+// One recipient of a run, for the --json line's list.
+struct RecordedRecipient {
+    std::string name;        // CN, else O; empty when unknown
+    std::string serial;      // upper-case hex; empty when unknown
+    std::string fingerprint; // lower-case hex SHA-256 of the DER
+};
+
 struct RunRecord {
     std::string time; // ISO 8601 local time with its offset, to the second
     RunResult result = RunResult::Failed;
@@ -31,6 +38,9 @@ struct RunRecord {
     // The key transport's name ("RSAES-OAEP"); only on the --json line, and
     // only when set.
     std::string keyTransport;
+    // Every recipient of a run for several, the first one the recipient*
+    // fields above (the history's columns) name; empty for a run for one.
+    std::vector<RecordedRecipient> recipients;
 };
 
 // "2025-12-12T14:03:27+01:00": local time with the offset from UTC.
@@ -82,8 +92,9 @@ std::string JsonString(const std::string& value);
 // One JSON object with its line feed: source, target, source_base64 and
 // target_base64 (the name's bytes, only for a name that is not UTF-8), status,
 // size (null when unknown), sha256 (on success), message (on failure),
-// recipient, serial and fingerprint (null when unknown), key_transport (when
-// set), time and program.
+// recipient, serial and fingerprint (null when unknown; the first recipient),
+// recipients (each one's name, serial and fingerprint; only for a run for
+// several), key_transport (when set), time and program.
 std::string FormatJsonLine(const RunRecord& record);
 
 // path made absolute against folder (an absolute path itself), with "." parts

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <mutex>
+#include <span>
 #include <string>
 
 #include "engine/engine.h"
@@ -37,6 +38,10 @@ public:
     // transport the job used or would have used, for the --json line.
     std::string Record(const Job& job, const Recipient* recipient, const EncryptResult& result,
                        KeyTransport transport);
+    // The same for a run for several recipients: the first one fills the
+    // history's columns, and the --json line lists them all.
+    std::string Record(const Job& job, std::span<const Recipient* const> recipients,
+                       const EncryptResult& result, KeyTransport transport);
 
 private:
     const char* m_program;

@@ -2,9 +2,10 @@
 // One program's encryption runs, everything but asking a person: the checks
 // before a run (files of defaults, the recipient, each job's target) give
 // typed refusals and the questions only a person may answer; the run takes
-// the answers, encrypts each job for the checked recipient alone (on worker
-// threads, stoppable, with progress), records every job's outcome whatever
-// it is, and remembers the recipient once output was written.
+// the answers, encrypts each job for the checked recipient (or recipients:
+// one file that each of them can open) on worker threads, stoppable, with
+// progress, records every job's outcome whatever it is, and remembers each
+// recipient for its source once output was written.
 //
 // Order of a program's calls: CheckDefaults, CheckRecipient, CheckJobs (any
 // time before the run), then Run; RefuseJobs records jobs that a program
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -65,8 +67,8 @@ struct RunSummary {
     std::size_t succeeded = 0;
     // Set when the run did not go on for the recipient: every job refused.
     std::optional<Refusal> recipientRefusal;
-    bool remembered = false;     // the recipient was remembered for its source
-    std::string rememberWarning; // why it could not be, with its line feed
+    bool remembered = false;     // every recipient was remembered for its source
+    std::string rememberWarning; // why one could not be, a line each
 };
 
 class Session {
@@ -96,18 +98,38 @@ public:
     // enforcement refuses (the choices, then the recipient) refuses every job.
     RunSummary Run(const std::vector<Job>& jobs, const CheckedRecipient& recipient,
                    const Answers& answers, const RunControl& control);
+    // The same for several recipients, each checked for its own source: any
+    // one refused refuses the run (see RecipientsRefusal). Recipients with
+    // one fingerprint get a single place in each file.
+    RunSummary Run(const std::vector<Job>& jobs, std::span<const CheckedRecipient> recipients,
+                   const Answers& answers, const RunControl& control);
 
     static std::int64_t CurrentTime();
 
 private:
-    RunSummary RunUnusable(const std::vector<Job>& jobs, const CheckedRecipient& recipient,
-                           const RunControl& control);
-    RunSummary RunRefused(const std::vector<Job>& jobs, const CheckedRecipient& recipient,
+    using Checked = std::vector<const CheckedRecipient*>;
+
+    RunSummary RunChecked(const std::vector<Job>& jobs, const Checked& recipients,
+                          const Answers& answers, const RunControl& control);
+    RunSummary RunUnusable(const std::vector<Job>& jobs, const Checked& recipients,
+                           const CheckedRecipient& recipient, const RunControl& control);
+    RunSummary RunRefused(const std::vector<Job>& jobs, const Checked& recipients,
                           const Refusal& refusal, const RunControl& control);
 
     ProgramSetup m_setup;
     RunRecorder m_recorder;
 };
+
+// Why a run for these recipients may not go on; nothing when it may. The
+// first that the enforcement refuses or that cannot be used, else the first
+// that RefusalWith refuses; no recipient at all cannot be used.
+std::optional<Refusal> RecipientsRefusal(std::span<const CheckedRecipient> recipients,
+                                         const Answers& answers);
+
+// The recipients a file is made for, as far as each was read: one of each
+// fingerprint, in order.
+std::vector<const Recipient*>
+DistinctRecipients(std::span<const CheckedRecipient* const> recipients);
 
 // The check of one target as a job's run sees it: Taken becomes Appeared
 // when the answer allowed to replace (the name was free at the check).
