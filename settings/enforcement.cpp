@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "settings/content_cipher_setting.h"
-#include "ini_text.h"
+#include "settings/key_transport_setting.h"
 #include "settings/profile.h"
 #include "settings/settings_keys.h"
 
@@ -118,10 +118,9 @@ void ReadTransports(const Reader& reader, Enforcement& enforcement)
     }
     enforcement.keyTransports.emplace();
     for (const std::string& name : CommaSeparated(*value)) {
-        if (ini::EqualsIgnoringCase(name, kKeyTransportPkcs1)) {
-            enforcement.keyTransports->emplace_back(kKeyTransportPkcs1);
-        } else if (ini::EqualsIgnoringCase(name, kKeyTransportOaep)) {
-            enforcement.keyTransports->emplace_back(kKeyTransportOaep);
+        const std::optional<KeyTransport> transport = KeyTransportFromSetting(name);
+        if (transport) {
+            enforcement.keyTransports->emplace_back(KeyTransportSettingValue(*transport));
         } else {
             reader.Problem(enforcement, kKeyAllowedKeyTransports, name,
                            "names no key transport (RSAES-PKCS1-v1_5 or RSAES-OAEP)");
