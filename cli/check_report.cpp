@@ -89,10 +89,26 @@ const char* PinText(RecipientVerdict verdict)
     }
 }
 
+// "RSA", "EC P-384", or what else the key is.
+std::string KeyTypeText(const Recipient& recipient)
+{
+    switch (recipient.keyType) {
+    case KeyType::Rsa:
+        return "RSA";
+    case KeyType::Ec:
+        return "EC " + (recipient.curve.empty() ? std::string("(unnamed curve)") : recipient.curve);
+    case KeyType::Other:
+        break;
+    }
+    return "neither RSA nor EC";
+}
+
 std::string KeyUsageText(const RecipientLoad& load)
 {
     if (load.result.status == Status::CertificateNotForEncryption) {
-        return "not for encryption (its keyUsage lacks keyEncipherment)";
+        return load.recipient.keyType == KeyType::Ec
+                   ? "not for encryption (its keyUsage lacks keyAgreement)"
+                   : "not for encryption (its keyUsage lacks keyEncipherment)";
     }
     return load.result.ok() ? "may encrypt" : "unknown";
 }
@@ -115,6 +131,7 @@ CheckedRecipientFacts FactsOf(const session::CheckedRecipient& checked,
     facts.issuer = recipient.issuer;
     facts.lastValidDay = session::IsoDate(recipient.notAfter);
     facts.keyBits = recipient.keyBits;
+    facts.keyType = KeyTypeText(recipient);
     facts.keyUsage = KeyUsageText(checked.load());
     facts.fingerprint = GroupedFingerprint(recipient.fingerprintSha256);
     facts.pin = checked.usable() ? PinText(checked.decision().verdict) : "not checked";

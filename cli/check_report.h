@@ -26,6 +26,7 @@ struct CheckedRecipientFacts {
     std::string issuer;
     std::string lastValidDay; // yyyy-mm-dd, UTC
     int keyBits = 0;
+    std::string keyType;  // "RSA", "EC P-256", ...
     std::string keyUsage; // "may encrypt" or "not for encryption ..."
     std::string fingerprint;
     std::string pin; // "first use", "remembered", "administrator's pin", ...

@@ -42,7 +42,8 @@ std::string RecipientText(const CheckedRecipientFacts& recipient)
     out += "  name:        " + Shown(recipient.name) + "\n";
     out += "  issuer:      " + Shown(recipient.issuer) + "\n";
     out += "  last valid:  " + recipient.lastValidDay + "\n";
-    out += "  key:         " + std::to_string(recipient.keyBits) + "-bit RSA\n";
+    out +=
+        "  key:         " + std::to_string(recipient.keyBits) + "-bit " + recipient.keyType + "\n";
     out += "  key usage:   " + recipient.keyUsage + "\n";
     out += "  fingerprint: " + recipient.fingerprint + "\n";
     out += "  pin state:   " + recipient.pin + "\n";
@@ -111,6 +112,7 @@ std::string RecipientJson(const CheckedRecipientFacts& recipient)
     out += "," + Field("issuer", JsonString(recipient.issuer));
     out += "," + Field("last_valid_day", JsonString(recipient.lastValidDay));
     out += "," + Field("key_bits", std::to_string(recipient.keyBits));
+    out += "," + Field("key_type", JsonString(recipient.keyType));
     out += "," + Field("key_usage", JsonString(recipient.keyUsage));
     out += "," + Field("fingerprint", JsonString(recipient.fingerprint));
     out += "," + Field("pin", JsonString(recipient.pin));

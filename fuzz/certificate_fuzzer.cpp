@@ -1,7 +1,8 @@
 // The certificate path of an encryption run, fed arbitrary bytes: decoding, the
 // recipient's identity and the message header, DER and PEM alike. Whatever the engine accepts as a
 // certificate must come out as a CMS enveloped-data message addressed to exactly
-// that certificate.
+// that certificate, by key transport and, for an elliptic-curve key the
+// engine accepts, by key agreement too.
 
 #include <openssl/cms.h>
 #include <openssl/err.h>
@@ -19,6 +20,7 @@
 #include "certificate_reader.h"
 #include "envelope_format.h"
 #include "fuzz_check.h"
+#include "key_agreement.h"
 #include "openssl_util.h"
 
 namespace {
@@ -42,7 +44,7 @@ std::size_t EncryptedKeyLength(X509* certificate)
 
 // The message as the engine writes it: header, then the encrypted content.
 Bytes BuildMessage(const parcelock::RecipientIdentity& recipient, std::size_t keyLength,
-                   std::uint64_t plainLength)
+                   std::uint64_t plainLength, std::span<const std::uint8_t> agreement = {})
 {
     const Bytes encryptedKey(keyLength, 0xA5);
     const parcelock::ContentAlgorithm& content =
@@ -50,7 +52,7 @@ Bytes BuildMessage(const parcelock::RecipientIdentity& recipient, std::size_t ke
     const std::array<std::uint8_t, 8> iv{1, 2, 3, 4, 5, 6, 7, 8};
     const std::uint64_t contentLength =
         parcelock::EncryptedContentLength(plainLength, content.blockSize);
-    const std::array recipients{parcelock::EnvelopeRecipient{&recipient, encryptedKey}};
+    const std::array recipients{parcelock::EnvelopeRecipient{&recipient, encryptedKey, agreement}};
     Bytes message = parcelock::BuildEnvelopeHeader(recipients, parcelock::KeyTransport::RsaPkcs1v15,
                                                    content, iv, contentLength);
     message.resize(message.size() + contentLength, 0x5A);
@@ -88,6 +90,35 @@ void CheckMessageNamesRecipient(const Bytes& message, X509* certificate,
     FUZZ_REQUIRE(static_cast<std::uint64_t>(ASN1_STRING_length(*content)) == contentLength);
 }
 
+// An elliptic-curve certificate the engine accepts gets a KeyAgreeRecipientInfo
+// that names it. The agreement may still fail on a point the library rejects:
+// the engine then reports a failure, which is no fault.
+void CheckKeyAgreement(const parcelock::RecipientCertificate& certificate,
+                       std::uint64_t plainLength)
+{
+    EVP_PKEY* key = X509_get0_pubkey(certificate.x509.get());
+    if (parcelock::KeyTypeOf(key) != parcelock::KeyType::Ec) {
+        return;
+    }
+    const std::array<std::uint8_t, 24> contentKey{};
+    Bytes agreement;
+    if (!parcelock::AgreeContentKey(nullptr, key, certificate.identity, contentKey, agreement)) {
+        return;
+    }
+    const Bytes message = BuildMessage(certificate.identity, 0, plainLength, agreement);
+    const unsigned char* cursor = message.data();
+    const CmsPtr cms(d2i_CMS_ContentInfo(nullptr, &cursor, static_cast<long>(message.size())));
+    FUZZ_REQUIRE(cms != nullptr);
+    STACK_OF(CMS_RecipientInfo)* recipients = CMS_get0_RecipientInfos(cms.get());
+    FUZZ_REQUIRE(recipients != nullptr && sk_CMS_RecipientInfo_num(recipients) == 1);
+    CMS_RecipientInfo* info = sk_CMS_RecipientInfo_value(recipients, 0);
+    FUZZ_REQUIRE(CMS_RecipientInfo_type(info) == CMS_RECIPINFO_AGREE);
+    STACK_OF(CMS_RecipientEncryptedKey)* keys = CMS_RecipientInfo_kari_get0_reks(info);
+    FUZZ_REQUIRE(keys != nullptr && sk_CMS_RecipientEncryptedKey_num(keys) == 1);
+    FUZZ_REQUIRE(CMS_RecipientEncryptedKey_cert_cmp(sk_CMS_RecipientEncryptedKey_value(keys, 0),
+                                                    certificate.x509.get()) == 0);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -108,6 +139,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         BuildMessage(certificate.identity, EncryptedKeyLength(certificate.x509.get()), plainLength);
     CheckMessageNamesRecipient(message, certificate.x509.get(),
                                parcelock::EncryptedContentLength(plainLength, 8));
+    // The key's kind, curve and usage decide; only a usable EC key goes on.
+    if (parcelock::CheckRecipientKey(certificate).ok()) {
+        CheckKeyAgreement(certificate, plainLength);
+    }
     ERR_clear_error();
     return 0;
 }

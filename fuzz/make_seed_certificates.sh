@@ -2,7 +2,8 @@
 # Writes the certificate fuzzer's seed corpus into the folder given: small DER
 # and PEM certificates of our own, one of each shape the engine meets (self-signed and
 # CA-signed RSA, version 1 and 3, a long serial and many names, keys with
-# algorithm parameters, and keys that are not RSA).
+# algorithm parameters, keys that are not RSA, elliptic-curve keys on the
+# curves the engine takes and one it refuses, and keyUsage extensions).
 set -euo pipefail
 out=$1
 mkdir -p "$out"
@@ -31,6 +32,19 @@ openssl req -x509 -newkey rsa-pss -pkeyopt rsa_keygen_bits:1024 -nodes -keyout p
   -subj "/CN=PSS" -days 30 -outform DER -out "$out/rsa_pss.der" 2>/dev/null
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ec.key \
   -subj "/CN=EC" -days 30 -outform DER -out "$out/ec_p256.der" 2>/dev/null
+# Elliptic-curve keys the engine encrypts for, one with keyAgreement allowed
+# and one for signing only, and a curve it refuses.
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:secp384r1 -nodes -keyout ec384.key \
+  -subj "/CN=EC 384" -addext "keyUsage=critical,keyAgreement" -days 30 -outform DER \
+  -out "$out/ec_p384_key_agreement.der" 2>/dev/null
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:secp521r1 -nodes -keyout ec521.key \
+  -subj "/CN=EC 521" -addext "keyUsage=digitalSignature" -days 30 -outform DER \
+  -out "$out/ec_p521_signing_only.der" 2>/dev/null
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:secp256k1 -nodes -keyout k1.key \
+  -subj "/CN=secp256k1" -days 30 -outform DER -out "$out/ec_secp256k1.der" 2>/dev/null
+openssl req -x509 -newkey rsa:1024 -nodes -keyout sign.key -subj "/CN=Signing" \
+  -addext "keyUsage=critical,digitalSignature,nonRepudiation" -days 30 -outform DER \
+  -out "$out/rsa_signing_only.der" 2>/dev/null
 openssl req -x509 -newkey ed25519 -nodes -keyout ed.key -subj "/CN=Ed25519" -days 30 \
   -outform DER -out "$out/ed25519.der" 2>/dev/null
 

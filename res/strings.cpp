@@ -70,6 +70,7 @@ constexpr std::pair<unsigned, std::string_view> kStrings[] = {
     {IDS_ABOUT_F1, "F1 åpner dette vinduet."},
     {IDS_NO_NAME, "(uten navn)"},
     {IDS_CERTIFICATE_NOT_FOR_ENCRYPTION, "Sertifikatet kan ikke brukes til kryptering"},
+    {IDS_CERTIFICATE_CURVE_UNSUPPORTED, "Sertifikatets elliptiske kurve støttes ikke"},
     {IDS_RECENT_NOT_SAVED,
      "Listene over siste filer ble ikke lagret: innstillingsfilen er låst av et annet program."},
     {IDS_SETTINGS_SKIPPED, "Innstillingsfil hoppet over (%s): %s"},
@@ -112,6 +113,9 @@ constexpr std::pair<unsigned, std::string_view> kStrings[] = {
     {IDS_HELP_CERTIFICATE_NOT_RSA,
      "Sertifikatet har ikke en RSA-nøkkel og kan ikke brukes her. Be mottakeren om et "
      "RSA-sertifikat, og velg det med Velg mottaker."},
+    {IDS_HELP_CERTIFICATE_CURVE_UNSUPPORTED,
+     "Sertifikatet har en nøkkel på en elliptisk kurve som ikke kan brukes her (bare P-256, "
+     "P-384 og P-521). Be mottakeren om et annet sertifikat, og velg det med Velg mottaker."},
     {IDS_HELP_CERTIFICATE_NOT_FOR_ENCRYPTION,
      "Sertifikatet er bare til signering og kan ikke brukes til å kryptere. Be mottakeren om "
      "sertifikatet for kryptering, og velg det med Velg mottaker."},

@@ -70,7 +70,9 @@ std::optional<Refusal> RecipientSourceRefusal(const ProgramSetup& setup,
 std::optional<Refusal> RecipientKeyRefusal(const ProgramSetup& setup, const Recipient& recipient)
 {
     std::string refusal;
-    if (RsaKeySizeAllowed(setup.enforcement, recipient.keyBits, refusal)) {
+    // The minimum is a modulus size: an elliptic-curve key is not measured by it.
+    if (recipient.keyType != KeyType::Rsa ||
+        RsaKeySizeAllowed(setup.enforcement, recipient.keyBits, refusal)) {
         return std::nullopt;
     }
     return RefusalOf(RefusalKind::KeyTooShort, Status::CertificateInvalid, std::move(refusal));

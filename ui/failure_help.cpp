@@ -26,6 +26,7 @@ constexpr Entry kHelp[] = {
     {Status::CertificateUnreadable, IDS_HELP_CERTIFICATE_UNREADABLE, true},
     {Status::CertificateInvalid, IDS_HELP_NOT_A_CERTIFICATE, true},
     {Status::CertificateNotRsa, IDS_HELP_CERTIFICATE_NOT_RSA, true},
+    {Status::CertificateCurveUnsupported, IDS_HELP_CERTIFICATE_CURVE_UNSUPPORTED, true},
     {Status::CertificateNotForEncryption, IDS_HELP_CERTIFICATE_NOT_FOR_ENCRYPTION, true},
     {Status::SourceNotFound, IDS_HELP_SOURCE_NOT_FOUND, false},
     {Status::SourceUnreadable, IDS_HELP_SOURCE_UNREADABLE, false},

@@ -53,6 +53,8 @@ QString ProblemText(Status status, const Recipient& info)
         return LoadString(IDS_SEVERAL_CERTIFICATES_IN_START_FOLDER);
     case Status::CertificateNotRsa:
         return LoadString(IDS_CERTIFICATE_NOT_RSA) + QStringLiteral(" — ") + Origin(info);
+    case Status::CertificateCurveUnsupported:
+        return LoadString(IDS_CERTIFICATE_CURVE_UNSUPPORTED) + QStringLiteral(" — ") + Origin(info);
     case Status::CertificateNotForEncryption:
         return LoadString(IDS_CERTIFICATE_NOT_FOR_ENCRYPTION) + QStringLiteral(" — ") +
                Origin(info);

@@ -17,6 +17,7 @@
 #include "certificate_discovery.h"
 #include "digest.h"
 #include "fault_seam.h"
+#include "key_agreement.h"
 #include "file_io.h"
 #include "messages.h"
 
@@ -321,19 +322,30 @@ Result ReadCertificate(OSSL_LIB_CTX* libraryContext, CertificateFile& file, bool
 
 Result CheckRecipientKey(const RecipientCertificate& certificate)
 {
-    EVP_PKEY* publicKey = X509_get0_pubkey(certificate.x509.get());
-    if (publicKey == nullptr || EVP_PKEY_get_base_id(publicKey) != EVP_PKEY_RSA) {
+    X509* x509 = certificate.x509.get();
+    const KeyType kind = KeyTypeOf(X509_get0_pubkey(x509));
+    if (kind == KeyType::Other) {
         ERR_clear_error();
         return Failure(Status::CertificateNotRsa, Text::CertificateNotRsa);
+    }
+    if (kind == KeyType::Ec) {
+        const std::string curve = CurveOf(X509_get0_pubkey(x509));
+        if (!AgreementCurveOf(curve)) {
+            ERR_clear_error();
+            return Failure(Status::CertificateCurveUnsupported, Text::CertificateCurveUnsupported,
+                           {curve.empty() ? std::string("(unnamed)") : curve});
+        }
     }
     // Without the extension any use is allowed. dataEncipherment alone is not
     // asked for: encryption certificates of some national schemes carry
     // keyEncipherment without it.
-    X509* x509 = certificate.x509.get();
     const bool hasKeyUsage = (X509_get_extension_flags(x509) & EXFLAG_KUSAGE) != 0;
-    if (hasKeyUsage && (X509_get_key_usage(x509) & KU_KEY_ENCIPHERMENT) == 0) {
+    const std::uint32_t needed = kind == KeyType::Rsa ? KU_KEY_ENCIPHERMENT : KU_KEY_AGREEMENT;
+    if (hasKeyUsage && (X509_get_key_usage(x509) & needed) == 0) {
         ERR_clear_error();
-        return Failure(Status::CertificateNotForEncryption, Text::CertificateNotForEncryption);
+        return Failure(Status::CertificateNotForEncryption,
+                       kind == KeyType::Rsa ? Text::CertificateNotForEncryption
+                                            : Text::CertificateNotForKeyAgreement);
     }
     return {};
 }
@@ -349,8 +361,13 @@ void DescribeCertificate(const RecipientCertificate& certificate, Recipient& rec
     recipient.certificatesInFile = certificate.certificatesInFile;
     recipient.fingerprintSha256 = Sha256Hex(certificate.encoding);
     EVP_PKEY* publicKey = X509_get0_pubkey(x509);
-    const bool rsa = publicKey != nullptr && EVP_PKEY_get_base_id(publicKey) == EVP_PKEY_RSA;
-    recipient.keyBits = rsa ? EVP_PKEY_get_bits(publicKey) : 0;
+    recipient.keyType = KeyTypeOf(publicKey);
+    recipient.keyBits = recipient.keyType != KeyType::Other ? EVP_PKEY_get_bits(publicKey) : 0;
+    if (recipient.keyType == KeyType::Ec) {
+        const std::string curve = CurveOf(publicKey);
+        const AgreementCurve* known = AgreementCurveOf(curve);
+        recipient.curve = known != nullptr ? known->name : curve;
+    }
     ERR_clear_error();
 }
 

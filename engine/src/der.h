@@ -20,6 +20,8 @@ enum Tag : std::uint8_t {
     kSequence = 0x30,
     kSet = 0x31,
     kContextConstructed0 = 0xA0,
+    kContextConstructed1 = 0xA1,
+    kContextConstructed2 = 0xA2,
     kContextPrimitive0 = 0x80,
 };
 

@@ -24,6 +24,7 @@
 #include "exception_guard.h"
 #include "fault_seam.h"
 #include "file_io.h"
+#include "key_agreement.h"
 #include "messages.h"
 #include "openssl_util.h"
 #include "recipient_access.h"
@@ -54,6 +55,7 @@ struct Run {
     ContentKey key;
     ContentIv iv{};
     std::vector<std::vector<std::uint8_t>> encryptedKeys; // one per certificate, in order
+    std::vector<der::Bytes> agreements; // the same: an EC certificate's RecipientInfo, else empty
     std::unique_ptr<Sha256> digest;
     std::unique_ptr<AtomicFile> target;
 };
@@ -184,10 +186,16 @@ Result MakeContentKey(OSSL_LIB_CTX* libraryContext, KeyTransport transport, Run&
         return Failure(Status::EncryptFailed, Text::EncryptFailed,
                        {libraryError.empty() ? keyError : libraryError});
     }
+    const std::span<const std::uint8_t> key(run.key.bytes.data(), run.key.bytes.size());
     for (const RecipientCertificate* certificate : run.certificates) {
         EVP_PKEY* publicKey = X509_get0_pubkey(certificate->x509.get());
         std::vector<std::uint8_t>& encrypted = run.encryptedKeys.emplace_back();
-        if (!EncryptKeyForRecipient(libraryContext, publicKey, transport, run.key, encrypted)) {
+        der::Bytes& agreement = run.agreements.emplace_back();
+        const bool done =
+            KeyTypeOf(publicKey) == KeyType::Ec
+                ? AgreeContentKey(libraryContext, publicKey, certificate->identity, key, agreement)
+                : EncryptKeyForRecipient(libraryContext, publicKey, transport, run.key, encrypted);
+        if (!done) {
             return Failure(Status::EncryptFailed, Text::EncryptFailed, {ossl::TakeErrorText()});
         }
     }
@@ -264,7 +272,8 @@ Result Stream(const EncryptOptions& options, Run& run)
     const ContentAlgorithm& algorithm = run.cipher->algorithm();
     std::vector<EnvelopeRecipient> recipients;
     for (std::size_t i = 0; i < run.certificates.size(); ++i) {
-        recipients.push_back({&run.certificates[i]->identity, run.encryptedKeys[i]});
+        recipients.push_back(
+            {&run.certificates[i]->identity, run.encryptedKeys[i], run.agreements[i]});
     }
     const der::Bytes header =
         BuildEnvelopeHeader(recipients, options.keyTransport, algorithm, run.iv,

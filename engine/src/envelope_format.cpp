@@ -38,6 +38,7 @@ constexpr std::array<std::uint8_t, 58> kRsaOaepSha256Algorithm{
     0x08,                                                                          // [1] id-mgf1
     0x30, 0x0B, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, 0x01}; // sha256
 constexpr std::array<std::uint8_t, 3> kVersionZero{der::kInteger, 0x01, 0x00};
+constexpr std::array<std::uint8_t, 3> kVersionTwo{der::kInteger, 0x01, 0x02};
 
 Bytes RecipientInfo(const RecipientIdentity& recipient, KeyTransport transport,
                     std::span<const std::uint8_t> encryptedKey)
@@ -81,7 +82,10 @@ Bytes RecipientInfos(std::span<const EnvelopeRecipient> recipients, KeyTransport
 {
     std::vector<Bytes> infos;
     for (const EnvelopeRecipient& recipient : recipients) {
-        infos.push_back(RecipientInfo(*recipient.identity, transport, recipient.encryptedKey));
+        infos.push_back(
+            !recipient.agreement.empty()
+                ? Bytes(recipient.agreement.begin(), recipient.agreement.end())
+                : RecipientInfo(*recipient.identity, transport, recipient.encryptedKey));
     }
     std::sort(infos.begin(), infos.end(), DerSetOrder);
     Bytes all;
@@ -129,8 +133,12 @@ Bytes BuildEnvelopeHeader(std::span<const EnvelopeRecipient> recipients, KeyTran
                           const ContentAlgorithm& content, std::span<const std::uint8_t> iv,
                           std::uint64_t encryptedContentLength)
 {
+    const bool agreement =
+        std::any_of(recipients.begin(), recipients.end(),
+                    [](const EnvelopeRecipient& r) { return !r.agreement.empty(); });
     Bytes envelopedStart;
-    der::Append(envelopedStart, kVersionZero);
+    der::Append(envelopedStart, agreement ? std::span<const std::uint8_t>(kVersionTwo)
+                                          : std::span<const std::uint8_t>(kVersionZero));
     der::Append(envelopedStart, RecipientInfos(recipients, transport));
     der::Append(envelopedStart, EncryptedContentInfoStart(content, iv, encryptedContentLength));
 

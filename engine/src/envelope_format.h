@@ -48,8 +48,12 @@ constexpr std::uint64_t EncryptedContentLength(std::uint64_t plainLength, std::s
 struct EnvelopeRecipient {
     const RecipientIdentity* identity;
     std::span<const std::uint8_t> encryptedKey;
+    // An elliptic-curve recipient's whole KeyAgreeRecipientInfo, written as
+    // it is in place of a key transport one; empty for RSA.
+    std::span<const std::uint8_t> agreement = {};
 };
-// One RecipientInfo per recipient, in the order DER gives a SET OF.
+// One RecipientInfo per recipient, in the order DER gives a SET OF. With a
+// KeyAgreeRecipientInfo among them the version is 2, else 0 (RFC 5652 6.1).
 der::Bytes BuildEnvelopeHeader(std::span<const EnvelopeRecipient> recipients,
                                KeyTransport transport, const ContentAlgorithm& content,
                                std::span<const std::uint8_t> iv,

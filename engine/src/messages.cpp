@@ -32,9 +32,15 @@ constexpr std::array kTexts{
     Entry{Text::CertificateNotRsa,
           "Error in CryptEncryptMessage. The certificate's public key is not an RSA key. Could "
           "not get size of the encrypted blob.\n"},
+    Entry{Text::CertificateCurveUnsupported,
+          "The certificate's elliptic-curve key is on the curve {1}; only P-256, P-384 and "
+          "P-521 can be encrypted for.\n"},
     Entry{Text::CertificateNotForEncryption,
           "The certificate may not be used for encryption: its key usage lacks "
           "keyEncipherment.\n"},
+    Entry{Text::CertificateNotForKeyAgreement,
+          "The certificate may not be used for encryption: its key usage lacks "
+          "keyAgreement.\n"},
     Entry{Text::NoRecipientLoaded, "Error in CertCreateCertificateContext. No certificate was "
                                    "loaded. Could not import certificate.\n"},
     // Without a line break, as it has always been; the callers add one.
@@ -88,6 +94,7 @@ constexpr std::array kStatusNames{
     StatusEntry{Status::CertificateUnreadable, "certificate-unreadable"},
     StatusEntry{Status::CertificateInvalid, "certificate-invalid"},
     StatusEntry{Status::CertificateNotRsa, "certificate-not-rsa"},
+    StatusEntry{Status::CertificateCurveUnsupported, "certificate-curve-unsupported"},
     StatusEntry{Status::CertificateNotForEncryption, "certificate-not-for-encryption"},
     StatusEntry{Status::SourceNotFound, "source-not-found"},
     StatusEntry{Status::SourceUnreadable, "source-unreadable"},

@@ -24,7 +24,9 @@ enum class Text {
     CertificateReadFailed,   // {1} the certificate's path, {2} why
     CertificateImportFailed, // {1} the decoder's reason
     CertificateNotRsa,
+    CertificateCurveUnsupported, // {1} the curve's name
     CertificateNotForEncryption,
+    CertificateNotForKeyAgreement,
     NoRecipientLoaded,
     TripleDesUnavailable,
     Aes256Unavailable,

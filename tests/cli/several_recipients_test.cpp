@@ -67,9 +67,11 @@ std::size_t RecipientInfoCount(const std::string& encrypted)
         test::RunShell("openssl cms -cmsout -print -inform DER -in " + test::ShellQuote(encrypted));
     EXPECT_EQ(printed.status, 0) << printed.output;
     std::size_t count = 0;
-    for (std::size_t at = printed.output.find("d.ktri:"); at != std::string::npos;
-         at = printed.output.find("d.ktri:", at + 1)) {
-        ++count;
+    for (const char* kind : {"d.ktri:", "d.kari:"}) {
+        for (std::size_t at = printed.output.find(kind); at != std::string::npos;
+             at = printed.output.find(kind, at + 1)) {
+            ++count;
+        }
     }
     return count;
 }
@@ -79,6 +81,7 @@ TestCertificate s_alpha;
 TestCertificate s_beta;
 TestCertificate s_gamma;
 TestCertificate s_outsider; // Beta's name with a key of its own: a renewal, or a stranger
+TestCertificate s_curve;    // an elliptic-curve recipient (P-384)
 
 class SeveralRecipients : public EncryptProgram {
 protected:
@@ -92,10 +95,11 @@ protected:
         s_beta = test::MakeCertificate(keys, "beta", test::KeyKind::RsaOwnKey, "/CN=Beta");
         s_gamma = test::MakeCertificate(keys, "gamma", test::KeyKind::RsaOwnKey, "/CN=Gamma");
         s_outsider = test::MakeCertificate(keys, "outsider", test::KeyKind::RsaOwnKey, "/CN=Beta");
+        s_curve = test::MakeCertificate(keys, "curve", test::KeyKind::EcP384, "/CN=Kurve");
     }
     static void TearDownTestSuite()
     {
-        s_alpha = s_beta = s_gamma = s_outsider = TestCertificate{};
+        s_alpha = s_beta = s_gamma = s_outsider = s_curve = TestCertificate{};
         EncryptProgram::TearDownTestSuite();
     }
 
@@ -244,6 +248,7 @@ const OpenCase kOpenCases[] = {
     {"Three", {&s_alpha, &s_beta, &s_gamma}, {&s_alpha, &s_beta, &s_gamma}, false},
     {"SameCertificateTwiceIsUsedOnce", {&s_alpha, &s_beta, &s_alpha}, {&s_alpha, &s_beta}, false},
     {"BatchTwo", {&s_alpha, &s_gamma}, {&s_alpha, &s_gamma}, true},
+    {"RsaAndEllipticCurve", {&s_alpha, &s_curve}, {&s_alpha, &s_curve}, false},
     {"ArchiveCopy", {&s_alpha}, {&s_alpha, &s_beta}, false, &s_beta},
     {"ArchiveCopyAfterTwo", {&s_alpha, &s_gamma}, {&s_alpha, &s_gamma, &s_beta}, true, &s_beta},
     {"ArchiveThatIsTheRecipientIsUsedOnce", {&s_alpha}, {&s_alpha}, false, &s_alpha},
@@ -259,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EachRecipientOpens, testing::ValuesIn(kOpenCases
 TEST_F(SeveralRecipients, ASecondCertificateThatCannotBeUsedRefusesTheRun)
 {
     const std::string keys = Folder("keys");
-    const TestCertificate ec = test::MakeCertificate(keys, "ec", test::KeyKind::Ec, "/CN=Ec");
+    const TestCertificate ec = test::MakeCertificate(keys, "ec", test::KeyKind::Ed25519, "/CN=Ec");
     const TestCertificate signing =
         test::MakeCertificate(keys, "signing", test::KeyKind::Rsa, "/CN=Signing",
                               "-addext keyUsage=critical,digitalSignature");

@@ -17,6 +17,54 @@ ByteVector Content(const der::Element& e)
     return {e.content.begin(), e.content.end()};
 }
 
+bool ReadKeyTransport(const der::Element& info, EnvelopeFields& f)
+{
+    der::Cursor ri(info.content);
+    const auto riVersion = ri.Next();
+    const auto issuerAndSerial = ri.Next();
+    const auto keyAlgorithm = ri.Next();
+    const auto encryptedKey = ri.Next();
+    if (!riVersion || !issuerAndSerial || !keyAlgorithm || !encryptedKey) {
+        return false;
+    }
+    f.recipientVersion = Whole(*riVersion);
+    der::Cursor ias(issuerAndSerial->content);
+    const auto issuer = ias.Next();
+    const auto serial = ias.Next();
+    if (!issuer || !serial) {
+        return false;
+    }
+    f.issuer = Whole(*issuer);
+    f.serialNumber = Whole(*serial);
+    f.keyAlgorithm = Whole(*keyAlgorithm);
+    f.encryptedKey = Content(*encryptedKey);
+    return true;
+}
+
+EnvelopeFields ReadEncryptedContent(const der::Element& encryptedContentInfo, EnvelopeFields& f)
+{
+    der::Cursor eci(encryptedContentInfo.content);
+    const auto dataType = eci.Next();
+    const auto algorithm = eci.Next();
+    const auto content = eci.Next();
+    if (!dataType || !algorithm || !content || !eci.AtEnd()) {
+        return f;
+    }
+    f.dataType = Whole(*dataType);
+    der::Cursor alg(algorithm->content);
+    const auto oid = alg.Next();
+    const auto iv = alg.Next();
+    if (!oid || !iv || iv->tag != der::kOctetString) {
+        return f;
+    }
+    f.contentAlgorithm = Whole(*oid);
+    f.iv = Content(*iv);
+    f.contentTag = content->tag;
+    f.encryptedContent = Content(*content);
+    f.parsed = true;
+    return f;
+}
+
 } // namespace
 
 EnvelopeFields ParseEnvelope(const std::string& file)
@@ -60,46 +108,11 @@ EnvelopeFields ParseEnvelope(const std::string& file)
     if (!first) {
         return f;
     }
-    der::Cursor ri(first->content);
-    const auto riVersion = ri.Next();
-    const auto issuerAndSerial = ri.Next();
-    const auto keyAlgorithm = ri.Next();
-    const auto encryptedKey = ri.Next();
-    if (!riVersion || !issuerAndSerial || !keyAlgorithm || !encryptedKey) {
+    // The first one's fields when it is a KeyTransRecipientInfo; a
+    // KeyAgreeRecipientInfo ([1]) is only kept whole.
+    if (first->tag == der::kSequence && !ReadKeyTransport(*first, f)) {
         return f;
     }
-    f.recipientVersion = Whole(*riVersion);
-    der::Cursor ias(issuerAndSerial->content);
-    const auto issuer = ias.Next();
-    const auto serial = ias.Next();
-    if (!issuer || !serial) {
-        return f;
-    }
-    f.issuer = Whole(*issuer);
-    f.serialNumber = Whole(*serial);
-    f.keyAlgorithm = Whole(*keyAlgorithm);
-    f.encryptedKey = Content(*encryptedKey);
-
-    der::Cursor eci(encryptedContentInfo->content);
-    const auto dataType = eci.Next();
-    const auto algorithm = eci.Next();
-    const auto content = eci.Next();
-    if (!dataType || !algorithm || !content || !eci.AtEnd()) {
-        return f;
-    }
-    f.dataType = Whole(*dataType);
-    der::Cursor alg(algorithm->content);
-    const auto oid = alg.Next();
-    const auto iv = alg.Next();
-    if (!oid || !iv || iv->tag != der::kOctetString) {
-        return f;
-    }
-    f.contentAlgorithm = Whole(*oid);
-    f.iv = Content(*iv);
-    f.contentTag = content->tag;
-    f.encryptedContent = Content(*content);
-    f.parsed = true;
-    return f;
+    return ReadEncryptedContent(*encryptedContentInfo, f);
 }
-
 } // namespace parcelock::test

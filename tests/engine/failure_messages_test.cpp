@@ -413,7 +413,7 @@ TEST_F(EngineTest, BytesAfterTheCertificateAreIgnored)
 
 TEST_F(EngineTest, NonRsaCertificateCannotBeUsed)
 {
-    const TestCertificate ec = MakeCertificate(m_dir.path(), "ec", KeyKind::Ec);
+    const TestCertificate ec = MakeCertificate(m_dir.path(), "ed25519", KeyKind::Ed25519);
     WriteFile(m_dir / "in", "x");
     const EncryptResult result = EncryptWith(m_dir / "in", m_dir / "out", ec.der);
     EXPECT_EQ(result.status, Status::CertificateNotRsa);

@@ -34,7 +34,7 @@ struct Certificates {
     TestCertificate organisationOnly =
         MakeCertificateValidBetween(dir.path(), "org", k2020, k2040, {"C=NO", "O=Blåbær AS"});
     TestCertificate ec = MakeCertificateValidBetween(dir.path(), "ec", k2020, k2040,
-                                                     {"O=Kurve", "CN=Elliptic"}, KeyKind::Ec);
+                                                     {"O=Kurve", "CN=Elliptic"}, KeyKind::Ed25519);
 
     const TestCertificate* BySubject(const std::string& subject) const
     {

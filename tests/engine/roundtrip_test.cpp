@@ -350,7 +350,7 @@ TEST_F(EngineTest, EveryRecipientOfSeveralOpensTheFile)
         }
     }
     // One recipient that cannot be used fails the run: nobody is left out silently.
-    const TestCertificate ec = MakeCertificate(m_dir.path(), "ec", KeyKind::Ec);
+    const TestCertificate ec = MakeCertificate(m_dir.path(), "ed25519", KeyKind::Ed25519);
     recipients.push_back(LoadRecipient({ec.der, "", false}).recipient);
     fs::remove(m_dir / "out");
     const EncryptResult refused = Encrypt(SourceFile{m_dir / "in"}, TargetFile{m_dir / "out"},

@@ -37,6 +37,7 @@ TEST(CertificateWarnings, OneLineForEachDoubt)
         std::int64_t notAfter;
         int keyBits;
         Lines warnings;
+        KeyType keyType = KeyType::Rsa;
     };
     const std::string certificate = "warning: the certificate /keys/bank.cer";
     const Case cases[] = {
@@ -65,6 +66,7 @@ TEST(CertificateWarnings, OneLineForEachDoubt)
          {certificate + " has expired (valid until 2033-05-16)",
           certificate + " has a 512-bit RSA key, shorter than 2048 bits"}},
         {"no RSA key to judge", kNow - kDay, kNow + kDay, 0, {}},
+        {"a curve is no short modulus", kNow - kDay, kNow + kDay, 256, {}, KeyType::Ec},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,6 +74,7 @@ TEST(CertificateWarnings, OneLineForEachDoubt)
         recipient.path = "/keys/bank.cer";
         recipient.notBefore = c.notBefore;
         recipient.notAfter = c.notAfter;
+        recipient.keyType = c.keyType;
         recipient.keyBits = c.keyBits;
         EXPECT_EQ(CertificateWarnings(recipient, kNow), c.warnings);
     }

@@ -74,6 +74,23 @@ Decrypted DecryptInProcess(const std::string& encryptedPath, const TestCertifica
     return result;
 }
 
+bool ReencodesToItself(const std::string& encryptedPath)
+{
+    const std::string message = ReadFile(encryptedPath);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(message.data());
+    const std::unique_ptr<CMS_ContentInfo, CmsFree> cms(
+        d2i_CMS_ContentInfo(nullptr, &bytes, static_cast<long>(message.size())));
+    if (!cms) {
+        return false;
+    }
+    unsigned char* again = nullptr;
+    const int length = i2d_CMS_ContentInfo(cms.get(), &again);
+    const bool same = length > 0 && std::string(reinterpret_cast<const char*>(again),
+                                                static_cast<std::size_t>(length)) == message;
+    OPENSSL_free(again);
+    return same;
+}
+
 Decrypted DecryptWithOpenSsl(const std::string& encryptedPath, const TestCertificate& recipient)
 {
     const std::string out = encryptedPath + ".openssl-plain";

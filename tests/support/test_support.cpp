@@ -231,10 +231,30 @@ KeyPtr SharedKey(KeyKind kind)
     return KeyPtr(shared);
 }
 
-// The process's key of that kind, or a key of its own for RsaOwnKey.
+// A new key of a kind that no fixture holds.
+KeyPtr GenerateKey(KeyKind kind)
+{
+    const char* curve = kind == KeyKind::EcP384   ? "P-384"
+                        : kind == KeyKind::EcP521 ? "P-521"
+                                                  : "secp256k1";
+    KeyPtr key(kind == KeyKind::Ed25519 ? EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519")
+                                        : EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", curve));
+    Check(key != nullptr, "key");
+    return key;
+}
+
+// The process's key of that kind, or a key of its own for the others.
 KeyPtr NewKey(KeyKind kind)
 {
-    return kind == KeyKind::RsaOwnKey ? OwnKey() : SharedKey(kind);
+    switch (kind) {
+    case KeyKind::Rsa:
+    case KeyKind::Ec:
+        return SharedKey(kind);
+    case KeyKind::RsaOwnKey:
+        return OwnKey();
+    default:
+        return GenerateKey(kind);
+    }
 }
 
 void WriteKey(EVP_PKEY* key, const std::string& path)
@@ -268,7 +288,9 @@ CertificatePtr NewCertificate(EVP_PKEY* key, std::int64_t notBefore, std::int64_
 TestCertificate SignAndWrite(X509* cert, EVP_PKEY* key, const fs::path& folder,
                              const std::string& stem)
 {
-    Check(X509_sign(cert, key, EVP_sha256()) > 0, "signature");
+    // Ed25519 signs without a separate digest.
+    const EVP_MD* digest = EVP_PKEY_get_base_id(key) == EVP_PKEY_ED25519 ? nullptr : EVP_sha256();
+    Check(X509_sign(cert, key, digest) > 0, "signature");
     TestCertificate out;
     out.der = (folder / (stem + ".cer")).string();
     out.pem = (folder / (stem + ".pem")).string();

@@ -87,7 +87,9 @@ std::string FixturePath(const std::string& name);
 // Making an RSA key takes a good part of a second, so the keys come from tests/fixtures: Rsa and
 // Ec certificates share one key each; RsaOwnKey gives that certificate a key no other certificate
 // of the process has, for a recipient that must not be able to decrypt another's file.
-enum class KeyKind { Rsa, Ec, RsaOwnKey };
+// Ec: the process's P-256 key. EcP384, EcP521 and EcSecp256k1 (a curve the
+// engine refuses) are new keys; Ed25519 is neither RSA nor EC.
+enum class KeyKind { Rsa, Ec, RsaOwnKey, EcP384, EcP521, EcSecp256k1, Ed25519 };
 
 struct TestCertificate {
     std::string der; // the certificate, DER (what the engine reads)
@@ -128,6 +130,10 @@ Decrypted DecryptWithOpenSsl(const std::string& encryptedPath, const TestCertifi
 // Decrypts in this process with libcrypto's CMS_decrypt: the same reader as `openssl cms`,
 // without a process of its own, for the tests that decrypt many files.
 Decrypted DecryptInProcess(const std::string& encryptedPath, const TestCertificate& recipient);
+// Whether the file is canonical DER, as far as libcrypto's CMS decoder can
+// tell: decoded and encoded again (definite lengths, shortest forms, SET OF
+// sorted), it gives the same bytes. For small files: it is read whole.
+bool ReencodesToItself(const std::string& encryptedPath);
 // Decrypts with NSS's cmsutil, which checks the recipient's issuer bytes.
 Decrypted DecryptWithNss(const std::string& encryptedPath, const TestCertificate& recipient);
 // Decrypts with gpgsm: one keyring and one agent for the whole test process, each recipient

@@ -176,7 +176,7 @@ TEST_F(FailureBoxTest, EachFailureShowsItsHelpWithTheEnglishTextAsDetail)
          "s", "t.encrypt", IDS_HELP_NOT_A_CERTIFICATE, true},
         {"NotRsa",
          [&](FailureBoxTest& t) {
-             return named(MakeCertificate(t.m_start.path(), "ec", KeyKind::Ec).der);
+             return named(MakeCertificate(t.m_start.path(), "ec", KeyKind::Ed25519).der);
          },
          "s", "t.encrypt", IDS_HELP_CERTIFICATE_NOT_RSA, true},
         {"SourceUnreadable", [&](FailureBoxTest&) { return named(s_recipient->der); }, "folder",

@@ -53,7 +53,7 @@ struct Certificates {
     TestCertificate future =
         MakeDatedCertificate(folder.path(), "future", "/CN=Per Hansen", "Ny CA",
                              NoonUtc(2098, 1, 2), NoonUtc(2099, 12, 31));
-    TestCertificate ec = MakeCertificate(folder.path(), "ec", KeyKind::Ec, "/CN=Elliptisk");
+    TestCertificate ec = MakeCertificate(folder.path(), "ec", KeyKind::Ed25519, "/CN=Elliptisk");
     std::string twoInOnePem = folder / "two.pem";
     std::string garbage = folder / "garbage.cer";
 

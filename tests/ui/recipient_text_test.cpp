@@ -237,6 +237,7 @@ TEST(RecipientTextTest, WeakKeyIsNamedFirst)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bits);
         RecipientLoad load = Usable(false);
+        load.recipient.keyType = KeyType::Rsa;
         load.recipient.keyBits = c.bits;
         const RecipientView view = ViewRecipient(load, midway);
         const QString notice = QStringLiteral("Svak nøkkel (%1 bit) — ").arg(c.bits);

@@ -24,9 +24,12 @@ enum class Status {
     CertificateSeveral,    // discovery found more than one "*.cer"
     CertificateUnreadable, // cannot be opened or read (permission, a device, too long)
     CertificateInvalid,    // read, but not a certificate
-    CertificateNotRsa,     // a certificate whose key is not RSA
-    // Its keyUsage extension is there and lacks keyEncipherment: the
-    // issuer said the key may not be used to encrypt.
+    CertificateNotRsa,     // a key neither RSA nor elliptic-curve
+    // An elliptic-curve key on a curve other than P-256, P-384 and P-521.
+    CertificateCurveUnsupported,
+    // Its keyUsage extension is there and lacks the bit its key needs
+    // (keyEncipherment for RSA, keyAgreement for EC): the issuer said the
+    // key may not be used to encrypt.
     CertificateNotForEncryption,
     // The source.
     SourceNotFound,   // no such file
@@ -67,6 +70,13 @@ struct Result {
 // RSA keys shorter than this are weak (NIST SP 800-131A).
 inline constexpr int kShortestGoodKeyBits = 2048;
 
+// The kind of a certificate's public key.
+enum class KeyType {
+    Other, // neither: refused
+    Rsa,   // RSA key transport
+    Ec,    // elliptic-curve key agreement (ECDH, RFC 5753)
+};
+
 // Where the recipient certificate comes from: a named file, or (when
 // certificatePath is empty) the single "*.cer" file of discoveryDirectory.
 struct RecipientSource {
@@ -89,10 +99,13 @@ public:
     Recipient(Recipient&&) noexcept;
     Recipient& operator=(Recipient&&) noexcept;
 
-    bool usable() const; // an RSA certificate that Encrypt accepts
+    bool usable() const; // a certificate that Encrypt accepts
     // An RSA key shorter than kShortestGoodKeyBits: it still encrypts, but
     // both programs say it is weak.
-    bool weakKey() const { return keyBits > 0 && keyBits < kShortestGoodKeyBits; }
+    bool weakKey() const
+    {
+        return keyType == KeyType::Rsa && keyBits > 0 && keyBits < kShortestGoodKeyBits;
+    }
 
     std::string path;           // the file read (absolute for discovery)
     bool fromDiscovery = false; // true when no file was named
@@ -101,7 +114,9 @@ public:
     std::string serialHex;      // the serial number, upper-case hex
     std::int64_t notBefore = 0; // validity, seconds since the epoch (UTC)
     std::int64_t notAfter = 0;
-    int keyBits = 0;               // the RSA modulus size; 0 when not RSA
+    KeyType keyType = KeyType::Other;
+    int keyBits = 0;               // the RSA modulus or the curve's size; 0 when neither
+    std::string curve;             // "P-256", "P-384", "P-521", another curve's name; empty for RSA
     int certificatesInFile = 0;    // a PEM file may hold several; the first is used
     std::string fingerprintSha256; // lower-case hex of SHA-256 over the certificate's DER
 
@@ -114,7 +129,8 @@ private:
 struct RecipientLoad {
     Result result;
     // Filled as far as the certificate could be read: a certificate that is
-    // not RSA is still described (result.status == CertificateNotRsa).
+    // not fit for encryption is still described (CertificateNotRsa,
+    // CertificateCurveUnsupported, CertificateNotForEncryption).
     Recipient recipient;
 };
 
