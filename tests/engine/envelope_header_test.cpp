@@ -65,6 +65,7 @@ std::vector<HeaderCase> HeaderCases()
 {
     const Bytes desIv = Hex("01 02 03 04 05 06 07 08");
     const Bytes aesIv = Hex("00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF");
+    const Bytes gcmNonce = Hex("F0 E1 D2 C3 B4 A5 96 87 78 69 5A 4B");
     return {
         // envelopedData: 3 + 308 + 53 = 364 inside, 368 whole; [0] 372; 11 + 372 = 383.
         {"TripleDes", ContentCipherKind::TripleDesCbc, desIv,
@@ -76,6 +77,13 @@ std::vector<HeaderCase> HeaderCases()
          Joined({Hex("30 82 01 88 06 09 2A 86 48 86 F7 0D 01 07 03 A0 82 01 79 30 82 01 75"),
                  Hex("02 01 00"), RecipientInfos(), Hex("30 3C 06 09 2A 86 48 86 F7 0D 01 07 01"),
                  Hex("30 1D 06 09 60 86 48 01 65 03 04 01 2A 04 10"), aesIv, Hex("80 10")})},
+        // authEnvelopedData: 3 + 308 + 63 + the mac's 18 = 392 inside, 396 whole; [0] 400;
+        // 13 + 400 = 413. GCMParameters: the nonce and icvLen 16, not the default 12.
+        {"Aes256Gcm", ContentCipherKind::Aes256Gcm, gcmNonce,
+         Joined({Hex("30 82 01 9D 06 0B 2A 86 48 86 F7 0D 01 09 10 01 17 A0 82 01 8C 30 82 01 88"),
+                 Hex("02 01 00"), RecipientInfos(), Hex("30 3D 06 09 2A 86 48 86 F7 0D 01 07 01"),
+                 Hex("30 1E 06 09 60 86 48 01 65 03 04 01 2E 30 11 04 0C"), gcmNonce,
+                 Hex("02 01 10 80 10")})},
     };
 }
 
@@ -91,6 +99,14 @@ TEST(EnvelopeHeaderTest, EachFormHasItsLayoutByteForByte)
                                                  ContentAlgorithmOf(c.kind), c.iv, kContentLength);
         EXPECT_EQ(header, c.expected);
     }
+}
+
+// GCM's tag follows the content as the mac OCTET STRING; the CBC forms end with the content.
+TEST(EnvelopeHeaderTest, OnlyATagMakesATrailer)
+{
+    const Bytes tag = Hex("00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F");
+    EXPECT_EQ(BuildEnvelopeTrailer(tag), Joined({Hex("04 10"), tag}));
+    EXPECT_EQ(BuildEnvelopeTrailer({}), Bytes{});
 }
 
 } // namespace
