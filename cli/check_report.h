@@ -38,7 +38,7 @@ struct CheckReport {
     CheckedRecipientFacts recipient;
     std::string contentCipher;
     std::string keyTransport;
-    std::string note; // the Triple DES note; empty for AES
+    std::string note; // the note on Triple DES or on GCM's readers; empty for AES-256-CBC
     std::string history;
     bool historyOn = true;
     std::string log;
