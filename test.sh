@@ -11,8 +11,9 @@ if [ "${1:-}" = --sanitize ]; then
   sanitize=1
   shift
 fi
-bash scripts/install-deps.sh openssl libnss3-tools gpgsm gpg-agent exfat-fuse exfatprogs fusefat \
-  dosfstools clang-14 libclang-rt-14-dev xvfb xdotool \
+bash scripts/install-deps.sh openssl libnss3-tools gpgsm gpg-agent libbcpkix-java \
+  default-jdk-headless exfat-fuse exfatprogs fusefat dosfstools clang-14 libclang-rt-14-dev xvfb \
+  xdotool \
   dpkg-dev desktop-file-utils xdg-utils appstream lintian clang-format clang-tidy
 # Formatting first: a quick failure before a long build.
 bash scripts/check-format.sh

@@ -7,7 +7,9 @@
 #   AES-256-CBC:  openssl enc, openssl cms, gpgsm, age (an X25519 recipient);
 #                 and the engine alone (bench/engine_encrypt.cpp) with its
 #                 writing beside the cipher and kept on one thread, as AES
-#                 ran before its writing got a thread of its own.
+#                 ran before its writing got a thread of its own; and
+#                 parcelock-encrypt with AES-256-GCM, its tag made beside
+#                 the ciphertext.
 # Then the batch, in both ciphers: 4 files of N/4 MiB with --jobs 2 (the
 # cores filled: one thread a file) and --jobs 1 (a core to spare: AES writes
 # beside), against the same 4 files one after the other.
@@ -93,6 +95,8 @@ add "openssl cms" des \
 
 add parcelock-encrypt aes "$encrypt --cipher aes256 --force --cert $cert $source $work/out.aes.encrypt"
 mark aes lead
+add "parcelock-encrypt, GCM" aes \
+  "$encrypt --cipher aes256-gcm --force --cert $cert $source $work/out.gcm.encrypt"
 if [ -x "$engine_encrypt" ]; then
   add "engine, writer beside" aes "$engine_encrypt aes256 $cert $source $work/out.aes.beside"
   add "engine, one thread" aes "$engine_encrypt aes256 $cert $source $work/out.aes.one one-thread"

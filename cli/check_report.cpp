@@ -21,6 +21,9 @@ namespace {
 constexpr char kTripleDesNote[] =
     "note: Triple DES (DES-EDE3-CBC) is past NIST's limit for new encryption; see "
     "ContentCipher in parcelock(1)";
+constexpr char kGcmNote[] =
+    "note: AES-256-GCM writes authenticated-enveloped-data (RFC 5083): OpenSSL 3 and Bouncy "
+    "Castle open it, the .NET and Outlook readers and GnuPG 2.2 do not";
 
 bool EndsWith(const std::string& text, const std::string& end)
 {
@@ -222,6 +225,8 @@ CheckReport MakeCheckReport(const CommandLine& commandLine, const session::Progr
     report.keyTransport = KeyTransportSettingValue(ChoicesOf(commandLine).keyTransport);
     if (cipher == ContentCipherKind::TripleDesCbc) {
         report.note = kTripleDesNote;
+    } else if (cipher == ContentCipherKind::Aes256Gcm) {
+        report.note = kGcmNote;
     }
     report.history = setup.history.folder + "/" + kHistoryFileName;
     report.historyOn = setup.history.enabled;

@@ -42,7 +42,7 @@ struct CheckReport {
     std::vector<CheckedRecipientFacts> recipients;
     std::string contentCipher;
     std::string keyTransport;
-    std::string note; // the Triple DES note; empty for AES
+    std::string note; // the note on Triple DES or on GCM's readers; empty for AES-256-CBC
     std::string history;
     bool historyOn = true;
     std::string log;

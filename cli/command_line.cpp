@@ -48,6 +48,8 @@ bool ParseCipher(const std::string& text, std::optional<ContentCipherKind>& ciph
 {
     if (text == "aes256") {
         cipher = ContentCipherKind::Aes256Cbc;
+    } else if (text == "aes256-gcm") {
+        cipher = ContentCipherKind::Aes256Gcm;
     } else if (text == "3des") {
         cipher = ContentCipherKind::TripleDesCbc;
     } else {
@@ -117,10 +119,10 @@ bool TakeValueOption(const std::vector<std::string>& arguments, std::size_t& i, 
         }
         return true;
     }
-    if (TakeValue("--cipher", "--cipher needs aes256 or 3des", arguments, i, given.cipher, value,
-                  error)) {
+    if (TakeValue("--cipher", "--cipher needs aes256, aes256-gcm or 3des", arguments, i,
+                  given.cipher, value, error)) {
         if (error.empty() && !ParseCipher(value, commandLine.cipher)) {
-            error = "unknown cipher '" + value + "' for --cipher (aes256 or 3des)";
+            error = "unknown cipher '" + value + "' for --cipher (aes256, aes256-gcm or 3des)";
         }
         return true;
     }
@@ -263,7 +265,8 @@ const char* UsageText()
            "\n"
            "Encrypts SOURCE for one recipient certificate (or several) and writes\n"
            "TARGET, a DER-encoded PKCS #7 enveloped-data message (DES-EDE3-CBC, or\n"
-           "AES-256-CBC when --cipher or the settings choose it). The second form\n"
+           "AES-256-CBC when --cipher or the settings choose it; AES-256-GCM gives\n"
+           "authenticated-enveloped-data, RFC 5083, instead). The second form\n"
            "encrypts each SOURCE to DIR/<name of SOURCE>.encrypt, several at once; a\n"
            "file that fails is named with its message and the others go on.\n"
            "\n"
@@ -283,10 +286,11 @@ const char* UsageText()
            "  --jobs N          encrypt up to N files at once (default: one per core)\n"
            "  --json            print one JSON object per file on stdout: source, target,\n"
            "                    status (ok, failed or cancelled), size, sha256 or message\n"
-           "  --cipher NAME     the content cipher: 3des (DES-EDE3-CBC, the default) or\n"
-           "                    aes256 (AES-256-CBC). Without it: \"ContentCipher\" in\n"
-           "                    section \"System\" of the settings, AES-256-CBC or\n"
-           "                    DES-EDE3-CBC.\n"
+           "  --cipher NAME     the content cipher: 3des (DES-EDE3-CBC, the default),\n"
+           "                    aes256 (AES-256-CBC) or aes256-gcm (AES-256-GCM, which\n"
+           "                    OpenSSL 3 and Bouncy Castle open, but not every reader).\n"
+           "                    Without it: \"ContentCipher\" in section \"System\" of\n"
+           "                    the settings, AES-256-CBC, AES-256-GCM or DES-EDE3-CBC.\n"
            "  --key-transport NAME\n"
            "                    how the content key is sent: pkcs1 (RSAES-PKCS1-v1_5, the\n"
            "                    default) or oaep (RSAES-OAEP with SHA-256). Without it:\n"

@@ -190,7 +190,8 @@ constexpr std::pair<unsigned, std::string_view> kStrings[] = {
      "Nøkkelen har %s bit, færre enn %s, og beskytter ikke filen godt nok. Be mottakeren om et "
      "nytt sertifikat."},
     {IDS_CIPHER_UNKNOWN,
-     "Ukjent krypteringsmetode «%s» i ContentCipher (AES-256-CBC eller DES-EDE3-CBC): %s"},
+     "Ukjent krypteringsmetode «%s» i ContentCipher (AES-256-CBC, AES-256-GCM eller "
+     "DES-EDE3-CBC): %s"},
     {IDS_CIPHER_IN_USE, "Krypteringsmetode: %s"},
     {IDS_CIPHER_BADGE_TIP, "Innholdet krypteres med %s, nøkkelen med RSA."},
     {IDS_APP_TITLE, "Parcelock 2025"},

@@ -32,13 +32,29 @@ std::optional<ContentCipherKind> ContentCipherFromSetting(std::string_view value
     if (EqualsIgnoringCase(value, kContentCipherAes256Cbc)) {
         return ContentCipherKind::Aes256Cbc;
     }
+    if (EqualsIgnoringCase(value, kContentCipherAes256Gcm)) {
+        return ContentCipherKind::Aes256Gcm;
+    }
     return std::nullopt;
 }
 
 const char* ContentCipherSettingValue(ContentCipherKind kind)
 {
-    return kind == ContentCipherKind::Aes256Cbc ? kContentCipherAes256Cbc
-                                                : kContentCipherTripleDesCbc;
+    switch (kind) {
+    case ContentCipherKind::Aes256Cbc:
+        return kContentCipherAes256Cbc;
+    case ContentCipherKind::Aes256Gcm:
+        return kContentCipherAes256Gcm;
+    case ContentCipherKind::TripleDesCbc:
+        break;
+    }
+    return kContentCipherTripleDesCbc;
+}
+
+std::string ContentCipherSettingValues()
+{
+    return std::string(kContentCipherAes256Cbc) + ", " + kContentCipherAes256Gcm + " or " +
+           kContentCipherTripleDesCbc;
 }
 
 ContentCipherChoice ReadContentCipherSetting(const Profile& profile)
@@ -52,7 +68,7 @@ ContentCipherChoice ReadContentCipherSetting(const Profile& profile)
 std::string UnknownContentCipherText(const ContentCipherChoice& choice)
 {
     return "unknown cipher '" + choice.value + "' for " + kKeyContentCipher + " in the settings (" +
-           kContentCipherAes256Cbc + " or " + kContentCipherTripleDesCbc + ")";
+           ContentCipherSettingValues() + ")";
 }
 
 } // namespace parcelock

@@ -104,8 +104,9 @@ void ReadCiphers(const Reader& reader, Enforcement& enforcement)
         if (kind) {
             enforcement.contentCiphers->push_back(*kind);
         } else {
-            reader.Problem(enforcement, kKeyAllowedContentCiphers, name,
-                           "names no content cipher (DES-EDE3-CBC or AES-256-CBC)");
+            const std::string what =
+                "names no content cipher (" + ContentCipherSettingValues() + ")";
+            reader.Problem(enforcement, kKeyAllowedContentCiphers, name, what.c_str());
         }
     }
 }

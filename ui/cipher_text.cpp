@@ -36,7 +36,15 @@ QByteArray BadgeWords(const ContentCipherChoice& choice)
 {
     if (!choice.kind)
         return ">? / RSA<";
-    return *choice.kind == ContentCipherKind::Aes256Cbc ? ">AES-256 / RSA<" : kBadgeWords;
+    switch (*choice.kind) {
+    case ContentCipherKind::Aes256Cbc:
+        return ">AES-256 / RSA<";
+    case ContentCipherKind::Aes256Gcm:
+        return ">AES-GCM / RSA<";
+    case ContentCipherKind::TripleDesCbc:
+        break;
+    }
+    return kBadgeWords;
 }
 
 } // namespace

@@ -12,7 +12,7 @@
 
 namespace parcelock {
 
-// "AES-256-CBC" or "DES-EDE3-CBC", as the setting writes it.
+// "AES-256-CBC", "AES-256-GCM" or "DES-EDE3-CBC", as the setting writes it.
 QString CipherName(ContentCipherKind kind);
 
 // The About box's line: "Krypteringsmetode: AES-256-CBC", or the value that

@@ -248,8 +248,10 @@ StreamResult ReadAndEncrypt(const PlainSource& plain, ContentCipher& cipher,
     if (done > plain.size || (atEnd && done != plain.size)) {
         return {StreamResult::Failure::SizeChanged, 0};
     }
-    // Every chunk but the last is a whole number of blocks.
-    length = atEnd ? PadLastBlock(data, got, cipher.algorithm().blockSize) : got;
+    // Every chunk but the last is a whole number of blocks; GCM takes the
+    // last one as it is.
+    const ContentAlgorithm& algorithm = cipher.algorithm();
+    length = atEnd && algorithm.padded ? PadLastBlock(data, got, algorithm.blockSize) : got;
     if (!cipher.EncryptBlocks({data, length})) {
         return {StreamResult::Failure::Cipher, 0};
     }
@@ -344,9 +346,9 @@ Stages StagesFor(ContentCipherKind cipher, SecondCore secondCore)
 }
 
 // Triple DES is the slow stage by far: one loop, and the kernel reads ahead
-// and writes behind on its own once it is told the pattern. AES runs about as
-// fast as the target's SHA-256 and the copies into the page cache together,
-// so those go to a second core where there is one.
+// and writes behind on its own once it is told the pattern. AES, in CBC or
+// GCM mode, runs about as fast as the target's SHA-256 and the copies into
+// the page cache together, so those go to a second core where there is one.
 StreamResult EncryptChunksToTarget(const PlainSource& plain, ContentCipher& cipher,
                                    TargetWriter& target, const EncryptOptions& options,
                                    Stages stages)

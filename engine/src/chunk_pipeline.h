@@ -50,15 +50,16 @@ enum class Stages {
 };
 
 // WriterBeside only where it pays: a cipher faster than hashing and writing
-// together (not Triple DES), and a core to spare for them.
+// together (AES in either mode, not Triple DES), and a core to spare for them.
 Stages StagesFor(ContentCipherKind cipher, SecondCore secondCore);
 
 // Reads exactly plain.size bytes (a larger or smaller file is
-// Failure::SizeChanged), pads the last block, encrypts with cipher (key set)
+// Failure::SizeChanged), pads the last block (for CBC), encrypts with cipher (key set)
 // and writes the ciphertext to target. Either way the cancel flag is polled
 // before every chunk, the first failure is the one reported (a write's before
 // a later chunk's), and target's digest covers exactly the bytes written.
-// Without a thread to be had, WriterBeside runs as OneThread.
+// Without a thread to be had, WriterBeside runs as OneThread. The cipher is
+// left unfinished: an authenticated cipher's tag is the caller's to take.
 StreamResult EncryptChunksToTarget(const PlainSource& plain, ContentCipher& cipher,
                                    TargetWriter& target, const EncryptOptions& options,
                                    Stages stages = Stages::OneThread);

@@ -26,7 +26,7 @@ bool DrawContentKey(ContentCipher& cipher, const RandomSource& random, ContentKe
 {
     const ContentAlgorithm& algorithm = cipher.algorithm();
     key.resize(algorithm.keySize);
-    iv.resize(algorithm.blockSize);
+    iv.resize(algorithm.ivSize);
     if (!random(iv)) {
         error = "The random number generator failed";
         return false;

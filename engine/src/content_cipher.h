@@ -1,8 +1,9 @@
 #pragma once
-// The bulk cipher of the content: three-key Triple DES or AES-256, both in CBC
-// mode. Which library does the work is fixed when the engine is built; the
-// rest of the engine sees only this interface. Padding and the key drawing
-// are ours, so both libraries produce the same bytes for the same key and IV.
+// The bulk cipher of the content: three-key Triple DES or AES-256 in CBC mode,
+// or AES-256 in GCM mode. Which library does the work is fixed when the engine
+// is built; the rest of the engine sees only this interface. Padding and the
+// key drawing are ours, so both libraries produce the same bytes for the same
+// key and IV.
 
 #include <openssl/types.h>
 #include <string.h>
@@ -52,7 +53,8 @@ private:
 };
 
 using ContentKeyBytes = ContentBytes<kMaxContentKeySize>;
-using ContentIv = ContentBytes<kMaxContentBlockSize>;
+using ContentIv = ContentBytes<kMaxContentBlockSize>; // CBC's IV or GCM's nonce
+using ContentTag = ContentBytes<kMaxContentTagSize>;
 
 class ContentCipher {
 public:
@@ -69,8 +71,13 @@ public:
                              std::span<const std::uint8_t> iv) = 0;
 
     // Encrypts data in place, continuing the chain; its size is a whole
-    // number of blocks.
+    // number of blocks, but for the last call of a cipher that does not pad (GCM).
     virtual bool EncryptBlocks(std::span<std::uint8_t> data) = 0;
+
+    // Ends the message after its last bytes: an authenticated cipher puts its
+    // tag (algorithm().tagSize bytes) into tag; the others take an empty one.
+    // False when the library fails, or tag has another size.
+    virtual bool Finish(std::span<std::uint8_t> tag) = 0;
 
     // The library's reason for the last failure, without a line break.
     virtual std::string ErrorText() = 0;
@@ -94,8 +101,8 @@ using RandomSource = std::function<bool(std::span<std::uint8_t>)>;
 // Sets the low bit of each byte so that every byte has odd parity, as DES keys do.
 void SetDesParity(std::span<std::uint8_t> key);
 
-// Draws a key (with DES parity for Triple DES) and an IV of the cipher's
-// sizes from random and hands them to cipher, drawing again while the cipher
+// Draws a key (with DES parity for Triple DES) and an IV (GCM: a nonce) of
+// the cipher's sizes from random and hands them to cipher, drawing again while the cipher
 // calls the key weak. False (with error) when the source fails, the cipher
 // fails, or every one of a few draws is weak.
 bool DrawContentKey(ContentCipher& cipher, const RandomSource& random, ContentKeyBytes& key,

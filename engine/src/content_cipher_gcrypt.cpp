@@ -1,6 +1,7 @@
 // The content cipher from libgcrypt, whose x86-64 assembly DES is the faster
 // of the two libraries; its AES-NI AES-256-CBC is as fast as OpenSSL's or a
-// little faster (bench/cipher_speed). OpenSSL still draws the key and wraps it.
+// little faster (bench/cipher_speed), and it has GCM with its tag as well.
+// OpenSSL still draws the key and wraps it.
 
 #include <gcrypt.h>
 
@@ -54,7 +55,7 @@ public:
 
     KeyStatus SetKey(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv) override
     {
-        if (key.size() != algorithm().keySize || iv.size() != algorithm().blockSize) {
+        if (key.size() != algorithm().keySize || iv.size() != algorithm().ivSize) {
             m_error = gcry_error(GPG_ERR_INV_LENGTH); // libgcrypt would pad a short IV
             return KeyStatus::Failed;
         }
@@ -74,6 +75,16 @@ public:
         return m_error == 0;
     }
 
+    bool Finish(std::span<std::uint8_t> tag) override
+    {
+        if (tag.size() != algorithm().tagSize) {
+            m_error = gcry_error(GPG_ERR_INV_LENGTH);
+            return false;
+        }
+        m_error = tag.empty() ? 0 : gcry_cipher_gettag(m_handle.get(), tag.data(), tag.size());
+        return m_error == 0;
+    }
+
     std::string ErrorText() override { return gcry_strerror(m_error); }
 
 private:
@@ -81,18 +92,35 @@ private:
     gcry_error_t m_error = 0;
 };
 
+struct AlgorithmAndMode {
+    int algorithm;
+    int mode;
+};
+
+AlgorithmAndMode LibgcryptCipherOf(ContentCipherKind kind)
+{
+    switch (kind) {
+    case ContentCipherKind::Aes256Cbc:
+        return {GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_CBC};
+    case ContentCipherKind::Aes256Gcm:
+        return {GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_GCM};
+    case ContentCipherKind::TripleDesCbc:
+        break;
+    }
+    return {GCRY_CIPHER_3DES, GCRY_CIPHER_MODE_CBC};
+}
+
 } // namespace
 
 std::unique_ptr<ContentCipher> OpenContentCipher(OSSL_LIB_CTX* /*libraryContext*/,
                                                  ContentCipherKind kind)
 {
-    const int algorithm =
-        kind == ContentCipherKind::Aes256Cbc ? GCRY_CIPHER_AES256 : GCRY_CIPHER_3DES;
+    const auto [algorithm, mode] = LibgcryptCipherOf(kind);
     if (!InitialiseLibgcrypt() || gcry_cipher_test_algo(algorithm) != 0) {
         return nullptr;
     }
     gcry_cipher_hd_t raw = nullptr;
-    if (gcry_cipher_open(&raw, algorithm, GCRY_CIPHER_MODE_CBC, 0) != 0) {
+    if (gcry_cipher_open(&raw, algorithm, mode, 0) != 0) {
         return nullptr;
     }
     return std::make_unique<GcryptContentCipher>(kind, HandlePtr(raw));

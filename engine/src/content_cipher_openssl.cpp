@@ -1,9 +1,10 @@
 // The content cipher from OpenSSL's EVP interface, padding switched off
-// (the engine pads).
+// (the engine pads CBC; GCM needs none).
 
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <array>
 
 #include "content_cipher.h"
 #include "openssl_util.h"
@@ -20,7 +21,7 @@ public:
 
     KeyStatus SetKey(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv) override
     {
-        if (key.size() != algorithm().keySize || iv.size() != algorithm().blockSize) {
+        if (key.size() != algorithm().keySize || iv.size() != algorithm().ivSize) {
             return KeyStatus::Failed; // EVP would read past a short buffer
         }
         if (EVP_EncryptInit_ex2(m_context.get(), m_cipher.get(), key.data(), iv.data(), nullptr) !=
@@ -45,6 +46,23 @@ public:
             }
         }
         return true;
+    }
+
+    // GCM's EVP_EncryptFinal_ex writes nothing: it only makes the tag.
+    bool Finish(std::span<std::uint8_t> tag) override
+    {
+        if (tag.size() != algorithm().tagSize) {
+            return false;
+        }
+        if (tag.empty()) {
+            return true;
+        }
+        std::array<std::uint8_t, kMaxContentBlockSize> none{};
+        int outLength = 0;
+        return EVP_EncryptFinal_ex(m_context.get(), none.data(), &outLength) == 1 &&
+               outLength == 0 &&
+               EVP_CIPHER_CTX_ctrl(m_context.get(), EVP_CTRL_AEAD_GET_TAG,
+                                   static_cast<int>(tag.size()), tag.data()) == 1;
     }
 
     std::string ErrorText() override { return ossl::TakeErrorText(); }

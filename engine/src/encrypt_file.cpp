@@ -12,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/agreed_target.h"
@@ -133,16 +134,43 @@ Result CheckRecipients(std::span<const Recipient> recipients, Run& run)
     return {};
 }
 
+Text UnavailableText(ContentCipherKind kind)
+{
+    switch (kind) {
+    case ContentCipherKind::Aes256Cbc:
+        return Text::Aes256Unavailable;
+    case ContentCipherKind::Aes256Gcm:
+        return Text::Aes256GcmUnavailable;
+    case ContentCipherKind::TripleDesCbc:
+        break;
+    }
+    return Text::TripleDesUnavailable;
+}
+
 Result OpenCipher(OSSL_LIB_CTX* libraryContext, ContentCipherKind kind, Run& run)
 {
     run.cipher = OpenContentCipher(libraryContext, kind);
     if (!run.cipher) {
         ERR_clear_error();
-        return Failure(Status::CipherUnavailable, kind == ContentCipherKind::Aes256Cbc
-                                                      ? Text::Aes256Unavailable
-                                                      : Text::TripleDesUnavailable);
+        return Failure(Status::CipherUnavailable, UnavailableText(kind));
     }
     return {};
+}
+
+// GCM's counter ends after 64 GiB under one nonce: a larger source is refused
+// before any work rather than after 64 GiB of it.
+Result CheckSourceFitsCipher(const Run& run)
+{
+    const ContentAlgorithm& algorithm = run.cipher->algorithm();
+    if (run.sourceSize <= algorithm.largestPlain) {
+        return {};
+    }
+    constexpr unsigned kGiBShift = 30;
+    const std::uint64_t gib =
+        (algorithm.largestPlain + (std::uint64_t{1} << kGiBShift) - 1) >> kGiBShift;
+    return Failure(
+        Status::EncryptFailed, Text::EncryptFailed,
+        {FormatText(Text::SourceTooLargeForCipher, {algorithm.name, std::to_string(gib)})});
 }
 
 bool SetPadding(EVP_PKEY_CTX* ctx, KeyTransport transport)
@@ -255,6 +283,9 @@ Result Prepare(OSSL_LIB_CTX* libraryContext, const SourceFile& source, const Tar
     if (Result measured = MeasureSource(run); !measured.ok()) {
         return measured;
     }
+    if (Result fits = CheckSourceFitsCipher(run); !fits.ok()) {
+        return fits;
+    }
     if (Result free = CheckTargetName(source, target, run); !free.ok()) {
         return free;
     }
@@ -264,29 +295,12 @@ Result Prepare(OSSL_LIB_CTX* libraryContext, const SourceFile& source, const Tar
     return CreateTarget(libraryContext, target, options, run);
 }
 
-// The message's header, then the content through the cipher, all into the target.
-Result Stream(const EncryptOptions& options, Run& run)
+// What a failed stream reports.
+Result StreamFailure(const StreamResult& streamed, const Run& run)
 {
-    fault_seam::Reach(fault_seam::afterDestinationCreated);
-    TargetWriter writer(run.target->fd(), *run.digest);
-    const ContentAlgorithm& algorithm = run.cipher->algorithm();
-    std::vector<EnvelopeRecipient> recipients;
-    for (std::size_t i = 0; i < run.certificates.size(); ++i) {
-        recipients.push_back(
-            {&run.certificates[i]->identity, run.encryptedKeys[i], run.agreements[i]});
-    }
-    const der::Bytes header =
-        BuildEnvelopeHeader(recipients, options.keyTransport, algorithm, run.iv,
-                            EncryptedContentLength(run.sourceSize, algorithm.blockSize));
-    if (!writer.Write(header, options.cancel)) {
-        return WriteFailure(errno);
-    }
-    const StreamResult streamed =
-        EncryptChunksToTarget({run.source.get(), run.sourceSize}, *run.cipher, writer, options,
-                              StagesFor(options.cipher, options.secondCore));
     switch (streamed.failure) {
     case StreamResult::Failure::None:
-        return CheckSourceUnchanged(run);
+        break;
     case StreamResult::Failure::Read:
         return Failure(Status::SourceUnreadable, Text::SourceReadFailed,
                        {SystemText(streamed.error)}, streamed.error);
@@ -300,9 +314,56 @@ Result Stream(const EncryptOptions& options, Run& run)
     case StreamResult::Failure::Cancelled:
         return Failure(Status::Cancelled, Text::Cancelled);
     case StreamResult::Failure::OutOfMemory:
-        break;
+        return Failure(Status::OutOfMemory, Text::OutOfMemory, {SystemText(ENOMEM)}, ENOMEM);
     }
-    return Failure(Status::OutOfMemory, Text::OutOfMemory, {SystemText(ENOMEM)}, ENOMEM);
+    return {};
+}
+
+// Ends the cipher after the last chunk and writes what follows the content:
+// an authenticated cipher's tag, nothing for the others.
+Result WriteTrailer(const EncryptOptions& options, Run& run, TargetWriter& writer)
+{
+    ContentTag tag(run.cipher->algorithm().tagSize);
+    if (!run.cipher->Finish(tag)) {
+        return Failure(Status::EncryptFailed, Text::EncryptFailed, {run.cipher->ErrorText()});
+    }
+    const der::Bytes trailer = BuildEnvelopeTrailer(tag);
+    if (!trailer.empty() && !writer.Write(trailer, options.cancel)) {
+        const int error = errno;
+        return CancelRequested(options) ? Failure(Status::Cancelled, Text::Cancelled)
+                                        : WriteFailure(error);
+    }
+    return {};
+}
+
+// The message's header, then the content through the cipher, then the
+// trailer, all into the target.
+Result Stream(const EncryptOptions& options, Run& run)
+{
+    fault_seam::Reach(fault_seam::afterDestinationCreated);
+    TargetWriter writer(run.target->fd(), *run.digest);
+    const ContentAlgorithm& algorithm = run.cipher->algorithm();
+    std::vector<EnvelopeRecipient> recipients;
+    for (std::size_t i = 0; i < run.certificates.size(); ++i) {
+        recipients.push_back(
+            {&run.certificates[i]->identity, run.encryptedKeys[i], run.agreements[i]});
+    }
+    const der::Bytes header =
+        BuildEnvelopeHeader(recipients, options.keyTransport, algorithm, run.iv,
+                            EncryptedContentLength(run.sourceSize, algorithm));
+    if (!writer.Write(header, options.cancel)) {
+        return WriteFailure(errno);
+    }
+    const StreamResult streamed =
+        EncryptChunksToTarget({run.source.get(), run.sourceSize}, *run.cipher, writer, options,
+                              StagesFor(options.cipher, options.secondCore));
+    if (Result failed = StreamFailure(streamed, run); !failed.ok()) {
+        return failed;
+    }
+    if (Result ended = WriteTrailer(options, run, writer); !ended.ok()) {
+        return ended;
+    }
+    return CheckSourceUnchanged(run);
 }
 
 // Flushes the target and gives it its name, unless the run was cancelled.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace parcelock {
 
@@ -12,6 +13,9 @@ using der::Bytes;
 // 1.2.840.113549.1.7.3
 constexpr std::array<std::uint8_t, 11> kOidEnvelopedData{0x06, 0x09, 0x2A, 0x86, 0x48, 0x86,
                                                          0xF7, 0x0D, 0x01, 0x07, 0x03};
+// 1.2.840.113549.1.9.16.1.23 (RFC 5083)
+constexpr std::array<std::uint8_t, 13> kOidAuthEnvelopedData{
+    0x06, 0x0B, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x10, 0x01, 0x17};
 // 1.2.840.113549.1.7.1
 constexpr std::array<std::uint8_t, 11> kOidData{0x06, 0x09, 0x2A, 0x86, 0x48, 0x86,
                                                 0xF7, 0x0D, 0x01, 0x07, 0x01};
@@ -21,6 +25,9 @@ constexpr std::array<std::uint8_t, 10> kOidDesEde3Cbc{0x06, 0x08, 0x2A, 0x86, 0x
 // 2.16.840.1.101.3.4.1.42
 constexpr std::array<std::uint8_t, 11> kOidAes256Cbc{0x06, 0x09, 0x60, 0x86, 0x48, 0x01,
                                                      0x65, 0x03, 0x04, 0x01, 0x2A};
+// 2.16.840.1.101.3.4.1.46 (RFC 5084)
+constexpr std::array<std::uint8_t, 11> kOidAes256Gcm{0x06, 0x09, 0x60, 0x86, 0x48, 0x01,
+                                                     0x65, 0x03, 0x04, 0x01, 0x2E};
 // rsaEncryption (1.2.840.113549.1.1.1) with NULL parameters
 constexpr std::array<std::uint8_t, 15> kRsaEncryptionAlgorithm{
     0x30, 0x0D, 0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x01, 0x05, 0x00};
@@ -97,18 +104,34 @@ Bytes RecipientInfos(std::span<const EnvelopeRecipient> recipients, KeyTransport
     return set;
 }
 
+// The content cipher's parameters: CBC's IV as an OCTET STRING (RFC 3370,
+// RFC 3565); GCM's GCMParameters, the nonce and the tag's size, which is
+// written since it is not the default of 12 (RFC 5084).
+Bytes ContentAlgorithmIdentifier(const ContentAlgorithm& content, std::span<const std::uint8_t> iv)
+{
+    Bytes algorithm;
+    der::Append(algorithm, content.oid);
+    if (!content.authenticated()) {
+        der::AppendElement(algorithm, der::kOctetString, iv);
+    } else {
+        Bytes parameters;
+        der::AppendElement(parameters, der::kOctetString, iv);
+        const std::array<std::uint8_t, 1> tagSize{static_cast<std::uint8_t>(content.tagSize)};
+        der::AppendElement(parameters, der::kInteger, tagSize);
+        der::AppendElement(algorithm, der::kSequence, parameters);
+    }
+    Bytes out;
+    der::AppendElement(out, der::kSequence, algorithm);
+    return out;
+}
+
 // encryptedContentInfo up to and including the header of encryptedContent.
 Bytes EncryptedContentInfoStart(const ContentAlgorithm& content, std::span<const std::uint8_t> iv,
                                 std::uint64_t contentLength)
 {
-    // Both ciphers take the IV as an OCTET STRING parameter (RFC 3370, RFC 3565).
-    Bytes algorithm;
-    der::Append(algorithm, content.oid);
-    der::AppendElement(algorithm, der::kOctetString, iv);
-
     Bytes body;
     der::Append(body, kOidData);
-    der::AppendElement(body, der::kSequence, algorithm);
+    der::Append(body, ContentAlgorithmIdentifier(content, iv));
     der::AppendHeader(body, der::kContextPrimitive0, contentLength);
 
     Bytes out;
@@ -117,23 +140,71 @@ Bytes EncryptedContentInfoStart(const ContentAlgorithm& content, std::span<const
     return out;
 }
 
-constexpr ContentAlgorithm kTripleDesCbc{
-    ContentCipherKind::TripleDesCbc, "DES-EDE3-CBC", 24, 8, true, kOidDesEde3Cbc};
-constexpr ContentAlgorithm kAes256Cbc{
-    ContentCipherKind::Aes256Cbc, "AES-256-CBC", 32, 16, false, kOidAes256Cbc};
+// The mac element behind the content: OCTET STRING header and the tag.
+constexpr std::uint64_t TrailerLength(const ContentAlgorithm& content)
+{
+    return content.authenticated() ? 2 + content.tagSize : 0;
+}
+
+constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max();
+// GCM's counter runs out after 2^32 - 2 blocks of one nonce (NIST SP 800-38D).
+constexpr std::uint64_t kLargestGcmPlain = (std::uint64_t{1} << 36) - 32;
+
+constexpr ContentAlgorithm kTripleDesCbc{.kind = ContentCipherKind::TripleDesCbc,
+                                         .name = "DES-EDE3-CBC",
+                                         .keySize = 24,
+                                         .blockSize = 8,
+                                         .ivSize = 8,
+                                         .tagSize = 0,
+                                         .padded = true,
+                                         .desParity = true,
+                                         .largestPlain = kNoLimit,
+                                         .oid = kOidDesEde3Cbc};
+constexpr ContentAlgorithm kAes256Cbc{.kind = ContentCipherKind::Aes256Cbc,
+                                      .name = "AES-256-CBC",
+                                      .keySize = 32,
+                                      .blockSize = 16,
+                                      .ivSize = 16,
+                                      .tagSize = 0,
+                                      .padded = true,
+                                      .desParity = false,
+                                      .largestPlain = kNoLimit,
+                                      .oid = kOidAes256Cbc};
+// A 12-byte nonce, as RFC 5084 recommends, and the full 16-byte tag.
+constexpr ContentAlgorithm kAes256Gcm{.kind = ContentCipherKind::Aes256Gcm,
+                                      .name = "AES-256-GCM",
+                                      .keySize = 32,
+                                      .blockSize = 16,
+                                      .ivSize = 12,
+                                      .tagSize = 16,
+                                      .padded = false,
+                                      .desParity = false,
+                                      .largestPlain = kLargestGcmPlain,
+                                      .oid = kOidAes256Gcm};
 
 } // namespace
 
 const ContentAlgorithm& ContentAlgorithmOf(ContentCipherKind kind)
 {
-    return kind == ContentCipherKind::Aes256Cbc ? kAes256Cbc : kTripleDesCbc;
+    switch (kind) {
+    case ContentCipherKind::Aes256Cbc:
+        return kAes256Cbc;
+    case ContentCipherKind::Aes256Gcm:
+        return kAes256Gcm;
+    case ContentCipherKind::TripleDesCbc:
+        break;
+    }
+    return kTripleDesCbc;
 }
 
 Bytes BuildEnvelopeHeader(std::span<const EnvelopeRecipient> recipients, KeyTransport transport,
                           const ContentAlgorithm& content, std::span<const std::uint8_t> iv,
                           std::uint64_t encryptedContentLength)
 {
+    // authEnvelopedData's version is 0 whatever its recipients (RFC 5083),
+    // without originatorInfo; envelopedData's is 2 with a key agreement.
     const bool agreement =
+        !content.authenticated() &&
         std::any_of(recipients.begin(), recipients.end(),
                     [](const EnvelopeRecipient& r) { return !r.agreement.empty(); });
     Bytes envelopedStart;
@@ -142,17 +213,30 @@ Bytes BuildEnvelopeHeader(std::span<const EnvelopeRecipient> recipients, KeyTran
     der::Append(envelopedStart, RecipientInfos(recipients, transport));
     der::Append(envelopedStart, EncryptedContentInfoStart(content, iv, encryptedContentLength));
 
-    const std::uint64_t envelopedLength = envelopedStart.size() + encryptedContentLength;
+    const std::uint64_t envelopedLength =
+        envelopedStart.size() + encryptedContentLength + TrailerLength(content);
     const std::uint64_t explicitLength = der::HeaderSize(envelopedLength) + envelopedLength;
+    const std::span<const std::uint8_t> contentType =
+        content.authenticated() ? std::span<const std::uint8_t>(kOidAuthEnvelopedData)
+                                : std::span<const std::uint8_t>(kOidEnvelopedData);
     const std::uint64_t contentInfoLength =
-        kOidEnvelopedData.size() + der::HeaderSize(explicitLength) + explicitLength;
+        contentType.size() + der::HeaderSize(explicitLength) + explicitLength;
 
     Bytes out;
     der::AppendHeader(out, der::kSequence, contentInfoLength);
-    der::Append(out, kOidEnvelopedData);
+    der::Append(out, contentType);
     der::AppendHeader(out, der::kContextConstructed0, explicitLength);
     der::AppendHeader(out, der::kSequence, envelopedLength);
     der::Append(out, envelopedStart);
+    return out;
+}
+
+Bytes BuildEnvelopeTrailer(std::span<const std::uint8_t> tag)
+{
+    Bytes out;
+    if (!tag.empty()) {
+        der::AppendElement(out, der::kOctetString, tag);
+    }
     return out;
 }
 

@@ -49,6 +49,8 @@ constexpr std::array kTexts{
           "Encryption Pack should be installed."},
     Entry{Text::Aes256Unavailable,
           "The content cipher AES-256-CBC is not available in this build.\n"},
+    Entry{Text::Aes256GcmUnavailable,
+          "The content cipher AES-256-GCM is not available in this build.\n"},
     Entry{Text::EncryptFailed, "Error in CryptEncryptMessage. {1}. Could not encrypt the data.\n"},
     Entry{Text::OutOfMemory, "Error. {1}. Could not allocate memory for the source data.\n"},
     Entry{Text::TargetOpenFailed, "Error opening ciphertext file (destination file) {1}. {2}\n"},
@@ -66,6 +68,8 @@ constexpr std::array kTexts{
     Entry{Text::UnsupportedCertificateEncoding, "unsupported certificate encoding"},
     Entry{Text::SourceChangedSize, "The file changed size while it was read"},
     Entry{Text::SourceRewritten, "The file was changed while it was read"},
+    Entry{Text::SourceTooLargeForCipher,
+          "The source file is larger than {1} encrypts in one message ({2} GiB)"},
     Entry{Text::DigestUnavailable, "SHA-256 is not available"},
     Entry{Text::UnknownError, "Unknown error"},
 };

@@ -30,6 +30,7 @@ enum class Text {
     NoRecipientLoaded,
     TripleDesUnavailable,
     Aes256Unavailable,
+    Aes256GcmUnavailable,
     EncryptFailed,    // {1} the library's reason
     OutOfMemory,      // {1} the system's text for ENOMEM
     TargetOpenFailed, // {1} the target's path, {2} why
@@ -46,6 +47,7 @@ enum class Text {
     UnsupportedCertificateEncoding,
     SourceChangedSize,
     SourceRewritten,
+    SourceTooLargeForCipher, // {1} the cipher, {2} the most it takes, in GiB
     DigestUnavailable,
     UnknownError,
 };

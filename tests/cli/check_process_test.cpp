@@ -168,6 +168,42 @@ TEST_F(CheckProgram, JsonIsOneObject)
     ExpectNothingWritten();
 }
 
+// GCM from the option or the settings, with the note on which readers open it.
+TEST_F(CheckProgram, NamesGcmAndWhoReadsIt)
+{
+    const std::string note =
+        "note: AES-256-GCM writes authenticated-enveloped-data (RFC 5083): OpenSSL 3 and Bouncy "
+        "Castle open it, the .NET and Outlook readers and GnuPG 2.2 do not";
+    struct Case {
+        const char* name;
+        std::string settings;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"option", "", {"--cipher", "aes256-gcm"}},
+        {"setting", "ContentCipher=aes-256-gcm\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(m_settings, "[System]\nCertificateFile=" + s_recipient.der + "\n" + c.settings);
+        std::vector<std::string> arguments{"--check"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const ProcessResult check = RunProgram(m_program, arguments, m_folder);
+        EXPECT_EQ(check.status, 0) << check.err;
+        EXPECT_NE(check.out.find("content cipher: AES-256-GCM\n" + note + "\n"), std::string::npos)
+            << check.out;
+
+        arguments.push_back("--json");
+        const ProcessResult json = RunProgram(m_program, arguments, m_folder);
+        EXPECT_EQ(json.status, 0) << json.err;
+        const QJsonObject report =
+            QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+        EXPECT_EQ(report.value("content_cipher").toString(), "AES-256-GCM");
+        EXPECT_EQ(report.value("note").toString().toStdString(), note);
+    }
+    ExpectNothingWritten();
+}
+
 // Every recipient a run would use is reported: each --cert, then the archive
 // copy; one that cannot be read stops the run, and says so.
 TEST_F(CheckProgram, ReportsEveryRecipientAndTheArchiveCopy)

@@ -20,7 +20,7 @@ std::string ContentCipherOf(const std::string& message)
 {
     const CommandResult parsed =
         RunShell("openssl asn1parse -inform DER -in " + ShellQuote(message) + " 2>&1");
-    for (const char* name : {"des-ede3-cbc", "aes-256-cbc"}) {
+    for (const char* name : {"des-ede3-cbc", "aes-256-cbc", "aes-256-gcm"}) {
         if (parsed.output.find(std::string(":") + name + "\n") != std::string::npos) {
             return name;
         }
@@ -84,6 +84,11 @@ const CipherCase kCipherCases[] = {
     {"SettingEmpty", {}, "", "des-ede3-cbc"},
     {"OptionBeforeSetting", {"--cipher", "3des"}, "AES-256-CBC", "des-ede3-cbc"},
     {"OptionBeforeUnknownSetting", {"--cipher", "aes256"}, "Blowfish", "aes-256-cbc"},
+    {"OptionGcm", {"--cipher", "aes256-gcm"}, nullptr, "aes-256-gcm"},
+    {"SettingGcm", {}, "AES-256-GCM", "aes-256-gcm"},
+    {"SettingGcmAnyCase", {}, "aes-256-Gcm", "aes-256-gcm"},
+    {"OptionGcmBeforeSetting", {"--cipher=aes256-gcm"}, "DES-EDE3-CBC", "aes-256-gcm"},
+    {"OptionBeforeGcmSetting", {"--cipher", "3des"}, "AES-256-GCM", "des-ede3-cbc"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CipherChoice, testing::ValuesIn(kCipherCases),
@@ -106,13 +111,13 @@ TEST_F(EncryptProgram, AnUnknownCipherIsAUsageError)
     };
     const Case cases[] = {
         {{"a.bin", "a.encrypt"},
-         "unknown cipher 'Blowfish' for ContentCipher in the settings (AES-256-CBC or "
-         "DES-EDE3-CBC)"},
+         "unknown cipher 'Blowfish' for ContentCipher in the settings (AES-256-CBC, AES-256-GCM "
+         "or DES-EDE3-CBC)"},
         {{"--output-dir", ".", "a.bin"},
-         "unknown cipher 'Blowfish' for ContentCipher in the settings (AES-256-CBC or "
-         "DES-EDE3-CBC)"},
+         "unknown cipher 'Blowfish' for ContentCipher in the settings (AES-256-CBC, AES-256-GCM "
+         "or DES-EDE3-CBC)"},
         {{"--cipher", "aes128", "a.bin", "a.encrypt"},
-         "unknown cipher 'aes128' for --cipher (aes256 or 3des)"},
+         "unknown cipher 'aes128' for --cipher (aes256, aes256-gcm or 3des)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);

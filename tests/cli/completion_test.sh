@@ -59,8 +59,9 @@ expect_offers "report.dat" _parcelock_encrypt parcelock-encrypt --cert = re
 expect_offers $'folder\nspace folder' _parcelock_encrypt parcelock-encrypt --output-dir ""
 expect_offers $'1\n2\n4\n8' _parcelock_encrypt parcelock-encrypt --jobs ""
 expect_offers $'oaep\npkcs1' _parcelock_encrypt parcelock-encrypt --key-transport ""
-expect_offers $'3des\naes256' _parcelock_encrypt parcelock-encrypt --cipher ""
-expect_offers "aes256" _parcelock_encrypt parcelock-encrypt --cipher = a
+expect_offers $'3des\naes256\naes256-gcm' _parcelock_encrypt parcelock-encrypt --cipher ""
+expect_offers $'aes256\naes256-gcm' _parcelock_encrypt parcelock-encrypt --cipher = a
+expect_offers "aes256-gcm" _parcelock_encrypt parcelock-encrypt --cipher aes256-
 expect_offers "report.dat" _parcelock_encrypt parcelock-encrypt -q re
 expect_offers "-dashed.dat" _parcelock_encrypt parcelock-encrypt -- -d
 expect_offers "report.dat" _parcelock parcelock re

@@ -1,5 +1,5 @@
-// The content cipher behind its interface: the same bytes as an independent
-// encryption, the key's parity, the redraw of weak keys and the padding.
+// The content cipher behind its interface: the same bytes (and GCM's tag) as
+// an independent encryption, the key's parity, the redraw of weak keys and the padding.
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ std::string FromHex(const std::string& hex)
     return bytes;
 }
 
-// Each behaviour for both content ciphers.
+// Each behaviour for every content cipher.
 class CipherKindTest : public ::testing::TestWithParam<ContentCipherKind> {
 protected:
     std::size_t BlockSize() const { return ContentAlgorithmOf(GetParam()).blockSize; }
@@ -88,18 +88,50 @@ TEST_P(CipherKindTest, SettingTheKeyAgainStartsANewChain)
     EXPECT_NE(first, second);
 }
 
-// A key or IV of the other cipher's size never reaches the library.
+// A key or IV of another cipher's size never reaches the library (AES-CBC's
+// 16-byte IV is no GCM nonce).
 TEST_P(CipherKindTest, KeyAndIvOfAnotherSizeAreRefused)
 {
-    const ContentCipherKind other = GetParam() == ContentCipherKind::Aes256Cbc
-                                        ? ContentCipherKind::TripleDesCbc
-                                        : ContentCipherKind::Aes256Cbc;
+    const ContentAlgorithm& own = ContentAlgorithmOf(GetParam());
     const auto cipher = OpenContentCipher(nullptr, GetParam());
     ASSERT_NE(cipher, nullptr);
-    EXPECT_EQ(cipher->SetKey(SampleKey(1, other), SampleIv(1, GetParam())),
-              ContentCipher::KeyStatus::Failed);
-    EXPECT_EQ(cipher->SetKey(SampleKey(1, GetParam()), SampleIv(1, other)),
-              ContentCipher::KeyStatus::Failed);
+    int refused = 0;
+    for (const ContentCipherKind other : kContentCiphers) {
+        SCOPED_TRACE(CipherName(other));
+        if (ContentAlgorithmOf(other).keySize != own.keySize) {
+            EXPECT_EQ(cipher->SetKey(SampleKey(1, other), SampleIv(1, GetParam())),
+                      ContentCipher::KeyStatus::Failed);
+            ++refused;
+        }
+        if (ContentAlgorithmOf(other).ivSize != own.ivSize) {
+            EXPECT_EQ(cipher->SetKey(SampleKey(1, GetParam()), SampleIv(1, other)),
+                      ContentCipher::KeyStatus::Failed);
+            ++refused;
+        }
+    }
+    EXPECT_GE(refused, 2);
+}
+
+// The tag comes at the end, and only from an authenticated cipher: a tag
+// buffer of another size is refused.
+TEST_P(CipherKindTest, FinishGivesATagOfTheAlgorithmsSizeOnly)
+{
+    const std::size_t tagSize = ContentAlgorithmOf(GetParam()).tagSize;
+    const std::string plain = PatternBytes(3 * BlockSize() + 5);
+    for (const std::size_t offered : {std::size_t{0}, std::size_t{12}, std::size_t{16}}) {
+        SCOPED_TRACE(std::to_string(offered) + " bytes offered for the tag");
+        const auto cipher = Keyed(4);
+        ASSERT_NE(cipher, nullptr);
+        std::string data =
+            ContentAlgorithmOf(GetParam()).padded ? plain.substr(0, 3 * BlockSize()) : plain;
+        ASSERT_TRUE(cipher->EncryptBlocks(Bytes(data)));
+        ContentTag tag(offered);
+        EXPECT_EQ(cipher->Finish(tag), offered == tagSize);
+        if (offered == tagSize && tagSize != 0) {
+            EXPECT_TRUE(std::string(tag.begin(), tag.end()) ==
+                        ReferenceGcmTag(plain, SampleKey(4, GetParam()), SampleIv(4, GetParam())));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ciphers, CipherKindTest, ::testing::ValuesIn(kContentCiphers),
@@ -126,6 +158,62 @@ TEST(ContentCipherTest, Aes256CbcGivesTheStandardsKnownAnswer)
               ContentCipher::KeyStatus::Accepted);
     ASSERT_TRUE(cipher->EncryptBlocks(Bytes(data)));
     EXPECT_TRUE(data == expected);
+}
+
+// The GCM specification's test case 15 (AES-256, a 96-bit IV, no additional
+// data), the last call a part of a block; then the same key and IV again.
+TEST(ContentCipherTest, Aes256GcmGivesTheStandardsKnownAnswer)
+{
+    const std::string key =
+        FromHex("feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308");
+    const std::string iv = FromHex("cafebabefacedbaddecaf888");
+    const std::string plain =
+        FromHex("d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a72"
+                "1c3c0c95956809532fcf0e2449a6b525b16aedf5aa0de657ba637b391aafd255");
+    const std::string expected =
+        FromHex("522dc1f099567d07f47f37a32a84427d643a8cdcbfe5c0c97598a2bd2555d1aa"
+                "8cb08e48590dbb3da7b08b1056828838c5f61e6393ba7a0abcc9f662898015ad");
+    const std::string expectedTag = FromHex("b094dac5d93471bdec1a502270e3cc6c");
+    const auto cipher = OpenContentCipher(nullptr, ContentCipherKind::Aes256Gcm);
+    ASSERT_NE(cipher, nullptr);
+    for (const std::size_t firstCall : {std::size_t{64}, std::size_t{48}, std::size_t{16}}) {
+        SCOPED_TRACE("first call " + std::to_string(firstCall) + " bytes");
+        ASSERT_EQ(cipher->SetKey({reinterpret_cast<const std::uint8_t*>(key.data()), key.size()},
+                                 {reinterpret_cast<const std::uint8_t*>(iv.data()), iv.size()}),
+                  ContentCipher::KeyStatus::Accepted);
+        std::string data = plain;
+        ASSERT_TRUE(cipher->EncryptBlocks(Bytes(data).first(firstCall)));
+        ASSERT_TRUE(cipher->EncryptBlocks(Bytes(data).subspan(firstCall)));
+        EXPECT_TRUE(data == expected);
+        ContentTag tag(16);
+        ASSERT_TRUE(cipher->Finish(tag));
+        EXPECT_TRUE(std::string(tag.begin(), tag.end()) == expectedTag);
+    }
+}
+
+// A last call that ends inside a block, at each place in it, matches an
+// independent encryption and its tag.
+TEST(ContentCipherTest, Aes256GcmTakesAnyLengthInItsLastCall)
+{
+    constexpr ContentCipherKind gcm = ContentCipherKind::Aes256Gcm;
+    for (std::size_t size = 0; size <= 48; size += 3) {
+        SCOPED_TRACE(std::to_string(size) + " bytes");
+        const std::string plain = PatternBytes(size, static_cast<unsigned>(size));
+        const auto cipher = OpenContentCipher(nullptr, gcm);
+        ASSERT_NE(cipher, nullptr);
+        ASSERT_EQ(cipher->SetKey(SampleKey(6, gcm), SampleIv(6, gcm)),
+                  ContentCipher::KeyStatus::Accepted);
+        std::string data = plain;
+        const std::size_t whole = size / 16 * 16;
+        ASSERT_TRUE(cipher->EncryptBlocks(Bytes(data).first(whole)));
+        ASSERT_TRUE(cipher->EncryptBlocks(Bytes(data).subspan(whole)));
+        ContentTag tag(16);
+        ASSERT_TRUE(cipher->Finish(tag));
+        EXPECT_TRUE(data ==
+                    ReferenceEncrypt(plain, SampleKey(6, gcm), SampleIv(6, gcm), false, gcm));
+        EXPECT_TRUE(std::string(tag.begin(), tag.end()) ==
+                    ReferenceGcmTag(plain, SampleKey(6, gcm), SampleIv(6, gcm)));
+    }
 }
 
 TEST(DesParityTest, EveryByteGetsOddParityAndKeepsItsKeyBits)
@@ -186,6 +274,7 @@ public:
         return static_cast<int>(keys.size()) <= weakKeys ? KeyStatus::Weak : status;
     }
     bool EncryptBlocks(std::span<std::uint8_t>) override { return true; }
+    bool Finish(std::span<std::uint8_t>) override { return true; }
     std::string ErrorText() override { return "the cipher refused"; }
 
     int weakKeys = 0;
@@ -209,6 +298,7 @@ TEST(DrawContentKeyTest, RedrawsWeakKeysAndReportsFailures)
 {
     constexpr ContentCipherKind des = ContentCipherKind::TripleDesCbc;
     constexpr ContentCipherKind aes = ContentCipherKind::Aes256Cbc;
+    constexpr ContentCipherKind gcm = ContentCipherKind::Aes256Gcm;
     const std::vector<DrawCase> cases{
         {"first key taken", des, 0, -1, ContentCipher::KeyStatus::Accepted, true, 1, ""},
         {"one weak key", des, 1, -1, ContentCipher::KeyStatus::Accepted, true, 2, ""},
@@ -224,6 +314,7 @@ TEST(DrawContentKeyTest, RedrawsWeakKeysAndReportsFailures)
         {"AES key taken", aes, 0, -1, ContentCipher::KeyStatus::Accepted, true, 1, ""},
         {"AES random fails", aes, 0, 2, ContentCipher::KeyStatus::Accepted, false, 0,
          "The random number generator failed"},
+        {"GCM key and nonce taken", gcm, 0, -1, ContentCipher::KeyStatus::Accepted, true, 1, ""},
     };
     for (const DrawCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,11 +342,11 @@ TEST(DrawContentKeyTest, RedrawsWeakKeysAndReportsFailures)
         if (!c.ok) {
             continue;
         }
-        // The IV came first and is used as drawn; the key is the last draw,
-        // with parity set for DES, both of the cipher's sizes.
+        // The IV (GCM: the nonce) came first and is used as drawn; the key is
+        // the last draw, with parity set for DES, both of the cipher's sizes.
         const ContentAlgorithm& algorithm = ContentAlgorithmOf(c.kind);
         ASSERT_EQ(drawn.size(), cipher.keys.size() + 1);
-        EXPECT_EQ(iv.size(), algorithm.blockSize);
+        EXPECT_EQ(iv.size(), algorithm.ivSize);
         EXPECT_EQ(key.size(), algorithm.keySize);
         EXPECT_TRUE(std::equal(iv.begin(), iv.end(), drawn.front().begin(), drawn.front().end()));
         std::vector<std::uint8_t> expected = drawn.back();

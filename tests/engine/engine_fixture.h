@@ -21,8 +21,9 @@ inline EncryptResult EncryptWith(const std::string& source, const std::string& t
                                    RecipientSource{certificate, directory}, options);
 }
 
-// The two ways a run streams: Triple DES on one thread, and AES with the
-// target's hash and writes on a second thread (taken whatever the machine).
+// The ways a run streams: Triple DES on one thread, and AES with the
+// target's hash and writes on a second thread (taken whatever the machine),
+// GCM with its tag written after the content.
 struct RunShape {
     const char* name;
     ContentCipherKind cipher;
@@ -30,6 +31,7 @@ struct RunShape {
 inline constexpr RunShape kRunShapes[] = {
     {"TripleDesOneThread", ContentCipherKind::TripleDesCbc},
     {"AesWriterBeside", ContentCipherKind::Aes256Cbc},
+    {"GcmWriterBeside", ContentCipherKind::Aes256Gcm},
 };
 
 inline EncryptOptions InShape(EncryptOptions options, const RunShape& shape)

@@ -53,11 +53,23 @@ EnvelopeFields ReadEncryptedContent(const der::Element& encryptedContentInfo, En
     f.dataType = Whole(*dataType);
     der::Cursor alg(algorithm->content);
     const auto oid = alg.Next();
-    const auto iv = alg.Next();
-    if (!oid || !iv || iv->tag != der::kOctetString) {
+    auto iv = alg.Next();
+    if (!oid || !iv || !alg.AtEnd()) {
         return f;
     }
     f.contentAlgorithm = Whole(*oid);
+    if (iv->tag == der::kSequence) {
+        der::Cursor gcmParameters(iv->content);
+        iv = gcmParameters.Next();
+        const auto tagLength = gcmParameters.Next();
+        if (!iv || !tagLength || !gcmParameters.AtEnd()) {
+            return f;
+        }
+        f.tagLength = Whole(*tagLength);
+    }
+    if (iv->tag != der::kOctetString) {
+        return f;
+    }
     f.iv = Content(*iv);
     f.contentTag = content->tag;
     f.encryptedContent = Content(*content);
@@ -92,8 +104,16 @@ EnvelopeFields ParseEnvelope(const std::string& file)
     const auto version = env.Next();
     const auto recipients = env.Next();
     const auto encryptedContentInfo = env.Next();
-    if (!version || !recipients || !encryptedContentInfo || !env.AtEnd()) {
+    if (!version || !recipients || !encryptedContentInfo) {
         return f;
+    }
+    if (!env.AtEnd()) {
+        const auto mac = env.Next();
+        if (!mac || mac->tag != der::kOctetString || !env.AtEnd()) {
+            return f;
+        }
+        f.hasMac = true;
+        f.mac = Content(*mac);
     }
     f.envelopedVersion = Whole(*version);
 

@@ -1,5 +1,6 @@
 #pragma once
-// Reads an encrypted file back field by field, for the layout tests.
+// Reads an encrypted file back field by field, for the layout tests: enveloped-data,
+// or authenticated-enveloped-data with its GCM parameters and mac.
 
 #include <cstdint>
 #include <string>
@@ -22,9 +23,12 @@ struct EnvelopeFields {
     ByteVector encryptedKey;     // OCTET STRING content
     ByteVector dataType;         // whole OID element
     ByteVector contentAlgorithm; // whole OID element
-    ByteVector iv;               // OCTET STRING content
+    ByteVector iv;               // OCTET STRING content: CBC's IV, GCM's nonce
+    ByteVector tagLength;        // GCM: the whole INTEGER element after the nonce
     std::uint8_t contentTag = 0;
     ByteVector encryptedContent;
+    bool hasMac = false; // authEnvelopedData's mac after the content
+    ByteVector mac;      // its OCTET STRING content
     bool trailingBytes = false;
 };
 

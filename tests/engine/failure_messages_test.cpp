@@ -509,6 +509,31 @@ TEST_F(EngineTest, WriteFailingMidwayLeavesTheFormerDestination)
     }
 }
 
+// GCM's tag is the last write, after the whole content: failing there is a failed write like
+// any other, and the former file stays. The limit is one byte short of the whole message.
+TEST_F(EngineTest, AWriteFailingAtGcmsTagLeavesTheFormerDestination)
+{
+    WriteFile(m_dir / "in", PatternBytes((2 << 20) + 5));
+    EncryptOptions options;
+    options.cipher = ContentCipherKind::Aes256Gcm;
+    options.replace = ReplacePolicy::Always;
+    const EncryptResult whole = EncryptForSuite(m_dir / "in", m_dir / "out", options);
+    ASSERT_TRUE(whole.ok()) << whole.message;
+    const std::uintmax_t size = fs::file_size(m_dir / "out");
+    WriteFile(m_dir / "out", "former bytes");
+    const auto before = ListFolder(m_dir.path());
+    EncryptResult result;
+    {
+        const FileSizeLimit limit(size - 1);
+        result = EncryptForSuite(m_dir / "in", m_dir / "out", options);
+    }
+    EXPECT_EQ(result.status, Status::WriteFailed);
+    EXPECT_EQ(result.systemError, EFBIG);
+    EXPECT_TRUE(result.targetSha256.empty());
+    EXPECT_EQ(ReadFile(m_dir / "out"), "former bytes");
+    EXPECT_EQ(ListFolder(m_dir.path()), before);
+}
+
 TEST_F(EngineTest, FullDiskIsReportedAsSuchAndKeepsTheFormerDestination)
 {
     const std::string small = m_dir / "small";

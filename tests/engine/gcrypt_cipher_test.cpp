@@ -72,8 +72,8 @@ TEST_F(EngineTest, AMissingCipherIsReportedWithItsMessage)
         const ContentCipherKind cipher = kind;
         EXPECT_EXIT(
             {
-                int algorithm =
-                    cipher == ContentCipherKind::Aes256Cbc ? GCRY_CIPHER_AES256 : GCRY_CIPHER_3DES;
+                int algorithm = cipher == ContentCipherKind::TripleDesCbc ? GCRY_CIPHER_3DES
+                                                                          : GCRY_CIPHER_AES256;
                 gcry_cipher_ctl(nullptr, GCRYCTL_DISABLE_ALGO, &algorithm, sizeof algorithm);
                 EncryptOptions options;
                 options.replace = ReplacePolicy::Always;

@@ -54,7 +54,7 @@ protected:
     }
 };
 
-// Every curve × both CBC ciphers × alone or beside an RSA recipient: each
+// Every curve × every content cipher × alone or beside an RSA recipient: each
 // recipient's key opens the file with the openssl command and in process.
 TEST_F(KeyAgreement, EveryCurveOpensAloneAndBesideRsa)
 {
@@ -69,10 +69,13 @@ TEST_F(KeyAgreement, EveryCurveOpensAloneAndBesideRsa)
         EXPECT_EQ(loaded.keyBits, curve.bits);
         EXPECT_FALSE(loaded.weakKey()) << "a curve is not measured as a modulus";
         for (const ContentCipherKind cipher :
-             {ContentCipherKind::TripleDesCbc, ContentCipherKind::Aes256Cbc}) {
+             {ContentCipherKind::TripleDesCbc, ContentCipherKind::Aes256Cbc,
+              ContentCipherKind::Aes256Gcm}) {
             for (const bool withRsa : {false, true}) {
                 SCOPED_TRACE(std::string(curve.name) + (withRsa ? " with RSA" : " alone") +
-                             (cipher == ContentCipherKind::Aes256Cbc ? ", AES" : ", 3DES"));
+                             (cipher == ContentCipherKind::TripleDesCbc ? ", 3DES"
+                              : cipher == ContentCipherKind::Aes256Cbc  ? ", AES-CBC"
+                                                                        : ", AES-GCM"));
                 std::vector<parcelock::Recipient> recipients{loaded};
                 if (withRsa) {
                     recipients.push_back(Loaded(Recipient().der));
@@ -87,7 +90,9 @@ TEST_F(KeyAgreement, EveryCurveOpensAloneAndBesideRsa)
 
                 const EnvelopeFields f = ParseEnvelope(ReadFile(m_dir / "out"));
                 ASSERT_TRUE(f.parsed);
-                EXPECT_EQ(f.envelopedVersion, (ByteVector{0x02, 0x01, 0x02}));
+                // envelopedData is version 2 with a key agreement; authEnvelopedData always 0.
+                const std::uint8_t version = cipher == ContentCipherKind::Aes256Gcm ? 0 : 2;
+                EXPECT_EQ(f.envelopedVersion, (ByteVector{0x02, 0x01, version}));
                 ASSERT_EQ(f.recipientInfos.size(), recipients.size());
                 const auto kari = std::find_if(
                     f.recipientInfos.begin(), f.recipientInfos.end(),

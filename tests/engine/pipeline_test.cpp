@@ -49,6 +49,7 @@ public:
         }
         return calls != failAt;
     }
+    bool Finish(std::span<std::uint8_t>) override { return true; }
     std::string ErrorText() override { return "scripted"; }
 
     int calls = 0;
@@ -122,8 +123,8 @@ TEST_P(ChunkPipelineTest, SourceMustHaveTheMeasuredSize)
     }
 }
 
-// Chunk edges and the padded last block, against an independent encryption,
-// for both ciphers.
+// Chunk edges and the padded (CBC) or short (GCM) last block, against an
+// independent encryption, for every cipher.
 class PipelineOutputTest
     : public ::testing::TestWithParam<std::tuple<ContentCipherKind, std::size_t, Stages>> {};
 
@@ -298,10 +299,12 @@ TEST_P(ChunkPipelineTest, ReadAndWriteErrorsCarryTheirErrno)
     }
 }
 
+// GCM's last chunk goes to the cipher as it is, an empty one too.
 TEST_P(ChunkPipelineTest, EveryChunkButTheLastIsWholeAndTheLastIsPadded)
 {
     constexpr ContentCipherKind des = ContentCipherKind::TripleDesCbc;
     constexpr ContentCipherKind aes = ContentCipherKind::Aes256Cbc;
+    constexpr ContentCipherKind gcm = ContentCipherKind::Aes256Gcm;
     struct Case {
         ContentCipherKind kind;
         std::size_t size;
@@ -317,6 +320,11 @@ TEST_P(ChunkPipelineTest, EveryChunkButTheLastIsWholeAndTheLastIsPadded)
         {aes, 16, {32}},
         {aes, kChunkSize, {kChunkSize, 16}},
         {aes, 2 * kChunkSize + 17, {kChunkSize, kChunkSize, 32}},
+        {gcm, 0, {0}},
+        {gcm, 13, {13}},
+        {gcm, 16, {16}},
+        {gcm, kChunkSize, {kChunkSize, 0}},
+        {gcm, 2 * kChunkSize + 17, {kChunkSize, kChunkSize, 17}},
     };
     for (const auto& [kind, size, chunks] : cases) {
         SCOPED_TRACE(std::string(CipherName(kind)) + " " + std::to_string(size));

@@ -25,9 +25,12 @@ namespace {
 
 const ByteVector kEnvelopedDataOid{0x06, 0x09, 0x2A, 0x86, 0x48, 0x86,
                                    0xF7, 0x0D, 0x01, 0x07, 0x03};
+const ByteVector kAuthEnvelopedDataOid{0x06, 0x0B, 0x2A, 0x86, 0x48, 0x86, 0xF7,
+                                       0x0D, 0x01, 0x09, 0x10, 0x01, 0x17};
 const ByteVector kDataOid{0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x01};
 const ByteVector kDesEde3CbcOid{0x06, 0x08, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x03, 0x07};
 const ByteVector kAes256CbcOid{0x06, 0x09, 0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x01, 0x2A};
+const ByteVector kAes256GcmOid{0x06, 0x09, 0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x01, 0x2E};
 const ByteVector kRsaEncryptionAlgorithm{0x30, 0x0D, 0x06, 0x09, 0x2A, 0x86, 0x48, 0x86,
                                          0xF7, 0x0D, 0x01, 0x01, 0x01, 0x05, 0x00};
 const ByteVector kVersionZero{0x02, 0x01, 0x00};
@@ -123,16 +126,19 @@ bool ExternalReadersRead(std::size_t size)
 #endif
 }
 
-// Every reader gets the plain bytes back from the file.
+// Every reader of the cipher's form gets the plain bytes back from the file:
+// NSS and gpgsm 2.2 read no authenticated-enveloped-data, Bouncy Castle does.
 void ExpectReadersGetBack(const std::string& encrypted, const TestCertificate& recipient,
-                          const std::string& plain)
+                          const std::string& plain, ContentCipherKind kind)
 {
     using Reader = Decrypted (*)(const std::string&, const TestCertificate&);
     std::vector<std::pair<const char*, Reader>> readers{{"CMS_decrypt", DecryptInProcess}};
     if (ExternalReadersRead(plain.size())) {
-        readers.insert(readers.end(), {{"openssl cms", DecryptWithOpenSsl},
-                                       {"NSS cmsutil", DecryptWithNss},
-                                       {"gpgsm", DecryptWithGpgsm}});
+        readers.emplace_back("openssl cms", DecryptWithOpenSsl);
+        if (!ContentAlgorithmOf(kind).authenticated()) {
+            readers.insert(readers.end(),
+                           {{"NSS cmsutil", DecryptWithNss}, {"gpgsm", DecryptWithGpgsm}});
+        }
     }
     for (const auto& [name, decrypt] : readers) {
         SCOPED_TRACE(name);
@@ -159,12 +165,14 @@ TEST_P(RoundTripTest, EveryReaderGetsTheSourceBack)
     EXPECT_EQ(result.sourceSize, size);
     // Hashed while written, yet the same as the file on disk: header and content.
     EXPECT_EQ(result.targetSha256, Sha256Sum(m_dir / "plain.encrypt"));
-    ExpectReadersGetBack(m_dir / "plain.encrypt", Recipient(), plain);
+    ExpectReadersGetBack(m_dir / "plain.encrypt", Recipient(), plain, kind);
 
     const EnvelopeFields fields = ParseEnvelope(ReadFile(m_dir / "plain.encrypt"));
     ASSERT_TRUE(fields.parsed);
-    const std::size_t block = ContentAlgorithmOf(kind).blockSize;
-    EXPECT_EQ(fields.encryptedContent.size(), block * (size / block + 1));
+    const ContentAlgorithm& algorithm = ContentAlgorithmOf(kind);
+    const std::size_t block = algorithm.blockSize;
+    EXPECT_EQ(fields.encryptedContent.size(), algorithm.padded ? block * (size / block + 1) : size);
+    EXPECT_EQ(fields.mac.size(), algorithm.tagSize);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RoundTripTest,
@@ -175,16 +183,31 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RoundTripTest,
                                     std::to_string(std::get<1>(param.param));
                          });
 
+// GCM's form: authEnvelopedData, GCMParameters with the nonce and a tag
+// size of 16 written out (12 is the default), and the 16-byte mac at the end.
 TEST_F(EngineTest, LayoutFollowsTheEnvelopedDataStructure)
 {
     struct Row {
         ContentCipherKind kind;
+        const ByteVector& contentType;
         const ByteVector& algorithm;
         std::size_t ivSize;
+        ByteVector tagLength;
         std::size_t contentSize; // of 11 plain bytes
+        bool hasMac;
+        std::size_t macSize;
     };
-    const std::vector<Row> rows{{ContentCipherKind::TripleDesCbc, kDesEde3CbcOid, 8, 16},
-                                {ContentCipherKind::Aes256Cbc, kAes256CbcOid, 16, 16}};
+    const std::vector<Row> rows{
+        {ContentCipherKind::TripleDesCbc, kEnvelopedDataOid, kDesEde3CbcOid, 8, {}, 16, false, 0},
+        {ContentCipherKind::Aes256Cbc, kEnvelopedDataOid, kAes256CbcOid, 16, {}, 16, false, 0},
+        {ContentCipherKind::Aes256Gcm,
+         kAuthEnvelopedDataOid,
+         kAes256GcmOid,
+         12,
+         {0x02, 0x01, 0x10},
+         11,
+         true,
+         16}};
     WriteFile(m_dir / "in", "hello\0world"s);
     for (const Row& row : rows) {
         SCOPED_TRACE(CipherName(row.kind));
@@ -195,7 +218,7 @@ TEST_F(EngineTest, LayoutFollowsTheEnvelopedDataStructure)
         const EnvelopeFields f = ParseEnvelope(ReadFile(m_dir / "out"));
         ASSERT_TRUE(f.parsed);
         EXPECT_FALSE(f.trailingBytes);
-        EXPECT_EQ(f.contentType, kEnvelopedDataOid);
+        EXPECT_EQ(f.contentType, row.contentType);
         EXPECT_EQ(f.envelopedVersion, kVersionZero);
         EXPECT_EQ(f.recipientCount, 1);
         EXPECT_EQ(f.recipientVersion, kVersionZero);
@@ -205,8 +228,11 @@ TEST_F(EngineTest, LayoutFollowsTheEnvelopedDataStructure)
         EXPECT_EQ(f.dataType, kDataOid);
         EXPECT_EQ(f.contentAlgorithm, row.algorithm);
         EXPECT_EQ(f.iv.size(), row.ivSize);
+        EXPECT_EQ(f.tagLength, row.tagLength);
         EXPECT_EQ(f.contentTag, 0x80);
         EXPECT_EQ(f.encryptedContent.size(), row.contentSize);
+        EXPECT_EQ(f.hasMac, row.hasMac);
+        EXPECT_EQ(f.mac.size(), row.macSize);
     }
 }
 
@@ -256,7 +282,7 @@ TEST_F(EngineTest, KeyTransportIsWrittenCanonicallyWhateverTheCertificateSays)
             EncryptWith(m_dir / "in", m_dir / "out", bare.der, "", WithCipher(kind));
         ASSERT_TRUE(result.ok()) << result.message;
         EXPECT_EQ(ParseEnvelope(ReadFile(m_dir / "out")).keyAlgorithm, kRsaEncryptionAlgorithm);
-        ExpectReadersGetBack(m_dir / "out", bare, plain);
+        ExpectReadersGetBack(m_dir / "out", bare, plain, kind);
     }
 }
 

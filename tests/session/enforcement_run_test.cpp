@@ -44,6 +44,7 @@ struct Row {
 
 constexpr auto kDes = ContentCipherKind::TripleDesCbc;
 constexpr auto kAes = ContentCipherKind::Aes256Cbc;
+constexpr auto kGcm = ContentCipherKind::Aes256Gcm;
 constexpr auto kPkcs1 = KeyTransport::RsaPkcs1v15;
 constexpr auto kOaep = KeyTransport::RsaOaep;
 
@@ -54,6 +55,11 @@ const Row kRows[] = {
     {"cipher not allowed", "AllowedContentCiphers=aes-256-cbc, \n", "", Source::User, kDes, kPkcs1,
      RefusalKind::NotAllowed,
      "the content cipher DES-EDE3-CBC is not allowed by AllowedContentCiphers in $DEFAULTS"},
+    {"GCM allowed", "AllowedContentCiphers=AES-256-GCM\n", "", Source::User, kGcm, kOaep,
+     std::nullopt, ""},
+    {"GCM not allowed", "AllowedContentCiphers=AES-256-CBC,DES-EDE3-CBC\n", "", Source::User, kGcm,
+     kPkcs1, RefusalKind::NotAllowed,
+     "the content cipher AES-256-GCM is not allowed by AllowedContentCiphers in $DEFAULTS"},
     {"empty list allows no cipher", "AllowedContentCiphers=\n", "", Source::User, kAes, kPkcs1,
      RefusalKind::NotAllowed, "AES-256-CBC is not allowed by AllowedContentCiphers"},
     {"transport not allowed", "AllowedKeyTransports=RSAES-OAEP\n", "", Source::User, kAes, kPkcs1,

@@ -1,4 +1,4 @@
-// The ContentCipher setting: the two names in any letter case, the default
+// The ContentCipher setting: the three names in any letter case, the default
 // when it is missing or empty, an unknown value reported rather than replaced,
 // and an administrator's default read behind the user's file.
 
@@ -17,9 +17,10 @@ namespace {
 using test::TempDir;
 using test::WriteFile;
 
-TEST(ContentCipherSetting, NamesTheTwoCiphersAndNothingElse)
+TEST(ContentCipherSetting, NamesTheThreeCiphersAndNothingElse)
 {
     constexpr auto kAes = ContentCipherKind::Aes256Cbc;
+    constexpr auto kGcm = ContentCipherKind::Aes256Gcm;
     constexpr auto kDes = ContentCipherKind::TripleDesCbc;
     struct Case {
         const char* value;
@@ -30,13 +31,19 @@ TEST(ContentCipherSetting, NamesTheTwoCiphersAndNothingElse)
           Case{"DES-EDE3-CBC", kDes}, Case{"des-ede3-cbc", kDes}, Case{"", kDes},
           Case{"AES256", std::nullopt}, Case{"aes256", std::nullopt}, Case{"3des", std::nullopt},
           Case{"AES-128-CBC", std::nullopt}, Case{"AES-256-CBC ", std::nullopt},
-          Case{"AES-256-CBC-HMAC", std::nullopt}}) {
+          Case{"AES-256-CBC-HMAC", std::nullopt}, Case{"AES-256-GCM", kGcm},
+          Case{"aes-256-gcm", kGcm}, Case{"aes256-gcm", std::nullopt},
+          Case{"AES-128-GCM", std::nullopt}, Case{"AES-GCM", std::nullopt}}) {
         EXPECT_EQ(ContentCipherFromSetting(c.value), c.kind) << "'" << c.value << "'";
     }
     // Each cipher's own value reads back as that cipher.
-    for (const ContentCipherKind kind : {kAes, kDes}) {
+    for (const ContentCipherKind kind : {kAes, kGcm, kDes}) {
         EXPECT_EQ(ContentCipherFromSetting(ContentCipherSettingValue(kind)), kind);
     }
+    EXPECT_STREQ(ContentCipherSettingValue(kGcm), "AES-256-GCM");
+    EXPECT_EQ(UnknownContentCipherText({std::nullopt, "AES-GCM"}),
+              "unknown cipher 'AES-GCM' for ContentCipher in the settings (AES-256-CBC, "
+              "AES-256-GCM or DES-EDE3-CBC)");
 }
 
 TEST(ContentCipherSetting, ReadsTheUsersFileThenTheAdministratorsDefaults)
@@ -64,6 +71,8 @@ TEST(ContentCipherSetting, ReadsTheUsersFileThenTheAdministratorsDefaults)
          "Blowfish"},
         {"other section", "[Other]\nContentCipher=AES-256-CBC\n", "",
          ContentCipherKind::TripleDesCbc, ""},
+        {"administrator's GCM", "", "[System]\nContentCipher=AES-256-GCM\n",
+         ContentCipherKind::Aes256Gcm, "AES-256-GCM"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -24,6 +24,7 @@ struct EnforcementCase {
     bool allowUserRecipient;
     bool tripleDes; // a Triple DES run allowed
     bool aes;       // an AES-256-CBC run allowed
+    bool gcm;       // an AES-256-GCM run allowed
     bool pkcs1;     // RSAES-PKCS1-v1_5 allowed
     bool oaep;
     int smallestBits; // the smallest key allowed, of 1024, 2048, 3072
@@ -31,30 +32,40 @@ struct EnforcementCase {
 };
 
 const EnforcementCase kCases[] = {
-    {"NothingWritten", "[System]\nContentCipher=AES-256-CBC\n", true, true, true, true, true, 1024,
-     0},
+    {"NothingWritten", "[System]\nContentCipher=AES-256-CBC\n", true, true, true, true, true, true,
+     1024, 0},
     {"AllSet",
      "[System]\nAllowUserRecipient=0\nAllowedContentCiphers= aes-256-cbc \n"
      "AllowedKeyTransports=RSAES-OAEP,RSAES-PKCS1-v1_5\nMinimumRsaBits=3072\n",
-     false, false, true, true, true, 3072, 0},
-    {"UserRecipientOne", "[System]\nAllowUserRecipient=1\n", true, true, true, true, true, 1024, 0},
-    {"BothCiphers", "[System]\nAllowedContentCiphers=DES-EDE3-CBC, AES-256-CBC\n", true, true, true,
-     true, true, 1024, 0},
-    {"OnlyPkcs1", "[System]\nAllowedKeyTransports=rsaes-pkcs1-v1_5\n", true, true, true, true,
+     false, false, true, false, true, true, 3072, 0},
+    {"UserRecipientOne", "[System]\nAllowUserRecipient=1\n", true, true, true, true, true, true,
+     1024, 0},
+    {"BothCbcCiphers", "[System]\nAllowedContentCiphers=DES-EDE3-CBC, AES-256-CBC\n", true, true,
+     true, false, true, true, 1024, 0},
+    {"OnlyGcm", "[System]\nAllowedContentCiphers=aes-256-gcm\n", true, false, false, true, true,
+     true, 1024, 0},
+    {"AllThreeCiphers", "[System]\nAllowedContentCiphers=DES-EDE3-CBC,AES-256-CBC,AES-256-GCM\n",
+     true, true, true, true, true, true, 1024, 0},
+    {"OnlyPkcs1", "[System]\nAllowedKeyTransports=rsaes-pkcs1-v1_5\n", true, true, true, true, true,
      false, 1024, 0},
-    {"MinimumExactlyMet", "[System]\nMinimumRsaBits=2048\n", true, true, true, true, true, 2048, 0},
+    {"MinimumExactlyMet", "[System]\nMinimumRsaBits=2048\n", true, true, true, true, true, true,
+     2048, 0},
     // A typo must not mean "anything goes": the readable part holds, the rest
     // allows nothing, and each is named.
-    {"CipherTypo", "[System]\nAllowedContentCiphers=AES-256-CBS\n", true, false, false, true, true,
-     1024, 1},
-    {"EmptyList", "[System]\nAllowedContentCiphers=\n", true, false, false, true, true, 1024, 0},
+    {"CipherTypo", "[System]\nAllowedContentCiphers=AES-256-CBS\n", true, false, false, false, true,
+     true, 1024, 1},
+    {"GcmTypo", "[System]\nAllowedContentCiphers=AES-256-CBC,AES-256-GMC\n", true, false, true,
+     false, true, true, 1024, 1},
+    {"EmptyList", "[System]\nAllowedContentCiphers=\n", true, false, false, false, true, true, 1024,
+     0},
     {"TransportTypo", "[System]\nAllowedKeyTransports=OAEP,RSAES-PKCS1-v1_5\n", true, true, true,
-     true, false, 1024, 1},
-    {"UserRecipientTypo", "[System]\nAllowUserRecipient=nei\n", false, true, true, true, true, 1024,
+     true, true, false, 1024, 1},
+    {"UserRecipientTypo", "[System]\nAllowUserRecipient=nei\n", false, true, true, true, true, true,
+     1024, 1},
+    {"BitsNotANumber", "[System]\nMinimumRsaBits=2048bits\n", true, true, true, true, true, true,
+     1024, 1},
+    {"BitsTooLarge", "[System]\nMinimumRsaBits=99999\n", true, true, true, true, true, true, 1024,
      1},
-    {"BitsNotANumber", "[System]\nMinimumRsaBits=2048bits\n", true, true, true, true, true, 1024,
-     1},
-    {"BitsTooLarge", "[System]\nMinimumRsaBits=99999\n", true, true, true, true, true, 1024, 1},
 };
 
 class Enforced : public testing::TestWithParam<EnforcementCase> {};
@@ -75,6 +86,7 @@ TEST_P(Enforced, TheAdministratorsKeysDecide)
     EXPECT_EQ(ContentCipherAllowed(enforcement, ContentCipherKind::TripleDesCbc, refusal),
               c.tripleDes);
     EXPECT_EQ(ContentCipherAllowed(enforcement, ContentCipherKind::Aes256Cbc, refusal), c.aes);
+    EXPECT_EQ(ContentCipherAllowed(enforcement, ContentCipherKind::Aes256Gcm, refusal), c.gcm);
     EXPECT_EQ(KeyTransportAllowed(enforcement, kKeyTransportPkcs1, refusal), c.pkcs1);
     EXPECT_EQ(KeyTransportAllowed(enforcement, kKeyTransportOaep, refusal), c.oaep);
     for (const int bits : {1024, 2048, 3072}) {
@@ -109,9 +121,22 @@ TEST(Enforcement, TheUsersOwnFileEnforcesNothingAndRefusalsNameTheFile)
     EXPECT_EQ(refusal,
               "the content cipher DES-EDE3-CBC is not allowed by AllowedContentCiphers in " +
                   defaults);
+    ASSERT_FALSE(ContentCipherAllowed(enforced, ContentCipherKind::Aes256Gcm, refusal));
+    EXPECT_EQ(refusal,
+              "the content cipher AES-256-GCM is not allowed by AllowedContentCiphers in " +
+                  defaults);
     ASSERT_FALSE(RsaKeySizeAllowed(enforced, 2048, refusal));
     EXPECT_EQ(refusal, "the recipient's RSA key has 2048 bits, fewer than MinimumRsaBits=3072 in " +
                            defaults);
+
+    // A name that is no cipher is named with every name there is.
+    WriteFile(defaults, "[System]\nAllowedContentCiphers=AES-256-GCM, Blowfish\n");
+    const Enforcement typo = ReadEnforcement({defaults});
+    EXPECT_TRUE(ContentCipherAllowed(typo, ContentCipherKind::Aes256Gcm, refusal));
+    EXPECT_EQ(typo.problems,
+              std::vector<std::string>{"AllowedContentCiphers in " + defaults +
+                                       ": 'Blowfish' names no content cipher (AES-256-CBC, "
+                                       "AES-256-GCM or DES-EDE3-CBC)"});
 }
 
 } // namespace

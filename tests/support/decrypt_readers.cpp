@@ -1,5 +1,5 @@
 // The readers that the tests decrypt the programs' output with: libcrypto in this process, and
-// the programs of OpenSSL, NSS and GnuPG.
+// the programs of OpenSSL, NSS and GnuPG, and Bouncy Castle where it is installed.
 #include "tests/support/test_support.h"
 
 #include "tests/support/library_owners.h"
@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 
 namespace parcelock::test {
@@ -191,6 +192,55 @@ Decrypted DecryptWithGpgsm(const std::string& encryptedPath, const TestCertifica
     Decrypted result{run.status == 0, run.status == 0 ? ReadFile(out) : "", run.output};
     std::remove(out.c_str());
     return result;
+}
+
+bool BouncyCastleInstalled()
+{
+#ifdef PARCELOCK_TEST_BC_COMMAND
+    return true;
+#else
+    return false;
+#endif
+}
+
+std::vector<Decrypted> DecryptWithBouncyCastle(const std::vector<std::string>& encryptedPaths,
+                                               const TestCertificate& recipient)
+{
+    std::vector<Decrypted> results(encryptedPaths.size());
+#ifdef PARCELOCK_TEST_BC_COMMAND
+    std::string command = std::string(PARCELOCK_TEST_BC_COMMAND) + " " + ShellQuote(recipient.key) +
+                          " " + ShellQuote(recipient.pem);
+    for (const std::string& path : encryptedPaths) {
+        command += " " + ShellQuote(path);
+    }
+    const CommandResult run = RunShell(command + " 2>&1");
+    // One answer line per file; anything else the Java process says goes with a missing one.
+    const std::string prefix = "BcDecrypt: ";
+    std::vector<std::string> answers;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(prefix, 0) == 0) {
+            answers.push_back(line.substr(prefix.size()));
+        }
+    }
+    for (std::size_t i = 0; i < encryptedPaths.size(); ++i) {
+        const std::string out = encryptedPaths[i] + ".bc-plain";
+        if (i >= answers.size()) {
+            results[i].error = "no answer from Bouncy Castle: " + run.output;
+        } else if (answers[i] != "ok") {
+            results[i].error = answers[i];
+        } else {
+            results[i] = {true, ReadFile(out), ""};
+        }
+        std::remove(out.c_str());
+    }
+#else
+    (void)recipient;
+    for (Decrypted& result : results) {
+        result.error = "this build has no Bouncy Castle reader";
+    }
+#endif
+    return results;
 }
 
 } // namespace parcelock::test

@@ -139,5 +139,11 @@ Decrypted DecryptWithNss(const std::string& encryptedPath, const TestCertificate
 // Decrypts with gpgsm: one keyring and one agent for the whole test process, each recipient
 // imported on first use.
 Decrypted DecryptWithGpgsm(const std::string& encryptedPath, const TestCertificate& recipient);
+// Whether this build has the Bouncy Castle reader (Debian's libbcpkix-java and a JDK).
+bool BouncyCastleInstalled();
+// Decrypts each file with Bouncy Castle, one Java process for them all (its start takes a
+// second); each result in the order given. Without the reader every result says so.
+std::vector<Decrypted> DecryptWithBouncyCastle(const std::vector<std::string>& encryptedPaths,
+                                               const TestCertificate& recipient);
 
 } // namespace parcelock::test

@@ -33,7 +33,7 @@ std::string ContentCipherOf(const std::string& message)
 {
     const CommandResult parsed =
         RunShell("openssl asn1parse -inform DER -in " + ShellQuote(message) + " 2>&1");
-    for (const char* name : {"des-ede3-cbc", "aes-256-cbc"}) {
+    for (const char* name : {"des-ede3-cbc", "aes-256-cbc", "aes-256-gcm"}) {
         if (parsed.output.find(std::string(":") + name + "\n") != std::string::npos)
             return name;
     }
@@ -99,6 +99,7 @@ TEST_F(CipherWindowTest, TheSettingChoosesTheCipherOfTheRunTheBadgeAndTheAboutBo
         {"AdminAes", std::nullopt, "AES-256-CBC", "aes-256-cbc", "AES-256-CBC"},
         {"UserTripleDesOverAdminAes", "DES-EDE3-CBC", "AES-256-CBC", "des-ede3-cbc",
          "DES-EDE3-CBC"},
+        {"AdminGcm", std::nullopt, "aes-256-gcm", "aes-256-gcm", "AES-256-GCM"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,13 +135,17 @@ TEST_F(CipherWindowTest, TheBadgePictureNamesTheCipher)
     };
     const QImage tripleDes = picture(ContentCipherKind::TripleDesCbc, "");
     const QImage aes = picture(ContentCipherKind::Aes256Cbc, "AES-256-CBC");
+    const QImage gcm = picture(ContentCipherKind::Aes256Gcm, "AES-256-GCM");
     const QImage unknown = picture(std::nullopt, "AES-128-GCM");
     ASSERT_FALSE(tripleDes.isNull());
     EXPECT_EQ(tripleDes.size(), size);
     // Each cipher has words of its own in the picture; the window shows the one in use.
     EXPECT_NE(aes, tripleDes);
+    EXPECT_NE(gcm, tripleDes);
+    EXPECT_NE(gcm, aes);
     EXPECT_NE(unknown, tripleDes);
     EXPECT_NE(unknown, aes);
+    EXPECT_NE(unknown, gcm);
     EXPECT_EQ(Badge()->pixmap().toImage(), aes);
 }
 
@@ -174,8 +179,9 @@ TEST_F(CipherWindowTest, AnUnknownValueIsNamedInTheRecipientLineAndNoRunWrites)
             EXPECT_EQ(seam.boxes()[0].text, LoadString(IDS_HELP_CIPHER_UNAVAILABLE));
             EXPECT_EQ(seam.boxes()[0].detail,
                       QStringLiteral("Error: Failed to perform encryption. unknown cipher '%1' "
-                                     "for ContentCipher in the settings (AES-256-CBC or "
-                                     "DES-EDE3-CBC)\n Conversion could not be completed.")
+                                     "for ContentCipher in the settings (AES-256-CBC, "
+                                     "AES-256-GCM or DES-EDE3-CBC)\n Conversion could not be "
+                                     "completed.")
                           .arg(Q(value)));
             EXPECT_TRUE(seam.boxes()[1].text.startsWith(u"Krypteringen ble avbrutt før"))
                 << seam.boxes()[1].text.toStdString();

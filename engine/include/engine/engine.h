@@ -1,7 +1,8 @@
 #pragma once
 // The encryption engine. Two calls: LoadRecipient reads and checks a recipient
 // certificate once; Encrypt streams one file into a DER-encoded PKCS #7
-// enveloped-data message for that recipient and commits it atomically.
+// enveloped-data message for that recipient (authenticated-enveloped-data for
+// AES-256-GCM) and commits it atomically.
 // Outcomes are a typed Status plus the exact English message text.
 // No library (OpenSSL, libgcrypt) type appears here.
 
@@ -151,6 +152,9 @@ struct TargetFile {
 enum class ContentCipherKind {
     TripleDesCbc, // DES-EDE3-CBC, the default
     Aes256Cbc,    // AES-256-CBC, RFC 3565
+    // AES-256-GCM (RFC 5084) in authenticated-enveloped-data (RFC 5083), which
+    // fewer readers open than enveloped-data.
+    Aes256Gcm,
 };
 
 // How an existing target is treated at commit. A replaced file's permission

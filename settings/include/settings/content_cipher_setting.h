@@ -14,6 +14,7 @@ namespace parcelock {
 
 // The setting's value for each cipher, as an administrator writes it.
 inline constexpr char kContentCipherAes256Cbc[] = "AES-256-CBC";
+inline constexpr char kContentCipherAes256Gcm[] = "AES-256-GCM";
 inline constexpr char kContentCipherTripleDesCbc[] = "DES-EDE3-CBC";
 
 // The cipher a value names, letter case ignored; an empty value, like a
@@ -23,6 +24,8 @@ std::optional<ContentCipherKind> ContentCipherFromSetting(std::string_view value
 
 // The setting's value that names kind.
 const char* ContentCipherSettingValue(ContentCipherKind kind);
+// Every value, for a message: "AES-256-CBC, AES-256-GCM or DES-EDE3-CBC".
+std::string ContentCipherSettingValues();
 
 struct ContentCipherChoice {
     std::optional<ContentCipherKind> kind; // empty: value names no known cipher

@@ -16,7 +16,7 @@ inline constexpr char kKeySaveLogAs[] = "SaveLogAs";
 inline constexpr char kKeyHistory[] = "History";
 // 0 stops sending each run's outcome to the system log, in both programs.
 inline constexpr char kKeyJournal[] = "Journal";
-// The content cipher: "DES-EDE3-CBC" (the default) or "AES-256-CBC".
+// The content cipher: "DES-EDE3-CBC" (the default), "AES-256-CBC" or "AES-256-GCM".
 inline constexpr char kKeyContentCipher[] = "ContentCipher";
 // The key transport: "RSAES-PKCS1-v1_5" (the default) or "RSAES-OAEP".
 inline constexpr char kKeyKeyTransport[] = "KeyTransport";
