@@ -207,10 +207,11 @@ TEST_F(RecipientLineTest, LongTextIsShortenedInTheMiddleToFitItsPlace)
     // Both ends stay: who it is, and the last day.
     EXPECT_TRUE(shown.startsWith(QStringLiteral("Til: Kari")));
     EXPECT_TRUE(shown.endsWith(QStringLiteral("31.12.2040")));
-    // The line stays inside the free space right of "Lagre logg...", left of the divider.
+    // The line has a row of its own along the bottom, clear of the other controls.
     const QRect line = Line().geometry();
-    EXPECT_GT(line.left(), dialog().SaveLogButton()->geometry().right());
-    EXPECT_LE(line.right(), dialog().LogListBox()->geometry().right());
+    EXPECT_GT(line.top(), dialog().SaveLogButton()->geometry().bottom());
+    EXPECT_FALSE(line.intersects(Control<QWidget>("divider")->geometry()));
+    EXPECT_FALSE(line.intersects(Control<QWidget>("creditPicture")->geometry()));
 }
 
 TEST_F(RecipientLineTest, ChooseButtonSitsBetweenSaveLogAndRunInTabOrder)
