@@ -2,6 +2,7 @@
 
 #include "res/images.h"
 #include "first_focus.h"
+#include "screen_fit.h"
 #include "resource_text.h"
 
 #include <QBoxLayout>
@@ -80,6 +81,7 @@ AboutDialog::AboutDialog(QWidget* parent, QString cipherLine)
     row->addLayout(buttonColumn);
     // As large as its texts need, no larger; the texts are filled in on showing.
     row->setSizeConstraint(QLayout::SetFixedSize);
+    KeepOnScreen(this);
 }
 
 void AboutDialog::showEvent(QShowEvent* event)
@@ -91,9 +93,10 @@ void AboutDialog::showEvent(QShowEvent* event)
         m_labelNameVersion->setText(QStringLiteral("Parcelock 2025\nVersion 2.97"));
         m_labelCopyright->setText(QStringLiteral("Copyright © 2025 Parcelock"));
         m_labelCipher->setText(m_cipherLine);
-        // The texts set the box's size: centred again at that size.
+        // The texts set the box's size: centred over the owner at that size.
         layout()->activate();
-        adjustPosition(parentWidget());
+        if (const QWidget* owner = parentWidget())
+            move(owner->geometry().center() - rect().center());
         FocusFirstTabStop(this);
     }
     QDialog::showEvent(event);

@@ -3,6 +3,7 @@
 #include "settings/profile.h"
 #include "res/images.h"
 #include "first_focus.h"
+#include "screen_fit.h"
 #include "settings/settings_keys.h"
 
 #include <QBoxLayout>
@@ -61,6 +62,7 @@ ExtensionNotice::ExtensionNotice(Profile& profile, QWidget* parent)
     column->addWidget(m_checkDontShowAgain);
     column->addWidget(m_okButton, 0, Qt::AlignHCenter);
     column->setSizeConstraint(QLayout::SetFixedSize);
+    KeepOnScreen(this);
 }
 
 void ExtensionNotice::showEvent(QShowEvent* event)

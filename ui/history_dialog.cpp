@@ -3,6 +3,7 @@
 #include "history/history_file.h"
 #include "history/run_record.h"
 #include "resource_text.h"
+#include "screen_fit.h"
 #include "ui/ui_seam.h"
 
 #include <QApplication>
@@ -74,6 +75,7 @@ HistoryDialog::HistoryDialog(QString folder, QWidget* parent)
     CreateControls();
     Fill();
     resize(900, 420);
+    KeepOnScreen(this);
 }
 
 void HistoryDialog::CreateControls()

@@ -2,6 +2,7 @@
 // pictures; a layout that grows with the window and keeps every control whole
 // and apart at any size from the least up.
 
+#include "layout_checks.h"
 #include "ui_test_support.h"
 
 #include "ui/log_list.h"
@@ -93,36 +94,6 @@ TEST(MainWindowControlTable, NamesAndKindsAreConsistent)
         }
     }
     EXPECT_EQ(FindMainWindowControl("noSuchControl"), nullptr);
-}
-
-// The window's shown controls: every one inside the window, at least as large
-// as it needs to be usable, and none over another.
-void ExpectWholeAndApart(const MainWindow& dlg)
-{
-    std::vector<const QWidget*> shown;
-    for (const ControlSpec& row : MainWindowControls()) {
-        const QWidget* control = ControlOf(dlg, row);
-        ASSERT_NE(control, nullptr) << row.name;
-        if (control->isVisible())
-            shown.push_back(control);
-    }
-    ASSERT_GE(shown.size(), MainWindowControls().size() - 1); // all but the progress
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        const QWidget* control = shown[i];
-        SCOPED_TRACE(control->objectName().toStdString());
-        EXPECT_TRUE(dlg.rect().contains(control->geometry()))
-            << "outside the window at " << control->geometry().x() << ","
-            << control->geometry().y();
-        const QSize least = control->minimumSizeHint();
-        if (control->sizePolicy().horizontalPolicy() != QSizePolicy::Ignored) {
-            EXPECT_GE(control->width(), least.width());
-        }
-        EXPECT_GE(control->height(), least.height());
-        for (std::size_t j = i + 1; j < shown.size(); ++j) {
-            EXPECT_FALSE(control->geometry().intersects(shown[j]->geometry()))
-                << "over " << shown[j]->objectName().toStdString();
-        }
-    }
 }
 
 void ResizeAndSettle(MainWindow& dlg, QSize size)

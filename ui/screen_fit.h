@@ -1,0 +1,25 @@
+#pragma once
+// Keeps a top-level window on the free area of its screen, frame included, so
+// that a large font, a scale factor or a small screen never puts a control out
+// of reach.
+
+#include <QMargins>
+#include <QRect>
+
+class QWidget;
+
+namespace parcelock {
+
+// Where a window whose client area asks for `client` goes when its frame
+// adds `frame` and the screen's free area is `available`: no larger than
+// fits, and moved the shortest way inside. A window that fits stays as it is.
+QRect FitClientRect(const QRect& client, const QMargins& frame, const QRect& available);
+
+// Fits `window` onto its screen now, and lets it shrink to what fits there.
+void FitOnScreen(QWidget* window);
+
+// Fits `window` onto its screen when it is shown, and once more when the
+// window manager has framed it and the frame's size is known.
+void KeepOnScreen(QWidget* window);
+
+} // namespace parcelock
