@@ -14,8 +14,12 @@ scale=${3:-2}
 
 screen=1280x800
 source scripts/desktop_session.sh
-mkdir -p "$folder" "$work/home" "$work/start" "$work/runtime"
+# The program in a folder of the user's own: its settings and history stay there.
+mkdir -p "$folder" "$work/app" "$work/home" "$work/start" "$work/runtime"
+chmod 0755 "$work/app"
 chmod 0700 "$work/runtime"
+cp "$program" "$work/app/"
+program="$work/app/$(basename "$program")"
 
 # The frame of a window (the window manager's decoration included) as "x y width height".
 frame_of() {

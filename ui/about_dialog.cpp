@@ -95,8 +95,11 @@ void AboutDialog::showEvent(QShowEvent* event)
         m_labelCipher->setText(m_cipherLine);
         // The texts set the box's size: centred over the owner at that size.
         layout()->activate();
-        if (const QWidget* owner = parentWidget())
-            move(owner->geometry().center() - rect().center());
+        if (const QWidget* owner = parentWidget()) {
+            // move() places the frame; the client area is what is centred.
+            const QPoint centred = owner->geometry().center() - rect().center();
+            move(pos() + (centred - geometry().topLeft()));
+        }
         FocusFirstTabStop(this);
     }
     QDialog::showEvent(event);

@@ -16,11 +16,11 @@
 #include "main_window_layout.h"
 #include "recipient_line.h"
 #include "resource_text.h"
-#include "screen_fit.h"
 #include "target_name.h"
 #include "settings/settings_keys.h"
 #include "ui/ui_seam.h"
 #include "white_space.h"
+#include "window_place.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -150,7 +150,7 @@ void MainWindow::CreateControls()
     m_exitButton = NamedChild<QPushButton>(this, "exitButton");
     m_runButton->setDefault(true); // the OK command
     resize(kMainWindowStartSize.expandedTo(minimumSizeHint()));
-    KeepOnScreen(this);
+    RememberPlace(this, m_profile);
 }
 
 void MainWindow::showEvent(QShowEvent* event)

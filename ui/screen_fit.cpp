@@ -7,6 +7,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace parcelock {
 namespace {
@@ -17,16 +18,20 @@ bool FrameKnown(const QWidget* window)
     return handle != nullptr && !handle->frameMargins().isNull();
 }
 
-// The frame's margins once the window system knows them; before that, a
-// title bar and thin borders as most window managers draw them.
-QMargins FrameOf(const QWidget* window)
+} // namespace
+
+QMargins FrameMargins(const QWidget* window)
 {
+    // Before the window system knows them: a title bar and thin borders as
+    // most window managers draw them.
     if (FrameKnown(window))
         return window->windowHandle()->frameMargins();
     const int border = window->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
     const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight);
     return {border, title + border, border, border};
 }
+
+namespace {
 
 // The largest client area whose frame fits into `available`.
 QSize Room(const QMargins& frame, const QRect& available)
@@ -54,7 +59,7 @@ void Fit(QWidget* window, bool place)
     const QScreen* screen = window->screen();
     if (screen == nullptr)
         return;
-    const QMargins frame = FrameOf(window);
+    const QMargins frame = FrameMargins(window);
     const QRect available = screen->availableGeometry();
     const QSize room = Room(frame, available);
     // Whatever the layout would like, the window may shrink to the screen; a
@@ -66,7 +71,9 @@ void Fit(QWidget* window, bool place)
         if (fixedSize)
             window->setMaximumSize(window->minimumSize());
     }
-    const QRect asked(window->pos(), window->size().expandedTo(window->minimumSize()));
+    // The client area's place: pos() would be the frame's.
+    const QRect asked(window->geometry().topLeft(),
+                      window->size().expandedTo(window->minimumSize()));
     if (place) {
         const QRect fitted = FitClientRect(asked, frame, available);
         if (fitted != window->geometry())
@@ -88,7 +95,9 @@ bool Placed(const QWidget* window)
 // whenever it changes its size.
 class ScreenKeeper final : public QObject {
 public:
-    explicit ScreenKeeper(QWidget* window) : QObject(window), m_window(window) {}
+    ScreenKeeper(QWidget* window, std::function<void()> settled)
+        : QObject(window), m_window(window), m_settled(std::move(settled))
+    {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -107,8 +116,9 @@ public:
             if (m_settling || !m_window->isVisible())
                 break;
             if (!m_done && FrameKnown(m_window)) {
-                m_done = true;
+                m_done = true; // the fit's own move comes back here
                 Fit(m_window, true);
+                Settled();
             } else if (event->type() == QEvent::Resize && IsFixedSize(m_window)) {
                 Fit(m_window, Placed(m_window));
             }
@@ -127,9 +137,18 @@ private:
             return;
         m_done = FrameKnown(m_window);
         Fit(m_window, Placed(m_window));
+        if (m_done)
+            Settled();
+    }
+
+    void Settled() const
+    {
+        if (m_settled)
+            m_settled();
     }
 
     QWidget* m_window;
+    std::function<void()> m_settled;
     bool m_settling = false; // shown, and the settled fit still to come
     bool m_done = false;
 };
@@ -153,9 +172,9 @@ void FitOnScreen(QWidget* window)
     Fit(window, true);
 }
 
-void KeepOnScreen(QWidget* window)
+void KeepOnScreen(QWidget* window, std::function<void()> settled)
 {
-    window->installEventFilter(new ScreenKeeper(window));
+    window->installEventFilter(new ScreenKeeper(window, std::move(settled)));
 }
 
 } // namespace parcelock

@@ -6,6 +6,8 @@
 #include <QMargins>
 #include <QRect>
 
+#include <functional>
+
 class QWidget;
 
 namespace parcelock {
@@ -15,11 +17,16 @@ namespace parcelock {
 // fits, and moved the shortest way inside. A window that fits stays as it is.
 QRect FitClientRect(const QRect& client, const QMargins& frame, const QRect& available);
 
+// The margins the window system's frame adds to `window`: the real ones once
+// the window manager has framed it, a likely guess before.
+QMargins FrameMargins(const QWidget* window);
+
 // Fits `window` onto its screen now, and lets it shrink to what fits there.
 void FitOnScreen(QWidget* window);
 
 // Fits `window` onto its screen when it is shown, and once more when the
-// window manager has framed it and the frame's size is known.
-void KeepOnScreen(QWidget* window);
+// window manager has framed it and the frame's size is known. `settled` is
+// called each time the window has found its place after a show.
+void KeepOnScreen(QWidget* window, std::function<void()> settled = {});
 
 } // namespace parcelock
