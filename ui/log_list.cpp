@@ -62,7 +62,7 @@ LogList::LogList(QWidget* parent) : QListWidget(parent)
     // the list is long.
     setUniformItemSizes(true);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // until an entry is wider
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::StrongFocus);
 
@@ -215,10 +215,6 @@ int LogList::effectiveHorizontalExtent() const
 void LogList::setHorizontalExtent(int pixels)
 {
     m_horizontalExtent = std::max(0, pixels);
-    // A bar that came and went with the range would make the list lay itself out
-    // again and again: the empty list resets the range that the extent sets.
-    setHorizontalScrollBarPolicy(m_horizontalExtent > 0 ? Qt::ScrollBarAlwaysOn
-                                                        : Qt::ScrollBarAsNeeded);
     updateGeometries();
 }
 
@@ -232,11 +228,18 @@ void LogList::setTabStopDistance(int pixels)
 void LogList::updateGeometries()
 {
     QListWidget::updateGeometries();
-    if (m_horizontalExtent > 0) {
-        QScrollBar* bar = horizontalScrollBar();
-        bar->setRange(0, std::max(0, effectiveHorizontalExtent() - viewport()->width()));
-        bar->setPageStep(viewport()->width());
-    }
+    // The list's own measure takes the first entry's width for all of them.
+    const int extent = effectiveHorizontalExtent();
+    const int room = viewport()->width();
+    QScrollBar* bar = horizontalScrollBar();
+    bar->setRange(0, std::max(0, extent - room));
+    bar->setPageStep(room);
+    // A bar only where there is something to scroll to. Whether it shows
+    // changes the list's height, never its width, so this settles at once.
+    const Qt::ScrollBarPolicy policy =
+        extent > room ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (horizontalScrollBarPolicy() != policy)
+        setHorizontalScrollBarPolicy(policy);
 }
 
 } // namespace parcelock

@@ -171,7 +171,6 @@ void MainWindow::Initialise()
     LoadRecentPaths(m_sourceField, kKeyRecentSourcePrefix);
     LoadRecentPaths(m_targetField, kKeyRecentTargetPrefix);
 
-    m_logList->setHorizontalExtent(1000);
     m_logList->setTabStopDistance(LogTabStopPixels(font()));
 
     ApplyOpenWith();

@@ -270,19 +270,25 @@ TEST_F(MainDialogLayoutTest, LogListSelectsForCopyingAndReachesItsWidestLine)
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list, dlg.LogListBox());
     EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
-    EXPECT_EQ(list->horizontalExtent(), 1000);
-    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 1000 - list->viewport()->width());
     EXPECT_TRUE(list->focusPolicy() & Qt::TabFocus);
     EXPECT_GT(list->tabStopDistance(), 0);
+    // No empty scroll bar under the log: nothing is wider than the list yet.
+    EXPECT_EQ(list->horizontalExtent(), 0);
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    list->addEntry(QStringLiteral("[10:15:02] Kryptering startet."));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
 
-    // Lines wider than the extent widen it; more lines than fit scroll.
+    // Lines wider than the list bring the bar, which reaches their end; more
+    // lines than fit scroll.
     const QString wide(300, u'w');
     for (int i = 0; i < 40; ++i)
         list->addEntry(wide);
     QCoreApplication::processEvents();
+    EXPECT_TRUE(list->horizontalScrollBar()->isVisible());
     const int reach = list->horizontalScrollBar()->maximum() + list->viewport()->width();
     EXPECT_GE(reach, list->fontMetrics().horizontalAdvance(wide));
-    EXPECT_GT(reach, 1000);
+    EXPECT_GT(reach, list->viewport()->width());
     EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
 }
 
