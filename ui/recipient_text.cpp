@@ -67,26 +67,33 @@ QString ProblemText(Status status, const Recipient& info)
     return LoadString(IDS_CERTIFICATE_UNREADABLE) + QStringLiteral(" — ") + Origin(info);
 }
 
-// Who and the last (or first) day stand at the two ends, which stay in view when
-// the line is shortened in the middle; where it comes from and the issuer between.
+// "Til: <name> (gyldig til <day>)", then where the certificate comes from
+// and who issued it, which the line gives up first when room is short.
 QString UsableText(const Recipient& info, RecipientDates dates)
 {
     const QString subject = NameOrPlaceholder(info.subject);
-    const QString issuer = NameOrPlaceholder(info.issuer);
+    const QString head =
+        dates == RecipientDates::NotYetValid
+            ? Fill(IDS_RECIPIENT_FROM, subject, FormatCertificateDay(info.notBefore))
+            : Fill(IDS_RECIPIENT, subject, FormatCertificateDay(info.notAfter));
     QString origin = Origin(info);
     if (info.certificatesInFile > 1)
         origin += QStringLiteral(" (") + Fill(IDS_FIRST_OF_SEVERAL, info.certificatesInFile) + u')';
-    switch (dates) {
-    case RecipientDates::Expired:
-        return Fill(IDS_RECIPIENT_EXPIRED, subject, origin, issuer,
-                    FormatCertificateDay(info.notAfter));
-    case RecipientDates::NotYetValid:
-        return Fill(IDS_RECIPIENT_NOT_YET_VALID, subject, origin, issuer,
-                    FormatCertificateDay(info.notBefore));
-    case RecipientDates::Valid:
-        break;
-    }
-    return Fill(IDS_RECIPIENT, subject, origin, issuer, FormatCertificateDay(info.notAfter));
+    return head + kRecipientDetailsSeparator.toString() +
+           Fill(IDS_RECIPIENT_DETAILS, origin, NameOrPlaceholder(info.issuer));
+}
+
+// What is wrong with a certificate that a run can still use.
+QStringList UsableNotices(const Recipient& info, RecipientDates dates)
+{
+    QStringList notices;
+    if (dates == RecipientDates::Expired)
+        notices << LoadString(IDS_RECIPIENT_EXPIRED);
+    if (dates == RecipientDates::NotYetValid)
+        notices << LoadString(IDS_RECIPIENT_NOT_YET_VALID);
+    if (info.weakKey())
+        notices << Fill(IDS_RECIPIENT_WEAK_KEY, QString::number(info.keyBits));
+    return notices;
 }
 
 QString DatesQuestion(const Recipient& info, RecipientDates dates)
@@ -123,22 +130,26 @@ unsigned SkipReasonId(SkipReason reason)
 
 } // namespace
 
+void AddRecipientNotice(RecipientView& view, const QString& notice)
+{
+    // The tooltip starts with the whole text.
+    const QString details = view.toolTip.startsWith(view.text)
+                                ? view.toolTip.sliced(view.text.size())
+                                : u'\n' + view.toolTip;
+    view.text += u'\n' + notice;
+    view.toolTip = view.text + details;
+}
+
 void AddSkippedSettings(RecipientView& view, const std::vector<SkippedSettingsFile>& skipped)
 {
     if (skipped.empty())
         return;
-    QStringList notices;
+    view.settingsSkipped = true;
     for (const SkippedSettingsFile& file : skipped) {
         const QString path = QString::fromStdString(EscapeControlCharacters(file.path));
-        notices << Fill(IDS_SETTINGS_SKIPPED, LoadString(SkipReasonId(file.reason)), path);
+        AddRecipientNotice(view,
+                           Fill(IDS_SETTINGS_SKIPPED, LoadString(SkipReasonId(file.reason)), path));
     }
-    // The tooltip starts with the whole line.
-    const QString details = view.toolTip.startsWith(view.text)
-                                ? view.toolTip.sliced(view.text.size())
-                                : u'\n' + view.toolTip;
-    view.settingsSkipped = true;
-    view.text = notices.join(QStringLiteral("; ")) + QStringLiteral(" — ") + view.text;
-    view.toolTip = view.text + details;
 }
 
 QString FormatCertificateDay(std::int64_t secondsSinceEpoch)
@@ -160,13 +171,10 @@ RecipientView ViewRecipient(const RecipientLoad& load, std::int64_t now)
     view.usable = load.result.ok();
     if (view.usable) {
         view.dates = DatesAt(info, now);
-        view.text = UsableText(info, view.dates);
-        view.question = DatesQuestion(info, view.dates);
-        // First, so that it stays in view when the line is shortened.
         view.weakKey = info.weakKey();
-        if (view.weakKey)
-            view.text = Fill(IDS_RECIPIENT_WEAK_KEY, QString::number(info.keyBits)) +
-                        QStringLiteral(" — ") + view.text;
+        view.question = DatesQuestion(info, view.dates);
+        view.text = (QStringList{UsableText(info, view.dates)} + UsableNotices(info, view.dates))
+                        .join(u'\n');
     } else {
         view.text = ProblemText(load.result.status, info);
     }

@@ -55,6 +55,8 @@ enum StringId : unsigned {
     IDS_ABOUT_F1 = 1220,
     IDS_NO_NAME = 1221,
     IDS_CERTIFICATE_NOT_FOR_ENCRYPTION = 1222,
+    IDS_RECIPIENT_FROM = 1223,
+    IDS_RECIPIENT_DETAILS = 1224,
     // The settings file and the log.
     IDS_RECENT_NOT_SAVED = 1300,
     IDS_SETTINGS_SKIPPED = 1301,
