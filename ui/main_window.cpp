@@ -362,7 +362,7 @@ void MainWindow::OnShowHistory()
 {
     if (IsRunning())
         return;
-    HistoryDialog history(m_run->LogFolder(), this);
+    HistoryDialog history(m_run->LogFolder(), this, &m_profile);
     history.exec();
 }
 

@@ -16,42 +16,31 @@ namespace {
 // Larger than any screen: a text beyond it was not written by this program.
 constexpr int kFarthest = 1 << 20;
 
-// Restores the place at construction; keeps it on screen; stores it when the
-// window is hidden for good, if the user changed it since the window settled.
+// Restores the place (or only the size) at construction; keeps the window on
+// its screen; stores it when the window is hidden for good, if the user
+// changed it since the window settled.
 class PlaceKeeper final : public QObject {
 public:
-    PlaceKeeper(QWidget* window, const Profile& profile)
-        : QObject(window), m_window(window), m_profile(profile)
+    enum class What { Place, Size };
+
+    PlaceKeeper(QWidget* window, const Profile& profile, const char* key, What what)
+        : QObject(window), m_window(window), m_profile(profile), m_key(key), m_what(what)
     {}
 
     void Restore()
     {
-        const Profile::Sourced stored =
-            m_profile.GetProfileStringWithFile(kSettingsSection, kKeyWindowGeometry);
+        const Profile::Sourced stored = m_profile.GetProfileStringWithFile(kSettingsSection, m_key);
         // The administrator's files have no say in where a user's window stands.
         if (stored.file.empty() || stored.file != m_profile.path())
             return;
         m_stored = QString::fromStdString(stored.value);
-        const std::optional<QRect> place = ParsePlace(m_stored);
-        if (!place)
+        if (m_what == What::Size) {
+            if (const std::optional<QSize> size = ParseSize(m_stored))
+                m_window->resize(size->expandedTo(m_window->minimumSizeHint()));
             return;
-        QList<QRect> areas;
-        const QList<QScreen*> screens = QGuiApplication::screens();
-        QScreen* primary = QGuiApplication::primaryScreen();
-        if (primary == nullptr)
-            return;
-        areas << primary->availableGeometry();
-        for (const QScreen* screen : screens) {
-            if (screen != primary)
-                areas << screen->availableGeometry();
         }
-        const QRect area = AreaFor(*place, areas);
-        for (QScreen* screen : screens) {
-            if (screen->availableGeometry() == area)
-                m_window->setScreen(screen);
-        }
-        const QRect asked(place->topLeft(), place->size().expandedTo(m_window->minimumSize()));
-        m_window->setGeometry(FitClientRect(asked, FrameMargins(m_window), area));
+        if (const std::optional<QRect> place = ParsePlace(m_stored))
+            PlaceOnItsScreen(*place);
     }
 
     void Settled() { m_settled = m_window->geometry(); }
@@ -65,24 +54,56 @@ public:
     }
 
 private:
+    void PlaceOnItsScreen(const QRect& place)
+    {
+        QScreen* primary = QGuiApplication::primaryScreen();
+        if (primary == nullptr)
+            return;
+        QList<QRect> areas{primary->availableGeometry()};
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        for (const QScreen* screen : screens) {
+            if (screen != primary)
+                areas << screen->availableGeometry();
+        }
+        const QRect area = AreaFor(place, areas);
+        for (QScreen* screen : screens) {
+            if (screen->availableGeometry() == area)
+                m_window->setScreen(screen);
+        }
+        const QRect asked(place.topLeft(), place.size().expandedTo(m_window->minimumSize()));
+        m_window->setGeometry(FitClientRect(asked, FrameMargins(m_window), area));
+    }
+
     void Store()
     {
         const QRect place = m_window->geometry();
-        if (m_settled.isNull() || place == m_settled)
+        const bool changed =
+            m_what == What::Size ? place.size() != m_settled.size() : place != m_settled;
+        if (m_settled.isNull() || !changed)
             return; // where the window was put, not where the user put it
-        const QString text = PlaceText(place);
+        const QString text = m_what == What::Size ? SizeText(place.size()) : PlaceText(place);
         if (text == m_stored)
             return;
         // Hidden, the window no longer waits for a lock that another program holds.
-        if (m_profile.WriteProfileString(kSettingsSection, kKeyWindowGeometry, text.toStdString()))
+        if (m_profile.WriteProfileString(kSettingsSection, m_key, text.toStdString()))
             m_stored = text;
     }
 
     QWidget* m_window;
     const Profile& m_profile;
+    const char* m_key;
+    What m_what;
     QString m_stored; // as the user's file holds it
     QRect m_settled;  // where the window stood when it had found its place
 };
+
+void Keep(QWidget* window, const Profile& profile, const char* key, PlaceKeeper::What what)
+{
+    auto* keeper = new PlaceKeeper(window, profile, key, what);
+    keeper->Restore();
+    window->installEventFilter(keeper);
+    KeepOnScreen(window, [keeper] { keeper->Settled(); });
+}
 
 } // namespace
 
@@ -129,12 +150,28 @@ QRect AreaFor(const QRect& place, const QList<QRect>& areas)
     return best;
 }
 
+QString SizeText(const QSize& size)
+{
+    return QStringLiteral("%1,%2").arg(size.width()).arg(size.height());
+}
+
+std::optional<QSize> ParseSize(QStringView text)
+{
+    // The place's form with the size alone: a place at the origin.
+    const std::optional<QRect> place = ParsePlace(QStringLiteral("0,0,") + text.toString());
+    if (!place)
+        return std::nullopt;
+    return place->size();
+}
+
 void RememberPlace(QWidget* window, const Profile& profile)
 {
-    auto* keeper = new PlaceKeeper(window, profile);
-    keeper->Restore();
-    window->installEventFilter(keeper);
-    KeepOnScreen(window, [keeper] { keeper->Settled(); });
+    Keep(window, profile, kKeyWindowGeometry, PlaceKeeper::What::Place);
+}
+
+void RememberSize(QWidget* window, const Profile& profile, const char* key)
+{
+    Keep(window, profile, key, PlaceKeeper::What::Size);
 }
 
 } // namespace parcelock

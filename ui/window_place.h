@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringView>
 
@@ -24,6 +25,10 @@ QString PlaceText(const QRect& place);
 // A place from PlaceText; nothing for any other text or an empty size.
 std::optional<QRect> ParsePlace(QStringView text);
 
+// "width,height", and back; nothing for any other text or an empty size.
+QString SizeText(const QSize& size);
+std::optional<QSize> ParseSize(QStringView text);
+
 // Of the screens' free areas (the primary's first), the one that holds most
 // of `place`; the primary's when none holds any of it.
 QRect AreaFor(const QRect& place, const QList<QRect>& areas);
@@ -32,5 +37,8 @@ QRect AreaFor(const QRect& place, const QList<QRect>& areas);
 // keeps it on its screen, and stores its place in the user's file when it
 // closes moved or resized. `profile` outlives the window.
 void RememberPlace(QWidget* window, const Profile& profile);
+// The same for the size alone, under `key` (static text): the window is
+// placed as a dialog is, over its owner.
+void RememberSize(QWidget* window, const Profile& profile, const char* key);
 
 } // namespace parcelock

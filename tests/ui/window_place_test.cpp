@@ -48,6 +48,15 @@ TEST(WindowPlaceTextTest, ReadsOnlyWhatItWrites)
     }
 }
 
+TEST(WindowPlaceTextTest, SizesReadOnlyWhatTheyWrite)
+{
+    EXPECT_EQ(SizeText(QSize(900, 420)), QStringLiteral("900,420"));
+    EXPECT_EQ(ParseSize(QStringLiteral("900,420")), QSize(900, 420));
+    for (const char* text : {"", "900", "900,0", "-5,420", "1,2,3,4", "a,b"}) {
+        EXPECT_EQ(ParseSize(QString::fromUtf8(text)), std::nullopt) << text;
+    }
+}
+
 TEST(WindowPlaceTextTest, TheScreenThatHoldsMostOfThePlaceIsChosen)
 {
     const QRect primary(0, 0, 1280, 800);
