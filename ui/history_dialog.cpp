@@ -42,8 +42,9 @@ QTableWidgetItem* Cell(const QString& text, HistoryColumn column)
 {
     auto* item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    if (column == HistoryColumn::Size)
+    if (column == HistoryColumn::Size) {
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
     return item;
 }
 
@@ -71,8 +72,9 @@ void ShowDetailsBox(const QString& details, QWidget* parent)
     // Wide enough for the longest field; the screen bounds it.
     const QFontMetrics metrics = text->fontMetrics();
     int widest = 0;
-    for (const QString& line : details.split(u'\n'))
+    for (const QString& line : details.split(u'\n')) {
         widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
     box.resize(widest + 4 * metrics.averageCharWidth() + 60,
                metrics.lineSpacing() * (static_cast<int>(details.count(u'\n')) + 4) + 60);
     KeepOnScreen(&box);
@@ -105,10 +107,11 @@ HistoryDialog::HistoryDialog(QString folder, QWidget* parent, const Profile* pro
     CreateControls();
     Fill();
     SizeToColumns();
-    if (profile != nullptr)
+    if (profile != nullptr) {
         RememberSize(this, *profile, kKeyHistorySize);
-    else
+    } else {
         KeepOnScreen(this);
+    }
 }
 
 void HistoryDialog::CreateControls()
@@ -188,14 +191,16 @@ void HistoryDialog::Fill()
                            : QStringLiteral("Kjøringer: %1, de nyeste først. Fil: %2")
                                  .arg(static_cast<qulonglong>(lines.size()))
                                  .arg(file));
-    if (!lines.empty())
+    if (!lines.empty()) {
         m_table->setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);
+    }
 }
 
 void HistoryDialog::FillRow(int row, const HistoryRow& shown)
 {
-    for (int column = 0; column < static_cast<int>(HistoryColumn::Count); ++column)
+    for (int column = 0; column < static_cast<int>(HistoryColumn::Count); ++column) {
         m_table->setItem(row, column, Cell(shown.texts[column], HistoryColumn(column)));
+    }
     QTableWidgetItem* result = m_table->item(row, static_cast<int>(HistoryColumn::Result));
     result->setForeground(shown.resultColour);
     QFont bold = result->font();
@@ -213,8 +218,9 @@ void HistoryDialog::SizeToColumns()
     const int widest = fontMetrics().averageCharWidth() * kReasonCharacters;
     m_table->setColumnWidth(reason, std::min(m_table->columnWidth(reason), widest));
     int width = 2 * m_table->frameWidth() + m_table->verticalScrollBar()->sizeHint().width();
-    for (int column = 0; column < m_table->columnCount(); ++column)
+    for (int column = 0; column < m_table->columnCount(); ++column) {
         width += m_table->columnWidth(column);
+    }
     // Stretched to the end, the last column is never narrower than this.
     width += std::max(0, m_table->horizontalHeader()->defaultSectionSize() -
                              m_table->columnWidth(reason));
@@ -227,9 +233,10 @@ void HistoryDialog::SizeToColumns()
 
 void HistoryDialog::Filter(const QString& query)
 {
-    for (int row = 0; row < m_table->rowCount(); ++row)
+    for (int row = 0; row < m_table->rowCount(); ++row) {
         m_table->setRowHidden(row,
                               !HistoryRowMatches(m_rows[static_cast<std::size_t>(row)], query));
+    }
 }
 
 void HistoryDialog::GoToFirstShownRow()
@@ -245,8 +252,9 @@ void HistoryDialog::GoToFirstShownRow()
 
 void HistoryDialog::ShowDetails(int row)
 {
-    if (row < 0 || row >= static_cast<int>(m_rows.size()))
+    if (row < 0 || row >= static_cast<int>(m_rows.size())) {
         return;
+    }
     ShowDetailsBox(m_rows[static_cast<std::size_t>(row)].details, this);
 }
 
@@ -258,31 +266,35 @@ void HistoryDialog::ShowTableMenu(const QPoint& at)
     details->setEnabled(row >= 0);
     QAction* copy = menu.addAction(QStringLiteral("&Kopier"));
     const QAction* chosen = menu.exec(m_table->viewport()->mapToGlobal(at));
-    if (chosen == details)
+    if (chosen == details) {
         ShowDetails(row);
-    else if (chosen == copy)
+    } else if (chosen == copy) {
         CopySelection();
+    }
 }
 
 QString HistoryDialog::SelectedLines() const
 {
     QList<int> rows;
     for (const QModelIndex& index : m_table->selectionModel()->selectedRows()) {
-        if (!m_table->isRowHidden(index.row()))
+        if (!m_table->isRowHidden(index.row())) {
             rows << index.row();
+        }
     }
     std::sort(rows.begin(), rows.end());
     QString text;
-    for (const int row : rows)
+    for (const int row : rows) {
         text += m_lines.value(row) + u'\n';
+    }
     return text;
 }
 
-void HistoryDialog::CopySelection()
+void HistoryDialog::CopySelection() const
 {
     const QString text = SelectedLines();
-    if (!text.isEmpty())
+    if (!text.isEmpty()) {
         QApplication::clipboard()->setText(text);
+    }
 }
 
 void HistoryDialog::OpenFolder()
@@ -297,14 +309,16 @@ void HistoryDialog::OpenFolder()
 bool HistoryDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_table ||
-        (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
+        (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)) {
         return QDialog::eventFilter(watched, event);
+    }
     auto* key = static_cast<QKeyEvent*>(event);
     const bool press = event->type() == QEvent::KeyPress;
     // The table would copy only its current cell: the whole selected lines go.
     if (key->matches(QKeySequence::Copy)) {
-        if (press)
+        if (press) {
             CopySelection();
+        }
         event->accept();
         return press;
     }

@@ -55,7 +55,7 @@ public:
     // each ending in a line feed; rows the search hides are left out.
     QString SelectedLines() const;
     // Puts SelectedLines on the clipboard (Ctrl+C, "Kopier").
-    void CopySelection();
+    void CopySelection() const;
     // "Åpne mappen".
     void OpenFolder();
     // Shows only the rows that match `query` (see HistoryRowMatches).

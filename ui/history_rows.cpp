@@ -33,20 +33,24 @@ QString RecipientNames(const std::vector<std::string>& fields)
 
 QColor ResultColour(const QString& word)
 {
-    if (word == QLatin1String("ok"))
+    if (word == QLatin1String("ok")) {
         return {0x1b, 0x6e, 0x20}; // green
-    if (word == QLatin1String("avbrutt"))
+    }
+    if (word == QLatin1String("avbrutt")) {
         return {0x8a, 0x5a, 0x00}; // amber
-    return {0xa0, 0x10, 0x10};     // red
+    }
+    return {0xa0, 0x10, 0x10}; // red
 }
 
 QString Reason(const std::vector<std::string>& fields)
 {
     const QString result = Field(fields, col::kResult);
-    if (result == QLatin1String("ok"))
+    if (result == QLatin1String("ok")) {
         return {};
-    if (result == QLatin1String("avbrutt"))
+    }
+    if (result == QLatin1String("avbrutt")) {
         return QStringLiteral("Avbrutt av brukeren");
+    }
     return Field(fields, col::kMessage).section(u'\n', 0, 0);
 }
 
@@ -74,8 +78,9 @@ QString Details(const std::vector<std::string>& fields)
     QStringList lines;
     for (const auto& line : kLines) {
         QString value = Field(fields, line.column);
-        if (line.column == col::kResult)
+        if (line.column == col::kResult) {
             value = ShownHistoryResult(value) + QStringLiteral(" (") + value + u')';
+        }
         lines << QString::fromUtf8(line.name) + QStringLiteral(": ") + value;
     }
     return lines.join(u'\n');
@@ -92,8 +97,9 @@ QStringList HistoryHeaders()
 QString ShownHistoryTime(const QString& iso)
 {
     const QDateTime when = QDateTime::fromString(iso, Qt::ISODate);
-    if (!when.isValid())
+    if (!when.isValid()) {
         return iso;
+    }
     // As the clock read where the run was recorded.
     return when.toOffsetFromUtc(when.offsetFromUtc()).toString(QStringLiteral("dd.MM.yyyy HH:mm"));
 }
@@ -102,10 +108,12 @@ QString ShownHistorySize(const QString& bytes)
 {
     bool ok = false;
     const std::uint64_t size = bytes.toULongLong(&ok);
-    if (!ok)
+    if (!ok) {
         return bytes;
-    if (size < 1000)
+    }
+    if (size < 1000) {
         return QStringLiteral("%1 byte").arg(size);
+    }
     static const char* const kUnits[] = {"kB", "MB", "GB", "TB"};
     double value = static_cast<double>(size) / 1000.0;
     std::size_t unit = 0;
@@ -119,12 +127,15 @@ QString ShownHistorySize(const QString& bytes)
 
 QString ShownHistoryResult(const QString& word)
 {
-    if (word == QLatin1String("ok"))
+    if (word == QLatin1String("ok")) {
         return QStringLiteral("Kryptert");
-    if (word == QLatin1String("feil"))
+    }
+    if (word == QLatin1String("feil")) {
         return QStringLiteral("Mislyktes");
-    if (word == QLatin1String("avbrutt"))
+    }
+    if (word == QLatin1String("avbrutt")) {
         return QStringLiteral("Avbrutt");
+    }
     return word;
 }
 
@@ -158,8 +169,9 @@ HistoryRow MakeHistoryRow(const std::vector<std::string>& fields)
 bool HistoryRowMatches(const HistoryRow& row, const QString& query)
 {
     for (const QString& word : query.toLower().split(u' ', Qt::SkipEmptyParts)) {
-        if (!row.searchText.contains(word))
+        if (!row.searchText.contains(word)) {
             return false;
+        }
     }
     return true;
 }

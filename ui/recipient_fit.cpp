@@ -24,8 +24,9 @@ QString Lead()
 // Text said in front of the recipient, without the marks that joined it on.
 QString AsNotice(QString text)
 {
-    while (!text.isEmpty() && QStringView(u" :—-").contains(text.back()))
+    while (!text.isEmpty() && QStringView(u" :—-").contains(text.back())) {
         text.chop(1);
+    }
     return text;
 }
 
@@ -39,17 +40,20 @@ bool Fits(const QString& text, const QFontMetrics& metrics, int width)
 QString WholeWords(const QString& before, const QString& words, const QString& after,
                    const QFontMetrics& metrics, int width, qsizetype leastWords = 1)
 {
-    if (Fits(before + words + after, metrics, width))
+    if (Fits(before + words + after, metrics, width)) {
         return before + words + after;
+    }
     const QStringList list = words.split(u' ', Qt::SkipEmptyParts);
     for (qsizetype count = list.size() - 1; count >= leastWords; --count) {
         QString kept = list.first(count).join(u' ');
         // "Sparebanken Øst ASA –" reads better as "Sparebanken Øst ASA…".
-        while (!kept.isEmpty() && QStringView(u" ,;:–—-").contains(kept.back()))
+        while (!kept.isEmpty() && QStringView(u" ,;:–—-").contains(kept.back())) {
             kept.chop(1);
-        const QString candidate = before + kept + kEllipsis + after;
-        if (!kept.isEmpty() && Fits(candidate, metrics, width))
+        }
+        QString candidate = before + kept + kEllipsis + after;
+        if (!kept.isEmpty() && Fits(candidate, metrics, width)) {
             return candidate;
+        }
     }
     return {};
 }
@@ -60,14 +64,16 @@ QString FitFirstLine(const RecipientLineParts& parts, const QFontMetrics& metric
     const QString separator = kRecipientDetailsSeparator.toString();
     if (parts.details.startsWith(separator)) {
         // The origin and the issuer while at least two of their words fit.
-        const QString withDetails = WholeWords(
-            head + separator, parts.details.sliced(separator.size()), {}, metrics, width, 2);
-        if (!withDetails.isEmpty())
+        QString withDetails = WholeWords(head + separator, parts.details.sliced(separator.size()),
+                                         {}, metrics, width, 2);
+        if (!withDetails.isEmpty()) {
             return withDetails;
+        }
     }
-    const QString shortened = WholeWords(parts.lead, parts.name, parts.dates, metrics, width);
-    if (!shortened.isEmpty())
+    QString shortened = WholeWords(parts.lead, parts.name, parts.dates, metrics, width);
+    if (!shortened.isEmpty()) {
         return shortened;
+    }
     // Narrower than the line's least width: only then is a word cut.
     return metrics.elidedText(head, Qt::ElideRight, width);
 }
@@ -101,8 +107,9 @@ RecipientLineParts SplitRecipientText(const QString& text)
         for (qsizetype open = rest.indexOf(QStringLiteral(" (")); open >= 0;
              open = rest.indexOf(QStringLiteral(" ("), open + 1)) {
             const qsizetype close = rest.indexOf(u')', open);
-            if (close < 0)
+            if (close < 0) {
                 break;
+            }
             const QString after = rest.sliced(close + 1);
             if (after.isEmpty() || after.startsWith(separator)) {
                 parts.lead = lead;
@@ -123,9 +130,10 @@ RecipientLineParts SplitRecipientText(const QString& text)
 QString FitRecipientText(const QString& text, const QFontMetrics& metrics, int width)
 {
     const RecipientLineParts parts = SplitRecipientText(text);
-    const QString first = FitFirstLine(parts, metrics, width);
-    if (parts.notices.isEmpty())
+    QString first = FitFirstLine(parts, metrics, width);
+    if (parts.notices.isEmpty()) {
         return first;
+    }
     return first + u'\n' + FitNotices(parts.notices, metrics, width);
 }
 

@@ -53,8 +53,9 @@ void RecipientLine::SetText(const QString& text, const QString& toolTip, bool wa
     m_label->setAccessibleName(text);
     m_label->setAccessibleDescription(toolTip);
     QPalette palette; // roles left unset follow the window
-    if (warning)
+    if (warning) {
         palette.setColor(QPalette::WindowText, WarningColor());
+    }
     m_label->setPalette(palette);
     // Room for "Til:", the name's first word and the dates, within reason.
     m_label->setMinimumWidth(
@@ -83,8 +84,9 @@ void RecipientLine::resizeEvent(QResizeEvent* event)
 bool RecipientLine::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_label) {
-        if (event->type() == QEvent::Resize)
+        if (event->type() == QEvent::Resize) {
             ShowFitted();
+        }
         if (event->type() == QEvent::MouseButtonRelease && m_choosable &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
             m_label->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {

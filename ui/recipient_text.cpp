@@ -27,10 +27,12 @@ QString Origin(const Recipient& info)
 
 RecipientDates DatesAt(const Recipient& info, std::int64_t now)
 {
-    if (now > info.notAfter)
+    if (now > info.notAfter) {
         return RecipientDates::Expired;
-    if (now < info.notBefore)
+    }
+    if (now < info.notBefore) {
         return RecipientDates::NotYetValid;
+    }
     return RecipientDates::Valid;
 }
 
@@ -58,8 +60,9 @@ QString ProblemText(Status status, const Recipient& info)
                Origin(info);
     case Status::CertificateUnreadable:
         // A pipe or a device is refused unread, so the window never waits on one.
-        if (IsThereButNotRegular(info.path))
+        if (IsThereButNotRegular(info.path)) {
             return LoadString(IDS_CERTIFICATE_NOT_REGULAR) + QStringLiteral(" — ") + Origin(info);
+        }
         break;
     default:
         break;
@@ -77,8 +80,9 @@ QString UsableText(const Recipient& info, RecipientDates dates)
             ? Fill(IDS_RECIPIENT_FROM, subject, FormatCertificateDay(info.notBefore))
             : Fill(IDS_RECIPIENT, subject, FormatCertificateDay(info.notAfter));
     QString origin = Origin(info);
-    if (info.certificatesInFile > 1)
+    if (info.certificatesInFile > 1) {
         origin += QStringLiteral(" (") + Fill(IDS_FIRST_OF_SEVERAL, info.certificatesInFile) + u')';
+    }
     return head + kRecipientDetailsSeparator.toString() +
            Fill(IDS_RECIPIENT_DETAILS, origin, NameOrPlaceholder(info.issuer));
 }
@@ -87,12 +91,15 @@ QString UsableText(const Recipient& info, RecipientDates dates)
 QStringList UsableNotices(const Recipient& info, RecipientDates dates)
 {
     QStringList notices;
-    if (dates == RecipientDates::Expired)
+    if (dates == RecipientDates::Expired) {
         notices << LoadString(IDS_RECIPIENT_EXPIRED);
-    if (dates == RecipientDates::NotYetValid)
+    }
+    if (dates == RecipientDates::NotYetValid) {
         notices << LoadString(IDS_RECIPIENT_NOT_YET_VALID);
-    if (info.weakKey())
+    }
+    if (info.weakKey()) {
         notices << Fill(IDS_RECIPIENT_WEAK_KEY, QString::number(info.keyBits));
+    }
     return notices;
 }
 
@@ -142,8 +149,9 @@ void AddRecipientNotice(RecipientView& view, const QString& notice)
 
 void AddSkippedSettings(RecipientView& view, const std::vector<SkippedSettingsFile>& skipped)
 {
-    if (skipped.empty())
+    if (skipped.empty()) {
         return;
+    }
     view.settingsSkipped = true;
     for (const SkippedSettingsFile& file : skipped) {
         const QString path = QString::fromStdString(EscapeControlCharacters(file.path));
@@ -154,8 +162,9 @@ void AddSkippedSettings(RecipientView& view, const std::vector<SkippedSettingsFi
 
 QString FormatCertificateDay(std::int64_t secondsSinceEpoch)
 {
-    if (secondsSinceEpoch == kUnknownMoment)
+    if (secondsSinceEpoch == kUnknownMoment) {
         return LoadString(IDS_DATE_UNKNOWN);
+    }
     return QDateTime::fromSecsSinceEpoch(secondsSinceEpoch)
         .toLocalTime()
         .date()
@@ -180,19 +189,24 @@ RecipientView ViewRecipient(const RecipientLoad& load, std::int64_t now)
     }
 
     view.toolTip = view.text;
-    if (!view.usable)
+    if (!view.usable) {
         view.toolTip += u'\n' + HelpText(load.result.status, info.fromDiscovery);
-    if (view.weakKey)
+    }
+    if (view.weakKey) {
         view.toolTip += u'\n' + Fill(IDS_RECIPIENT_WEAK_KEY_TIP, QString::number(info.keyBits),
                                      QString::number(kShortestGoodKeyBits));
-    if (!info.path.empty())
+    }
+    if (!info.path.empty()) {
         view.toolTip += u'\n' + Fill(IDS_CERTIFICATE_FILE_TIP,
                                      QString::fromStdString(EscapeControlCharacters(info.path)));
+    }
     // The whole fingerprint, to compare with the one the recipient gives.
-    if (!info.fingerprintSha256.empty())
+    if (!info.fingerprintSha256.empty()) {
         view.toolTip += u'\n' + FingerprintTip(info.fingerprintSha256);
-    if (!view.usable && !message.trimmed().isEmpty())
+    }
+    if (!view.usable && !message.trimmed().isEmpty()) {
         view.toolTip += u'\n' + message.trimmed();
+    }
     return view;
 }
 

@@ -24,8 +24,9 @@ QMargins FrameMargins(const QWidget* window)
 {
     // Before the window system knows them: a title bar and thin borders as
     // most window managers draw them.
-    if (FrameKnown(window))
+    if (FrameKnown(window)) {
         return window->windowHandle()->frameMargins();
+    }
     const int border = window->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
     const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight);
     return {border, title + border, border, border};
@@ -57,8 +58,9 @@ int Clamp(int start, int length, int areaStart, int areaLength)
 void Fit(QWidget* window, bool place)
 {
     const QScreen* screen = window->screen();
-    if (screen == nullptr)
+    if (screen == nullptr) {
         return;
+    }
     const QMargins frame = FrameMargins(window);
     const QRect available = screen->availableGeometry();
     const QSize room = Room(frame, available);
@@ -68,16 +70,18 @@ void Fit(QWidget* window, bool place)
     if (least.width() > room.width() || least.height() > room.height()) {
         const bool fixedSize = IsFixedSize(window);
         window->setMinimumSize(least.boundedTo(room));
-        if (fixedSize)
+        if (fixedSize) {
             window->setMaximumSize(window->minimumSize());
+        }
     }
     // The client area's place: pos() would be the frame's.
     const QRect asked(window->geometry().topLeft(),
                       window->size().expandedTo(window->minimumSize()));
     if (place) {
         const QRect fitted = FitClientRect(asked, frame, available);
-        if (fitted != window->geometry())
+        if (fitted != window->geometry()) {
             window->setGeometry(fitted);
+        }
     } else if (asked.size().boundedTo(room) != window->size()) {
         window->resize(asked.size().boundedTo(room));
     }
@@ -101,8 +105,9 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != m_window)
+        if (watched != m_window) {
             return false;
+        }
         switch (event->type()) {
         case QEvent::Show:
             m_done = false;
@@ -113,8 +118,9 @@ public:
             break;
         case QEvent::Move:
         case QEvent::Resize:
-            if (m_settling || !m_window->isVisible())
+            if (m_settling || !m_window->isVisible()) {
                 break;
+            }
             if (!m_done && FrameKnown(m_window)) {
                 m_done = true; // the fit's own move comes back here
                 Fit(m_window, true);
@@ -133,18 +139,21 @@ private:
     void Settle()
     {
         m_settling = false;
-        if (!m_window->isVisible())
+        if (!m_window->isVisible()) {
             return;
+        }
         m_done = FrameKnown(m_window);
         Fit(m_window, Placed(m_window));
-        if (m_done)
+        if (m_done) {
             Settled();
+        }
     }
 
     void Settled() const
     {
-        if (m_settled)
+        if (m_settled) {
             m_settled();
+        }
     }
 
     QWidget* m_window;

@@ -31,16 +31,19 @@ public:
     {
         const Profile::Sourced stored = m_profile.GetProfileStringWithFile(kSettingsSection, m_key);
         // The administrator's files have no say in where a user's window stands.
-        if (stored.file.empty() || stored.file != m_profile.path())
-            return;
-        m_stored = QString::fromStdString(stored.value);
-        if (m_what == What::Size) {
-            if (const std::optional<QSize> size = ParseSize(m_stored))
-                m_window->resize(size->expandedTo(m_window->minimumSizeHint()));
+        if (stored.file.empty() || stored.file != m_profile.path()) {
             return;
         }
-        if (const std::optional<QRect> place = ParsePlace(m_stored))
+        m_stored = QString::fromStdString(stored.value);
+        if (m_what == What::Size) {
+            if (const std::optional<QSize> size = ParseSize(m_stored)) {
+                m_window->resize(size->expandedTo(m_window->minimumSizeHint()));
+            }
+            return;
+        }
+        if (const std::optional<QRect> place = ParsePlace(m_stored)) {
             PlaceOnItsScreen(*place);
+        }
     }
 
     void Settled() { m_settled = m_window->geometry(); }
@@ -48,8 +51,9 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         // A minimized window is hidden too, but only by the window system.
-        if (watched == m_window && event->type() == QEvent::Hide && !event->spontaneous())
+        if (watched == m_window && event->type() == QEvent::Hide && !event->spontaneous()) {
             Store();
+        }
         return false;
     }
 
@@ -57,18 +61,21 @@ private:
     void PlaceOnItsScreen(const QRect& place)
     {
         QScreen* primary = QGuiApplication::primaryScreen();
-        if (primary == nullptr)
+        if (primary == nullptr) {
             return;
+        }
         QList<QRect> areas{primary->availableGeometry()};
         const QList<QScreen*> screens = QGuiApplication::screens();
         for (const QScreen* screen : screens) {
-            if (screen != primary)
+            if (screen != primary) {
                 areas << screen->availableGeometry();
+            }
         }
         const QRect area = AreaFor(place, areas);
         for (QScreen* screen : screens) {
-            if (screen->availableGeometry() == area)
+            if (screen->availableGeometry() == area) {
                 m_window->setScreen(screen);
+            }
         }
         const QRect asked(place.topLeft(), place.size().expandedTo(m_window->minimumSize()));
         m_window->setGeometry(FitClientRect(asked, FrameMargins(m_window), area));
@@ -79,14 +86,17 @@ private:
         const QRect place = m_window->geometry();
         const bool changed =
             m_what == What::Size ? place.size() != m_settled.size() : place != m_settled;
-        if (m_settled.isNull() || !changed)
+        if (m_settled.isNull() || !changed) {
             return; // where the window was put, not where the user put it
+        }
         const QString text = m_what == What::Size ? SizeText(place.size()) : PlaceText(place);
-        if (text == m_stored)
+        if (text == m_stored) {
             return;
+        }
         // Hidden, the window no longer waits for a lock that another program holds.
-        if (m_profile.WriteProfileString(kSettingsSection, m_key, text.toStdString()))
+        if (m_profile.WriteProfileString(kSettingsSection, m_key, text.toStdString())) {
             m_stored = text;
+        }
     }
 
     QWidget* m_window;
@@ -119,24 +129,28 @@ QString PlaceText(const QRect& place)
 std::optional<QRect> ParsePlace(QStringView text)
 {
     const QList<QStringView> parts = text.split(u',');
-    if (parts.size() != 4)
+    if (parts.size() != 4) {
         return std::nullopt;
+    }
     int numbers[4] = {};
     for (qsizetype i = 0; i < 4; ++i) {
         bool ok = false;
         numbers[i] = parts[i].trimmed().toInt(&ok);
-        if (!ok || numbers[i] < -kFarthest || numbers[i] > kFarthest)
+        if (!ok || numbers[i] < -kFarthest || numbers[i] > kFarthest) {
             return std::nullopt;
+        }
     }
-    if (numbers[2] <= 0 || numbers[3] <= 0)
+    if (numbers[2] <= 0 || numbers[3] <= 0) {
         return std::nullopt;
+    }
     return QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
 }
 
 QRect AreaFor(const QRect& place, const QList<QRect>& areas)
 {
-    if (areas.isEmpty())
+    if (areas.isEmpty()) {
         return {};
+    }
     QRect best = areas.front();
     qint64 most = 0;
     for (const QRect& area : areas) {
@@ -159,8 +173,9 @@ std::optional<QSize> ParseSize(QStringView text)
 {
     // The place's form with the size alone: a place at the origin.
     const std::optional<QRect> place = ParsePlace(QStringLiteral("0,0,") + text.toString());
-    if (!place)
+    if (!place) {
         return std::nullopt;
+    }
     return place->size();
 }
 
