@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Makes docs/screenshot.png: the window after a finished run, under Xvfb with openbox, in a
-# temporary home with a throw-away recipient certificate, driven by the keyboard (xdotool).
+# Makes docs/screenshot.png: the window, grown larger than it opens, after a finished run for a
+# bank with a long name, under Xvfb with openbox, in a temporary home with a throw-away recipient
+# certificate, driven by the keyboard (xdotool).
 # Usage: scripts/screenshot.sh [PROGRAM] [OUTPUT]   (default build/bin/parcelock, docs/screenshot.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,7 +9,7 @@ bash scripts/install-deps.sh xvfb openbox xdotool imagemagick openssl
 program=$(realpath "${1:-build/bin/parcelock}")
 output=${2:-docs/screenshot.png}
 
-screen=800x600
+screen=1024x640
 source scripts/desktop_session.sh
 
 # The user's files: a recipient certificate (the only .cer of the start folder) and a data file.
@@ -16,13 +17,14 @@ documents="$work/Dokumenter"
 mkdir -p "$documents" "$work/home" "$work/runtime"
 chmod 0700 "$work/runtime"
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/recipient.pem" \
-  -subj "/CN=Mottaker" -days 2 2>/dev/null
+  -utf8 -subj "/O=Sparebanken Øst ASA/CN=Sparebanken Øst ASA – Filmottak" -days 730 2>/dev/null
 openssl x509 -in "$work/recipient.pem" -outform DER -out "$documents/mottaker.cer"
 head -c 20000000 /dev/urandom >"$documents/kunder.dat"
 
 (cd "$documents" && HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" exec "$program") &
 pids+=($!)
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Parcelock 2025$' | head -n 1)
+xdotool windowsize --sync "$window" 900 400 windowmove --sync "$window" 40 40
 xdotool windowactivate --sync "$window"
 xdotool key --delay 50 alt+f type --delay 5 "$documents/kunder.dat"
 xdotool key --delay 50 alt+k type --delay 5 "$documents/kunder.dat.encrypt"

@@ -10,7 +10,7 @@ bash scripts/install-deps.sh xvfb openbox xdotool imagemagick openssl
 bin=$(realpath "${1:-build/bin}")
 output=$(realpath -m "${2:-docs/history.png}")
 
-screen=1700x700
+screen=1280x720
 source scripts/desktop_session.sh
 
 # Both programs in a folder of the user's own, so the history is kept beside them.
@@ -44,8 +44,8 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 [ -n "$viewer" ] || { echo "no history viewer" >&2; exit 1; }
-# Wide enough for every column.
-xdotool windowsize --sync "$viewer" 1660 330 windowmove --sync "$viewer" 10 40
+# As it opens: wide enough for its columns.
+xdotool windowmove --sync "$viewer" 10 40
 sleep 1
 mkdir -p "$(dirname "$output")"
 import -window "$viewer" -frame "$output"

@@ -1,11 +1,13 @@
 #include "about_dialog.h"
 
 #include "res/images.h"
-#include "dialog_units.h"
 #include "first_focus.h"
+#include "screen_fit.h"
 #include "resource_text.h"
 
+#include <QBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QShowEvent>
 
@@ -27,12 +29,12 @@ QLabel* CreateText(QWidget* parent)
 }
 
 // A picture control takes the size of its picture.
-QLabel* CreatePicture(unsigned bitmapId, QPoint position, QWidget* parent)
+QLabel* CreatePicture(unsigned bitmapId, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     const QPixmap picture = LoadBitmapResource(bitmapId);
     label->setPixmap(picture);
-    label->setGeometry(QRect(position, picture.size()));
+    label->setFixedSize(picture.size());
     return label;
 }
 
@@ -41,35 +43,45 @@ QLabel* CreatePicture(unsigned bitmapId, QPoint position, QWidget* parent)
 AboutDialog::AboutDialog(QWidget* parent, QString cipherLine)
     : QDialog(parent, kWindowFlags), m_cipherLine(std::move(cipherLine))
 {
-    const DialogUnits du(font());
-    setFixedSize(du.ToPixels(319, 143));
+    // The program's picture, the texts with the banner under them, and OK.
+    auto* pictureColumn = new QVBoxLayout;
+    pictureColumn->addWidget(CreatePicture(IDB_PROGRAM, this));
+    pictureColumn->addStretch(1);
 
-    CreatePicture(IDB_PROGRAM, {du.ToPixelsX(13), du.ToPixelsY(13)}, this);
-
+    auto* texts = new QVBoxLayout;
     m_labelNameVersion = CreateText(this);
     m_labelNameVersion->setObjectName(QStringLiteral("nameVersionLabel"));
-    m_labelNameVersion->setGeometry(du.ToPixels(70, 13, 175, 16));
-
+    texts->addWidget(m_labelNameVersion);
+    texts->addSpacing(fontMetrics().height());
     m_labelCopyright = CreateText(this);
     m_labelCopyright->setObjectName(QStringLiteral("copyrightLabel"));
-    m_labelCopyright->setGeometry(du.ToPixels(71, 46, 175, 8));
-
+    texts->addWidget(m_labelCopyright);
     // The key that opens the box, for a window menu that cannot hold the item.
     QLabel* key = CreateText(this);
     key->setText(LoadString(IDS_ABOUT_F1));
-    key->setGeometry(du.ToPixels(71, 60, 175, 8));
-
+    texts->addWidget(key);
     m_labelCipher = CreateText(this);
     m_labelCipher->setObjectName(QStringLiteral("cipherLabel"));
-    m_labelCipher->setGeometry(du.ToPixels(71, 74, 175, 8));
-
-    CreatePicture(IDB_BANNER, {du.ToPixelsX(70), du.ToPixelsY(97)}, this);
+    texts->addWidget(m_labelCipher);
+    texts->addSpacing(fontMetrics().height());
+    texts->addWidget(CreatePicture(IDB_BANNER, this));
+    texts->addStretch(1);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("okButton"));
-    ok->setGeometry(du.ToPixels(262, 7, 50, 14));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &AboutDialog::accept);
+    auto* buttonColumn = new QVBoxLayout;
+    buttonColumn->addWidget(ok);
+    buttonColumn->addStretch(1);
+
+    auto* row = new QHBoxLayout(this);
+    row->addLayout(pictureColumn);
+    row->addLayout(texts, 1);
+    row->addLayout(buttonColumn);
+    // As large as its texts need, no larger; the texts are filled in on showing.
+    row->setSizeConstraint(QLayout::SetFixedSize);
+    KeepOnScreen(this);
 }
 
 void AboutDialog::showEvent(QShowEvent* event)
@@ -81,6 +93,13 @@ void AboutDialog::showEvent(QShowEvent* event)
         m_labelNameVersion->setText(QStringLiteral("Parcelock 2025\nVersion 2.97"));
         m_labelCopyright->setText(QStringLiteral("Copyright © 2025 Parcelock"));
         m_labelCipher->setText(m_cipherLine);
+        // The texts set the box's size: centred over the owner at that size.
+        layout()->activate();
+        if (const QWidget* owner = parentWidget()) {
+            // move() places the frame; the client area is what is centred.
+            const QPoint centred = owner->geometry().center() - rect().center();
+            move(pos() + (centred - geometry().topLeft()));
+        }
         FocusFirstTabStop(this);
     }
     QDialog::showEvent(event);

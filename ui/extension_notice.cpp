@@ -2,10 +2,11 @@
 
 #include "settings/profile.h"
 #include "res/images.h"
-#include "dialog_units.h"
 #include "first_focus.h"
+#include "screen_fit.h"
 #include "settings/settings_keys.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -18,20 +19,20 @@ constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint |
                                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                          Qt::WindowCloseButtonHint;
 constexpr int kIconPixels = 32;
+// The message wraps no narrower than this.
+constexpr int kTextLeastCharacters = 36;
 
 } // namespace
 
 ExtensionNotice::ExtensionNotice(Profile& profile, QWidget* parent)
     : QDialog(parent, kWindowFlags), m_profile(profile)
 {
-    const DialogUnits du(font());
     setWindowTitle(QStringLiteral("Kryptert fil"));
-    setFixedSize(du.ToPixels(200, 82));
 
     // A static icon takes the icon's own size.
     auto* icon = new QLabel(this);
     icon->setPixmap(LoadIconResource(IDI_INFORMATION).pixmap(kIconPixels, kIconPixels));
-    icon->setGeometry(du.ToPixelsX(7), du.ToPixelsY(7), kIconPixels, kIconPixels);
+    icon->setFixedSize(kIconPixels, kIconPixels);
 
     auto* text =
         new QLabel(QStringLiteral("Målfilen vil lagres kryptert. Filen har derfor fått filendelsen "
@@ -40,20 +41,28 @@ ExtensionNotice::ExtensionNotice(Profile& profile, QWidget* parent)
     text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setWordWrap(true);
-    text->setGeometry(du.ToPixels(45, 7, 114, 26));
+    text->setMinimumWidth(text->fontMetrics().averageCharWidth() * kTextLeastCharacters);
 
     m_checkDontShowAgain =
         new QCheckBox(QStringLiteral("Ikke vis dette dialogvinduet i fremtiden."), this);
     m_checkDontShowAgain->setObjectName(QStringLiteral("dontShowAgainBox"));
     m_checkDontShowAgain->setChecked(
         m_profile.GetProfileInt(kSettingsSection, kKeyDontShowAddExtension, 0) != 0);
-    m_checkDontShowAgain->setGeometry(du.ToPixels(16, 42, 153, 10));
 
     m_okButton = new QPushButton(QStringLiteral("OK"), this);
     m_okButton->setObjectName(QStringLiteral("okButton"));
-    m_okButton->setGeometry(du.ToPixels(74, 61, 50, 14));
     m_okButton->setDefault(true);
     connect(m_okButton, &QPushButton::clicked, this, &ExtensionNotice::OnOK);
+
+    auto* message = new QHBoxLayout;
+    message->addWidget(icon, 0, Qt::AlignTop);
+    message->addWidget(text, 1);
+    auto* column = new QVBoxLayout(this);
+    column->addLayout(message);
+    column->addWidget(m_checkDontShowAgain);
+    column->addWidget(m_okButton, 0, Qt::AlignHCenter);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    KeepOnScreen(this);
 }
 
 void ExtensionNotice::showEvent(QShowEvent* event)

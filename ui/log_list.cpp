@@ -38,8 +38,9 @@ public:
         const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, m_list);
         QTextOption textOption(Qt::AlignLeft | Qt::AlignVCenter);
         textOption.setWrapMode(QTextOption::NoWrap);
-        if (m_list->tabStopDistance() > 0)
+        if (m_list->tabStopDistance() > 0) {
             textOption.setTabStopDistance(m_list->tabStopDistance());
+        }
         painter->save();
         painter->setPen(opt.palette.color(QPalette::Text));
         painter->setFont(opt.font);
@@ -62,7 +63,7 @@ LogList::LogList(QWidget* parent) : QListWidget(parent)
     // the list is long.
     setUniformItemSizes(true);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // until an entry is wider
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::StrongFocus);
 
@@ -91,8 +92,9 @@ QString LogList::OneLine(const QString& text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
                 ++i;
+            }
             line += u' ';
         } else {
             line += c;
@@ -131,16 +133,18 @@ QString LogList::selectedText() const
 {
     QStringList lines;
     for (int row = 0; row < count(); ++row) {
-        if (item(row)->isSelected())
+        if (item(row)->isSelected()) {
             lines << item(row)->text();
+        }
     }
     return lines.join(u'\n');
 }
 
 void LogList::copySelection()
 {
-    if (!selectedItems().isEmpty())
+    if (!selectedItems().isEmpty()) {
         QApplication::clipboard()->setText(selectedText());
+    }
 }
 
 void LogList::keyPressEvent(QKeyEvent* event)
@@ -175,28 +179,33 @@ int LogList::shownWidth(const QString& shown) const
 void LogList::remeasure()
 {
     m_entryWidths.clear();
-    for (int row = 0; row < count(); ++row)
+    for (int row = 0; row < count(); ++row) {
         m_entryWidths.insert(shownWidth(item(row)->text()));
+    }
     updateGeometries();
 }
 
 void LogList::onRowsInserted(const QModelIndex& parent, int first, int last)
 {
-    if (parent.isValid())
+    if (parent.isValid()) {
         return;
-    for (int row = first; row <= last; ++row)
+    }
+    for (int row = first; row <= last; ++row) {
         m_entryWidths.insert(shownWidth(item(row)->text()));
+    }
     updateGeometries();
 }
 
 void LogList::onRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last)
 {
-    if (parent.isValid())
+    if (parent.isValid()) {
         return;
+    }
     for (int row = first; row <= last; ++row) {
         const auto it = m_entryWidths.find(shownWidth(item(row)->text()));
-        if (it != m_entryWidths.end())
+        if (it != m_entryWidths.end()) {
             m_entryWidths.erase(it);
+        }
     }
 }
 
@@ -215,10 +224,6 @@ int LogList::effectiveHorizontalExtent() const
 void LogList::setHorizontalExtent(int pixels)
 {
     m_horizontalExtent = std::max(0, pixels);
-    // A bar that came and went with the range would make the list lay itself out
-    // again and again: the empty list resets the range that the extent sets.
-    setHorizontalScrollBarPolicy(m_horizontalExtent > 0 ? Qt::ScrollBarAlwaysOn
-                                                        : Qt::ScrollBarAsNeeded);
     updateGeometries();
 }
 
@@ -232,10 +237,18 @@ void LogList::setTabStopDistance(int pixels)
 void LogList::updateGeometries()
 {
     QListWidget::updateGeometries();
-    if (m_horizontalExtent > 0) {
-        QScrollBar* bar = horizontalScrollBar();
-        bar->setRange(0, std::max(0, effectiveHorizontalExtent() - viewport()->width()));
-        bar->setPageStep(viewport()->width());
+    // The list's own measure takes the first entry's width for all of them.
+    const int extent = effectiveHorizontalExtent();
+    const int room = viewport()->width();
+    QScrollBar* bar = horizontalScrollBar();
+    bar->setRange(0, std::max(0, extent - room));
+    bar->setPageStep(room);
+    // A bar only where there is something to scroll to. Whether it shows
+    // changes the list's height, never its width, so this settles at once.
+    const Qt::ScrollBarPolicy policy =
+        extent > room ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (horizontalScrollBarPolicy() != policy) {
+        setHorizontalScrollBarPolicy(policy);
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The log list: entries in the order added, each shown on one line (a line
 // break inside shows as a blank) with its whole text as a tooltip; a
-// horizontal extent wide enough for the widest entry; tab characters expanded
-// at a fixed distance; selected entries copied with Ctrl+C or "Kopier".
+// horizontal scroll bar that reaches the end of the widest entry, shown only
+// while there is something to scroll to; tab characters expanded at a fixed
+// distance; selected entries copied with Ctrl+C or "Kopier".
 
 #include <QListWidget>
 
@@ -31,8 +32,8 @@ public:
     QString fullText(int row) const;
 
     // The least width in pixels that the horizontal scroll bar covers; it grows
-    // to the widest entry. The bar stays visible once it is set. 0: the entries'
-    // own width alone.
+    // to the widest entry. 0 (the default): the entries' own width alone. The
+    // bar shows while this width is more than the list's.
     void setHorizontalExtent(int pixels);
     int horizontalExtent() const { return m_horizontalExtent; }
     // The width the horizontal scroll bar covers now.

@@ -10,7 +10,6 @@
 #include "cipher_text.h"
 #include "history_dialog.h"
 #include "run_controller.h"
-#include "dialog_units.h"
 #include "first_focus.h"
 #include "log_list.h"
 #include "main_window_controls.h"
@@ -21,6 +20,7 @@
 #include "settings/settings_keys.h"
 #include "ui/ui_seam.h"
 #include "white_space.h"
+#include "window_place.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -129,16 +129,15 @@ MainWindow::~MainWindow()
 void MainWindow::CreateControls()
 {
     // Table order, which is also the tab order.
-    const DialogUnits du(font());
-    setFixedSize(du.ToPixels(kMainWindowWidth, kMainWindowHeight));
     QLabel* caption = nullptr; // a label names the control after it
     for (const ControlSpec& row : MainWindowControls()) {
-        QWidget* control = CreateMainWindowControl(row, du, this);
+        QWidget* control = CreateMainWindowControl(row, this);
         control->setObjectName(QLatin1String(row.name));
         if (caption != nullptr)
             caption->setBuddy(control);
         caption = row.kind == ControlKind::Label ? static_cast<QLabel*>(control) : nullptr;
     }
+    LayOutMainWindow(this);
     m_sourceField = NamedChild<QComboBox>(this, "sourceField");
     m_targetField = NamedChild<QComboBox>(this, "targetField");
     m_sourceBrowseButton = NamedChild<QPushButton>(this, "browseSourceButton");
@@ -150,11 +149,8 @@ void MainWindow::CreateControls()
     m_runButton = NamedChild<QPushButton>(this, "runButton");
     m_exitButton = NamedChild<QPushButton>(this, "exitButton");
     m_runButton->setDefault(true); // the OK command
-    // The recipient line ends exactly where the log list ends, whatever the
-    // rounding of either width.
-    QRect line = m_recipientLine->geometry();
-    line.setRight(m_logList->geometry().right());
-    m_recipientLine->setGeometry(line);
+    resize(kMainWindowStartSize.expandedTo(minimumSizeHint()));
+    RememberPlace(this, m_profile);
 }
 
 void MainWindow::showEvent(QShowEvent* event)
@@ -175,9 +171,7 @@ void MainWindow::Initialise()
     LoadRecentPaths(m_sourceField, kKeyRecentSourcePrefix);
     LoadRecentPaths(m_targetField, kKeyRecentTargetPrefix);
 
-    const DialogUnits du(font());
-    m_logList->setHorizontalExtent(1000);
-    m_logList->setTabStopDistance(du.ToPixelsX(100 / du.baseX()));
+    m_logList->setTabStopDistance(LogTabStopPixels(font()));
 
     ApplyOpenWith();
     m_followedSource = m_sourceField->currentText();
@@ -368,7 +362,7 @@ void MainWindow::OnShowHistory()
 {
     if (IsRunning())
         return;
-    HistoryDialog history(m_run->LogFolder(), this);
+    HistoryDialog history(m_run->LogFolder(), this, &m_profile);
     history.exec();
 }
 

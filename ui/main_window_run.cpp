@@ -155,7 +155,8 @@ void MainWindow::SetRunning(bool running)
     }
     m_runProgress->setValue(0);
     m_runProgress->setVisible(running);
-    m_recipientLine->setVisible(!running);
+    // Who the file goes to stays in view; it cannot change during the run.
+    m_recipientLine->SetChoosable(!running);
 }
 
 } // namespace parcelock

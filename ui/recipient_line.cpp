@@ -1,5 +1,6 @@
 #include "recipient_line.h"
 
+#include "recipient_fit.h"
 #include "resource_text.h"
 
 #include <QEvent>
@@ -9,6 +10,12 @@
 #include <QPushButton>
 
 namespace parcelock {
+namespace {
+
+// The line never asks for more than this many average characters.
+constexpr int kLeastCapCharacters = 48;
+
+} // namespace
 
 RecipientLine::RecipientLine(QWidget* parent) : QWidget(parent)
 {
@@ -16,9 +23,10 @@ RecipientLine::RecipientLine(QWidget* parent) : QWidget(parent)
     m_label->setTextFormat(Qt::PlainText);
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_label->setCursor(Qt::PointingHandCursor);
-    // The label is elided by hand: its own size hint must not widen the line.
+    // The label is fitted by hand: its own size hint must not widen the line.
     m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_label->setMinimumWidth(1);
+    m_label->setWordWrap(false);
     m_label->installEventFilter(this);
 
     m_chooseButton = new QPushButton(LoadString(IDS_CHOOSE_RECIPIENT), this);
@@ -45,10 +53,21 @@ void RecipientLine::SetText(const QString& text, const QString& toolTip, bool wa
     m_label->setAccessibleName(text);
     m_label->setAccessibleDescription(toolTip);
     QPalette palette; // roles left unset follow the window
-    if (warning)
+    if (warning) {
         palette.setColor(QPalette::WindowText, WarningColor());
+    }
     m_label->setPalette(palette);
+    // Room for "Til:", the name's first word and the dates, within reason.
+    m_label->setMinimumWidth(
+        LeastRecipientWidth(text, m_label->fontMetrics(), kLeastCapCharacters));
     ShowFitted();
+}
+
+void RecipientLine::SetChoosable(bool choosable)
+{
+    m_choosable = choosable;
+    m_chooseButton->setEnabled(choosable);
+    m_label->setCursor(choosable ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 QString RecipientLine::ShownText() const
@@ -65,9 +84,10 @@ void RecipientLine::resizeEvent(QResizeEvent* event)
 bool RecipientLine::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_label) {
-        if (event->type() == QEvent::Resize)
+        if (event->type() == QEvent::Resize) {
             ShowFitted();
-        if (event->type() == QEvent::MouseButtonRelease &&
+        }
+        if (event->type() == QEvent::MouseButtonRelease && m_choosable &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
             m_label->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
             emit chooseRequested();
@@ -79,8 +99,8 @@ bool RecipientLine::eventFilter(QObject* watched, QEvent* event)
 
 void RecipientLine::ShowFitted()
 {
-    const int room = m_label->contentsRect().width();
-    m_label->setText(m_label->fontMetrics().elidedText(m_text, Qt::ElideMiddle, room));
+    m_label->setText(
+        FitRecipientText(m_text, m_label->fontMetrics(), m_label->contentsRect().width()));
 }
 
 } // namespace parcelock

@@ -1,6 +1,8 @@
 #pragma once
-// One line naming the recipient a run would use, shortened in the middle to fit,
-// with a button beside it. A click on either asks for another certificate.
+// The recipient a run would use, with a button beside it; a click on either
+// asks for another certificate. The text is shortened to fit as
+// recipient_fit.h says, never hiding the recipient; notices stand on a second
+// line. It stays in view during a run, when choosing is not offered.
 
 #include <QWidget>
 
@@ -17,6 +19,8 @@ public:
 
     // `warning`: the text stands in the warning colour.
     void SetText(const QString& text, const QString& toolTip, bool warning);
+    // Whether the button and a click on the text offer another certificate.
+    void SetChoosable(bool choosable);
 
     QString Text() const { return m_text; }
     // The text as it stands in the line, shortened when it does not fit.
@@ -42,6 +46,7 @@ private:
     QPushButton* m_chooseButton = nullptr;
     QString m_text;
     bool m_warning = false;
+    bool m_choosable = true;
 };
 
 } // namespace parcelock

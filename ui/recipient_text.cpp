@@ -27,10 +27,12 @@ QString Origin(const Recipient& info)
 
 RecipientDates DatesAt(const Recipient& info, std::int64_t now)
 {
-    if (now > info.notAfter)
+    if (now > info.notAfter) {
         return RecipientDates::Expired;
-    if (now < info.notBefore)
+    }
+    if (now < info.notBefore) {
         return RecipientDates::NotYetValid;
+    }
     return RecipientDates::Valid;
 }
 
@@ -60,8 +62,9 @@ QString ProblemText(Status status, const Recipient& info)
                Origin(info);
     case Status::CertificateUnreadable:
         // A pipe or a device is refused unread, so the window never waits on one.
-        if (IsThereButNotRegular(info.path))
+        if (IsThereButNotRegular(info.path)) {
             return LoadString(IDS_CERTIFICATE_NOT_REGULAR) + QStringLiteral(" — ") + Origin(info);
+        }
         break;
     default:
         break;
@@ -69,26 +72,37 @@ QString ProblemText(Status status, const Recipient& info)
     return LoadString(IDS_CERTIFICATE_UNREADABLE) + QStringLiteral(" — ") + Origin(info);
 }
 
-// Who and the last (or first) day stand at the two ends, which stay in view when
-// the line is shortened in the middle; where it comes from and the issuer between.
+// "Til: <name> (gyldig til <day>)", then where the certificate comes from
+// and who issued it, which the line gives up first when room is short.
 QString UsableText(const Recipient& info, RecipientDates dates)
 {
     const QString subject = NameOrPlaceholder(info.subject);
-    const QString issuer = NameOrPlaceholder(info.issuer);
+    const QString head =
+        dates == RecipientDates::NotYetValid
+            ? Fill(IDS_RECIPIENT_FROM, subject, FormatCertificateDay(info.notBefore))
+            : Fill(IDS_RECIPIENT, subject, FormatCertificateDay(info.notAfter));
     QString origin = Origin(info);
-    if (info.certificatesInFile > 1)
+    if (info.certificatesInFile > 1) {
         origin += QStringLiteral(" (") + Fill(IDS_FIRST_OF_SEVERAL, info.certificatesInFile) + u')';
-    switch (dates) {
-    case RecipientDates::Expired:
-        return Fill(IDS_RECIPIENT_EXPIRED, subject, origin, issuer,
-                    FormatCertificateDay(info.notAfter));
-    case RecipientDates::NotYetValid:
-        return Fill(IDS_RECIPIENT_NOT_YET_VALID, subject, origin, issuer,
-                    FormatCertificateDay(info.notBefore));
-    case RecipientDates::Valid:
-        break;
     }
-    return Fill(IDS_RECIPIENT, subject, origin, issuer, FormatCertificateDay(info.notAfter));
+    return head + kRecipientDetailsSeparator.toString() +
+           Fill(IDS_RECIPIENT_DETAILS, origin, NameOrPlaceholder(info.issuer));
+}
+
+// What is wrong with a certificate that a run can still use.
+QStringList UsableNotices(const Recipient& info, RecipientDates dates)
+{
+    QStringList notices;
+    if (dates == RecipientDates::Expired) {
+        notices << LoadString(IDS_RECIPIENT_EXPIRED);
+    }
+    if (dates == RecipientDates::NotYetValid) {
+        notices << LoadString(IDS_RECIPIENT_NOT_YET_VALID);
+    }
+    if (info.weakKey()) {
+        notices << Fill(IDS_RECIPIENT_WEAK_KEY, QString::number(info.keyBits));
+    }
+    return notices;
 }
 
 QString DatesQuestion(const Recipient& info, RecipientDates dates)
@@ -125,28 +139,34 @@ unsigned SkipReasonId(SkipReason reason)
 
 } // namespace
 
-void AddSkippedSettings(RecipientView& view, const std::vector<SkippedSettingsFile>& skipped)
+void AddRecipientNotice(RecipientView& view, const QString& notice)
 {
-    if (skipped.empty())
-        return;
-    QStringList notices;
-    for (const SkippedSettingsFile& file : skipped) {
-        const QString path = QString::fromStdString(EscapeControlCharacters(file.path));
-        notices << Fill(IDS_SETTINGS_SKIPPED, LoadString(SkipReasonId(file.reason)), path);
-    }
-    // The tooltip starts with the whole line.
+    // The tooltip starts with the whole text.
     const QString details = view.toolTip.startsWith(view.text)
                                 ? view.toolTip.sliced(view.text.size())
                                 : u'\n' + view.toolTip;
-    view.settingsSkipped = true;
-    view.text = notices.join(QStringLiteral("; ")) + QStringLiteral(" — ") + view.text;
+    view.text += u'\n' + notice;
     view.toolTip = view.text + details;
+}
+
+void AddSkippedSettings(RecipientView& view, const std::vector<SkippedSettingsFile>& skipped)
+{
+    if (skipped.empty()) {
+        return;
+    }
+    view.settingsSkipped = true;
+    for (const SkippedSettingsFile& file : skipped) {
+        const QString path = QString::fromStdString(EscapeControlCharacters(file.path));
+        AddRecipientNotice(view,
+                           Fill(IDS_SETTINGS_SKIPPED, LoadString(SkipReasonId(file.reason)), path));
+    }
 }
 
 QString FormatCertificateDay(std::int64_t secondsSinceEpoch)
 {
-    if (secondsSinceEpoch == kUnknownMoment)
+    if (secondsSinceEpoch == kUnknownMoment) {
         return LoadString(IDS_DATE_UNKNOWN);
+    }
     return QDateTime::fromSecsSinceEpoch(secondsSinceEpoch)
         .toLocalTime()
         .date()
@@ -162,31 +182,33 @@ RecipientView ViewRecipient(const RecipientLoad& load, std::int64_t now)
     view.usable = load.result.ok();
     if (view.usable) {
         view.dates = DatesAt(info, now);
-        view.text = UsableText(info, view.dates);
-        view.question = DatesQuestion(info, view.dates);
-        // First, so that it stays in view when the line is shortened.
         view.weakKey = info.weakKey();
-        if (view.weakKey)
-            view.text = Fill(IDS_RECIPIENT_WEAK_KEY, QString::number(info.keyBits)) +
-                        QStringLiteral(" — ") + view.text;
+        view.question = DatesQuestion(info, view.dates);
+        view.text = (QStringList{UsableText(info, view.dates)} + UsableNotices(info, view.dates))
+                        .join(u'\n');
     } else {
         view.text = ProblemText(load.result.status, info);
     }
 
     view.toolTip = view.text;
-    if (!view.usable)
+    if (!view.usable) {
         view.toolTip += u'\n' + HelpText(load.result.status, info.fromDiscovery);
-    if (view.weakKey)
+    }
+    if (view.weakKey) {
         view.toolTip += u'\n' + Fill(IDS_RECIPIENT_WEAK_KEY_TIP, QString::number(info.keyBits),
                                      QString::number(kShortestGoodKeyBits));
-    if (!info.path.empty())
+    }
+    if (!info.path.empty()) {
         view.toolTip += u'\n' + Fill(IDS_CERTIFICATE_FILE_TIP,
                                      QString::fromStdString(EscapeControlCharacters(info.path)));
+    }
     // The whole fingerprint, to compare with the one the recipient gives.
-    if (!info.fingerprintSha256.empty())
+    if (!info.fingerprintSha256.empty()) {
         view.toolTip += u'\n' + FingerprintTip(info.fingerprintSha256);
-    if (!view.usable && !message.trimmed().isEmpty())
+    }
+    if (!view.usable && !message.trimmed().isEmpty()) {
         view.toolTip += u'\n' + message.trimmed();
+    }
     return view;
 }
 

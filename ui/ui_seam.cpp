@@ -2,6 +2,7 @@
 
 #include "res/file_dialog_details.h"
 #include "resource_text.h"
+#include "screen_fit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -97,6 +98,7 @@ Answer ShowRealMessageBox(const Prompt& prompt)
     AddStandardButtons(box, prompt);
     if (!prompt.detail.isEmpty())
         SetDetail(box, prompt.detail);
+    KeepOnScreen(&box);
     // A box asked for while the wait cursor is on still takes an ordinary pointer.
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     box.exec();
@@ -139,6 +141,7 @@ QString ShowRealFileDialog(const FileDialogRequest& request, QWidget* parent)
         else
             dialog.selectFile(request.initialName);
     }
+    KeepOnScreen(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     const QStringList chosen = dialog.selectedFiles();

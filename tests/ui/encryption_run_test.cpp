@@ -624,8 +624,8 @@ TEST_F(EncryptionRunTest, WindowStaysAliveAndShowsProgressDuringARun)
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog().RunProgress()->value() > 0; }));
     dialog().removeEventFilter(&counter);
     EXPECT_TRUE(dialog().IsRunning());
-    // Everything but the log and the cancel button waits for the run; the bar
-    // takes the recipient line's place.
+    // Everything but the log and the cancel button waits for the run; the
+    // recipient stays in view beside the bar, but cannot be changed.
     for (const char* name : {"sourceField", "targetField", "browseSourceButton",
                              "browseTargetButton", "saveLogButton", "runButton"}) {
         EXPECT_FALSE(Control<QWidget>(name)->isEnabled()) << name;
@@ -635,12 +635,14 @@ TEST_F(EncryptionRunTest, WindowStaysAliveAndShowsProgressDuringARun)
     EXPECT_EQ(exit->text(), QStringLiteral("&Avbryt"));
     EXPECT_TRUE(dialog().LogListBox()->isEnabled());
     EXPECT_TRUE(dialog().RunProgress()->isVisible());
-    EXPECT_FALSE(line.isVisible());
+    EXPECT_TRUE(line.isVisible());
+    EXPECT_FALSE(line.ChooseButton()->isEnabled());
 
     held.Release();
     EXPECT_TRUE(dialog().isVisible());
     EXPECT_FALSE(dialog().RunProgress()->isVisible());
     EXPECT_TRUE(line.isVisible());
+    EXPECT_TRUE(line.ChooseButton()->isEnabled());
     EXPECT_TRUE(dialog().SourceCombo()->isEnabled());
     EXPECT_EQ(exit->text(), QStringLiteral("&Avslutt"));
     ASSERT_EQ(seam.boxes().size(), 1u);

@@ -15,8 +15,12 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QCoreApplication>
+#include <QScrollBar>
+#include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTest>
 
@@ -107,7 +111,7 @@ protected:
     std::string FilePath() const { return Folder() + "/" + kHistoryFileName; }
 };
 
-TEST_F(HistoryDialogTest, ShowsTheLatestRunsNewestFirstWithNorwegianHeaders)
+TEST_F(HistoryDialogTest, ShowsTheLatestRunsNewestFirstAsAClerkReadsThem)
 {
     WriteHistory(FilePath() + kHistoryOldSuffix, 1, 3);
     std::string content = HistoryHeaderLine();
@@ -121,19 +125,23 @@ TEST_F(HistoryDialogTest, ShowsTheLatestRunsNewestFirstWithNorwegianHeaders)
     QStringList headers;
     for (int column = 0; column < table->columnCount(); ++column)
         headers << table->horizontalHeaderItem(column)->text();
-    EXPECT_EQ(headers,
-              (QStringList{"Tid", "Resultat", "Program", "Kilde", "Mål", "Størrelse (byte)",
-                           "Mottaker", "Serienummer", "SHA-256", "Melding", "Fingeravtrykk"}));
-    QStringList sources;
+    EXPECT_EQ(headers, (QStringList{"Tid", "Resultat", "Fil", "Mottaker", "Størrelse", "Årsak"}));
+    QStringList files;
     for (int row = 0; row < table->rowCount(); ++row)
-        sources << CellText(table, row, 3);
-    EXPECT_EQ(sources, (QStringList{"/data/run5.dat", "/data/run4.dat", "/data/run3.dat",
-                                    "/data/run2.dat", "/data/run1.dat"}));
-    // The failed run, with its message unescaped and no hash.
-    EXPECT_EQ(CellText(table, 1, 1), "feil");
-    EXPECT_EQ(CellText(table, 1, 9), "Error reading file.\nNo space left on device");
-    EXPECT_EQ(CellText(table, 1, 8), "");
-    EXPECT_EQ(CellText(table, 0, 5), "5000");
+        files << CellText(table, row, 2);
+    EXPECT_EQ(files, (QStringList{"run5.dat", "run4.dat", "run3.dat", "run2.dat", "run1.dat"}));
+    EXPECT_EQ(CellText(table, 0, 0), "15.12.2025 08:00");
+    EXPECT_EQ(CellText(table, 0, 1), "Kryptert");
+    EXPECT_EQ(CellText(table, 0, 3), "Banken ASA");
+    EXPECT_EQ(CellText(table, 0, 4), "5,0 kB");
+    EXPECT_EQ(CellText(table, 0, 5), "");
+    EXPECT_EQ(table->item(0, 2)->toolTip(), "Kilde: /data/run5.dat\nMål: /data/run5.dat.encrypt");
+    // The failed run, in words and in red, with the first line of its message.
+    EXPECT_EQ(CellText(table, 1, 1), "Mislyktes");
+    EXPECT_EQ(CellText(table, 1, 5), "Error reading file.");
+    EXPECT_NE(table->item(1, 1)->foreground().color(), table->item(0, 1)->foreground().color());
+    EXPECT_EQ(table->item(1, 1)->foreground().color().red() > 0x80, true);
+    EXPECT_EQ(table->item(0, 1)->foreground().color().green() > 0x50, true);
 }
 
 TEST_F(HistoryDialogTest, ShowsAtMostFiveHundredRuns)
@@ -143,8 +151,8 @@ TEST_F(HistoryDialogTest, ShowsAtMostFiveHundredRuns)
     HistoryDialog history(dir().path());
     QTableWidget* table = history.Table();
     ASSERT_EQ(table->rowCount(), 500);
-    EXPECT_EQ(CellText(table, 0, 3), "/data/run600.dat");
-    EXPECT_EQ(CellText(table, 499, 3), "/data/run101.dat");
+    EXPECT_EQ(CellText(table, 0, 2), "run600.dat");
+    EXPECT_EQ(CellText(table, 499, 2), "run101.dat");
 }
 
 TEST_F(HistoryDialogTest, AnEmptyHistorySaysSoAndShowsNoRows)
@@ -261,6 +269,213 @@ TEST_F(HistoryDialogTest, TheWindowOpensItByShortcutAndContextMenu)
     EXPECT_TRUE(menu.ran());
     EXPECT_TRUE(viewer.ran());
     EXPECT_EQ(rowsSeen, 2);
+}
+
+TEST(HistoryRowsTest, TimesSizesAndResultsInTheClerksWords)
+{
+    const struct {
+        const char* iso;
+        const char* shown;
+    } times[] = {
+        {"2026-12-15T23:42:10+01:00", "15.12.2026 23:42"},
+        {"2026-06-01T00:05:59+02:00", "01.06.2026 00:05"},
+        {"2026-06-01T00:05:59Z", "01.06.2026 00:05"},
+        {"not a time", "not a time"},
+    };
+    for (const auto& c : times) {
+        EXPECT_EQ(ShownHistoryTime(QString::fromUtf8(c.iso)), QString::fromUtf8(c.shown)) << c.iso;
+    }
+    const struct {
+        const char* bytes;
+        const char* shown;
+    } sizes[] = {
+        {"0", "0 byte"},
+        {"999", "999 byte"},
+        {"1000", "1,0 kB"},
+        {"250000", "250,0 kB"},
+        {"999949", "999,9 kB"},
+        {"999950", "1,0 MB"},
+        {"1500000", "1,5 MB"},
+        {"2345678901", "2,3 GB"},
+        {"", ""},
+        {"x", "x"},
+    };
+    for (const auto& c : sizes) {
+        EXPECT_EQ(ShownHistorySize(QString::fromUtf8(c.bytes)), QString::fromUtf8(c.shown))
+            << c.bytes;
+    }
+    EXPECT_EQ(ShownHistoryResult("ok"), "Kryptert");
+    EXPECT_EQ(ShownHistoryResult("feil"), "Mislyktes");
+    EXPECT_EQ(ShownHistoryResult("avbrutt"), "Avbrutt");
+    EXPECT_EQ(ShownHistoryResult("ukjent"), "ukjent");
+}
+
+TEST(HistoryRowsTest, ARunForSeveralNamesEveryRecipientAndACancelledRunSaysWhy)
+{
+    RunRecord record = SampleRun(2, RunResult::Cancelled);
+    record.recipients = {{"Banken ASA", "0A", std::string(64, 'a')},
+                         {"Eget arkiv", "0B", std::string(64, 'c')}};
+    std::string line = FormatHistoryLine(record);
+    line.pop_back();
+    const HistoryRow row = MakeHistoryRow(SplitHistoryLine(line));
+    EXPECT_EQ(row.texts[static_cast<int>(HistoryColumn::Recipient)], "Banken ASA + Eget arkiv");
+    EXPECT_EQ(row.texts[static_cast<int>(HistoryColumn::Result)], "Avbrutt");
+    EXPECT_EQ(row.texts[static_cast<int>(HistoryColumn::Reason)], "Avbrutt av brukeren");
+}
+
+TEST_F(HistoryDialogTest, TheSearchNarrowsTheRowsAsOneTypes)
+{
+    std::string content = HistoryHeaderLine();
+    for (int number = 1; number <= 4; ++number) {
+        RunRecord record = SampleRun(number);
+        if (number == 3)
+            record.recipientName = "Skatteetaten";
+        content += FormatHistoryLine(record);
+    }
+    WriteFile(FilePath(), content);
+    HistoryDialog history(dir().path());
+    history.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&history));
+    QTableWidget* table = history.Table();
+    const auto shownFiles = [table] {
+        QStringList files;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (!table->isRowHidden(row))
+                files << CellText(table, row, 2);
+        }
+        return files;
+    };
+    const struct {
+        const char* typed;
+        QStringList files;
+    } cases[] = {
+        {"", {"run4.dat", "run3.dat", "run2.dat", "run1.dat"}},
+        {"RUN2", {"run2.dat"}},
+        {"skatte", {"run3.dat"}},
+        {"12.12.2025", {"run2.dat"}},
+        {"13.12 skatte", {"run3.dat"}},
+        {"banken 13.12", {}},
+        {"intet", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        history.SearchField()->clear();
+        QTest::keyClicks(history.SearchField(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(shownFiles(), c.files);
+    }
+    // Enter in the search goes to the first run it shows; the viewer stays open.
+    history.SearchField()->setText(QStringLiteral("skatte"));
+    history.SearchField()->setFocus();
+    QTest::keyClick(history.SearchField(), Qt::Key_Return);
+    EXPECT_TRUE(history.isVisible());
+    EXPECT_EQ(table->currentRow(), 1);
+    EXPECT_TRUE(table->hasFocus());
+
+    // Copying leaves out what the search hides.
+    history.SearchField()->setText(QStringLiteral("run2"));
+    table->selectAll();
+    EXPECT_EQ(history.SelectedLines(), RawLine(2) + u'\n');
+}
+
+TEST_F(HistoryDialogTest, ADoubleClickOrEnterShowsEveryFieldToCopy)
+{
+    RunRecord record = SampleRun(4, RunResult::Failed);
+    record.recipientFingerprint = std::string(64, 'f');
+    record.keyTransport = "RSAES-OAEP";
+    WriteFile(FilePath(),
+              HistoryHeaderLine() + FormatHistoryLine(SampleRun(5)) + FormatHistoryLine(record));
+    HistoryDialog history(dir().path());
+    history.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&history));
+    QTableWidget* table = history.Table();
+
+    QString shown;
+    WhenOpen details([&shown](QWidget* window) {
+        ASSERT_EQ(window->objectName(), QStringLiteral("historyDetails"));
+        const auto* text = window->findChild<QPlainTextEdit*>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(text->isReadOnly());
+        shown = text->toPlainText();
+        QApplication::clipboard()->clear();
+        for (QPushButton* button : window->findChildren<QPushButton*>()) {
+            if (button->text() == QStringLiteral("&Kopier alt"))
+                button->click();
+        }
+        EXPECT_EQ(QApplication::clipboard()->text(), shown);
+        QTest::keyClick(window, Qt::Key_Escape);
+    });
+    // Newest first: the failed run is on top.
+    const QRect cell = table->visualItemRect(table->item(0, 2));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_TRUE(details.ran());
+    const QStringList expected{
+        "Tid: 2025-12-14T08:00:00+01:00",
+        "Resultat: Mislyktes (feil)",
+        "Program: parcelock",
+        "Kilde: /data/run4.dat",
+        "Mål: /data/run4.dat.encrypt",
+        "Størrelse (byte): 4000",
+        "Mottaker: Banken ASA",
+        "Serienummer: 0A",
+        "Fingeravtrykk (SHA-256): " + QString(64, u'f'),
+        "Mottakere: Banken ASA (" + QString(64, u'f') + ")",
+        "Nøkkeltransport: RSAES-OAEP",
+        "SHA-256 av målfilen: ",
+        "Melding: Error reading file.\nNo space left on device",
+    };
+    EXPECT_EQ(shown, expected.join(u'\n'));
+
+    // Enter on the current run does the same, for the keyboard.
+    WhenOpen again([&shown](QWidget* window) {
+        shown = window->findChild<QPlainTextEdit*>()->toPlainText();
+        QTest::keyClick(window, Qt::Key_Escape);
+    });
+    table->setCurrentCell(1, 0);
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Return);
+    ASSERT_TRUE(again.ran());
+    EXPECT_TRUE(shown.startsWith("Tid: 2025-12-15T08:00:00+01:00\nResultat: Kryptert (ok)"));
+}
+
+// Opened from the window, the viewer shows every column without scrolling
+// sideways, and keeps the size the user gives it in the user's own file.
+TEST_F(HistoryDialogTest, OpensWideEnoughAndKeepsTheSizeTheUserGivesIt)
+{
+    WriteHistory(FilePath(), 1, 3);
+    MainWindow& main = OpenDialog();
+    QSize opened;
+    const QSize chosen(700, 380);
+    WhenOpen first([&](QWidget* window) {
+        auto* history = qobject_cast<HistoryDialog*>(window);
+        ASSERT_NE(history, nullptr);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        opened = history->size();
+        QTableWidget* table = history->Table();
+        int columns = 0;
+        for (int column = 0; column < table->columnCount(); ++column)
+            columns += table->columnWidth(column);
+        EXPECT_LE(columns, table->viewport()->width());
+        EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+        history->resize(chosen);
+        QCoreApplication::processEvents();
+        history->reject();
+    });
+    main.OnShowHistory();
+    ASSERT_TRUE(first.ran());
+    EXPECT_NE(opened, chosen);
+    EXPECT_TRUE(SettingsBytes().contains("HistorySize=700,380")) << SettingsBytes().toStdString();
+
+    QSize reopened;
+    WhenOpen second([&reopened](QWidget* window) {
+        QCoreApplication::processEvents();
+        reopened = window->size();
+        static_cast<QDialog*>(window)->reject();
+    });
+    main.OnShowHistory();
+    ASSERT_TRUE(second.ran());
+    EXPECT_EQ(reopened, chosen);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QScrollBar>
@@ -136,6 +137,37 @@ TEST_F(LogListTest, HorizontalExtentReachesTheEndOfTheWidestEntry)
     m_list.addEntry(wide);
     m_list.clear();
     EXPECT_EQ(Reach(), 1000);
+}
+
+// Without a set extent the bar comes with the first entry wider than the list
+// and goes with the last; widening the list past the entries takes it away.
+TEST_F(LogListTest, TheBarShowsOnlyWhileThereIsSomethingToScrollTo)
+{
+    m_list.setHorizontalExtent(0);
+    const auto barShown = [this] {
+        QCoreApplication::processEvents();
+        return m_list.horizontalScrollBar()->isVisible();
+    };
+    EXPECT_FALSE(barShown()) << "empty";
+    Fill({QStringLiteral("short"), QStringLiteral("another")});
+    EXPECT_FALSE(barShown()) << "short entries";
+
+    const QString wide = QStringLiteral("[17:51:56] ") + QString(80, u'W');
+    ASSERT_GT(TextWidth(wide), m_list.viewport()->width());
+    m_list.addEntry(wide);
+    EXPECT_TRUE(barShown()) << "an entry wider than the list";
+    EXPECT_GE(Reach(), TextWidth(wide));
+
+    m_list.resize(TextWidth(wide) + 100, m_list.height());
+    EXPECT_FALSE(barShown()) << "a list wider than the entry";
+    m_list.resize(300, m_list.height());
+    EXPECT_TRUE(barShown()) << "narrow again";
+
+    delete m_list.takeItem(m_list.count() - 1);
+    EXPECT_FALSE(barShown()) << "the wide entry gone";
+    m_list.addEntry(wide);
+    m_list.clear();
+    EXPECT_FALSE(barShown()) << "cleared";
 }
 
 TEST_F(LogListTest, CtrlCCopiesTheSelectedEntriesShownTextsInOrder)

@@ -1,17 +1,20 @@
-// The main window against its control table: places, sizes, order, texts,
-// pictures; and the table against itself.
+// The main window: its controls from the table with their texts, order and
+// pictures; a layout that grows with the window and keeps every control whole
+// and apart at any size from the least up.
 
+#include "layout_checks.h"
 #include "ui_test_support.h"
 
 #include "ui/log_list.h"
 #include "ui/main_window_controls.h"
+#include "ui/main_window_layout.h"
+#include "ui/recipient_line.h"
 #include "ui/resource_text.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,7 +23,6 @@
 
 #include <string_view>
 
-#include <cmath>
 #include <set>
 #include <span>
 #include <string>
@@ -29,33 +31,17 @@
 namespace parcelock::test {
 namespace {
 
-// The table's numbers, converted here with the definition of a dialog unit: a quarter of the average letter width, an eighth of the line height.
-struct Units {
-    explicit Units(const QFont& font)
-    {
-        const QFontMetrics metrics(font);
-        const int alphabet = metrics.horizontalAdvance(
-            QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-        baseX = (alphabet / 26 + 1) / 2;
-        baseY = metrics.height();
-    }
-    int X(int units) const { return static_cast<int>(std::lround(units * baseX / 4.0)); }
-    int Y(int units) const { return static_cast<int>(std::lround(units * baseY / 8.0)); }
-    QRect Rect(int x, int y, int w, int h) const { return {X(x), Y(y), X(w), Y(h)}; }
-    int baseX;
-    int baseY;
-};
-
 using MainDialogLayoutTest = DialogTest;
 
-TEST_F(MainDialogLayoutTest, WindowHasItsSizeTitleAndFrame)
+TEST_F(MainDialogLayoutTest, WindowOpensAtItsSizeAndMayGrow)
 {
     MainWindow& dlg = OpenDialog();
-    const Units units(dlg.font());
-    const QSize size(units.X(kMainWindowWidth), units.Y(kMainWindowHeight));
-    EXPECT_EQ(dlg.size(), size);
-    EXPECT_EQ(dlg.minimumSize(), size);
-    EXPECT_EQ(dlg.maximumSize(), size);
+    EXPECT_EQ(dlg.size(), kMainWindowStartSize);
+    // Smaller only down to what the controls need; larger without bound.
+    EXPECT_EQ(dlg.minimumSize(), dlg.minimumSizeHint());
+    EXPECT_LE(dlg.minimumWidth(), kMainWindowStartSize.width());
+    EXPECT_LE(dlg.minimumHeight(), kMainWindowStartSize.height());
+    EXPECT_EQ(dlg.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Parcelock 2025"));
     EXPECT_FALSE(dlg.windowIcon().isNull());
     const Qt::WindowFlags flags = dlg.windowFlags();
@@ -76,7 +62,7 @@ QString TextOf(const ControlSpec& row)
     return row.text != nullptr ? QString::fromUtf8(row.text) : QString();
 }
 
-TEST(MainWindowControlTable, NamesAndPlacesAreConsistent)
+TEST(MainWindowControlTable, NamesAndKindsAreConsistent)
 {
     std::set<std::string> names;
     const std::span<const ControlSpec> rows = MainWindowControls();
@@ -86,14 +72,6 @@ TEST(MainWindowControlTable, NamesAndPlacesAreConsistent)
         SCOPED_TRACE(row.name);
         EXPECT_TRUE(names.insert(row.name).second) << "name twice";
         EXPECT_EQ(FindMainWindowControl(row.name), &row);
-        EXPECT_GE(row.x, 0);
-        EXPECT_GE(row.y, 0);
-        EXPECT_GT(row.width, 0);
-        EXPECT_GT(row.height, 0);
-        EXPECT_LE(row.x + row.width, kMainWindowWidth);
-        if (row.kind != ControlKind::PathField) { // its open list may reach below
-            EXPECT_LE(row.y + row.height, kMainWindowHeight);
-        }
         if (row.kind == ControlKind::Label) {
             EXPECT_FALSE(TextOf(row).isEmpty());
             ASSERT_LT(i + 1, rows.size()) << "a label names the control after it";
@@ -118,32 +96,59 @@ TEST(MainWindowControlTable, NamesAndPlacesAreConsistent)
     EXPECT_EQ(FindMainWindowControl("noSuchControl"), nullptr);
 }
 
-TEST_F(MainDialogLayoutTest, ControlsStandAtTheirTablePlacesConverted)
+void ResizeAndSettle(MainWindow& dlg, QSize size)
+{
+    dlg.resize(size);
+    QCoreApplication::processEvents();
+}
+
+TEST_F(MainDialogLayoutTest, EveryControlIsWholeAndApartFromTheLeastSizeUp)
 {
     MainWindow& dlg = OpenDialog();
-    const Units units(dlg.font());
-    for (const ControlSpec& row : MainWindowControls()) {
-        SCOPED_TRACE(row.name);
-        QWidget* control = ControlOf(dlg, row);
-        ASSERT_NE(control, nullptr);
-        const QRect place = units.Rect(row.x, row.y, row.width, row.height);
-        if (row.kind == ControlKind::PathField) {
-            // A closed combo box is as high as its font needs; the table height is
-            // the dropped-down list's.
-            EXPECT_EQ(control->pos(), place.topLeft());
-            EXPECT_EQ(control->width(), place.width());
-        } else if (row.kind == ControlKind::RecipientLine) {
-            // Its right edge is the log list's, whatever the rounding.
-            EXPECT_EQ(control->pos(), place.topLeft());
-            EXPECT_EQ(control->height(), place.height());
-            EXPECT_EQ(control->geometry().right(), dlg.LogListBox()->geometry().right());
-        } else {
-            EXPECT_EQ(control->geometry(), place);
-        }
-        // Its name finds it among the window's own children.
-        EXPECT_EQ(dlg.findChild<QWidget*>(QLatin1String(row.name), Qt::FindDirectChildrenOnly),
-                  control);
+    const QSize least = dlg.minimumSize();
+    for (const QSize size : {least, kMainWindowStartSize, QSize(least.width(), 600),
+                             QSize(1200, least.height()), QSize(1600, 1000)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        ResizeAndSettle(dlg, size);
+        EXPECT_EQ(dlg.size(), size);
+        ExpectWholeAndApart(dlg);
     }
+}
+
+TEST_F(MainDialogLayoutTest, FieldsLogAndRecipientLineTakeTheRoomTheWindowGains)
+{
+    MainWindow& dlg = OpenDialog();
+    const auto rectOf = [&dlg](const char* name) {
+        return dlg.findChild<QWidget*>(QLatin1String(name))->geometry();
+    };
+    const char* growing[] = {"sourceField", "targetField", "logList", "recipientLine"};
+    const char* steady[] = {"browseSourceButton", "browseTargetButton", "saveLogButton",
+                            "runButton", "exitButton"};
+    std::vector<QRect> before;
+    for (const char* name : growing)
+        before.push_back(rectOf(name));
+    std::vector<QSize> steadyBefore;
+    for (const char* name : steady)
+        steadyBefore.push_back(rectOf(name).size());
+
+    const QSize gain(300, 200);
+    ResizeAndSettle(dlg, dlg.size() + gain);
+    for (std::size_t i = 0; i < std::size(growing); ++i) {
+        SCOPED_TRACE(growing[i]);
+        const QRect now = rectOf(growing[i]);
+        EXPECT_EQ(now.width(), before[i].width() + gain.width());
+    }
+    // The log takes the height; the fields keep theirs.
+    EXPECT_EQ(rectOf("logList").height(), before[2].height() + gain.height());
+    EXPECT_EQ(rectOf("sourceField").height(), before[0].height());
+    for (std::size_t i = 0; i < std::size(steady); ++i) {
+        SCOPED_TRACE(steady[i]);
+        EXPECT_EQ(rectOf(steady[i]).size(), steadyBefore[i]);
+    }
+    // The run's buttons keep to the right edge, the recipient line to the bottom.
+    EXPECT_GT(rectOf("runButton").left(), rectOf("logList").right());
+    EXPECT_GE(rectOf("recipientLine").top(), rectOf("saveLogButton").bottom());
+    EXPECT_GE(rectOf("recipientLine").bottom(), dlg.height() - 20);
 }
 
 TEST_F(MainDialogLayoutTest, LabelsCarryTheirTextsAndNameTheControlAfterThem)
@@ -265,19 +270,25 @@ TEST_F(MainDialogLayoutTest, LogListSelectsForCopyingAndReachesItsWidestLine)
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list, dlg.LogListBox());
     EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
-    EXPECT_EQ(list->horizontalExtent(), 1000);
-    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 1000 - list->viewport()->width());
     EXPECT_TRUE(list->focusPolicy() & Qt::TabFocus);
     EXPECT_GT(list->tabStopDistance(), 0);
+    // No empty scroll bar under the log: nothing is wider than the list yet.
+    EXPECT_EQ(list->horizontalExtent(), 0);
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    list->addEntry(QStringLiteral("[10:15:02] Kryptering startet."));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
 
-    // Lines wider than the extent widen it; more lines than fit scroll.
+    // Lines wider than the list bring the bar, which reaches their end; more
+    // lines than fit scroll.
     const QString wide(300, u'w');
     for (int i = 0; i < 40; ++i)
         list->addEntry(wide);
     QCoreApplication::processEvents();
+    EXPECT_TRUE(list->horizontalScrollBar()->isVisible());
     const int reach = list->horizontalScrollBar()->maximum() + list->viewport()->width();
     EXPECT_GE(reach, list->fontMetrics().horizontalAdvance(wide));
-    EXPECT_GT(reach, 1000);
+    EXPECT_GT(reach, list->viewport()->width());
     EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
 }
 

@@ -37,9 +37,9 @@ QString Q(const std::string& text)
     return QString::fromStdString(text);
 }
 
-const QString kIssuedUntil = QStringLiteral(", utstedt av Test CA, gyldig til 31.12.2040");
-const QString kKariFromSettings = "Til: Kari Nordmann — fra innstillingene" + kIssuedUntil;
-const QString kKariFromStartFolder = "Til: Kari Nordmann — fra startmappen" + kIssuedUntil;
+const QString kKari = QStringLiteral("Til: Kari Nordmann (gyldig til 31.12.2040)");
+const QString kKariFromSettings = kKari + " — fra innstillingene, utstedt av Test CA";
+const QString kKariFromStartFolder = kKari + " — fra startmappen, utstedt av Test CA";
 
 // The certificates of every test, made once.
 struct Certificates {
@@ -54,6 +54,9 @@ struct Certificates {
         MakeDatedCertificate(folder.path(), "future", "/CN=Per Hansen", "Ny CA",
                              NoonUtc(2098, 1, 2), NoonUtc(2099, 12, 31));
     TestCertificate ec = MakeCertificate(folder.path(), "ec", KeyKind::Ed25519, "/CN=Elliptisk");
+    TestCertificate bank =
+        MakeDatedCertificate(folder.path(), "bank", "/CN=Sparebanken Øst ASA – Filmottak",
+                             "Buypass Class 3 CA 3", NoonUtc(2024, 12, 15), NoonUtc(2028, 12, 14));
     std::string twoInOnePem = folder / "two.pem";
     std::string garbage = folder / "garbage.cer";
 
@@ -145,23 +148,22 @@ TEST_F(RecipientLineTest, LineNamesTheRecipientOrWhyThereIsNone)
         {"SeveralInOnePem",
          c.twoInOnePem,
          {},
-         "Til: Kari Nordmann — fra innstillingene (første av 2 sertifikater i filen)" +
-             kIssuedUntil,
+         kKari + " — fra innstillingene (første av 2 sertifikater i filen), utstedt av Test CA",
          false,
          c.twoInOnePem},
         {"OneInStartFolder", {}, {"kari.CER"}, kKariFromStartFolder, false, "kari.CER"},
         {"Expired",
          c.expired.der,
          {},
-         "Utløpt: Gammelt Firma AS — fra innstillingene, utstedt av Gammel CA, gyldig til "
-         "30.06.2021",
+         "Til: Gammelt Firma AS (gyldig til 30.06.2021) — fra innstillingene, utstedt av Gammel "
+         "CA\nSertifikatet er utløpt",
          true,
          c.expired.der},
         {"NotYetValid",
          c.future.pem,
          {},
-         "Ikke gyldig ennå: Per Hansen — fra innstillingene, utstedt av Ny CA, gyldig fra "
-         "02.01.2098",
+         "Til: Per Hansen (gyldig fra 02.01.2098) — fra innstillingene, utstedt av Ny CA\n"
+         "Sertifikatet er ikke gyldig ennå",
          true,
          c.future.pem},
         {"NoneInStartFolder", {}, {}, "Fant ingen .cer-fil i startmappen", true, {}},
@@ -192,25 +194,67 @@ TEST_F(RecipientLineTest, LineNamesTheRecipientOrWhyThereIsNone)
     }
 }
 
-TEST_F(RecipientLineTest, LongTextIsShortenedInTheMiddleToFitItsPlace)
+// A long bank name in the window at its least width and when grown: the name
+// is cut at a word, never in the middle of one, and the dates stay.
+TEST_F(RecipientLineTest, LongBankNameKeepsItsDatesAndIsCutAtAWord)
 {
-    OpenWithSetting(s_certs->twoInOnePem);
+    OpenWithSetting(s_certs->bank.der);
+    const QString dates = QStringLiteral(" (gyldig til 14.12.2028)");
+    const QString full = "Til: Sparebanken Øst ASA – Filmottak" + dates +
+                         " — fra innstillingene, utstedt av Buypass Class 3 CA 3";
+    EXPECT_EQ(Line().Text(), full);
     const QLabel* label = Line().Label();
-    const QString shown = Line().ShownText();
-    ASSERT_GT(label->fontMetrics().horizontalAdvance(Line().Text()), label->contentsRect().width())
-        << "the case needs a text too long for its place";
-    EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
-    const qsizetype dots = shown.indexOf(QChar(0x2026));
-    ASSERT_GT(dots, 0) << shown.toStdString();
-    EXPECT_TRUE(Line().Text().startsWith(shown.left(dots)));
-    EXPECT_TRUE(Line().Text().endsWith(shown.mid(dots + 1)));
-    // Both ends stay: who it is, and the last day.
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("Til: Kari")));
-    EXPECT_TRUE(shown.endsWith(QStringLiteral("31.12.2040")));
-    // The line stays inside the free space right of "Lagre logg...", left of the divider.
+
+    dialog().resize(dialog().minimumSize());
+    QCoreApplication::processEvents();
+    const QString least = Line().ShownText();
+    ASSERT_NE(least, full) << "the case needs a name too long for the least width";
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(least), label->contentsRect().width());
+    EXPECT_TRUE(least.startsWith(QStringLiteral("Til: Sparebanken"))) << least.toStdString();
+    EXPECT_TRUE(least.endsWith(QChar(0x2026) + dates)) << least.toStdString();
+    const QString shownName = least.mid(5, least.size() - 6 - dates.size());
+    EXPECT_TRUE(QStringLiteral("Sparebanken Øst ASA – Filmottak").startsWith(shownName + u' '))
+        << shownName.toStdString();
+
+    dialog().resize(label->fontMetrics().horizontalAdvance(full) + 400, dialog().height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Line().ShownText(), full);
+
+    // The line has a row of its own along the bottom, clear of the other controls.
     const QRect line = Line().geometry();
-    EXPECT_GT(line.left(), dialog().SaveLogButton()->geometry().right());
-    EXPECT_LE(line.right(), dialog().LogListBox()->geometry().right());
+    EXPECT_GT(line.top(), dialog().SaveLogButton()->geometry().bottom());
+    EXPECT_FALSE(line.intersects(Control<QWidget>("divider")->geometry()));
+    EXPECT_FALSE(line.intersects(Control<QWidget>("creditPicture")->geometry()));
+}
+
+// During a run the recipient stays in view beside the progress, but cannot be
+// changed.
+TEST_F(RecipientLineTest, TheRecipientStaysInViewDuringARun)
+{
+    OpenWithSetting(s_certs->valid.der);
+    const std::string source = StartFolderFile("data.txt");
+    WriteFile(source, std::string(std::size_t{4} << 20, 'x'));
+    dialog().SourceCombo()->setEditText(Q(source));
+    dialog().TargetCombo()->setEditText(Q(source + ".encrypt"));
+    ScriptedSeam seam;
+    seam.AnswerBox(Answer::Ok);
+    {
+        HeldRun held(dialog());
+        dialog().OnOK();
+        ASSERT_TRUE(held.WaitUntilHeld());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dialog().RunProgress()->isVisible());
+        EXPECT_TRUE(Line().isVisible());
+        EXPECT_EQ(Line().Text(), kKariFromSettings);
+        EXPECT_TRUE(Line().ShownText().startsWith(kKari)) << Line().ShownText().toStdString();
+        EXPECT_FALSE(Line().geometry().intersects(dialog().RunProgress()->geometry()));
+        EXPECT_FALSE(Line().ChooseButton()->isEnabled());
+        QTest::mouseClick(Line().Label(), Qt::LeftButton);
+        EXPECT_TRUE(seam.fileDialogs().empty()) << "the recipient changed during a run";
+    }
+    WaitForRunEnd(dialog());
+    EXPECT_TRUE(Line().ChooseButton()->isEnabled());
+    EXPECT_FALSE(dialog().RunProgress()->isVisible());
 }
 
 TEST_F(RecipientLineTest, ChooseButtonSitsBetweenSaveLogAndRunInTabOrder)
@@ -611,8 +655,8 @@ TEST_F(RecipientLineTest, PipeAsCertificateIsRefusedUnread)
     }
 }
 
-// A settings file that is there but cannot be read is named first, reason
-// first, and the line warns; a certificate of the start folder is still used.
+// A settings file that is there but cannot be read is named after the
+// recipient, and the line warns; a certificate of the start folder is still used.
 TEST_F(RecipientLineTest, SkippedSettingsFileIsNamedAndDiscoveryStillUsed)
 {
     const auto makeForeignLink = [](const std::string& ini) {
@@ -652,8 +696,8 @@ TEST_F(RecipientLineTest, SkippedSettingsFileIsNamedAndDiscoveryStillUsed)
         PutInStartFolder(s_certs->valid.der, "kari.cer");
         OpenDialog();
         ExpectLine(
-            QStringLiteral("Innstillingsfil hoppet over (%1): %2 — ").arg(c.reason, IniPath()) +
-                kKariFromStartFolder,
+            kKariFromStartFolder +
+                QStringLiteral("\nInnstillingsfil hoppet over (%1): %2").arg(c.reason, IniPath()),
             true, StartFolderFile("kari.cer"));
     }
     fs::remove_all(IniPath().toStdString());

@@ -56,58 +56,60 @@ TEST(RecipientTextTest, EachStateHasItsLineColourAndQuestion)
     const std::int64_t midway = NoonUtc(2026, 6, 1);
     RecipientLoad unnamed = Usable(false);
     unnamed.recipient.subject.clear();
-    const QString kari = QStringLiteral("Kari Nordmann");
-    const QString issuedUntil = QStringLiteral(", utstedt av Test CA, gyldig til 31.12.2026");
+    const QString kari = QStringLiteral("Til: Kari Nordmann (gyldig til 31.12.2026)");
+    const QString issuer = QStringLiteral(", utstedt av Test CA");
     const std::vector<Case> cases{
         {"FromSettings",
          Usable(false),
          midway,
-         "Til: " + kari + " — fra innstillingene" + issuedUntil,
+         kari + " — fra innstillingene" + issuer,
          true,
          RecipientDates::Valid,
          {}},
         {"FromStartFolder",
          Usable(true),
          midway,
-         "Til: " + kari + " — fra startmappen" + issuedUntil,
+         kari + " — fra startmappen" + issuer,
          true,
          RecipientDates::Valid,
          {}},
         {"FirstOfSeveralInAPemFile",
          Usable(false, 3),
          midway,
-         "Til: " + kari + " — fra innstillingene (første av 3 sertifikater i filen)" + issuedUntil,
+         kari + " — fra innstillingene (første av 3 sertifikater i filen)" + issuer,
          true,
          RecipientDates::Valid,
          {}},
         {"LastSecondStillValid",
          Usable(false),
          kUntil,
-         "Til: " + kari + " — fra innstillingene" + issuedUntil,
+         kari + " — fra innstillingene" + issuer,
          true,
          RecipientDates::Valid,
          {}},
         {"FirstSecondValid",
          Usable(false),
          kFrom,
-         "Til: " + kari + " — fra innstillingene" + issuedUntil,
+         kari + " — fra innstillingene" + issuer,
          true,
          RecipientDates::Valid,
          {}},
+        // The warning stands after the recipient, never in the name's place.
         {"Expired", Usable(false), kUntil + 1,
-         "Utløpt: " + kari + " — fra innstillingene" + issuedUntil, true, RecipientDates::Expired,
+         kari + " — fra innstillingene" + issuer + "\nSertifikatet er utløpt", true,
+         RecipientDates::Expired,
          "Sertifikatet er utløpt: Kari Nordmann (utstedt av Test CA) var gyldig til "
          "31.12.2026.\nBe mottakeren om et nytt sertifikat, eller velg et annet med Velg mottaker.\nVil du kryptere likevel?"},
         {"NotYetValid", Usable(true), kFrom - 1,
-         "Ikke gyldig ennå: Kari Nordmann — fra startmappen, utstedt av Test CA, gyldig fra "
-         "02.01.2025",
+         "Til: Kari Nordmann (gyldig fra 02.01.2025) — fra startmappen, utstedt av Test CA\n"
+         "Sertifikatet er ikke gyldig ennå",
          true, RecipientDates::NotYetValid,
          "Sertifikatet er ikke gyldig ennå: Kari Nordmann (utstedt av Test CA) er gyldig fra "
          "02.01.2025.\nBe mottakeren om et nytt sertifikat, eller velg et annet med Velg mottaker.\nVil du kryptere likevel?"},
         {"NoName",
          unnamed,
          midway,
-         "Til: (uten navn) — fra innstillingene" + issuedUntil,
+         "Til: (uten navn) (gyldig til 31.12.2026) — fra innstillingene" + issuer,
          true,
          RecipientDates::Valid,
          {}},
@@ -225,9 +227,9 @@ TEST(RecipientTextTest, DaysAreLocalDaysWithTwoDigitDayAndMonth)
         EXPECT_EQ(FormatCertificateDay(c.moment), c.day);
 }
 
-// A key shorter than 2048 bits still encrypts, but the line says so first (in
-// warning colour) and the tooltip says what to do.
-TEST(RecipientTextTest, WeakKeyIsNamedFirst)
+// A key shorter than 2048 bits still encrypts, but a notice after the name
+// says so (in warning colour) and the tooltip says what to do.
+TEST(RecipientTextTest, WeakKeyIsANoticeAfterTheName)
 {
     const std::int64_t midway = NoonUtc(2026, 6, 1);
     const struct {
@@ -240,15 +242,41 @@ TEST(RecipientTextTest, WeakKeyIsNamedFirst)
         load.recipient.keyType = KeyType::Rsa;
         load.recipient.keyBits = c.bits;
         const RecipientView view = ViewRecipient(load, midway);
-        const QString notice = QStringLiteral("Svak nøkkel (%1 bit) — ").arg(c.bits);
+        const QString notice = QStringLiteral("\nSvak nøkkel (%1 bit)").arg(c.bits);
         EXPECT_TRUE(view.usable);
         EXPECT_EQ(view.weakKey, c.weak);
         EXPECT_EQ(view.warning(), c.weak);
-        EXPECT_EQ(view.text.startsWith(notice), c.weak) << view.text.toStdString();
-        EXPECT_TRUE(view.text.contains(QStringLiteral("Til: Kari Nordmann")));
+        EXPECT_EQ(view.text.endsWith(notice), c.weak) << view.text.toStdString();
+        EXPECT_TRUE(view.text.startsWith(QStringLiteral("Til: Kari Nordmann (gyldig til ")));
         EXPECT_EQ(view.toolTip.contains(QStringLiteral("Be mottakeren om et nytt sertifikat")),
                   c.weak);
     }
+}
+
+// Notices added after ViewRecipient (a settings file passed over, and any
+// other) each take a line of their own after the text, in order, and the
+// tooltip still starts with the whole text.
+TEST(RecipientTextTest, NoticesFollowTheRecipientAndLeadTheTooltip)
+{
+    RecipientView view = ViewRecipient(Usable(false), NoonUtc(2026, 6, 1));
+    const QString line = view.text;
+    const QString tipAfterLine = view.toolTip.sliced(line.size());
+    ASSERT_TRUE(tipAfterLine.startsWith(u'\n'));
+    SkippedSettingsFile tooLarge;
+    tooLarge.path = "/home/kari/.config/parcelock/Parcelock.INI";
+    tooLarge.reason = SkipReason::TooLarge;
+    AddSkippedSettings(view, {tooLarge});
+    AddRecipientNotice(view, QStringLiteral("Fastsatt av IT"));
+    EXPECT_TRUE(view.settingsSkipped);
+    EXPECT_TRUE(view.warning());
+    EXPECT_EQ(view.text, line + "\nInnstillingsfil hoppet over (større enn 1 MiB): "
+                                "/home/kari/.config/parcelock/Parcelock.INI\nFastsatt av IT");
+    EXPECT_EQ(view.toolTip, view.text + tipAfterLine);
+
+    RecipientView nothingSkipped = ViewRecipient(Usable(false), NoonUtc(2026, 6, 1));
+    AddSkippedSettings(nothingSkipped, {});
+    EXPECT_EQ(nothingSkipped.text, line);
+    EXPECT_FALSE(nothingSkipped.warning());
 }
 
 } // namespace
