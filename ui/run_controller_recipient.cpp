@@ -1,19 +1,16 @@
-// The recipient certificate in the main window: the line that names it, choosing
-// another file, and the question before a run when its dates are wrong.
+// The recipient certificate in the main window: checked by the session for the
+// line that names it, and choosing another file.
 
 #include "run_controller.h"
 
 #include "engine/engine.h"
-#include "history/run_record_of_engine.h"
 #include "settings/profile.h"
-#include "settings/recipient_identity.h"
 #include "settings/settings_keys.h"
 #include "activity_log.h"
 #include "cipher_text.h"
 #include "recipient_change.h"
 #include "recipient_text.h"
 #include "resource_text.h"
-#include "ui/ui_seam.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -28,116 +25,71 @@ std::string NativePath(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
+// What the check found about the pin and the files it needs; without a
+// certificate, the files of defaults that could not be used all the same.
+RecipientDecision DecisionOf(const session::CheckedRecipient& recipient,
+                             const session::ProgramSetup& setup)
+{
+    RecipientDecision decision = recipient.decision();
+    if (!recipient.usable() && !setup.unusableDefaults.empty()) {
+        // Whatever certificate comes next, it could not be checked.
+        decision.verdict = RecipientVerdict::Unusable;
+        decision.problem = UnusableDefaultsText(setup.unusableDefaults);
+    }
+    return decision;
+}
+
+// Puts problem in front of the line, and of the tooltip's first line.
+void PutFirst(RecipientView& view, const QString& problem)
+{
+    view.text = problem;
+    view.toolTip = view.text + view.toolTip.mid(view.toolTip.indexOf(u'\n'));
+}
+
 } // namespace
+
+RecipientSource RunController::SourceOfChoice() const
+{
+    // Never waits on a pipe: the window must stay alive whatever stands there.
+    return {NativePath(m_certificateFile), NativePath(m_startDirectory), false};
+}
 
 void RunController::ReadRecipient()
 {
-    // The same two arguments as the run, so the line and the run never disagree.
-    // Never waits on a pipe: the window must stay alive whatever stands there.
-    *m_recipientLoad =
-        LoadRecipient({NativePath(m_certificateFile), NativePath(m_startDirectory), false});
-    RecipientView view = ViewRecipient(*m_recipientLoad, QDateTime::currentSecsSinceEpoch());
+    // Checked once for the line and the run, so the two never disagree.
+    m_checkedAt = QDateTime::currentSecsSinceEpoch();
+    auto recipients = std::make_shared<CheckedRecipients>();
+    recipients->push_back(m_session->CheckRecipient(SourceOfChoice(), nullptr, m_checkedAt));
+    m_recipients = recipients;
+
+    const session::CheckedRecipient& recipient = recipients->front();
+    RecipientView view = ViewRecipient(recipient.load(), m_checkedAt);
     // A settings file passed over could have named another recipient.
     AddSkippedSettings(view, m_profile.SkippedFiles());
-    m_recipientDecision = {};
     bool warning = view.warning();
-    const RecipientPin pin = ReadRecipientPin(m_profile.defaultFiles());
-    if (m_recipientLoad->result.ok()) {
-        m_recipientDecision = DecideRecipient(KnownRecipientStore(), pin, RecipientSourceKey(),
-                                              m_recipientLoad->recipient.fingerprintSha256);
-    } else if (!pin.unusable.empty()) {
-        // Whatever certificate comes next, it could not be checked.
-        m_recipientDecision.verdict = RecipientVerdict::Unusable;
-        m_recipientDecision.problem = UnusableDefaultsText(pin.unusable);
-    }
-    if (m_recipientDecision.verdict == RecipientVerdict::NotPinned) {
-        view.text = Fill(IDS_RECIPIENT_NOT_ALLOWED, view.text);
-        view.toolTip = view.text + view.toolTip.mid(view.toolTip.indexOf(u'\n'));
+    const RecipientDecision decision = DecisionOf(recipient, Setup());
+    if (decision.verdict == RecipientVerdict::NotPinned) {
+        PutFirst(view, Fill(IDS_RECIPIENT_NOT_ALLOWED, view.text));
         warning = true;
-    } else if (m_recipientDecision.verdict == RecipientVerdict::Unusable) {
-        view.text = Fill(IDS_RECIPIENT_UNCHECKABLE_LINE,
-                         ProblemLines(m_recipientDecision.problem).replace(u'\n', u' ')) +
-                    QStringLiteral(" — ") + view.text;
-        view.toolTip = view.text + view.toolTip.mid(view.toolTip.indexOf(u'\n'));
+    } else if (decision.verdict == RecipientVerdict::Unusable) {
+        PutFirst(view, Fill(IDS_RECIPIENT_UNCHECKABLE_LINE,
+                            ProblemLines(decision.problem).replace(u'\n', u' ')) +
+                           QStringLiteral(" — ") + view.text);
         warning = true;
     }
-    if (!m_cipherChoice.kind) {
+    if (!CipherChoice().kind) {
         // No run can encrypt: the line says why before anything else.
-        view.text = UnknownCipherProblem(m_cipherChoice, view.text);
-        view.toolTip = view.text + view.toolTip.mid(view.toolTip.indexOf(u'\n'));
+        PutFirst(view, UnknownCipherProblem(CipherChoice(), view.text));
         warning = true;
     }
     emit recipientShown(view.text, view.toolTip, warning);
-    m_datesQuestion = view.question;
 }
 
-KnownRecipients RunController::KnownRecipientStore() const
+void RunController::LogRememberProblems(const std::vector<std::string>& problems)
 {
-    return KnownRecipients::BesideSettings(m_profile.path(),
-                                           m_profile.folder() == Profile::Folder::MakePrivate
-                                               ? KnownRecipients::Folder::MakePrivate
-                                               : KnownRecipients::Folder::Existing);
-}
-
-std::string RunController::RecipientSourceKey() const
-{
-    const std::string start = NativePath(m_startDirectory);
-    return m_certificateFile.isEmpty() ? DiscoverySourceKey(start, "/")
-                                       : NamedSourceKey(NativePath(m_certificateFile), start);
-}
-
-bool RunController::RememberRecipient(const Recipient& recipient, QString& problem)
-{
-    std::string why;
-    if (KnownRecipientStore().Remember(RecipientSourceKey(), IdentityOf(recipient), why)) {
-        m_recipientDecision.verdict = RecipientVerdict::Same;
-        return true;
+    for (const std::string& problem : problems) {
+        m_log->LogMessage(Fill(IDS_RECIPIENT_NOT_REMEMBERED, QString::fromStdString(problem)));
     }
-    problem = Fill(IDS_RECIPIENT_NOT_REMEMBERED, QString::fromStdString(why));
-    return false;
-}
-
-bool RunController::ConfirmRecipientChange()
-{
-    // A file the check needs that cannot be used stops every run.
-    if (m_recipientDecision.verdict == RecipientVerdict::Unusable) {
-        Tell(UncheckableMessage(m_recipientDecision), QMessageBox::Critical);
-        return false;
-    }
-    // A certificate that could not be loaded has nothing to compare: the run
-    // fails with the load's reason and is never encrypted for another one.
-    if (!m_recipientLoad->result.ok() || m_recipientDecision.mayRun())
-        return true;
-    const CertificateIdentity now = IdentityOf(m_recipientLoad->recipient);
-    if (!m_recipientDecision.needsYes()) {
-        Tell(NotPinnedMessage(now, m_recipientDecision.pin), QMessageBox::Critical);
-        return false;
-    }
-    const QString question =
-        m_recipientDecision.verdict == RecipientVerdict::Changed
-            ? ChangedRecipientQuestion(m_recipientDecision.remembered.certificate, now)
-            : UnreadableEntryQuestion(m_recipientDecision, now);
-    if (!AskYesNo(question, Answer::No))
-        return false;
-    // The user's yes is kept at once; the run's log says if it could not be.
-    RememberRecipient(m_recipientLoad->recipient, m_recipientProblem);
-    return true;
-}
-
-void RunController::RecordRecipientAfterRun(const RecordedEncryption& run)
-{
-    // Only the certificate the run encrypted for is remembered, and only when
-    // the check before the run was made for that same certificate.
-    const RecipientVerdict verdict = m_recipientDecision.verdict;
-    const bool checked =
-        m_recipientLoad->result.ok() &&
-        m_recipientLoad->recipient.fingerprintSha256 == run.recipient.fingerprintSha256;
-    if (run.result.ok() && checked &&
-        (verdict == RecipientVerdict::FirstUse || verdict == RecipientVerdict::Pinned))
-        RememberRecipient(run.recipient, m_recipientProblem);
-    if (!m_recipientProblem.isEmpty())
-        m_log->LogMessage(m_recipientProblem);
-    m_recipientProblem.clear();
 }
 
 void RunController::ChooseCertificate(const QString& path)
@@ -146,9 +98,11 @@ void RunController::ChooseCertificate(const QString& path)
     m_profile.WriteProfileString(kSettingsSection, kKeyCertificateFile, path.toStdString());
     ReadRecipient();
     // Choosing the file is the user's yes to its certificate.
-    QString problem;
-    if (m_recipientLoad->result.ok() && !RememberRecipient(m_recipientLoad->recipient, problem))
-        m_log->LogMessage(problem);
+    const session::CheckedRecipient& chosen = m_recipients->front();
+    std::string problem;
+    if (!chosen.enforced() && !chosen.Remember(problem)) {
+        LogRememberProblems({problem});
+    }
 }
 
 void RunController::UseStartFolderCertificate()
@@ -167,21 +121,13 @@ void RunController::UseDefaultRecipient()
     ReadRecipient();
 }
 
-bool RunController::ConfirmRecipientDates()
-{
-    // Encryption itself does not look at dates; only the user decides.
-    if (m_datesQuestion.isEmpty())
-        return true;
-    // Nei is the default: a bare Enter must not send a file the recipient may refuse.
-    return AskYesNo(m_datesQuestion, Answer::No);
-}
-
 std::optional<bool> RunController::DefaultRecipientDiffers() const
 {
     const std::optional<std::string> adminDefault =
         m_profile.GetDefaultString(kSettingsSection, kKeyCertificateFile);
-    if (!adminDefault || adminDefault->empty())
+    if (!adminDefault || adminDefault->empty()) {
         return std::nullopt;
+    }
     return m_certificateFile != QString::fromStdString(*adminDefault);
 }
 
