@@ -16,6 +16,7 @@
 #include "main_window_controls.h"
 #include "main_window_layout.h"
 #include "recipient_line.h"
+#include "recipient_origin.h"
 #include "resource_text.h"
 #include "target_name.h"
 #include "settings/settings_keys.h"
@@ -90,6 +91,9 @@ MainWindow::MainWindow(Profile& profile, QString logFolder, QWidget* parent)
 void MainWindow::ConnectRun()
 {
     connect(m_run, &RunController::recipientShown, m_recipientLine, &RecipientLine::SetText);
+    // After the line's own text: where IT fixes the recipient, its chooser is locked.
+    connect(m_run, &RunController::recipientShown, m_recipientLine,
+            [this] { LockChooser(*m_recipientLine, m_run->UserMayChooseRecipient()); });
     connect(m_run, &RunController::runningChanged, this, &MainWindow::SetRunning);
     connect(m_run, &RunController::progressed, m_runProgress, &QProgressBar::setValue);
     connect(m_run, &RunController::finished, this, &MainWindow::OnRunFinished);

@@ -138,6 +138,15 @@ StartOutcome RunController::Start(bool recentPathsSaved)
     return outcome;
 }
 
+session::RunChoices RunController::Choices() const
+{
+    session::RunChoices choices;
+    if (CipherChoice().kind) {
+        choices.cipher = *CipherChoice().kind;
+    }
+    return choices;
+}
+
 RunPlan RunController::PlanOfFields() const
 {
     // The engine writes the name as typed, wildcards and all: the question is
@@ -145,9 +154,9 @@ RunPlan RunController::PlanOfFields() const
     RunPlan plan;
     plan.jobs = {{NativePath(m_sourceFile), NativePath(m_targetFile)}};
     plan.recipients = m_recipients;
-    if (CipherChoice().kind) {
-        plan.cipher = *CipherChoice().kind;
-    }
+    const session::RunChoices choices = Choices();
+    plan.cipher = choices.cipher;
+    plan.keyTransport = choices.keyTransport;
     return plan;
 }
 
@@ -160,7 +169,7 @@ StartOutcome RunController::CheckAndStart(bool recentPathsSaved)
     RunPlan plan = PlanOfFields();
     // What refuses the run anyway is asked or said before the target's
     // question, so a Ja there is never followed by a refusal.
-    if (!AnswerRecipientChecks(plan) || CloseRequested()) {
+    if (!ChoicesAllowed(plan) || !AnswerRecipientChecks(plan) || CloseRequested()) {
         return StartOutcome::Stopped;
     }
     if (CipherChoice().kind && !ConfirmReplacingTarget(plan)) {
@@ -303,7 +312,7 @@ bool RunController::ReportFailure(const EncryptResult& result)
     Prompt prompt;
     prompt.text = LoadString(help.sentence);
     prompt.detail = failure;
-    if (help.offersChooser) {
+    if (help.offersChooser && UserMayChooseRecipient()) {
         prompt.extraButton = LoadString(IDS_CHOOSE_RECIPIENT);
     }
     return ShowPrompt(std::move(prompt)) == Answer::Extra;

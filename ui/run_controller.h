@@ -6,6 +6,8 @@
 // and tells the controller what the fields hold.
 
 #include "background_encryption.h"
+#include "recipient_text.h"
+#include "session/enforced_choices.h"
 #include "session/program_setup.h"
 
 #include <QObject>
@@ -60,6 +62,10 @@ public:
     const session::ProgramSetup& Setup() const { return m_session->setup(); }
     // ContentCipher as read at construction: the cipher runs encrypt with.
     const ContentCipherChoice& CipherChoice() const { return Setup().cipher; }
+    // The content cipher and key transport the window's runs use.
+    session::RunChoices Choices() const;
+    // False where the administrator allows only the recipient IT has fixed.
+    bool UserMayChooseRecipient() const { return Setup().enforcement.allowUserRecipient; }
     // "CertificateFile" as last read or chosen; empty: the start folder's ".cer".
     const QString& CertificateFile() const { return m_certificateFile; }
     // The current directory at construction, with '/'.
@@ -136,6 +142,12 @@ private:
     void FinishRun(const EncryptResult& result, const std::string& recordProblem);
     bool ReportFailure(const EncryptResult& result);
     void LogRememberProblems(const std::vector<std::string>& problems);
+    // The line for the recipient as the session checked it; warning: it
+    // stands in the warning colour.
+    RecipientView LineView(const session::CheckedRecipient& recipient, bool& warning) const;
+    // Says and records what the enforcement refuses of the run's choices;
+    // false when it refuses them.
+    bool ChoicesAllowed(const RunPlan& plan);
     RecipientSource SourceOfChoice() const;
 
     Profile& m_profile;

@@ -3,7 +3,9 @@
 
 #include "run_controller.h"
 
+#include "session/enforced_choices.h"
 #include "settings/recipient_identity.h"
+#include "enforcement_text.h"
 #include "recipient_change.h"
 #include "recipient_text.h"
 #include "ui/ui_seam.h"
@@ -30,10 +32,14 @@ RecipientDecision DefaultsDecision(const session::ProgramSetup& setup)
 }
 
 // Says why the session refuses the recipient, whatever anyone answers.
-void Explain(const session::CheckedRecipient& recipient, const session::Refusal& refusal)
+void Explain(const session::CheckedRecipient& recipient, const session::Refusal& refusal,
+             const session::ProgramSetup& setup)
 {
     const RecipientDecision& decision = recipient.decision();
-    if (refusal.kind == session::RefusalKind::NotPinned) {
+    const QString enforced = RecipientRefusedText(refusal, setup, recipient.recipient());
+    if (!enforced.isEmpty()) {
+        Tell(enforced, QMessageBox::Critical);
+    } else if (refusal.kind == session::RefusalKind::NotPinned) {
         Tell(NotPinnedMessage(IdentityOf(recipient.recipient()), decision.pin),
              QMessageBox::Critical);
     } else {
@@ -43,6 +49,24 @@ void Explain(const session::CheckedRecipient& recipient, const session::Refusal&
 }
 
 } // namespace
+
+bool RunController::ChoicesAllowed(const RunPlan& plan)
+{
+    // Never another cipher than the one asked for: one the settings do not
+    // name refuses the run later, as the engine would.
+    if (!CipherChoice().kind) {
+        return true;
+    }
+    const std::optional<session::Refusal> refusal =
+        session::ChoicesRefusal(Setup(), {plan.cipher, plan.keyTransport});
+    if (!refusal) {
+        return true;
+    }
+    Tell(ChoicesRefusedText(Setup().enforcement, plan.cipher, plan.keyTransport),
+         QMessageBox::Critical);
+    RecordStopped(plan, *refusal);
+    return false;
+}
 
 bool RunController::AnswerRecipientChecks(RunPlan& plan)
 {
@@ -62,7 +86,7 @@ bool RunController::AnswerRecipientChecks(RunPlan& plan)
     for (const session::CheckedRecipient& recipient : *plan.recipients) {
         const std::optional<session::Refusal> refusal = recipient.RefusalWith(yes);
         if (refusal && refusal->kind != session::RefusalKind::CertificateUnusable) {
-            Explain(recipient, *refusal);
+            Explain(recipient, *refusal, Setup());
             RecordStopped(plan, *refusal);
             return false;
         }

@@ -8,7 +8,9 @@
 #include "settings/settings_keys.h"
 #include "activity_log.h"
 #include "cipher_text.h"
+#include "enforcement_text.h"
 #include "recipient_change.h"
+#include "recipient_origin.h"
 #include "recipient_text.h"
 #include "resource_text.h"
 
@@ -61,12 +63,22 @@ void RunController::ReadRecipient()
     auto recipients = std::make_shared<CheckedRecipients>();
     recipients->push_back(m_session->CheckRecipient(SourceOfChoice(), nullptr, m_checkedAt));
     m_recipients = recipients;
+    bool warning = false;
+    const RecipientView view = LineView(recipients->front(), warning);
+    emit recipientShown(view.text, view.toolTip, warning);
+}
 
-    const session::CheckedRecipient& recipient = recipients->front();
+RecipientView RunController::LineView(const session::CheckedRecipient& recipient,
+                                      bool& warning) const
+{
     RecipientView view = ViewRecipient(recipient.load(), m_checkedAt);
     // A settings file passed over could have named another recipient.
     AddSkippedSettings(view, m_profile.SkippedFiles());
-    bool warning = view.warning();
+    warning = view.warning();
+    const Enforcement& enforcement = Setup().enforcement;
+    if (!enforcement.allowUserRecipient && recipient.usable()) {
+        ShowFixedByIt(view);
+    }
     const RecipientDecision decision = DecisionOf(recipient, Setup());
     if (decision.verdict == RecipientVerdict::NotPinned) {
         PutFirst(view, Fill(IDS_RECIPIENT_NOT_ALLOWED, view.text));
@@ -77,12 +89,24 @@ void RunController::ReadRecipient()
                            QStringLiteral(" — ") + view.text);
         warning = true;
     }
+    if (const std::optional<session::Refusal>& refusal = recipient.enforced()) {
+        ShowEnforcementRefusal(view, RecipientRefusedLine(*refusal, Setup(), recipient.recipient()),
+                               refusal->result.message, !recipient.usable());
+        warning = true;
+    }
+    const session::RunChoices choices = Choices();
+    const QString refusedChoice =
+        ChoicesRefusedLine(enforcement, choices.cipher, choices.keyTransport);
+    if (!refusedChoice.isEmpty()) {
+        PutFirst(view, refusedChoice + QStringLiteral(" — ") + view.text);
+        warning = true;
+    }
     if (!CipherChoice().kind) {
         // No run can encrypt: the line says why before anything else.
         PutFirst(view, UnknownCipherProblem(CipherChoice(), view.text));
         warning = true;
     }
-    emit recipientShown(view.text, view.toolTip, warning);
+    return view;
 }
 
 void RunController::LogRememberProblems(const std::vector<std::string>& problems)

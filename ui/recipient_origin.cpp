@@ -1,0 +1,58 @@
+#include "recipient_origin.h"
+
+#include "base/printable.h"
+#include "enforcement_text.h"
+#include "recipient_line.h"
+#include "resource_text.h"
+
+#include <QPushButton>
+
+namespace parcelock {
+namespace {
+
+// The tooltip after its first line, which repeats the line.
+QString Details(const RecipientView& view)
+{
+    const qsizetype lineEnd = view.toolTip.indexOf(u'\n');
+    return lineEnd < 0 ? QString() : view.toolTip.mid(lineEnd);
+}
+
+} // namespace
+
+void ShowFixedByIt(RecipientView& view)
+{
+    const QString fromSettings = LoadString(IDS_FROM_SETTINGS);
+    QString details = Details(view);
+    if (view.text.contains(fromSettings) || details.contains(fromSettings)) {
+        view.text.replace(fromSettings, FixedRecipientOrigin());
+        details.replace(fromSettings, FixedRecipientOrigin());
+    } else {
+        view.text += QStringLiteral(" — ") + FixedRecipientOrigin();
+    }
+    view.toolTip = view.text + details + u'\n' + FixedRecipientTip();
+}
+
+void ShowEnforcementRefusal(RecipientView& view, const QString& refusal,
+                            const std::string& englishMessage, bool neverRead)
+{
+    if (neverRead) {
+        view.text = refusal;
+        view.toolTip = refusal + u'\n' + FixedRecipientTip() + u'\n' +
+                       QString::fromStdString(EscapeMessageLine(englishMessage)).trimmed();
+        return;
+    }
+    const QString details = Details(view);
+    view.text = refusal + QStringLiteral(" — ") + view.text;
+    view.toolTip = view.text + details;
+}
+
+void LockChooser(RecipientLine& line, bool userMayChoose)
+{
+    QPushButton* chooser = line.ChooseButton();
+    chooser->setEnabled(userMayChoose);
+    if (!userMayChoose) {
+        chooser->setToolTip(FixedRecipientTip());
+    }
+}
+
+} // namespace parcelock
