@@ -38,8 +38,9 @@ QLabel* CreatePicture(unsigned bitmapId, QPoint position, QWidget* parent)
 
 } // namespace
 
-AboutDialog::AboutDialog(QWidget* parent, QString cipherLine)
-    : QDialog(parent, kWindowFlags), m_cipherLine(std::move(cipherLine))
+AboutDialog::AboutDialog(QWidget* parent, QString cipherLine, QString keyTransportLine)
+    : QDialog(parent, kWindowFlags), m_cipherLine(std::move(cipherLine)),
+      m_keyTransportLine(std::move(keyTransportLine))
 {
     const DialogUnits du(font());
     setFixedSize(du.ToPixels(319, 143));
@@ -63,6 +64,10 @@ AboutDialog::AboutDialog(QWidget* parent, QString cipherLine)
     m_labelCipher->setObjectName(QStringLiteral("cipherLabel"));
     m_labelCipher->setGeometry(du.ToPixels(71, 74, 175, 8));
 
+    m_labelKeyTransport = CreateText(this);
+    m_labelKeyTransport->setObjectName(QStringLiteral("keyTransportLabel"));
+    m_labelKeyTransport->setGeometry(du.ToPixels(71, 84, 175, 8));
+
     CreatePicture(IDB_BANNER, {du.ToPixelsX(70), du.ToPixelsY(97)}, this);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
@@ -81,6 +86,7 @@ void AboutDialog::showEvent(QShowEvent* event)
         m_labelNameVersion->setText(QStringLiteral("Parcelock 2025\nVersion 2.97"));
         m_labelCopyright->setText(QStringLiteral("Copyright © 2025 Parcelock"));
         m_labelCipher->setText(m_cipherLine);
+        m_labelKeyTransport->setText(m_keyTransportLine);
         FocusFirstTabStop(this);
     }
     QDialog::showEvent(event);

@@ -278,7 +278,8 @@ void MainWindow::OnAbout()
 {
     if (IsRunning())
         return;
-    AboutDialog about(this, CipherLine(CipherChoice()));
+    AboutDialog about(this, CipherLine(CipherChoice()),
+                      KeyTransportLine(m_run->Setup().keyTransport));
     about.exec();
 }
 
@@ -287,9 +288,10 @@ void MainWindow::ShowCipherBadge()
     auto* badge = findChild<QLabel*>(QStringLiteral("creditPicture"));
     if (badge == nullptr)
         return;
-    badge->setPixmap(CipherBadge(CipherChoice(), badge->size()));
-    badge->setToolTip(CipherBadgeTip(CipherChoice()));
-    badge->setAccessibleName(CipherBadgeTip(CipherChoice()));
+    const KeyTransportChoice& transport = m_run->Setup().keyTransport;
+    badge->setPixmap(CipherBadge(CipherChoice(), transport, badge->size()));
+    badge->setToolTip(CipherBadgeTip(CipherChoice(), transport));
+    badge->setAccessibleName(CipherBadgeTip(CipherChoice(), transport));
 }
 
 void MainWindow::OnBrowseSource()

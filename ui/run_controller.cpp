@@ -144,7 +144,21 @@ session::RunChoices RunController::Choices() const
     if (CipherChoice().kind) {
         choices.cipher = *CipherChoice().kind;
     }
+    if (Setup().keyTransport.kind) {
+        choices.keyTransport = *Setup().keyTransport.kind;
+    }
     return choices;
+}
+
+std::optional<Result> RunController::UnnamedChoice() const
+{
+    if (!CipherChoice().kind) {
+        return Result{Status::CipherUnavailable, UnknownCipherMessage(CipherChoice())};
+    }
+    if (!Setup().keyTransport.kind) {
+        return Result{Status::CipherUnavailable, UnknownKeyTransportMessage(Setup().keyTransport)};
+    }
+    return std::nullopt;
 }
 
 RunPlan RunController::PlanOfFields() const
@@ -172,7 +186,8 @@ StartOutcome RunController::CheckAndStart(bool recentPathsSaved)
     if (!ChoicesAllowed(plan) || !AnswerRecipientChecks(plan) || CloseRequested()) {
         return StartOutcome::Stopped;
     }
-    if (CipherChoice().kind && !ConfirmReplacingTarget(plan)) {
+    const std::optional<Result> unnamed = UnnamedChoice();
+    if (!unnamed && !ConfirmReplacingTarget(plan)) {
         return StartOutcome::Stopped;
     }
 
@@ -185,10 +200,10 @@ StartOutcome RunController::CheckAndStart(bool recentPathsSaved)
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_log->LogMessage(LoadString(IDS_ENCRYPTING));
-    if (!CipherChoice().kind) {
-        // Never another cipher than the one asked for: the run fails as the
-        // engine's would, and the target is not touched.
-        RefuseRun(plan, Result{Status::CipherUnavailable, UnknownCipherMessage(CipherChoice())});
+    if (unnamed) {
+        // Never another cipher or transport than the one asked for: the run
+        // fails as the engine's would, and the target is not touched.
+        RefuseRun(plan, *unnamed);
         return StartOutcome::Started;
     }
     StartJob(std::move(plan));

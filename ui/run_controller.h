@@ -131,6 +131,9 @@ private:
     bool ConfirmReplacingTarget(RunPlan& plan);
     // Records a run that stopped before the engine.
     void RecordStopped(const RunPlan& plan, const session::Refusal& refusal);
+    // The refusal of a run whose settings name no known content cipher or
+    // key transport; nothing when both are named.
+    std::optional<Result> UnnamedChoice() const;
     // A plan for the fields and the recipients the line shows.
     RunPlan PlanOfFields() const;
     void StartJob(RunPlan plan);

@@ -52,9 +52,9 @@ void Explain(const session::CheckedRecipient& recipient, const session::Refusal&
 
 bool RunController::ChoicesAllowed(const RunPlan& plan)
 {
-    // Never another cipher than the one asked for: one the settings do not
-    // name refuses the run later, as the engine would.
-    if (!CipherChoice().kind) {
+    // Never another cipher or transport than the one asked for: one the
+    // settings do not name refuses the run later, as the engine would.
+    if (UnnamedChoice()) {
         return true;
     }
     const std::optional<session::Refusal> refusal =

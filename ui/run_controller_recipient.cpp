@@ -101,8 +101,12 @@ RecipientView RunController::LineView(const session::CheckedRecipient& recipient
         PutFirst(view, refusedChoice + QStringLiteral(" — ") + view.text);
         warning = true;
     }
+    // No run can encrypt: the line says why before anything else.
+    if (!Setup().keyTransport.kind) {
+        PutFirst(view, UnknownKeyTransportProblem(Setup().keyTransport, view.text));
+        warning = true;
+    }
     if (!CipherChoice().kind) {
-        // No run can encrypt: the line says why before anything else.
         PutFirst(view, UnknownCipherProblem(CipherChoice(), view.text));
         warning = true;
     }
