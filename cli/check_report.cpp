@@ -1,6 +1,8 @@
 #include "check_report.h"
 
+#include <cstddef>
 #include <optional>
+#include <utility>
 
 #include "history/history_file.h"
 #include "run_support.h"
@@ -48,6 +50,7 @@ std::vector<CheckedSetting> SettingsOf(const session::ProgramSetup& setup)
     const bool userRecipient = setup.enforcement.allowUserRecipient;
     const std::vector<std::pair<const char*, const Profile*>> keys{
         {kKeyCertificateFile, userRecipient ? &everyone : &administrator},
+        {kKeyArchiveCertificate, userRecipient ? &everyone : &administrator},
         {kKeyContentCipher, &everyone},
         {kKeyKeyTransport, &everyone},
         {kKeyHistory, &everyone},
@@ -148,23 +151,43 @@ void AddReason(std::vector<std::string>& reasons, const std::optional<session::R
     }
 }
 
-void CheckRecipientInto(CheckReport& report, const CommandLine& commandLine,
-                        const session::ProgramSetup& setup)
+std::vector<RecipientSource> RecipientSources(const CommandLine& commandLine,
+                                              const session::ProgramSetup& setup)
+{
+    std::vector<RecipientSource> sources;
+    for (const std::string& certificate : commandLine.certificateFiles) {
+        sources.push_back({certificate, setup.currentDirectory});
+    }
+    if (sources.empty()) {
+        sources.push_back({setup.certificateSetting, setup.currentDirectory});
+    }
+    if (std::optional<RecipientSource> archive = session::ArchiveSource(setup)) {
+        sources.push_back(std::move(*archive));
+    }
+    return sources;
+}
+
+void CheckRecipientsInto(CheckReport& report, const CommandLine& commandLine,
+                         const session::ProgramSetup& setup)
 {
     const session::Session session(setup);
-    const RecipientSource source{commandLine.certificateFile.empty() ? setup.certificateSetting
-                                                                     : commandLine.certificateFile,
-                                 setup.currentDirectory};
-    const session::CheckedRecipient checked = session.CheckRecipient(source);
-    report.recipient = FactsOf(checked, source);
+    const std::vector<RecipientSource> sources = RecipientSources(commandLine, setup);
+    const session::Answers answers = AnswersOf(commandLine, session::Replace::Any);
+    std::vector<std::string> refusals;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const session::CheckedRecipient checked = session.CheckRecipient(sources[i]);
+        report.recipients.push_back(FactsOf(checked, sources[i]));
+        report.recipients.back().archive = session::ArchiveSource(setup) && i + 1 == sources.size();
+        AddReason(refusals, checked.RefusalWith(answers));
+    }
     const session::RunControl choices = ChoicesOf(commandLine);
     AddReason(report.reasons,
               session::ChoicesRefusal(setup, {choices.cipher, choices.keyTransport}));
-    if (!setup.enforcement.allowUserRecipient && !commandLine.certificateFile.empty()) {
+    if (!setup.enforcement.allowUserRecipient && !commandLine.certificateFiles.empty()) {
         report.reasons.push_back(session::UserRecipientRefusedText(setup.enforcement, "--cert"));
     }
     AddReason(report.reasons, session.CheckDefaults());
-    AddReason(report.reasons, checked.RefusalWith(AnswersOf(commandLine, session::Replace::Any)));
+    report.reasons.insert(report.reasons.end(), refusals.begin(), refusals.end());
 }
 
 } // namespace
@@ -176,7 +199,7 @@ CheckReport MakeCheckReport(const CommandLine& commandLine, const session::Progr
     for (const SkippedSettingsFile& skipped : setup.skippedFiles) {
         report.skippedFiles.push_back(skipped.path + ": " + SkipReasonText(skipped));
     }
-    CheckRecipientInto(report, commandLine, setup);
+    CheckRecipientsInto(report, commandLine, setup);
     const ContentCipherKind cipher = ChoicesOf(commandLine).cipher;
     report.contentCipher = ContentCipherSettingValue(cipher);
     report.keyTransport = KeyTransportSettingValue(ChoicesOf(commandLine).keyTransport);

@@ -30,12 +30,15 @@ struct CheckedRecipientFacts {
     std::string fingerprint;
     std::string pin; // "first use", "remembered", "administrator's pin", ...
     std::vector<std::string> warnings;
+    bool archive = false; // the settings' ArchiveCertificate
 };
 
 struct CheckReport {
     std::vector<CheckedSetting> settings;
     std::vector<std::string> skippedFiles; // "PATH: REASON"
-    CheckedRecipientFacts recipient;
+    // Each recipient a run would encrypt for: those named (--cert, else the
+    // settings or the current directory's only *.cer), then the archive copy.
+    std::vector<CheckedRecipientFacts> recipients;
     std::string contentCipher;
     std::string keyTransport;
     std::string note; // the Triple DES note; empty for AES

@@ -34,7 +34,8 @@ std::string SettingsText(const CheckReport& report)
 
 std::string RecipientText(const CheckedRecipientFacts& recipient)
 {
-    std::string out = "recipient: " + Shown(recipient.source) + "\n";
+    std::string out = std::string(recipient.archive ? "archive recipient: " : "recipient: ") +
+                      Shown(recipient.source) + "\n";
     if (!recipient.read) {
         return out + "  cannot be read: " + Shown(recipient.problem) + "\n";
     }
@@ -53,7 +54,10 @@ std::string RecipientText(const CheckedRecipientFacts& recipient)
 
 std::string ReportText(const CheckReport& report)
 {
-    std::string out = SettingsText(report) + RecipientText(report.recipient);
+    std::string out = SettingsText(report);
+    for (const CheckedRecipientFacts& recipient : report.recipients) {
+        out += RecipientText(recipient);
+    }
     out += "content cipher: " + report.contentCipher + "\n";
     if (!report.note.empty()) {
         out += report.note + "\n";
@@ -99,6 +103,7 @@ std::string SettingsJson(const CheckReport& report)
 std::string RecipientJson(const CheckedRecipientFacts& recipient)
 {
     std::string out = "{" + Field("source", JsonString(recipient.source));
+    out += "," + Field("archive", recipient.archive ? "true" : "false");
     if (!recipient.read) {
         return out + "," + Field("problem", JsonString(recipient.problem)) + "}";
     }
@@ -116,7 +121,16 @@ std::string ReportJson(const CheckReport& report)
 {
     std::string out = "{" + Field("settings", SettingsJson(report));
     out += "," + Field("skipped_files", JsonArray(report.skippedFiles));
-    out += "," + Field("recipient", RecipientJson(report.recipient));
+    // "recipient": the first, as before several could be named.
+    std::string recipients;
+    for (const CheckedRecipientFacts& recipient : report.recipients) {
+        if (!recipients.empty()) {
+            recipients += ',';
+        }
+        recipients += RecipientJson(recipient);
+    }
+    out += "," + Field("recipient", RecipientJson(report.recipients.front()));
+    out += "," + Field("recipients", "[" + recipients + "]");
     out += "," + Field("content_cipher", JsonString(report.contentCipher));
     out += "," + Field("key_transport", JsonString(report.keyTransport));
     out += "," + Field("note", report.note.empty() ? "null" : JsonString(report.note));

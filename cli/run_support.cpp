@@ -1,6 +1,8 @@
 #include "run_support.h"
 
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #include "base/printable.h"
 #include "session/certificate_warnings.h"
@@ -160,10 +162,16 @@ std::vector<session::CheckedRecipient> CheckRecipients(const session::Session& s
     if (named.empty()) {
         named.push_back(NamedCertificate(session.setup(), commandLine));
     }
-    std::vector<session::CheckedRecipient> checked;
-    checked.reserve(named.size());
+    std::vector<RecipientSource> sources;
     for (const std::string& certificate : named) {
-        const RecipientSource source{certificate, session.setup().currentDirectory};
+        sources.push_back({certificate, session.setup().currentDirectory});
+    }
+    if (std::optional<RecipientSource> archive = session::ArchiveSource(session.setup())) {
+        sources.push_back(std::move(*archive));
+    }
+    std::vector<session::CheckedRecipient> checked;
+    checked.reserve(sources.size());
+    for (const RecipientSource& source : sources) {
         checked.push_back(session.CheckRecipient(source, &stop));
         if (!commandLine.quiet) {
             for (const session::CertificateWarning& warning : checked.back().warnings()) {

@@ -150,8 +150,9 @@ const char* JsonStatusWord(RunResult result)
 const std::vector<std::string>& HistoryColumnNames()
 {
     static constexpr const char* kNames[] = {
-        "tid",      "resultat",    "program", "kilde",   "mål",           "størrelse",
-        "mottaker", "serienummer", "sha256",  "melding", "fingeravtrykk",
+        "tid",           "resultat",        "program",     "kilde",  "mål",
+        "størrelse",     "mottaker",        "serienummer", "sha256", "melding",
+        "fingeravtrykk", "nøkkeltransport", "mottakere",
     };
     static_assert(std::size(kNames) == history_column::kCount, "a name for every column");
     static const std::vector<std::string> names(std::begin(kNames), std::end(kNames));
@@ -178,6 +179,25 @@ std::string UnescapeHistoryValue(const std::string& value)
     return value == kUnknown ? std::string() : UnescapeTabSeparated(value);
 }
 
+std::string RecipientsText(const RunRecord& record)
+{
+    std::vector<RecordedRecipient> one;
+    if (record.recipients.empty() && !record.recipientFingerprint.empty()) {
+        one.push_back({record.recipientName, record.recipientSerial, record.recipientFingerprint});
+    }
+    std::string field;
+    for (const RecordedRecipient& recipient : record.recipients.empty() ? one : record.recipients) {
+        if (!field.empty()) {
+            field += "; ";
+        }
+        field += recipient.name;
+        field += " (";
+        field += recipient.fingerprint;
+        field += ')';
+    }
+    return field;
+}
+
 std::string FormatHistoryLine(const RunRecord& record)
 {
     const std::string fields[] = {
@@ -192,6 +212,8 @@ std::string FormatHistoryLine(const RunRecord& record)
         record.targetSha256,
         record.message,
         record.recipientFingerprint,
+        record.keyTransport,
+        RecipientsText(record),
     };
     std::string line;
     for (const std::string& field : fields) {

@@ -71,6 +71,12 @@ std::string FormatJournalText(const RunRecord& record)
              record.recipientFingerprint.empty() ? "-" : record.recipientFingerprint);
     AddField(text, "sha256", record.targetSha256.empty() ? "-" : record.targetSha256);
     AddField(text, "reason", JsonString(record.message));
+    if (!record.keyTransport.empty()) {
+        AddField(text, "key_transport", record.keyTransport);
+    }
+    if (!record.recipients.empty()) {
+        AddField(text, "recipients", JsonString(RecipientsText(record)));
+    }
     return text;
 }
 

@@ -53,7 +53,10 @@ std::optional<Refusal> RecipientSourceRefusal(const ProgramSetup& setup,
                          UserRecipientRefusedText(setup.enforcement, "a recipient of the user's") +
                              ", and the administrator's settings name none");
     }
-    if (source.certificatePath != setup.certificateSetting) {
+    const bool administrators =
+        source.certificatePath == setup.certificateSetting ||
+        (!setup.archiveCertificate.empty() && source.certificatePath == setup.archiveCertificate);
+    if (!administrators) {
         const std::string what =
             source.certificatePath.empty()
                 ? std::string("a certificate found in ") + source.discoveryDirectory

@@ -10,6 +10,19 @@
 #include "settings/settings_keys.h"
 
 namespace parcelock::session {
+namespace {
+
+// A recipient the settings name: the user's own or the defaults', or the
+// administrator's alone when the enforcement allows no recipient of the user's.
+std::string RecipientSetting(const Profile& profile, const Enforcement& enforcement,
+                             const char* key)
+{
+    return enforcement.allowUserRecipient
+               ? profile.GetProfileString(kSettingsSection, key)
+               : profile.GetDefaultString(kSettingsSection, key).value_or("");
+}
+
+} // namespace
 
 const char* ProgramName(Program program)
 {
@@ -32,6 +45,14 @@ std::string CurrentDirectory()
     return buffer;
 }
 
+std::optional<RecipientSource> ArchiveSource(const ProgramSetup& setup)
+{
+    if (setup.archiveCertificate.empty()) {
+        return std::nullopt;
+    }
+    return RecipientSource{setup.archiveCertificate, setup.currentDirectory};
+}
+
 ProgramSetup OpenProgramSetup(Program program)
 {
     const SettingsLocation location = LocateSettingsOfThisProgram();
@@ -50,10 +71,8 @@ ProgramSetup OpenProgramSetup(Program program, const SettingsLocation& location,
     setup.cipher = ReadContentCipherSetting(profile);
     setup.keyTransport = ReadKeyTransportSetting(profile);
     setup.enforcement = ReadEnforcement(location.defaultFiles);
-    setup.certificateSetting =
-        setup.enforcement.allowUserRecipient
-            ? profile.GetProfileString(kSettingsSection, kKeyCertificateFile)
-            : profile.GetDefaultString(kSettingsSection, kKeyCertificateFile).value_or("");
+    setup.certificateSetting = RecipientSetting(profile, setup.enforcement, kKeyCertificateFile);
+    setup.archiveCertificate = RecipientSetting(profile, setup.enforcement, kKeyArchiveCertificate);
     setup.skippedFiles = profile.SkippedFiles();
     setup.unusableDefaults = profile.SkippedDefaultFiles();
     setup.unknownDefaults = UnknownDefaultsSettings(location.defaultFiles);

@@ -18,6 +18,7 @@ using ini::EqualsIgnoringCase;
 using ini::OutlineLine;
 
 constexpr std::array kKnownKeys{kKeyCertificateFile,
+                                kKeyArchiveCertificate,
                                 kKeyDontShowAddExtension,
                                 kKeySaveLogAs,
                                 kKeyHistory,

@@ -168,5 +168,54 @@ TEST_F(CheckProgram, JsonIsOneObject)
     ExpectNothingWritten();
 }
 
+// Every recipient a run would use is reported: each --cert, then the archive
+// copy; one that cannot be read stops the run, and says so.
+TEST_F(CheckProgram, ReportsEveryRecipientAndTheArchiveCopy)
+{
+    const std::string keys = Folder("keys");
+    const test::TestCertificate archive =
+        test::MakeCertificate(keys, "archive", test::KeyKind::RsaOwnKey, "/CN=Eget arkiv");
+    const std::string missing = keys + "/missing.cer";
+    WriteFile(m_settings, "[System]\nArchiveCertificate=" + archive.der + "\n");
+    const struct {
+        const char* name;
+        std::vector<std::string> given;
+        bool wouldRun;
+    } cases[] = {
+        {"one and the archive", {s_recipient.der}, true},
+        {"a second that cannot be read", {s_recipient.der, missing}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments{"--check", "--json"};
+        for (const std::string& certificate : c.given) {
+            arguments.insert(arguments.end(), {"--cert", certificate});
+        }
+        const ProcessResult check = RunProgram(m_program, arguments, m_folder);
+        EXPECT_EQ(check.status, c.wouldRun ? 0 : 1) << check.err;
+        const QJsonObject report =
+            QJsonDocument::fromJson(QByteArray::fromStdString(check.out)).object();
+        const QJsonArray recipients = report.value("recipients").toArray();
+        ASSERT_EQ(static_cast<std::size_t>(recipients.size()), c.given.size() + 1) << check.out;
+        for (qsizetype i = 0; i < recipients.size(); ++i) {
+            const QJsonObject recipient = recipients[i].toObject();
+            const bool last = i + 1 == recipients.size();
+            EXPECT_EQ(recipient.value("archive").toBool(), last);
+            EXPECT_EQ(recipient.value("source").toString().toStdString(),
+                      last ? archive.der : c.given[static_cast<std::size_t>(i)]);
+        }
+        EXPECT_EQ(recipients.last().toObject().value("name").toString(), "Eget arkiv");
+        EXPECT_EQ(report.value("recipient").toObject(), recipients.first().toObject());
+        EXPECT_EQ(report.value("would_run").toBool(), c.wouldRun);
+        ExpectNothingWritten();
+    }
+    const ProcessResult text = RunProgram(m_program, {"--check"}, m_folder);
+    EXPECT_NE(text.out.find("archive recipient: " + archive.der + "\n"), std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("  ArchiveCertificate=" + archive.der + " (program folder, "),
+              std::string::npos)
+        << text.out;
+}
+
 } // namespace
 } // namespace parcelock

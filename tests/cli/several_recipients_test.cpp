@@ -2,6 +2,7 @@
 // recipient's key opens (and no other key), each certificate checked and
 // remembered for its own source, any one refused refusing the run before any
 // output, the --json line listing them all and the history naming the first.
+// The settings' ArchiveCertificate adds one recipient to every run.
 
 #include <algorithm>
 #include <ostream>
@@ -143,6 +144,7 @@ struct OpenCase {
     std::vector<const TestCertificate*> given;    // in --cert order
     std::vector<const TestCertificate*> distinct; // what the file is made for
     bool batch;
+    const TestCertificate* archive = nullptr; // ArchiveCertificate in the settings
 };
 
 void PrintTo(const OpenCase& c, std::ostream* os)
@@ -166,6 +168,10 @@ TEST_P(EachRecipientOpens, TheOneOutputAndTheRecordsNameThemAll)
     for (const TestCertificate* certificate : c.given) {
         certificates.push_back(certificate->der);
     }
+    if (c.archive != nullptr) {
+        WriteFile((m_work.path() / "bin" / "Parcelock.INI").string(),
+                  "[System]\nArchiveCertificate=" + c.archive->der + "\n");
+    }
     const std::vector<std::string> rest =
         c.batch ? std::vector<std::string>{"--json", "--output-dir", out, "one.bin", "two.bin"}
                 : std::vector<std::string>{"--json", "one.bin", out + "/one.bin.encrypt"};
@@ -186,13 +192,18 @@ TEST_P(EachRecipientOpens, TheOneOutputAndTheRecordsNameThemAll)
         EXPECT_EQ(RecipientInfoCount(encrypted), c.distinct.size());
     }
 
-    // --json: the first recipient in the old fields, all of them in the list.
+    // --json: the first recipient in the old fields, all of them in the list
+    // when there are several.
     const std::vector<std::string> lines = Lines(run.out);
     ASSERT_EQ(lines.size(), files) << run.out;
     for (const std::string& line : lines) {
         const QJsonObject json = ParseJson(line);
         EXPECT_EQ(json.value("fingerprint").toString().toStdString(), FingerprintOf(s_alpha));
         EXPECT_EQ(json.value("recipient").toString(), "Alpha");
+        if (c.distinct.size() == 1) {
+            EXPECT_FALSE(json.contains("recipients")) << "a list for one recipient: " << line;
+            continue;
+        }
         const QJsonArray listed = json.value("recipients").toArray();
         ASSERT_EQ(static_cast<std::size_t>(listed.size()), c.distinct.size()) << line;
         for (std::size_t i = 0; i < c.distinct.size(); ++i) {
@@ -233,6 +244,9 @@ const OpenCase kOpenCases[] = {
     {"Three", {&s_alpha, &s_beta, &s_gamma}, {&s_alpha, &s_beta, &s_gamma}, false},
     {"SameCertificateTwiceIsUsedOnce", {&s_alpha, &s_beta, &s_alpha}, {&s_alpha, &s_beta}, false},
     {"BatchTwo", {&s_alpha, &s_gamma}, {&s_alpha, &s_gamma}, true},
+    {"ArchiveCopy", {&s_alpha}, {&s_alpha, &s_beta}, false, &s_beta},
+    {"ArchiveCopyAfterTwo", {&s_alpha, &s_gamma}, {&s_alpha, &s_gamma, &s_beta}, true, &s_beta},
+    {"ArchiveThatIsTheRecipientIsUsedOnce", {&s_alpha}, {&s_alpha}, false, &s_alpha},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, EachRecipientOpens, testing::ValuesIn(kOpenCases),
@@ -253,11 +267,14 @@ TEST_F(SeveralRecipients, ASecondCertificateThatCannotBeUsedRefusesTheRun)
         const char* name;
         std::string second;
         bool batch;
+        bool archive = false; // second is the settings' ArchiveCertificate, not a --cert
     } cases[] = {
         {"missing", keys + "/missing.cer", false},
         {"not RSA", ec.der, false},
         {"not for encryption", signing.der, false},
         {"not for encryption, batch", signing.der, true},
+        {"archive missing", keys + "/missing.cer", false, true},
+        {"archive not for encryption, batch", signing.der, true, true},
     };
     const std::string folder = Folder("run");
     WriteFile(folder + "/one.bin", "plain one");
@@ -269,8 +286,12 @@ TEST_F(SeveralRecipients, ASecondCertificateThatCannotBeUsedRefusesTheRun)
         const std::vector<std::string> rest =
             c.batch ? std::vector<std::string>{"--json", "--output-dir", out, "one.bin", "two.bin"}
                     : std::vector<std::string>{"--json", "one.bin", out + "/one.bin.encrypt"};
-        const ProcessResult run =
-            RunProgram(m_program, Arguments({s_alpha.der, c.second}, rest), folder);
+        const std::string settings = (m_work.path() / "bin" / "Parcelock.INI").string();
+        WriteFile(settings, c.archive ? "[System]\nArchiveCertificate=" + c.second + "\n" : "");
+        const std::vector<std::string> certificates =
+            c.archive ? std::vector<std::string>{s_alpha.der}
+                      : std::vector<std::string>{s_alpha.der, c.second};
+        const ProcessResult run = RunProgram(m_program, Arguments(certificates, rest), folder);
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_EQ(ListFolder(out), Names{}) << "output written for a refused recipient";
         EXPECT_NE(run.err.find(c.second), std::string::npos) << run.err;

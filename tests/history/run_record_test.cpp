@@ -98,8 +98,43 @@ TEST(HistoryLine, HoldsOneEscapedFieldPerColumn)
             record.targetSha256,
             record.message,
             record.recipientFingerprint,
+            record.keyTransport,
+            "Banken ASA (" + record.recipientFingerprint + ")",
         };
         EXPECT_EQ(fields, expected);
+    }
+}
+
+// The last two columns name the key transport and every recipient with its
+// fingerprint, whether the run was for one, for several, or for none known.
+TEST(HistoryLine, NamesTheKeyTransportAndEveryRecipient)
+{
+    const std::string alpha(64, 'a');
+    const std::string beta(64, 'b');
+    const struct {
+        const char* name;
+        std::vector<RecordedRecipient> several;
+        std::string fingerprint; // the first recipient's
+        std::string recipients;  // the column as read back
+    } cases[] = {
+        {"one", {}, alpha, "Banken ASA (" + alpha + ")"},
+        {"none known", {}, "", ""},
+        {"several",
+         {{"Banken ASA", "01", alpha}, {"Eget arkiv", "02", beta}},
+         alpha,
+         "Banken ASA (" + alpha + "); Eget arkiv (" + beta + ")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunRecord record = SampleRecord(RunResult::Ok);
+        record.keyTransport = "RSAES-OAEP";
+        record.recipientFingerprint = c.fingerprint;
+        record.recipients = c.several;
+        const std::string line = FormatHistoryLine(record);
+        const std::vector<std::string> fields = SplitHistoryLine(line.substr(0, line.size() - 1));
+        ASSERT_EQ(fields.size(), HistoryColumnNames().size());
+        EXPECT_EQ(fields[history_column::kKeyTransport], "RSAES-OAEP");
+        EXPECT_EQ(fields[history_column::kRecipients], c.recipients);
     }
 }
 
@@ -140,7 +175,8 @@ TEST(HistoryLine, ResultWordsAndHeader)
     EXPECT_STREQ(HistoryResultWord(RunResult::Failed), "feil");
     EXPECT_STREQ(HistoryResultWord(RunResult::Cancelled), "avbrutt");
     EXPECT_EQ(HistoryHeaderLine(), "tid\tresultat\tprogram\tkilde\tmål\tstørrelse\tmottaker\t"
-                                   "serienummer\tsha256\tmelding\tfingeravtrykk\n");
+                                   "serienummer\tsha256\tmelding\tfingeravtrykk\t"
+                                   "nøkkeltransport\tmottakere\n");
 }
 
 TEST(HistoryLine, UnknownValuesStandAsDash)
@@ -243,10 +279,17 @@ TEST(JsonLine, SeveralRecipientsAreListed)
     }
     EXPECT_EQ(listed[0].toObject().value("serial").toString(), "0A1B2C");
     EXPECT_TRUE(listed[1].toObject().value("serial").isNull()) << "an unknown serial is null";
-    // The history line is the one of a run for the first recipient.
+    // The history line is the one of a run for the first recipient but for
+    // its last column, which lists them all.
     RunRecord first = record;
     first.recipients.clear();
-    EXPECT_EQ(FormatHistoryLine(record), FormatHistoryLine(first));
+    std::vector<std::string> several = SplitHistoryLine(FormatHistoryLine(record));
+    std::vector<std::string> one = SplitHistoryLine(FormatHistoryLine(first));
+    ASSERT_EQ(several.size(), one.size());
+    EXPECT_NE(several[history_column::kRecipients].find("Kari \"K\" Nordmann"), std::string::npos);
+    several.pop_back();
+    one.pop_back();
+    EXPECT_EQ(several, one);
 }
 
 TEST(JsonLine, FailureAndCancelCarryTheMessageAndNoHash)

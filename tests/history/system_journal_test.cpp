@@ -124,6 +124,16 @@ TEST(SystemJournal, TheDatagramCarriesTheRecordWithASeverityForItsResult)
               "source=\"/data/lønn.dat\" target=\"/data/lønn.dat.encrypt\" size=1234 "
               "recipient=\"Banken ASA\" serial=0A1B fingerprint=" +
                   std::string(64, 'a') + " sha256=" + std::string(64, 'b') + " reason=\"\"");
+
+    // The key transport when known, and every recipient of a run for several.
+    RunRecord several = SampleRecord(RunResult::Ok);
+    several.keyTransport = "RSAES-OAEP";
+    several.recipients = {{"Banken ASA", "0A1B", std::string(64, 'a')},
+                          {"Eget \"arkiv\"", "", std::string(64, 'c')}};
+    const std::string text = FormatJournalText(several);
+    EXPECT_EQ(text.substr(text.find(" key_transport=")),
+              " key_transport=RSAES-OAEP recipients=\"Banken ASA (" + std::string(64, 'a') +
+                  "); Eget \\\"arkiv\\\" (" + std::string(64, 'c') + ")\"");
 }
 
 TEST(SystemJournal, ANameCannotForgeALineOrAField)

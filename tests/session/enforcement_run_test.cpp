@@ -200,5 +200,56 @@ TEST_F(EnforcedRun, TheAdministratorsFilesDecideWhatARunMayUse)
     }
 }
 
+// ArchiveCertificate is read as CertificateFile is: the user's beats the
+// defaults', and only the administrator's counts when the user may not choose
+// a recipient; the administrator's archive copy is then never refused.
+TEST_F(EnforcedRun, TheArchiveCopyIsTheUsersUnlessTheAdministratorDecides)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "files of defaults count only when root's; the tests make them as root";
+    }
+    const struct {
+        const char* name;
+        std::string defaults;
+        std::string user;
+        std::string archive; // "$USER", "$ADMIN" or "" for none
+    } cases[] = {
+        {"none", "", "", ""},
+        {"the user's", "", "ArchiveCertificate=$USER\n", "$USER"},
+        {"the administrator's", "ArchiveCertificate=$ADMIN\n", "", "$ADMIN"},
+        {"the user's beats a default", "ArchiveCertificate=$ADMIN\n", "ArchiveCertificate=$USER\n",
+         "$USER"},
+        {"the user's ignored when enforced", "AllowUserRecipient=0\nCertificateFile=$ADMIN\n",
+         "ArchiveCertificate=$USER\n", ""},
+        {"the administrator's when enforced",
+         "AllowUserRecipient=0\nCertificateFile=$ADMIN\nArchiveCertificate=$USER\n",
+         "ArchiveCertificate=$ADMIN\n", "$USER"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::TempDir folder;
+        const Row row{c.name,
+                      Replaced(c.defaults, "$USER", s_user->der),
+                      Replaced(Replaced(c.user, "$USER", s_user->der), "$ADMIN", s_admin->der),
+                      Source::User,
+                      kDes,
+                      kPkcs1,
+                      std::nullopt,
+                      ""};
+        const ProgramSetup setup = SetupFor(row, folder.path(), s_admin->der, s_user->der);
+        const std::string expected =
+            Replaced(Replaced(c.archive, "$USER", s_user->der), "$ADMIN", s_admin->der);
+        const std::optional<RecipientSource> archive = ArchiveSource(setup);
+        if (expected.empty()) {
+            EXPECT_FALSE(archive.has_value()) << archive->certificatePath;
+            continue;
+        }
+        ASSERT_TRUE(archive.has_value());
+        EXPECT_EQ(archive->certificatePath, expected);
+        const std::optional<Refusal> refusal = RecipientSourceRefusal(setup, *archive);
+        EXPECT_FALSE(refusal.has_value()) << refusal->result.message;
+    }
+}
+
 } // namespace
 } // namespace parcelock::session

@@ -186,7 +186,8 @@ TEST_F(HistoryDialogTest, CtrlCCopiesTheSelectedLinesAsTheFileHoldsThem)
     // The copied failure keeps its escapes: one line per run, tabs between fields.
     EXPECT_EQ(expected.count(u'\n'), 2);
     EXPECT_TRUE(expected.contains(QStringLiteral("Error reading file.\\nNo space")));
-    EXPECT_EQ(expected.section(u'\n', 0, 0).count(u'\t'), 10);
+    EXPECT_EQ(expected.section(u'\n', 0, 0).count(u'\t'),
+              static_cast<qsizetype>(HistoryColumnNames().size() - 1));
 
     // The button does the same.
     selection->clearSelection();

@@ -35,11 +35,10 @@ struct RunRecord {
     std::string recipientFingerprint; // lower-case hex SHA-256 of the DER; empty when unknown
     std::string targetSha256;         // lower-case hex; empty unless the target was written
     std::string message;              // the failure's text, without a final line break
-    // The key transport's name ("RSAES-OAEP"); only on the --json line, and
-    // only when set.
+    // The key transport's name ("RSAES-OAEP"); empty when not known.
     std::string keyTransport;
     // Every recipient of a run for several, the first one the recipient*
-    // fields above (the history's columns) name; empty for a run for one.
+    // fields above name; empty for a run for one.
     std::vector<RecordedRecipient> recipients;
 };
 
@@ -65,6 +64,8 @@ enum : std::size_t {
     kSha,
     kMessage,
     kFingerprint,
+    kKeyTransport,
+    kRecipients, // "name (fingerprint)" of each recipient, "; " between them
     kCount
 };
 } // namespace history_column
@@ -79,6 +80,10 @@ std::string HistoryHeaderLine();
 std::string EscapeHistoryValue(const std::string& value);
 // The reverse; the marker "-" reads as empty. Unknown escapes keep their character.
 std::string UnescapeHistoryValue(const std::string& value);
+
+// Each recipient as "name (fingerprint)", "; " between them: the list of a
+// run for several, else the one the record names (empty when not known).
+std::string RecipientsText(const RunRecord& record);
 
 // One history line with its line feed.
 std::string FormatHistoryLine(const RunRecord& record);

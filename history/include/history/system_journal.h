@@ -13,7 +13,8 @@ namespace parcelock {
 inline constexpr char kSystemLogSocket[] = "/dev/log";
 
 // The message's text after "parcelock[pid]: ": the history line's fields as
-// key=value pairs, every text value quoted and escaped as a JSON string, so a
+// key=value pairs (the key transport when known, every recipient when there
+// are several), every text value quoted and escaped as a JSON string, so a
 // file name cannot start a line or a field of its own.
 std::string FormatJournalText(const RunRecord& record);
 

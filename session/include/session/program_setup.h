@@ -3,9 +3,11 @@
 // where the settings and the history are, the content cipher, the certificate
 // the settings name, and the files that were passed over.
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "history/history_file.h"
 #include "settings/content_cipher_setting.h"
 #include "settings/enforcement.h"
@@ -30,6 +32,9 @@ struct ProgramSetup {
     // CertificateFile as the settings give it; the administrator's alone when
     // the enforcement allows no recipient of the user's.
     std::string certificateSetting;
+    // ArchiveCertificate, read the same way: a recipient added to every run;
+    // empty: none.
+    std::string archiveCertificate;
     // What the administrator's files of defaults enforce.
     Enforcement enforcement;
     // Settings files that are there but were not read, and the files of
@@ -46,6 +51,9 @@ ProgramSetup OpenProgramSetup(Program program);
 // a test's temporary folder); currentDirectory with its trailing slash.
 ProgramSetup OpenProgramSetup(Program program, const SettingsLocation& location,
                               HistoryPlace history, std::string currentDirectory);
+
+// The archive recipient every run adds, when the settings name one.
+std::optional<RecipientSource> ArchiveSource(const ProgramSetup& setup);
 
 // The current directory with a slash appended.
 std::string CurrentDirectory();

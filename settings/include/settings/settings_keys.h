@@ -7,6 +7,9 @@ namespace parcelock {
 
 inline constexpr char kSettingsSection[] = "System";
 inline constexpr char kKeyCertificateFile[] = "CertificateFile";
+// A second recipient of every run, in both programs: a copy the sender's own
+// organisation can open.
+inline constexpr char kKeyArchiveCertificate[] = "ArchiveCertificate";
 inline constexpr char kKeyDontShowAddExtension[] = "DontShowAddExtension";
 inline constexpr char kKeySaveLogAs[] = "SaveLogAs";
 // 0 switches the history of runs off, in both programs.
