@@ -126,6 +126,15 @@ std::vector<std::string> Session::RefuseJobs(const std::vector<Job>& jobs,
                                              const Recipient* recipient, const Refusal& refusal,
                                              KeyTransport transport)
 {
+    const Recipient* const one[] = {recipient};
+    return RefuseJobs(jobs, std::span<const Recipient* const>(one, recipient == nullptr ? 0 : 1),
+                      refusal, transport);
+}
+
+std::vector<std::string> Session::RefuseJobs(const std::vector<Job>& jobs,
+                                             std::span<const Recipient* const> recipients,
+                                             const Refusal& refusal, KeyTransport transport)
+{
     EncryptResult result;
     static_cast<Result&>(result) = refusal.result;
     std::vector<std::string> problems;
@@ -133,7 +142,7 @@ std::vector<std::string> Session::RefuseJobs(const std::vector<Job>& jobs,
         if (refusal.kind == RefusalKind::Target) {
             RemoveStaleTemporariesBeside(job.target); // what killed runs left there
         }
-        problems.push_back(m_recorder.Record(job, recipient, result, transport));
+        problems.push_back(m_recorder.Record(job, recipients, result, transport));
     }
     return problems;
 }

@@ -17,7 +17,29 @@ QString Details(const RecipientView& view)
     return lineEnd < 0 ? QString() : view.toolTip.mid(lineEnd);
 }
 
+QString NameOf(const Recipient& recipient)
+{
+    return recipient.subject.empty() ? LoadString(IDS_NO_NAME)
+                                     : QString::fromStdString(recipient.subject);
+}
+
 } // namespace
+
+void AddArchiveCopy(RecipientView& view, const Recipient* lead, const Recipient* copy,
+                    const RecipientView& copyView)
+{
+    const QString details = Details(view);
+    const QString named = QStringLiteral(" + arkivkopi: ") +
+                          (copy != nullptr ? NameOf(*copy) : QStringLiteral("kan ikke brukes"));
+    const QString leadName = lead != nullptr ? NameOf(*lead) : QString();
+    const qsizetype at = leadName.isEmpty() ? -1 : view.text.indexOf(leadName);
+    if (at < 0) {
+        view.text += named;
+    } else {
+        view.text.insert(at + leadName.size(), named);
+    }
+    view.toolTip = view.text + details + QStringLiteral("\n\nArkivkopi — ") + copyView.toolTip;
+}
 
 void ShowFixedByIt(RecipientView& view)
 {

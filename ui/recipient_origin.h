@@ -23,6 +23,12 @@ void ShowFixedByIt(RecipientView& view);
 void ShowEnforcementRefusal(RecipientView& view, const QString& refusal,
                             const std::string& englishMessage, bool neverRead);
 
+// Names the archive copy after the lead recipient's name ("Til: Banken ASA +
+// arkivkopi: Eget arkiv"), and the copy's own details in the tooltip. lead,
+// copy: the certificates as far as they could be used, else nullptr.
+void AddArchiveCopy(RecipientView& view, const Recipient* lead, const Recipient* copy,
+                    const RecipientView& copyView);
+
 // The line's chooser can be used only where the user may choose; otherwise
 // its tooltip says why. Call after each RecipientLine::SetText.
 void LockChooser(RecipientLine& line, bool userMayChoose);

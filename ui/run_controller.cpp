@@ -37,13 +37,17 @@ std::string Shown(const QString& path)
     return EscapeControlCharacters(path.toStdString());
 }
 
-// The certificate a run's record names: the first recipient's, when it was read.
-const Recipient* FirstRecipientRead(const RunPlan& plan)
+// The certificates the record of a run stopped before the engine names: each
+// one that was read, once.
+std::vector<const Recipient*> RecipientsRead(const RunPlan& plan)
 {
-    if (!plan.recipients || plan.recipients->empty() || !plan.recipients->front().usable()) {
-        return nullptr;
+    std::vector<const session::CheckedRecipient*> read;
+    for (const session::CheckedRecipient& recipient : *plan.recipients) {
+        if (recipient.usable()) {
+            read.push_back(&recipient);
+        }
     }
-    return &plan.recipients->front().recipient();
+    return session::DistinctRecipients(read);
 }
 
 const char kFailurePrefix[] = "Error: Failed to perform encryption. ";
@@ -216,7 +220,7 @@ void RunController::RefuseRun(const RunPlan& plan, const Result& refusal)
     static_cast<Result&>(result) = refusal;
     // Recorded here: no job ever starts.
     const std::vector<std::string> problems = m_session->RefuseJobs(
-        plan.jobs, FirstRecipientRead(plan),
+        plan.jobs, RecipientsRead(plan),
         session::Refusal{session::RefusalKind::NotAllowed, session::TargetCheck::Free, refusal},
         plan.keyTransport);
     AbandonChecks();
@@ -225,7 +229,7 @@ void RunController::RefuseRun(const RunPlan& plan, const Result& refusal)
 
 void RunController::RecordStopped(const RunPlan& plan, const session::Refusal& refusal)
 {
-    m_session->RefuseJobs(plan.jobs, FirstRecipientRead(plan), refusal, plan.keyTransport);
+    m_session->RefuseJobs(plan.jobs, RecipientsRead(plan), refusal, plan.keyTransport);
 }
 
 void RunController::StartJob(RunPlan plan)

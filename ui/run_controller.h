@@ -145,9 +145,16 @@ private:
     void FinishRun(const EncryptResult& result, const std::string& recordProblem);
     bool ReportFailure(const EncryptResult& result);
     void LogRememberProblems(const std::vector<std::string>& problems);
-    // The line for the recipient as the session checked it; warning: it
+    // Where the recipients come from: the choice, then the archive copy the
+    // settings add.
+    std::vector<RecipientSource> RecipientSources() const;
+    // The line for the recipients as the session checked them; warning: it
     // stands in the warning colour.
-    RecipientView LineView(const session::CheckedRecipient& recipient, bool& warning) const;
+    RecipientView LineView(const CheckedRecipients& recipients, bool& warning) const;
+    // One recipient's part of it: its text, origin, pin and enforcement (the
+    // lead recipient with the settings files passed over).
+    RecipientView RecipientPart(const session::CheckedRecipient& recipient, bool lead,
+                                bool& warning) const;
     // Says and records what the enforcement refuses of the run's choices;
     // false when it refuses them.
     bool ChoicesAllowed(const RunPlan& plan);

@@ -41,6 +41,12 @@ RecipientDecision DecisionOf(const session::CheckedRecipient& recipient,
     return decision;
 }
 
+// The certificate as far as it could be used; nullptr when not.
+const Recipient* ReadCertificate(const session::CheckedRecipient& recipient)
+{
+    return recipient.usable() ? &recipient.recipient() : nullptr;
+}
+
 // Puts problem in front of the line, and of the tooltip's first line.
 void PutFirst(RecipientView& view, const QString& problem)
 {
@@ -56,27 +62,41 @@ RecipientSource RunController::SourceOfChoice() const
     return {NativePath(m_certificateFile), NativePath(m_startDirectory), false};
 }
 
+std::vector<RecipientSource> RunController::RecipientSources() const
+{
+    std::vector<RecipientSource> sources{SourceOfChoice()};
+    // The organisation's own copy, checked for its own source and never waited on either.
+    if (std::optional<RecipientSource> archive = session::ArchiveSource(Setup())) {
+        archive->acceptPipe = false;
+        sources.push_back(*archive);
+    }
+    return sources;
+}
+
 void RunController::ReadRecipient()
 {
     // Checked once for the line and the run, so the two never disagree.
     m_checkedAt = QDateTime::currentSecsSinceEpoch();
     auto recipients = std::make_shared<CheckedRecipients>();
-    recipients->push_back(m_session->CheckRecipient(SourceOfChoice(), nullptr, m_checkedAt));
+    for (const RecipientSource& source : RecipientSources()) {
+        recipients->push_back(m_session->CheckRecipient(source, nullptr, m_checkedAt));
+    }
     m_recipients = recipients;
     bool warning = false;
-    const RecipientView view = LineView(recipients->front(), warning);
+    const RecipientView view = LineView(*recipients, warning);
     emit recipientShown(view.text, view.toolTip, warning);
 }
 
-RecipientView RunController::LineView(const session::CheckedRecipient& recipient,
-                                      bool& warning) const
+RecipientView RunController::RecipientPart(const session::CheckedRecipient& recipient, bool lead,
+                                           bool& warning) const
 {
     RecipientView view = ViewRecipient(recipient.load(), m_checkedAt);
     // A settings file passed over could have named another recipient.
-    AddSkippedSettings(view, m_profile.SkippedFiles());
+    if (lead) {
+        AddSkippedSettings(view, m_profile.SkippedFiles());
+    }
     warning = view.warning();
-    const Enforcement& enforcement = Setup().enforcement;
-    if (!enforcement.allowUserRecipient && recipient.usable()) {
+    if (!UserMayChooseRecipient() && recipient.usable()) {
         ShowFixedByIt(view);
     }
     const RecipientDecision decision = DecisionOf(recipient, Setup());
@@ -94,9 +114,22 @@ RecipientView RunController::LineView(const session::CheckedRecipient& recipient
                                refusal->result.message, !recipient.usable());
         warning = true;
     }
+    return view;
+}
+
+RecipientView RunController::LineView(const CheckedRecipients& recipients, bool& warning) const
+{
+    RecipientView view = RecipientPart(recipients.front(), true, warning);
+    for (std::size_t i = 1; i < recipients.size(); ++i) {
+        bool copyWarning = false;
+        const RecipientView copy = RecipientPart(recipients[i], false, copyWarning);
+        AddArchiveCopy(view, ReadCertificate(recipients.front()), ReadCertificate(recipients[i]),
+                       copy);
+        warning = warning || copyWarning;
+    }
     const session::RunChoices choices = Choices();
     const QString refusedChoice =
-        ChoicesRefusedLine(enforcement, choices.cipher, choices.keyTransport);
+        ChoicesRefusedLine(Setup().enforcement, choices.cipher, choices.keyTransport);
     if (!refusedChoice.isEmpty()) {
         PutFirst(view, refusedChoice + QStringLiteral(" — ") + view.text);
         warning = true;

@@ -5,6 +5,8 @@
 #include "scripted_seam.h"
 #include "ui_test_support.h"
 
+#include "history/history_file.h"
+#include "history/run_record.h"
 #include "res/strings.h"
 #include "tests/support/test_support.h"
 #include "ui/about_dialog.h"
@@ -14,6 +16,7 @@
 #include "ui/resource_text.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QTest>
 
@@ -217,24 +220,27 @@ TEST_F(CipherWindowTest, TheKeyTransportSettingChoosesHowTheKeyIsSentAndIsNamed)
         const char* name;
         std::optional<std::string> user;
         std::optional<std::string> admin;
-        const char* written; // as openssl names it
-        const char* shown;   // in the About box
-        const char* tip;     // the badge's tooltip
+        const char* written;  // as openssl names it
+        const char* shown;    // in the About box
+        const char* tip;      // the badge's tooltip
+        const char* recorded; // in the history
     } cases[] = {
         {"NoSetting", std::nullopt, std::nullopt, "rsaEncryption", "RSA PKCS #1 v1.5",
-         "Innholdet krypteres med DES-EDE3-CBC, nøkkelen med RSA."},
+         "Innholdet krypteres med DES-EDE3-CBC, nøkkelen med RSA.", "RSAES-PKCS1-v1_5"},
         {"UserOaep", "RSAES-OAEP", std::nullopt, "rsaesOaep", "RSA-OAEP",
-         "Innholdet krypteres med DES-EDE3-CBC, nøkkelen med RSA-OAEP."},
+         "Innholdet krypteres med DES-EDE3-CBC, nøkkelen med RSA-OAEP.", "RSAES-OAEP"},
         {"AdminOaepLowerCase", std::nullopt, "rsaes-oaep", "rsaesOaep", "RSA-OAEP",
-         "Innholdet krypteres med DES-EDE3-CBC, nøkkelen med RSA-OAEP."},
+         "Innholdet krypteres med DES-EDE3-CBC, nøkkelen med RSA-OAEP.", "RSAES-OAEP"},
         {"UserPkcs1OverAdminOaep", "RSAES-PKCS1-v1_5", "RSAES-OAEP", "rsaEncryption",
-         "RSA PKCS #1 v1.5", "Innholdet krypteres med DES-EDE3-CBC, nøkkelen med RSA."},
+         "RSA PKCS #1 v1.5", "Innholdet krypteres med DES-EDE3-CBC, nøkkelen med RSA.",
+         "RSAES-PKCS1-v1_5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
         fs::remove(Target());
+        QFile::remove(dir().filePath(QString::fromLatin1(kHistoryFileName)));
         Open(c.user, c.admin, "KeyTransport");
 
         EXPECT_EQ(Badge()->toolTip(), QString::fromUtf8(c.tip));
@@ -249,6 +255,10 @@ TEST_F(CipherWindowTest, TheKeyTransportSettingChoosesHowTheKeyIsSentAndIsNamed)
         EXPECT_TRUE(seam.boxes()[0].text.startsWith(u"Kryptering avsluttet."))
             << seam.boxes()[0].text.toStdString();
         EXPECT_EQ(KeyTransportOf(Target()), c.written);
+        const std::vector<std::string> lines =
+            ReadLatestHistoryLines(dir().path().toStdString(), 1);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(SplitHistoryLine(lines[0])[history_column::kKeyTransport], c.recorded);
         const Decrypted decrypted = DecryptWithOpenSsl(Target(), *s_recipient);
         EXPECT_TRUE(decrypted.ok) << decrypted.error;
         EXPECT_EQ(decrypted.bytes, m_plain);

@@ -94,6 +94,10 @@ public:
     // history line could not be written (empty when it was).
     std::vector<std::string> RefuseJobs(const std::vector<Job>& jobs, const Recipient* recipient,
                                         const Refusal& refusal, KeyTransport transport);
+    // The same for a run for several recipients (see DistinctRecipients).
+    std::vector<std::string> RefuseJobs(const std::vector<Job>& jobs,
+                                        std::span<const Recipient* const> recipients,
+                                        const Refusal& refusal, KeyTransport transport);
 
     // Runs the jobs for the recipient as it was checked (never read again)
     // with the answers, and records every job. What the administrator's
