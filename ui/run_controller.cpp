@@ -14,6 +14,7 @@
 #include "file_facts.h"
 #include "path_checks.h"
 #include "resource_text.h"
+#include "run_log_text.h"
 #include "ui/ui_seam.h"
 
 #include <QApplication>
@@ -204,6 +205,8 @@ StartOutcome RunController::CheckAndStart(bool recentPathsSaved)
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_log->LogMessage(LoadString(IDS_ENCRYPTING));
+    LogNaming(RunLine(QFileInfo(m_sourceFile).absoluteFilePath(),
+                      QFileInfo(m_targetFile).absoluteFilePath(), *plan.recipients));
     if (unnamed) {
         // Never another cipher or transport than the one asked for: the run
         // fails as the engine's would, and the target is not touched.
@@ -225,6 +228,20 @@ void RunController::RefuseRun(const RunPlan& plan, const Result& refusal)
         plan.keyTransport);
     AbandonChecks();
     FinishRun(result, problems.front());
+}
+
+void RunController::LogNaming(const QString& line)
+{
+    // Every character of the names escaped, line breaks too: a name cannot forge a line.
+    m_log->LogPrintable(QString::fromStdString(EscapeControlCharacters(line.toStdString())));
+}
+
+void RunController::LogNotStarted(const QString& line)
+{
+    // As at any start, the previous run's lines go.
+    m_log->BeginRunLog();
+    LogNaming(line);
+    m_log->EndRunLog();
 }
 
 void RunController::RecordStopped(const RunPlan& plan, const session::Refusal& refusal)
@@ -278,7 +295,11 @@ bool RunController::ConfirmReplacingTarget(RunPlan& plan)
     const QString question =
         Fill(IDS_TARGET_EXISTS, Shown(fullPath).c_str()) + ExistingFileLine(QFileInfo(fullPath));
     if (!AskYesNo(question, Answer::No)) {
-        RecordStopped(plan, *check.refusals.front());
+        // A box a stop signal closed is no one's answer: the window just goes.
+        if (!CloseRequested()) {
+            LogNotStarted(TargetNotStartedLine(fullPath));
+            RecordStopped(plan, *check.refusals.front());
+        }
         return false;
     }
     // Only the file under the name when the run begins is replaced.

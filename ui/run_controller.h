@@ -129,6 +129,10 @@ private:
     std::optional<session::Refusal> AskAboutRecipient(const session::CheckedRecipient& recipient,
                                                       session::Answers& answers);
     bool ConfirmReplacingTarget(RunPlan& plan);
+    // Logs a line that names files or certificates.
+    void LogNaming(const QString& line);
+    // Starts the log afresh with the one line of a run a Nei stopped.
+    void LogNotStarted(const QString& line);
     // Records a run that stopped before the engine.
     void RecordStopped(const RunPlan& plan, const session::Refusal& refusal);
     // The refusal of a run whose settings name no known content cipher or

@@ -8,6 +8,7 @@
 #include "enforcement_text.h"
 #include "recipient_change.h"
 #include "recipient_text.h"
+#include "run_log_text.h"
 #include "ui/ui_seam.h"
 
 #include <algorithm>
@@ -94,7 +95,11 @@ bool RunController::AnswerRecipientChecks(RunPlan& plan)
     for (const session::CheckedRecipient& recipient : *plan.recipients) {
         if (const std::optional<session::Refusal> refusal =
                 AskAboutRecipient(recipient, plan.answers)) {
-            RecordStopped(plan, *refusal);
+            // A box a stop signal closed is no one's answer: the window just goes.
+            if (!CloseRequested()) {
+                LogNotStarted(RecipientNotStartedLine(recipient, *refusal, m_checkedAt));
+                RecordStopped(plan, *refusal);
+            }
             return false;
         }
     }

@@ -10,11 +10,13 @@
 #include "history/run_record.h"
 #include "settings/known_recipients.h"
 #include "tests/support/test_support.h"
+#include "ui/log_list.h"
 #include "ui/recipient_line.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QRegularExpression>
 
 #include <string>
 #include <vector>
@@ -123,6 +125,15 @@ TEST_F(ArchiveCopyWindowTest, TheLineNamesBothAndEachKeyOpensTheFile)
         ASSERT_TRUE(back.ok) << back.error;
         EXPECT_EQ(back.bytes, "plain data");
     }
+    // The log names both after "Krypterer filen...".
+    const QString runLine = dialog().LogListBox()->item(2)->text();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("» til «%1», for Banken ASA \\(gyldig til "
+                                                  "[0-9.]+\\) og Eget arkiv \\(gyldig til "
+                                                  "[0-9.]+\\)\\.$")
+                                       .arg(QRegularExpression::escape(Q(Target()))))
+                    .match(runLine)
+                    .hasMatch())
+        << runLine.toStdString();
     const std::vector<std::string> record = LastRecord();
     ASSERT_EQ(record.size(), HistoryColumnNames().size());
     EXPECT_EQ(record[kResult], "ok");
