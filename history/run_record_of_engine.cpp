@@ -59,15 +59,6 @@ std::string WithoutFinalLineBreaks(std::string text)
 
 } // namespace
 
-RecordedEncryption EncryptLoaded(const SourceFile& source, const TargetFile& target,
-                                 const RecipientLoad& load, const EncryptOptions& options)
-{
-    RecordedEncryption run;
-    run.recipient = load.recipient;
-    run.result = EncryptForLoad(source, target, load, options);
-    return run;
-}
-
 RunRecord RecordOfRun(const char* program, const SourceFile& source, const TargetFile& target,
                       const Recipient* recipient, const EncryptResult& result)
 {

@@ -41,7 +41,7 @@ RecipientLoad RefusedLoad(const Refusal& refusal)
 
 CheckedRecipient::CheckedRecipient(const ProgramSetup& setup, const RecipientSource& source,
                                    const std::atomic<bool>* cancel, std::int64_t now)
-    : m_source(source), m_enforced(RecipientSourceRefusal(setup, source)),
+    : m_program(setup.program), m_source(source), m_enforced(RecipientSourceRefusal(setup, source)),
       m_load(m_enforced ? RefusedLoad(*m_enforced) : LoadRecipient(source, cancel)), m_now(now)
 {
     if (!usable()) {
@@ -116,27 +116,19 @@ std::optional<Refusal> CheckedRecipient::DecisionRefusal(bool acceptNew) const
     case RecipientVerdict::Changed:
         return RecipientRefusal(
             RefusalKind::RecipientChanged,
-            ChangedRecipientText(SourceText(), m_decision.remembered, m_identity));
+            ChangedRecipientText(m_program, SourceText(), m_decision.remembered, m_identity));
     case RecipientVerdict::CannotCompare:
         return RecipientRefusal(RefusalKind::CannotCompare,
-                                CannotCompareText(SourceText(), m_decision, m_identity));
+                                CannotCompareText(m_program, SourceText(), m_decision, m_identity));
     default:
         return RecipientRefusal(RefusalKind::FilesUnusable, UnusableText(m_decision));
     }
 }
 
-bool CheckedRecipient::Remember(std::string& warning) const
+bool CheckedRecipient::Remember(std::string& problem) const
 {
-    warning.clear();
-    if (!usable() || !m_hasSource) {
-        return true;
-    }
-    std::string problem;
-    if (m_store.Remember(m_sourceKey, m_identity, problem)) {
-        return true;
-    }
-    warning = "the recipient could not be remembered: " + problem + "\n";
-    return false;
+    problem.clear();
+    return !usable() || !m_hasSource || m_store.Remember(m_sourceKey, m_identity, problem);
 }
 
 std::string CheckedRecipient::SourceText() const

@@ -12,16 +12,23 @@ std::string Describe(const CertificateIdentity& certificate)
            GroupedFingerprint(certificate.fingerprint);
 }
 
+// How program takes a certificate that a person agreed to.
+std::string TakeNew(Program program)
+{
+    return program == Program::CommandLine ? "run again with --accept-new-recipient"
+                                           : "answer Ja when the window asks";
+}
+
 } // namespace
 
-std::string ChangedRecipientText(const std::string& sourceText, const KnownRecipient& remembered,
-                                 const CertificateIdentity& now)
+std::string ChangedRecipientText(Program program, const std::string& sourceText,
+                                 const KnownRecipient& remembered, const CertificateIdentity& now)
 {
     return "the recipient certificate of " + sourceText + " has changed; nothing was encrypted\n" +
            "  before: " + Describe(remembered.certificate) + " (first used " +
            remembered.firstSeen + ")\n" + "  now:    " + Describe(now) + "\n" +
-           "A bank renews its certificate now and then: if that is so, run again with "
-           "--accept-new-recipient. Otherwise the file may be going to someone else.\n";
+           "A bank renews its certificate now and then: if that is so, " + TakeNew(program) +
+           ". Otherwise the file may be going to someone else.\n";
 }
 
 std::string NotPinnedText(const std::string& path, const CertificateIdentity& now,
@@ -37,15 +44,15 @@ std::string NotPinnedText(const std::string& path, const CertificateIdentity& no
            "Ask your administrator which recipient to use.\n";
 }
 
-std::string CannotCompareText(const std::string& sourceText, const RecipientDecision& decision,
-                              const CertificateIdentity& now)
+std::string CannotCompareText(Program program, const std::string& sourceText,
+                              const RecipientDecision& decision, const CertificateIdentity& now)
 {
     return "the known recipients file " + decision.knownRecipientsFile + " has an entry for " +
            sourceText + " that cannot be read (line " +
            std::to_string(decision.unreadable.lineNumber) + "); nothing was encrypted\n" +
            "  line:   " + decision.unreadable.text + "\n" + "  now:    " + Describe(now) + "\n" +
-           "If this is the recipient's certificate, run again with --accept-new-recipient: it "
-           "then takes that line's place. Otherwise the file may be going to someone else.\n";
+           "If this is the recipient's certificate, " + TakeNew(program) +
+           ": it then takes that line's place. Otherwise the file may be going to someone else.\n";
 }
 
 std::string UnusableText(const RecipientDecision& decision)

@@ -18,10 +18,11 @@ bool JobsCheck::allFree() const
     return true;
 }
 
-Refusal TargetRefusal(const Job& job, TargetCheck check)
+Refusal TargetRefusal(Program program, const Job& job, TargetCheck check)
 {
-    return Refusal{RefusalKind::Target, check,
-                   Result{StatusOf(check), TargetRefusedText(job.source, job.target, check)}};
+    return Refusal{
+        RefusalKind::Target, check,
+        Result{StatusOf(check), TargetRefusedText(program, job.source, job.target, check)}};
 }
 
 std::vector<const Recipient*>
@@ -115,23 +116,35 @@ JobsCheck Session::CheckJobs(const std::vector<Job>& jobs, const Answers& answer
             check.questions.push_back({QuestionKind::ReplaceTarget, i});
         }
         if (target != TargetCheck::Free) {
-            check.refusals[i] = TargetRefusal(job, target);
+            check.refusals[i] = TargetRefusal(m_setup.program, job, target);
         }
     }
     return check;
 }
 
-void Session::RefuseJobs(const std::vector<Job>& jobs, const Recipient* recipient,
-                         const Refusal& refusal, KeyTransport transport)
+std::vector<std::string> Session::RefuseJobs(const std::vector<Job>& jobs,
+                                             const Recipient* recipient, const Refusal& refusal,
+                                             KeyTransport transport)
+{
+    const Recipient* const one[] = {recipient};
+    return RefuseJobs(jobs, std::span<const Recipient* const>(one, recipient == nullptr ? 0 : 1),
+                      refusal, transport);
+}
+
+std::vector<std::string> Session::RefuseJobs(const std::vector<Job>& jobs,
+                                             std::span<const Recipient* const> recipients,
+                                             const Refusal& refusal, KeyTransport transport)
 {
     EncryptResult result;
     static_cast<Result&>(result) = refusal.result;
+    std::vector<std::string> problems;
     for (const Job& job : jobs) {
         if (refusal.kind == RefusalKind::Target) {
             RemoveStaleTemporariesBeside(job.target); // what killed runs left there
         }
-        m_recorder.Record(job, recipient, result, transport);
+        problems.push_back(m_recorder.Record(job, recipients, result, transport));
     }
+    return problems;
 }
 
 RunSummary Session::RunUnusable(const std::vector<Job>& jobs, const Checked& recipients,

@@ -21,17 +21,18 @@ namespace parcelock::session {
 namespace {
 
 struct Work {
-    Work(const std::vector<Job>& jobsIn, std::vector<const Recipient*> recordedIn,
-         const Answers& answersIn, const RunControl& controlIn, RunRecorder& recorderIn,
-         std::vector<JobOutcome>& outcomesIn)
-        : jobs(jobsIn), recorded(std::move(recordedIn)), answers(answersIn), control(controlIn),
-          recorder(recorderIn), outcomes(outcomesIn)
+    Work(Program programIn, const std::vector<Job>& jobsIn,
+         std::vector<const Recipient*> recordedIn, const Answers& answersIn,
+         const RunControl& controlIn, RunRecorder& recorderIn, std::vector<JobOutcome>& outcomesIn)
+        : program(programIn), jobs(jobsIn), recorded(std::move(recordedIn)), answers(answersIn),
+          control(controlIn), recorder(recorderIn), outcomes(outcomesIn)
     {
         for (const Recipient* recipient : recorded) {
             recipients.push_back(*recipient);
         }
     }
 
+    const Program program;
     const std::vector<Job>& jobs;
     // One of each fingerprint: what each file is made for, and recorded with.
     const std::vector<const Recipient*> recorded;
@@ -89,7 +90,7 @@ void EncryptOne(Work& work, std::size_t index, JobOutcome& outcome)
     const TargetCheck check = CheckTarget(job.source, job.target, replace);
     if (check != TargetCheck::Free) {
         RemoveStaleTemporariesBeside(job.target); // what killed runs left there
-        const Refusal refusal = TargetRefusal(job, check);
+        const Refusal refusal = TargetRefusal(work.program, job, check);
         outcome.target = check;
         outcome.result = Failure(refusal.result.status, refusal.result.message);
         return;
@@ -106,8 +107,11 @@ void EncryptOne(Work& work, std::size_t index, JobOutcome& outcome)
     }
     if (refused != TargetCheck::Free) {
         // Something took the name while the run worked: as if it had been there at the start.
+        // The window keeps the engine's words, which name no option.
         outcome.target = refused;
-        outcome.result.message = TargetRefusedText(job.source, job.target, refused);
+        if (work.program == Program::CommandLine) {
+            outcome.result.message = TargetRefusedText(job.source, job.target, refused);
+        }
     }
 }
 
@@ -190,15 +194,18 @@ void HoldCheckedTargets(Work& work)
     }
 }
 
-// Each recipient for its own source; false when one could not be, with a
-// line each in warnings.
-bool RememberAll(const std::vector<const CheckedRecipient*>& recipients, std::string& warnings)
+// Each recipient for its own source; false when one could not be, with its
+// reason in summary.
+bool RememberAll(const std::vector<const CheckedRecipient*>& recipients, RunSummary& summary)
 {
     bool all = true;
     for (const CheckedRecipient* recipient : recipients) {
-        std::string warning;
-        all = recipient->Remember(warning) && all;
-        warnings += warning;
+        std::string problem;
+        if (!recipient->Remember(problem)) {
+            all = false;
+            summary.rememberWarning += "the recipient could not be remembered: " + problem + "\n";
+            summary.rememberProblems.push_back(problem);
+        }
     }
     return all;
 }
@@ -246,7 +253,8 @@ RunSummary Session::RunChecked(const std::vector<Job>& jobs, const Checked& reci
     }
     RunSummary summary;
     summary.outcomes.resize(jobs.size());
-    Work work(jobs, DistinctRecipients(recipients), answers, control, m_recorder, summary.outcomes);
+    Work work(m_setup.program, jobs, DistinctRecipients(recipients), answers, control, m_recorder,
+              summary.outcomes);
     HoldCheckedTargets(work);
     const unsigned workers = WorkerCount(control.jobs, jobs.size());
     // A single job decides for itself; with fewer workers than cores each
@@ -263,7 +271,7 @@ RunSummary Session::RunChecked(const std::vector<Job>& jobs, const Checked& reci
     }
     summary.succeeded = work.succeeded.load();
     if (summary.succeeded != 0) {
-        summary.remembered = RememberAll(recipients, summary.rememberWarning);
+        summary.remembered = RememberAll(recipients, summary);
     }
     return summary;
 }

@@ -110,6 +110,30 @@ std::string TargetRefusedText(const std::string& source, const std::string& targ
     return target + " already exists; use --force to replace it\n";
 }
 
+std::string TargetRefusedText(Program program, const std::string& source, const std::string& target,
+                              TargetCheck check)
+{
+    if (program == Program::CommandLine) {
+        return TargetRefusedText(source, target, check);
+    }
+    switch (check) {
+    case TargetCheck::SameFile:
+        return "The source file and the destination file are the same file " + target + ".\n";
+    case TargetCheck::Folder:
+        return target + " is a folder, not a file\n";
+    case TargetCheck::NotRegular:
+        return target + " is not a regular file\n";
+    case TargetCheck::Changed:
+        return "The destination file is no longer the one agreed to be replaced; it was left as "
+               "it is.\n";
+    case TargetCheck::Taken:
+    case TargetCheck::Appeared:
+    case TargetCheck::Free:
+        break;
+    }
+    return "The destination file exists and was not replaced.\n";
+}
+
 Status StatusOf(TargetCheck check)
 {
     switch (check) {

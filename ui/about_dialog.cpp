@@ -40,8 +40,9 @@ QLabel* CreatePicture(unsigned bitmapId, QWidget* parent)
 
 } // namespace
 
-AboutDialog::AboutDialog(QWidget* parent, QString cipherLine)
-    : QDialog(parent, kWindowFlags), m_cipherLine(std::move(cipherLine))
+AboutDialog::AboutDialog(QWidget* parent, QString cipherLine, QString keyTransportLine)
+    : QDialog(parent, kWindowFlags), m_cipherLine(std::move(cipherLine)),
+      m_keyTransportLine(std::move(keyTransportLine))
 {
     // The program's picture, the texts with the banner under them, and OK.
     auto* pictureColumn = new QVBoxLayout;
@@ -63,6 +64,9 @@ AboutDialog::AboutDialog(QWidget* parent, QString cipherLine)
     m_labelCipher = CreateText(this);
     m_labelCipher->setObjectName(QStringLiteral("cipherLabel"));
     texts->addWidget(m_labelCipher);
+    m_labelKeyTransport = CreateText(this);
+    m_labelKeyTransport->setObjectName(QStringLiteral("keyTransportLabel"));
+    texts->addWidget(m_labelKeyTransport);
     texts->addSpacing(fontMetrics().height());
     texts->addWidget(CreatePicture(IDB_BANNER, this));
     texts->addStretch(1);
@@ -93,6 +97,7 @@ void AboutDialog::showEvent(QShowEvent* event)
         m_labelNameVersion->setText(QStringLiteral("Parcelock 2025\nVersion 2.97"));
         m_labelCopyright->setText(QStringLiteral("Copyright © 2025 Parcelock"));
         m_labelCipher->setText(m_cipherLine);
+        m_labelKeyTransport->setText(m_keyTransportLine);
         // The texts set the box's size: centred over the owner at that size.
         layout()->activate();
         if (const QWidget* owner = parentWidget()) {

@@ -15,8 +15,10 @@ class AboutDialog : public QDialog {
 
 public:
     // Opens centred over `parent`, the main window. `cipherLine` names the
-    // content cipher the window encrypts with.
-    explicit AboutDialog(QWidget* parent = nullptr, QString cipherLine = {});
+    // content cipher the window encrypts with, `keyTransportLine` how the
+    // content key is sent.
+    explicit AboutDialog(QWidget* parent = nullptr, QString cipherLine = {},
+                         QString keyTransportLine = {});
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -25,7 +27,9 @@ private:
     QLabel* m_labelNameVersion = nullptr;
     QLabel* m_labelCopyright = nullptr;
     QLabel* m_labelCipher = nullptr;
+    QLabel* m_labelKeyTransport = nullptr;
     QString m_cipherLine;
+    QString m_keyTransportLine;
 };
 
 } // namespace parcelock

@@ -1,73 +1,68 @@
 #include "background_encryption.h"
 
-#include "engine/engine.h"
-#include "history/history_file.h"
-#include "history/run_record_of_engine.h"
-
 #include <QMetaObject>
 
+#include <span>
 #include <utility>
 
 namespace parcelock {
 
-EncryptionJob::EncryptionJob(EncryptionRequest request, QObject* parent)
-    : QObject(parent), m_request(std::move(request))
+EncryptionJob::EncryptionJob(session::Session& session, RunPlan plan, QObject* parent)
+    : QObject(parent), m_session(session), m_plan(std::move(plan))
 {}
 
 EncryptionJob::~EncryptionJob()
 {
     // Reports still queued for this job are dropped with it.
     m_cancel.store(true);
-    if (m_worker.joinable())
+    if (m_worker.joinable()) {
         m_worker.join();
+    }
 }
 
 void EncryptionJob::start()
 {
-    if (m_running || m_worker.joinable())
+    if (m_running || m_worker.joinable()) {
         return;
+    }
     m_running = true;
     m_worker = std::thread([this] {
-        const RecordedEncryption run = Work();
+        session::RunSummary summary = Work();
         // Queued after every progress report, so the job's thread sees them all first.
         QMetaObject::invokeMethod(
-            this, [this, run] { Finish(run); }, Qt::QueuedConnection);
+            this, [this, summary = std::move(summary)] { Finish(summary); }, Qt::QueuedConnection);
     });
 }
 
 void EncryptionJob::cancel()
 {
-    if (m_running)
+    if (m_running) {
         m_cancel.store(true);
+    }
 }
 
-RecordedEncryption EncryptionJob::Work()
+session::RunSummary EncryptionJob::Work()
 {
-    EncryptOptions options;
-    options.cancel = &m_cancel;
-    options.replace = m_request.replace;
-    options.agreed = m_request.agreed.get();
-    options.cipher = m_request.cipher;
-    options.progress = [this](std::uint64_t done, std::uint64_t total) {
+    session::RunControl control;
+    control.cipher = m_plan.cipher;
+    control.keyTransport = m_plan.keyTransport;
+    control.cancel = &m_cancel;
+    control.jobs = 1; // the window's run is one file; the engine decides on a second core
+    control.progress = [this](std::size_t, std::uint64_t done, std::uint64_t total) {
         QMetaObject::invokeMethod(
             this, [this, done, total] { emit progress(done, total); }, Qt::QueuedConnection);
     };
-    const SourceFile source{m_request.source};
-    const TargetFile target{m_request.destination};
-    RecordedEncryption run = EncryptLoaded(source, target, m_request.recipient, options);
-    if (m_request.history) {
-        const RunRecord record =
-            RecordOfRun(kProgramWindow, source, target, &run.recipient, run.result);
-        run.recorded = RecordRun(*m_request.history, record, run.recordProblem);
-    }
-    return run;
+    const CheckedRecipients none;
+    const CheckedRecipients& recipients = m_plan.recipients ? *m_plan.recipients : none;
+    return m_session.Run(m_plan.jobs, std::span<const session::CheckedRecipient>(recipients),
+                         m_plan.answers, control);
 }
 
-void EncryptionJob::Finish(const RecordedEncryption& run)
+void EncryptionJob::Finish(const session::RunSummary& summary)
 {
     m_worker.join(); // its last act was to queue this call
     m_running = false;
-    emit finished(run);
+    emit finished(summary);
 }
 
 } // namespace parcelock

@@ -32,19 +32,36 @@ QString ChoiceName(const ContentCipherChoice& choice)
 // The words under "Kryptert med" in the badge's artwork.
 constexpr char kBadgeWords[] = ">3DES / RSA<";
 
-QByteArray BadgeWords(const ContentCipherChoice& choice)
+// The key transport as the badge has room for it: PKCS #1 v1.5 is plain RSA.
+QByteArray BadgeTransport(const KeyTransportChoice& transport)
 {
-    if (!choice.kind)
-        return ">? / RSA<";
-    switch (*choice.kind) {
-    case ContentCipherKind::Aes256Cbc:
-        return ">AES-256 / RSA<";
-    case ContentCipherKind::Aes256Gcm:
-        return ">AES-GCM / RSA<";
-    case ContentCipherKind::TripleDesCbc:
-        break;
+    if (!transport.kind) {
+        return "?";
     }
-    return kBadgeWords;
+    return *transport.kind == KeyTransport::RsaOaep ? "OAEP" : "RSA";
+}
+
+QByteArray BadgeWords(const ContentCipherChoice& choice, const KeyTransportChoice& transport)
+{
+    QByteArray cipher = "3DES";
+    if (!choice.kind) {
+        cipher = "?";
+    } else if (*choice.kind == ContentCipherKind::Aes256Cbc) {
+        cipher = "AES-256";
+    } else if (*choice.kind == ContentCipherKind::Aes256Gcm) {
+        cipher = "AES-GCM";
+    }
+    const QByteArray words = cipher + " / " + BadgeTransport(transport);
+    // The artwork has room for "AES-256 / RSA" at its size; longer words are set smaller.
+    if (words.size() > 13) {
+        return R"(><tspan font-size="11">)" + words + "</tspan><";
+    }
+    return '>' + words + '<';
+}
+
+QString ShownValue(const std::string& value)
+{
+    return QString::fromStdString(EscapeControlCharacters(value));
 }
 
 } // namespace
@@ -69,17 +86,49 @@ std::string UnknownCipherMessage(const ContentCipherChoice& choice)
     return UnknownContentCipherText(choice) + "\n";
 }
 
-QString CipherBadgeTip(const ContentCipherChoice& choice)
+QString KeyTransportName(const KeyTransportChoice& choice)
 {
-    return Fill(IDS_CIPHER_BADGE_TIP, {ChoiceName(choice)});
+    if (!choice.kind) {
+        return QStringLiteral("«%1» (?)").arg(ShownValue(choice.value));
+    }
+    return *choice.kind == KeyTransport::RsaOaep ? QStringLiteral("RSA-OAEP")
+                                                 : QStringLiteral("RSA PKCS #1 v1.5");
 }
 
-QPixmap CipherBadge(const ContentCipherChoice& choice, QSize size)
+QString KeyTransportLine(const KeyTransportChoice& choice)
+{
+    return QStringLiteral("Nøkkeloverføring: %1").arg(KeyTransportName(choice));
+}
+
+QString UnknownKeyTransportProblem(const KeyTransportChoice& choice, const QString& recipient)
+{
+    return QStringLiteral(
+               "Ukjent nøkkeloverføring «%1» i KeyTransport (RSAES-OAEP eller RSAES-PKCS1-v1_5): %2")
+        .arg(ShownValue(choice.value), recipient);
+}
+
+std::string UnknownKeyTransportMessage(const KeyTransportChoice& choice)
+{
+    return UnknownKeyTransportText(choice) + "\n";
+}
+
+QString CipherBadgeTip(const ContentCipherChoice& choice, const KeyTransportChoice& transport)
+{
+    // The table's sentence names RSA PKCS #1 v1.5, the default, as the badge does: "RSA".
+    if (transport.kind == KeyTransport::RsaPkcs1v15) {
+        return Fill(IDS_CIPHER_BADGE_TIP, {ChoiceName(choice)});
+    }
+    return QStringLiteral("Innholdet krypteres med %1, nøkkelen med %2.")
+        .arg(ChoiceName(choice), KeyTransportName(transport));
+}
+
+QPixmap CipherBadge(const ContentCipherChoice& choice, const KeyTransportChoice& transport,
+                    QSize size)
 {
     QFile file(QStringLiteral(":/bitmaps/%1.svg").arg(IDB_CREDIT));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QSvgRenderer renderer(file.readAll().replace(kBadgeWords, BadgeWords(choice)));
+    QSvgRenderer renderer(file.readAll().replace(kBadgeWords, BadgeWords(choice, transport)));
     if (!renderer.isValid() || size.isEmpty())
         return {};
     // Fitted without distortion and centred, as LoadBitmapResource draws.

@@ -15,6 +15,7 @@
 #include "main_window_controls.h"
 #include "main_window_layout.h"
 #include "recipient_line.h"
+#include "recipient_origin.h"
 #include "resource_text.h"
 #include "target_name.h"
 #include "settings/settings_keys.h"
@@ -90,6 +91,9 @@ MainWindow::MainWindow(Profile& profile, QString logFolder, QWidget* parent)
 void MainWindow::ConnectRun()
 {
     connect(m_run, &RunController::recipientShown, m_recipientLine, &RecipientLine::SetText);
+    // After the line's own text: where IT fixes the recipient, its chooser is locked.
+    connect(m_run, &RunController::recipientShown, m_recipientLine,
+            [this] { LockChooser(*m_recipientLine, m_run->UserMayChooseRecipient()); });
     connect(m_run, &RunController::runningChanged, this, &MainWindow::SetRunning);
     connect(m_run, &RunController::progressed, m_runProgress, &QProgressBar::setValue);
     connect(m_run, &RunController::finished, this, &MainWindow::OnRunFinished);
@@ -268,7 +272,8 @@ void MainWindow::OnAbout()
 {
     if (IsRunning())
         return;
-    AboutDialog about(this, CipherLine(CipherChoice()));
+    AboutDialog about(this, CipherLine(CipherChoice()),
+                      KeyTransportLine(m_run->Setup().keyTransport));
     about.exec();
 }
 
@@ -277,9 +282,10 @@ void MainWindow::ShowCipherBadge()
     auto* badge = findChild<QLabel*>(QStringLiteral("creditPicture"));
     if (badge == nullptr)
         return;
-    badge->setPixmap(CipherBadge(CipherChoice(), badge->size()));
-    badge->setToolTip(CipherBadgeTip(CipherChoice()));
-    badge->setAccessibleName(CipherBadgeTip(CipherChoice()));
+    const KeyTransportChoice& transport = m_run->Setup().keyTransport;
+    badge->setPixmap(CipherBadge(CipherChoice(), transport, badge->size()));
+    badge->setToolTip(CipherBadgeTip(CipherChoice(), transport));
+    badge->setAccessibleName(CipherBadgeTip(CipherChoice(), transport));
 }
 
 void MainWindow::OnBrowseSource()

@@ -3,6 +3,7 @@
 
 #include "ui/main_window.h"
 
+#include "enforcement_text.h"
 #include "recipient_line.h"
 #include "resource_text.h"
 #include "run_controller.h"
@@ -20,8 +21,9 @@ void MainWindow::UpdateRecipientLine()
 
 void MainWindow::OnChooseRecipient()
 {
-    if (IsRunning())
+    if (IsRunning() || !m_run->UserMayChooseRecipient()) {
         return;
+    }
     FileDialogRequest request;
     request.kind = FileDialogKind::Open;
     request.title = LoadString(IDS_CHOOSE_RECIPIENT_TITLE);
@@ -37,28 +39,41 @@ void MainWindow::OnChooseRecipient()
 
 void MainWindow::OnUseStartFolderCertificate()
 {
-    if (!IsRunning())
+    if (!IsRunning() && m_run->UserMayChooseRecipient()) {
         m_run->UseStartFolderCertificate();
+    }
 }
 
 void MainWindow::OnUseDefaultRecipient()
 {
-    if (!IsRunning())
+    if (!IsRunning() && m_run->UserMayChooseRecipient()) {
         m_run->UseDefaultRecipient();
+    }
 }
 
 void MainWindow::AddRecipientActions(QMenu& menu)
 {
-    const QAction* choose = menu.addAction(LoadString(IDS_CHOOSE_RECIPIENT));
+    const bool mayChoose = m_run->UserMayChooseRecipient();
+    QAction* choose = menu.addAction(LoadString(IDS_CHOOSE_RECIPIENT));
+    choose->setEnabled(mayChoose);
     connect(choose, &QAction::triggered, this, &MainWindow::OnChooseRecipient);
     QAction* useStartFolder = menu.addAction(LoadString(IDS_USE_START_FOLDER_CERTIFICATE));
-    useStartFolder->setEnabled(!m_run->CertificateFile().isEmpty());
+    useStartFolder->setEnabled(mayChoose && !m_run->CertificateFile().isEmpty());
     connect(useStartFolder, &QAction::triggered, this, &MainWindow::OnUseStartFolderCertificate);
+    QList<QAction*> changing{choose, useStartFolder};
     // Offered only where an administrator has named a recipient for everyone.
     if (const std::optional<bool> differs = m_run->DefaultRecipientDiffers()) {
         QAction* useDefault = menu.addAction(LoadString(IDS_USE_DEFAULT_RECIPIENT));
-        useDefault->setEnabled(*differs);
+        useDefault->setEnabled(mayChoose && *differs);
         connect(useDefault, &QAction::triggered, this, &MainWindow::OnUseDefaultRecipient);
+        changing << useDefault;
+    }
+    // Where IT fixes the recipient, each item says why it cannot be used.
+    if (!mayChoose) {
+        menu.setToolTipsVisible(true);
+        for (QAction* action : changing) {
+            action->setToolTip(FixedRecipientTip());
+        }
     }
 }
 

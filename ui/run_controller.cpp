@@ -5,23 +5,24 @@
 
 #include "base/printable.h"
 #include "engine/engine.h"
-#include "history/run_record_of_engine.h"
+#include "history/history_file.h"
 #include "settings/profile.h"
-#include "settings/settings_keys.h"
 #include "activity_log.h"
-#include "background_encryption.h"
 #include "cipher_text.h"
 #include "elapsed_time.h"
 #include "failure_help.h"
 #include "file_facts.h"
 #include "path_checks.h"
 #include "resource_text.h"
+#include "run_log_text.h"
 #include "ui/ui_seam.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <utility>
 
 namespace parcelock {
 namespace {
@@ -37,20 +38,49 @@ std::string Shown(const QString& path)
     return EscapeControlCharacters(path.toStdString());
 }
 
+// The certificates the record of a run stopped before the engine names: each
+// one that was read, once.
+std::vector<const Recipient*> RecipientsRead(const RunPlan& plan)
+{
+    std::vector<const session::CheckedRecipient*> read;
+    for (const session::CheckedRecipient& recipient : *plan.recipients) {
+        if (recipient.usable()) {
+            read.push_back(&recipient);
+        }
+    }
+    return session::DistinctRecipients(read);
+}
+
 const char kFailurePrefix[] = "Error: Failed to perform encryption. ";
 const char kFailureSuffix[] = " Conversion could not be completed.";
 
 } // namespace
 
+session::ProgramSetup WindowSetup(const Profile& profile, const QString& logFolder,
+                                  const QString& startDirectory)
+{
+    SettingsLocation location;
+    location.userFile = profile.path();
+    location.defaultFiles = profile.defaultFiles();
+    location.logFolder = NativePath(logFolder);
+    location.perUser = profile.folder() == Profile::Folder::MakePrivate;
+    // The history lies beside the log mirror, whose folder the program made.
+    HistoryPlace history;
+    history.folder = location.logFolder;
+    history.enabled = HistoryEnabled(profile);
+    return session::OpenProgramSetup(session::Program::Window, location, std::move(history),
+                                     NativePath(startDirectory));
+}
+
 RunController::RunController(Profile& profile, QString logFolder, LogList* logList, QObject* parent)
     : QObject(parent), m_profile(profile), m_logFolder(std::move(logFolder)),
       m_startDirectory(QDir::currentPath() + u'/'),
-      m_certificateFile(
-          QString::fromStdString(profile.GetProfileString(kSettingsSection, kKeyCertificateFile))),
-      // Read as the command line reads it, an administrator's default included.
-      m_cipherChoice(ReadContentCipherSetting(profile)),
+      m_session(
+          std::make_unique<session::Session>(WindowSetup(profile, m_logFolder, m_startDirectory))),
+      // Where only the administrator's recipient may be used, the user's own is never read.
+      m_certificateFile(QString::fromStdString(m_session->setup().certificateSetting)),
       m_log(std::make_unique<ActivityLog>(logList)),
-      m_recipientLoad(std::make_unique<RecipientLoad>())
+      m_recipients(std::make_shared<const CheckedRecipients>())
 {
     m_log->PrepareActivityLog(m_logFolder);
 }
@@ -113,67 +143,128 @@ StartOutcome RunController::Start(bool recentPathsSaved)
     return outcome;
 }
 
+session::RunChoices RunController::Choices() const
+{
+    session::RunChoices choices;
+    if (CipherChoice().kind) {
+        choices.cipher = *CipherChoice().kind;
+    }
+    if (Setup().keyTransport.kind) {
+        choices.keyTransport = *Setup().keyTransport.kind;
+    }
+    return choices;
+}
+
+std::optional<Result> RunController::UnnamedChoice() const
+{
+    if (!CipherChoice().kind) {
+        return Result{Status::CipherUnavailable, UnknownCipherMessage(CipherChoice())};
+    }
+    if (!Setup().keyTransport.kind) {
+        return Result{Status::CipherUnavailable, UnknownKeyTransportMessage(Setup().keyTransport)};
+    }
+    return std::nullopt;
+}
+
+RunPlan RunController::PlanOfFields() const
+{
+    // The engine writes the name as typed, wildcards and all: the question is
+    // about that file, and only that one is replaced.
+    RunPlan plan;
+    plan.jobs = {{NativePath(m_sourceFile), NativePath(m_targetFile)}};
+    plan.recipients = m_recipients;
+    const session::RunChoices choices = Choices();
+    plan.cipher = choices.cipher;
+    plan.keyTransport = choices.keyTransport;
+    return plan;
+}
+
 StartOutcome RunController::CheckAndStart(bool recentPathsSaved)
 {
     if (!FindFirstMatch(NativePath(m_sourceFile))) {
         Tell(Fill(IDS_SOURCE_NOT_FOUND, Shown(m_sourceFile).c_str()));
         return StartOutcome::SourceRefused;
     }
-    // The engine writes the name as typed, wildcards and all: ask about that file,
-    // and replace only that one.
-    EncryptionRequest request;
-    request.source = NativePath(m_sourceFile);
-    request.destination = NativePath(m_targetFile);
+    RunPlan plan = PlanOfFields();
     // What refuses the run anyway is asked or said before the target's
     // question, so a Ja there is never followed by a refusal.
-    if (!ConfirmRecipientDates() || !ConfirmRecipientChange() || CloseRequested())
+    if (!ChoicesAllowed(plan) || !AnswerRecipientChecks(plan) || CloseRequested()) {
         return StartOutcome::Stopped;
-    if (m_cipherChoice.kind && !ConfirmReplacingTarget(request))
+    }
+    const std::optional<Result> unnamed = UnnamedChoice();
+    if (!unnamed && !ConfirmReplacingTarget(plan)) {
         return StartOutcome::Stopped;
+    }
 
     m_log->BeginRunLog();
     m_log->LogMessage(LoadString(IDS_RUN_STARTED));
-    if (!recentPathsSaved)
+    if (!recentPathsSaved) {
         m_log->LogMessage(LoadString(IDS_RECENT_NOT_SAVED));
+    }
     m_runStartTick = TickCount();
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_log->LogMessage(LoadString(IDS_ENCRYPTING));
-    if (!m_cipherChoice.kind) {
-        // Never another cipher than the one asked for: the run fails as the
-        // engine's would, and the target is not touched.
-        RecordedEncryption refused;
-        refused.result.status = Status::CipherUnavailable;
-        refused.result.message = UnknownCipherMessage(m_cipherChoice);
-        if (m_recipientLoad->result.ok())
-            refused.recipient = m_recipientLoad->recipient;
-        AbandonChecks();
-        FinishRun(refused);
+    LogNaming(RunLine(QFileInfo(m_sourceFile).absoluteFilePath(),
+                      QFileInfo(m_targetFile).absoluteFilePath(), *plan.recipients));
+    if (unnamed) {
+        // Never another cipher or transport than the one asked for: the run
+        // fails as the engine's would, and the target is not touched.
+        RefuseRun(plan, *unnamed);
         return StartOutcome::Started;
     }
-    StartJob(std::move(request));
+    StartJob(std::move(plan));
     return StartOutcome::Started;
 }
 
-void RunController::StartJob(EncryptionRequest request)
+void RunController::RefuseRun(const RunPlan& plan, const Result& refusal)
+{
+    EncryptResult result;
+    static_cast<Result&>(result) = refusal;
+    // Recorded here: no job ever starts.
+    const std::vector<std::string> problems = m_session->RefuseJobs(
+        plan.jobs, RecipientsRead(plan),
+        session::Refusal{session::RefusalKind::NotAllowed, session::TargetCheck::Free, refusal},
+        plan.keyTransport);
+    AbandonChecks();
+    FinishRun(result, problems.front());
+}
+
+void RunController::LogNaming(const QString& line)
+{
+    // Every character of the names escaped, line breaks too: a name cannot forge a line.
+    m_log->LogPrintable(QString::fromStdString(EscapeControlCharacters(line.toStdString())));
+}
+
+void RunController::LogNotStarted(const QString& line)
+{
+    // As at any start, the previous run's lines go.
+    m_log->BeginRunLog();
+    LogNaming(line);
+    m_log->EndRunLog();
+}
+
+void RunController::RecordStopped(const RunPlan& plan, const session::Refusal& refusal)
+{
+    m_session->RefuseJobs(plan.jobs, RecipientsRead(plan), refusal, plan.keyTransport);
+}
+
+void RunController::StartJob(RunPlan plan)
 {
     // The engine reads the user's source and replaces the target only with a
     // complete message, so plain bytes never stand under the target's name, and
-    // a failed or cancelled run leaves the target as it was.
+    // a failed or cancelled run leaves the target as it was. The recipients
+    // checked and shown are the ones used, never a second read of their files;
+    // one that could not be used fails the run with its reason.
     m_state = RunState::Running;
     emit runningChanged(true);
-    // The certificate checked and shown is the one used, never a second read
-    // of its file; one that could not be used fails the run with its reason.
-    request.recipient = *m_recipientLoad;
-    request.cipher = *m_cipherChoice.kind;
-    request.history = RunHistoryPlace();
-    m_job = std::make_unique<EncryptionJob>(std::move(request));
+    m_job = std::make_unique<EncryptionJob>(*m_session, std::move(plan));
     connect(m_job.get(), &EncryptionJob::progress, this, &RunController::OnProgress);
     connect(m_job.get(), &EncryptionJob::finished, this, &RunController::OnJobFinished);
     m_job->start();
 }
 
-void RunController::OnJobFinished(const RecordedEncryption& run)
+void RunController::OnJobFinished(const session::RunSummary& summary)
 {
     // Called from the job's own signal: it goes once that has returned.
     m_job.release()->deleteLater();
@@ -181,7 +272,9 @@ void RunController::OnJobFinished(const RecordedEncryption& run)
         m_state = RunState::Idle;
     }
     emit runningChanged(false);
-    FinishRun(run);
+    LogRememberProblems(summary.rememberProblems);
+    const session::JobOutcome& outcome = summary.outcomes.front();
+    FinishRun(outcome.result, outcome.recordProblem);
 }
 
 void RunController::OnProgress(std::uint64_t done, std::uint64_t total)
@@ -190,30 +283,34 @@ void RunController::OnProgress(std::uint64_t done, std::uint64_t total)
     emit progressed(static_cast<int>(share));
 }
 
-bool RunController::ConfirmReplacingTarget(EncryptionRequest& request)
+bool RunController::ConfirmReplacingTarget(RunPlan& plan)
 {
-    const auto existing = FindLiteralPath(NativePath(m_targetFile));
-    if (!existing)
-        return true;
-    const QString fullPath = QFile::decodeName(existing->c_str());
-    auto asked = std::make_shared<const AgreedTarget>(*existing);
+    const session::JobsCheck check = m_session->CheckJobs(plan.jobs, plan.answers);
+    if (check.questions.empty()) {
+        return true; // free, or refused by the run itself with the engine's status
+    }
+    const std::optional<std::string> existing = FindLiteralPath(plan.jobs.front().target);
+    const QString fullPath = QFile::decodeName(existing.value_or(plan.jobs.front().target).c_str());
     // Nei is the default: a stray Enter must not replace yesterday's file.
     const QString question =
         Fill(IDS_TARGET_EXISTS, Shown(fullPath).c_str()) + ExistingFileLine(QFileInfo(fullPath));
-    if (!AskYesNo(question, Answer::No))
+    if (!AskYesNo(question, Answer::No)) {
+        // A box a stop signal closed is no one's answer: the window just goes.
+        if (!CloseRequested()) {
+            LogNotStarted(TargetNotStartedLine(fullPath));
+            RecordStopped(plan, *check.refusals.front());
+        }
         return false;
-    request.replace = ReplacePolicy::Expected;
-    request.agreed = std::move(asked);
+    }
+    // Only the file under the name when the run begins is replaced.
+    plan.answers.replace = session::Replace::AsChecked;
     return !CloseRequested();
 }
 
-void RunController::FinishRun(const RecordedEncryption& run)
+void RunController::FinishRun(const EncryptResult& result, const std::string& recordProblem)
 {
     // The run's own time: the clock stops before any box is shown.
     const std::string elapsed = FormatElapsedTime(TickCount() - m_runStartTick);
-    const EncryptResult& result = run.result;
-    RecordRecipientAfterRun(run);
-
     bool chooseRecipient = false;
     QString summary;
     switch (result.status) {
@@ -230,7 +327,10 @@ void RunController::FinishRun(const RecordedEncryption& run)
         summary = Fill(IDS_RUN_ABORTED, 1, elapsed.c_str());
         break;
     }
-    RecordRunInHistory(run);
+    if (!recordProblem.empty()) {
+        m_log->LogMessage(QStringLiteral("Historikken ble ikke oppdatert: %1")
+                              .arg(QString::fromStdString(recordProblem)));
+    }
     m_log->LogMessage(summary);
     QApplication::restoreOverrideCursor();
     m_log->EndRunLog();
@@ -245,14 +345,16 @@ bool RunController::ReportFailure(const EncryptResult& result)
                             QString::fromStdString(EscapeMessageLine(result.message)) +
                             kFailureSuffix;
     m_log->LogPrintable(failure);
-    if (CloseRequested()) // a window about to close shows no more boxes
+    if (CloseRequested()) { // a window about to close shows no more boxes
         return false;
+    }
     const FailureHelp help = HelpFor(result.status, m_certificateFile.isEmpty());
     Prompt prompt;
     prompt.text = LoadString(help.sentence);
     prompt.detail = failure;
-    if (help.offersChooser)
+    if (help.offersChooser && UserMayChooseRecipient()) {
         prompt.extraButton = LoadString(IDS_CHOOSE_RECIPIENT);
+    }
     return ShowPrompt(std::move(prompt)) == Answer::Extra;
 }
 

@@ -1,11 +1,14 @@
 #pragma once
-// The encryption run of the main window: the checks and questions before it,
-// the job that encrypts, the log lines and the history after it, and the
-// recipient certificate the run encrypts for. The window owns the widgets and
-// tells the controller what the fields hold.
+// The encryption run of the main window over the session: the checks and
+// questions before it, the job that runs it, and the log lines after it. The
+// session checks the recipient the line shows, runs the job for it, records
+// the history line and remembers the recipient. The window owns the widgets
+// and tells the controller what the fields hold.
 
-#include "settings/content_cipher_setting.h"
-#include "settings/recipient_trust.h"
+#include "background_encryption.h"
+#include "recipient_text.h"
+#include "session/enforced_choices.h"
+#include "session/program_setup.h"
 
 #include <QObject>
 #include <QString>
@@ -18,15 +21,8 @@
 namespace parcelock {
 
 class ActivityLog;
-class EncryptionJob;
 class LogList;
 class Profile;
-class Recipient;
-struct EncryptionRequest;
-struct EncryptResult;
-struct HistoryPlace;
-struct RecipientLoad;
-struct RecordedEncryption;
 
 // The two path fields of the window, for a check that points at one.
 enum class PathField { Source, Target };
@@ -45,19 +41,31 @@ enum class RunState {
 // of what a field holds (the window then puts the focus there).
 enum class StartOutcome { Started, Stopped, SourceRefused, TargetRefused };
 
+// The settings and history place of the window's session: the profile's files,
+// the history beside the log mirror.
+session::ProgramSetup WindowSetup(const Profile& profile, const QString& logFolder,
+                                  const QString& startDirectory);
+
 class RunController : public QObject {
     Q_OBJECT
 
 public:
-    // `logFolder`: where the log mirror and the history lie. Records the current
-    // directory and reads "CertificateFile" and "ContentCipher".
+    // `logFolder`: where the log mirror and the history lie. Records the
+    // current directory and opens the session's setup from the profile.
     RunController(Profile& profile, QString logFolder, LogList* logList, QObject* parent = nullptr);
     ~RunController() override;
 
     ActivityLog& Log() const { return *m_log; }
     const QString& LogFolder() const { return m_logFolder; }
+    // What the settings gave at construction: the cipher, the key transport,
+    // the enforcement.
+    const session::ProgramSetup& Setup() const { return m_session->setup(); }
     // ContentCipher as read at construction: the cipher runs encrypt with.
-    const ContentCipherChoice& CipherChoice() const { return m_cipherChoice; }
+    const ContentCipherChoice& CipherChoice() const { return Setup().cipher; }
+    // The content cipher and key transport the window's runs use.
+    session::RunChoices Choices() const;
+    // False where the administrator allows only the recipient IT has fixed.
+    bool UserMayChooseRecipient() const { return Setup().enforcement.allowUserRecipient; }
     // "CertificateFile" as last read or chosen; empty: the start folder's ".cer".
     const QString& CertificateFile() const { return m_certificateFile; }
     // The current directory at construction, with '/'.
@@ -87,9 +95,10 @@ public:
     // Cancels the run and marks the window to close once it has stopped.
     void RequestClose();
 
-    // Reads the recipient certificate as a run would and emits recipientShown.
+    // Checks the recipient certificate as a run would and emits recipientShown;
+    // the next run uses the certificate as checked here.
     void ReadRecipient();
-    // The user chose `path` as the certificate file: stored, read and remembered.
+    // The user chose `path` as the certificate file: stored, checked and remembered.
     void ChooseCertificate(const QString& path);
     // Forgets the chosen file: runs take the start folder's ".cer" again.
     void UseStartFolderCertificate();
@@ -112,29 +121,54 @@ signals:
 
 private:
     StartOutcome CheckAndStart(bool recentPathsSaved);
-    bool ConfirmRecipientDates();
-    bool ConfirmRecipientChange();
-    bool ConfirmReplacingTarget(EncryptionRequest& request);
-    void StartJob(EncryptionRequest request);
-    void OnJobFinished(const RecordedEncryption& run);
+    // The refusals and questions about the recipients; false: the run stops,
+    // recorded. plan.answers holds the answers given.
+    bool AnswerRecipientChecks(RunPlan& plan);
+    // The questions about one recipient: its dates, then a change of its
+    // certificate. The refusal a Nei leaves; nothing when every answer was Ja.
+    std::optional<session::Refusal> AskAboutRecipient(const session::CheckedRecipient& recipient,
+                                                      session::Answers& answers);
+    bool ConfirmReplacingTarget(RunPlan& plan);
+    // Logs a line that names files or certificates.
+    void LogNaming(const QString& line);
+    // Starts the log afresh with the one line of a run a Nei stopped.
+    void LogNotStarted(const QString& line);
+    // Records a run that stopped before the engine.
+    void RecordStopped(const RunPlan& plan, const session::Refusal& refusal);
+    // The refusal of a run whose settings name no known content cipher or
+    // key transport; nothing when both are named.
+    std::optional<Result> UnnamedChoice() const;
+    // A plan for the fields and the recipients the line shows.
+    RunPlan PlanOfFields() const;
+    void StartJob(RunPlan plan);
+    // A run that the settings refuse before any job: logged, recorded and reported.
+    void RefuseRun(const RunPlan& plan, const Result& refusal);
+    void OnJobFinished(const session::RunSummary& summary);
     void OnProgress(std::uint64_t done, std::uint64_t total);
     // Logs and reports how the run ended, with the time from the start.
-    void FinishRun(const RecordedEncryption& run);
+    void FinishRun(const EncryptResult& result, const std::string& recordProblem);
     bool ReportFailure(const EncryptResult& result);
-    // Remembers the certificate the line shows for its source. false: it could
-    // not be, and problem says why.
-    bool RememberRecipient(const Recipient& recipient, QString& problem);
-    KnownRecipients KnownRecipientStore() const;
-    std::string RecipientSourceKey() const;
-    void RecordRecipientAfterRun(const RecordedEncryption& run);
-    void RecordRunInHistory(const RecordedEncryption& run);
-    HistoryPlace RunHistoryPlace() const;
+    void LogRememberProblems(const std::vector<std::string>& problems);
+    // Where the recipients come from: the choice, then the archive copy the
+    // settings add.
+    std::vector<RecipientSource> RecipientSources() const;
+    // The line for the recipients as the session checked them; warning: it
+    // stands in the warning colour.
+    RecipientView LineView(const CheckedRecipients& recipients, bool& warning) const;
+    // One recipient's part of it: its text, origin, pin and enforcement (the
+    // lead recipient with the settings files passed over).
+    RecipientView RecipientPart(const session::CheckedRecipient& recipient, bool lead,
+                                bool& warning) const;
+    // Says and records what the enforcement refuses of the run's choices;
+    // false when it refuses them.
+    bool ChoicesAllowed(const RunPlan& plan);
+    RecipientSource SourceOfChoice() const;
 
     Profile& m_profile;
     QString m_logFolder;
     QString m_startDirectory;
+    std::unique_ptr<session::Session> m_session;
     QString m_certificateFile;
-    ContentCipherChoice m_cipherChoice; // read once, at construction
     std::unique_ptr<ActivityLog> m_log;
     QString m_sourceFile;
     QString m_targetFile;
@@ -142,12 +176,10 @@ private:
     // The run under way; gone once it has finished.
     std::unique_ptr<EncryptionJob> m_job;
     std::uint32_t m_runStartTick = 0;
-    QString m_datesQuestion; // asked before a run; empty when the dates are right
-    // The certificate as the line shows it, which a run then encrypts for: the
-    // one checked is the one used.
-    std::unique_ptr<RecipientLoad> m_recipientLoad;
-    RecipientDecision m_recipientDecision; // for m_recipientLoad's certificate
-    QString m_recipientProblem;            // a known recipients failure, logged by the next run
+    // The recipients as the line shows them, which a run then encrypts for:
+    // the one checked is the one used. Shared with a job under way.
+    std::shared_ptr<const CheckedRecipients> m_recipients;
+    std::int64_t m_checkedAt = 0; // when they were checked, seconds since the epoch
 };
 
 } // namespace parcelock

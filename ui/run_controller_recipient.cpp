@@ -1,19 +1,18 @@
-// The recipient certificate in the main window: the line that names it, choosing
-// another file, and the question before a run when its dates are wrong.
+// The recipient certificate in the main window: checked by the session for the
+// line that names it, and choosing another file.
 
 #include "run_controller.h"
 
 #include "engine/engine.h"
-#include "history/run_record_of_engine.h"
 #include "settings/profile.h"
-#include "settings/recipient_identity.h"
 #include "settings/settings_keys.h"
 #include "activity_log.h"
 #include "cipher_text.h"
+#include "enforcement_text.h"
 #include "recipient_change.h"
+#include "recipient_origin.h"
 #include "recipient_text.h"
 #include "resource_text.h"
-#include "ui/ui_seam.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -28,116 +27,130 @@ std::string NativePath(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
+// What the check found about the pin and the files it needs; without a
+// certificate, the files of defaults that could not be used all the same.
+RecipientDecision DecisionOf(const session::CheckedRecipient& recipient,
+                             const session::ProgramSetup& setup)
+{
+    RecipientDecision decision = recipient.decision();
+    if (!recipient.usable() && !setup.unusableDefaults.empty()) {
+        // Whatever certificate comes next, it could not be checked.
+        decision.verdict = RecipientVerdict::Unusable;
+        decision.problem = UnusableDefaultsText(setup.unusableDefaults);
+    }
+    return decision;
+}
+
+// The certificate as far as it could be used; nullptr when not.
+const Recipient* ReadCertificate(const session::CheckedRecipient& recipient)
+{
+    return recipient.usable() ? &recipient.recipient() : nullptr;
+}
+
+// Puts problem in front of the line, and of the tooltip's first line.
+void PutFirst(RecipientView& view, const QString& problem)
+{
+    view.text = problem;
+    view.toolTip = view.text + view.toolTip.mid(view.toolTip.indexOf(u'\n'));
+}
+
 } // namespace
+
+RecipientSource RunController::SourceOfChoice() const
+{
+    // Never waits on a pipe: the window must stay alive whatever stands there.
+    return {NativePath(m_certificateFile), NativePath(m_startDirectory), false};
+}
+
+std::vector<RecipientSource> RunController::RecipientSources() const
+{
+    std::vector<RecipientSource> sources{SourceOfChoice()};
+    // The organisation's own copy, checked for its own source and never waited on either.
+    if (std::optional<RecipientSource> archive = session::ArchiveSource(Setup())) {
+        archive->acceptPipe = false;
+        sources.push_back(*archive);
+    }
+    return sources;
+}
 
 void RunController::ReadRecipient()
 {
-    // The same two arguments as the run, so the line and the run never disagree.
-    // Never waits on a pipe: the window must stay alive whatever stands there.
-    *m_recipientLoad =
-        LoadRecipient({NativePath(m_certificateFile), NativePath(m_startDirectory), false});
-    RecipientView view = ViewRecipient(*m_recipientLoad, QDateTime::currentSecsSinceEpoch());
-    // A settings file passed over could have named another recipient.
-    AddSkippedSettings(view, m_profile.SkippedFiles());
-    m_recipientDecision = {};
-    bool warning = view.warning();
-    const RecipientPin pin = ReadRecipientPin(m_profile.defaultFiles());
-    if (m_recipientLoad->result.ok()) {
-        m_recipientDecision = DecideRecipient(KnownRecipientStore(), pin, RecipientSourceKey(),
-                                              m_recipientLoad->recipient.fingerprintSha256);
-    } else if (!pin.unusable.empty()) {
-        // Whatever certificate comes next, it could not be checked.
-        m_recipientDecision.verdict = RecipientVerdict::Unusable;
-        m_recipientDecision.problem = UnusableDefaultsText(pin.unusable);
+    // Checked once for the line and the run, so the two never disagree.
+    m_checkedAt = QDateTime::currentSecsSinceEpoch();
+    auto recipients = std::make_shared<CheckedRecipients>();
+    for (const RecipientSource& source : RecipientSources()) {
+        recipients->push_back(m_session->CheckRecipient(source, nullptr, m_checkedAt));
     }
-    if (m_recipientDecision.verdict == RecipientVerdict::NotPinned) {
-        view.text = Fill(IDS_RECIPIENT_NOT_ALLOWED, view.text);
-        view.toolTip = view.text + view.toolTip.mid(view.toolTip.indexOf(u'\n'));
-        warning = true;
-    } else if (m_recipientDecision.verdict == RecipientVerdict::Unusable) {
-        view.text = Fill(IDS_RECIPIENT_UNCHECKABLE_LINE,
-                         ProblemLines(m_recipientDecision.problem).replace(u'\n', u' ')) +
-                    QStringLiteral(" — ") + view.text;
-        view.toolTip = view.text + view.toolTip.mid(view.toolTip.indexOf(u'\n'));
-        warning = true;
-    }
-    if (!m_cipherChoice.kind) {
-        // No run can encrypt: the line says why before anything else.
-        view.text = UnknownCipherProblem(m_cipherChoice, view.text);
-        view.toolTip = view.text + view.toolTip.mid(view.toolTip.indexOf(u'\n'));
-        warning = true;
-    }
+    m_recipients = recipients;
+    bool warning = false;
+    const RecipientView view = LineView(*recipients, warning);
     emit recipientShown(view.text, view.toolTip, warning);
-    m_datesQuestion = view.question;
 }
 
-KnownRecipients RunController::KnownRecipientStore() const
+RecipientView RunController::RecipientPart(const session::CheckedRecipient& recipient, bool lead,
+                                           bool& warning) const
 {
-    return KnownRecipients::BesideSettings(m_profile.path(),
-                                           m_profile.folder() == Profile::Folder::MakePrivate
-                                               ? KnownRecipients::Folder::MakePrivate
-                                               : KnownRecipients::Folder::Existing);
-}
-
-std::string RunController::RecipientSourceKey() const
-{
-    const std::string start = NativePath(m_startDirectory);
-    return m_certificateFile.isEmpty() ? DiscoverySourceKey(start, "/")
-                                       : NamedSourceKey(NativePath(m_certificateFile), start);
-}
-
-bool RunController::RememberRecipient(const Recipient& recipient, QString& problem)
-{
-    std::string why;
-    if (KnownRecipientStore().Remember(RecipientSourceKey(), IdentityOf(recipient), why)) {
-        m_recipientDecision.verdict = RecipientVerdict::Same;
-        return true;
+    RecipientView view = ViewRecipient(recipient.load(), m_checkedAt);
+    // A settings file passed over could have named another recipient.
+    if (lead) {
+        AddSkippedSettings(view, m_profile.SkippedFiles());
     }
-    problem = Fill(IDS_RECIPIENT_NOT_REMEMBERED, QString::fromStdString(why));
-    return false;
+    warning = view.warning();
+    if (!UserMayChooseRecipient() && recipient.usable()) {
+        ShowFixedByIt(view);
+    }
+    const RecipientDecision decision = DecisionOf(recipient, Setup());
+    if (decision.verdict == RecipientVerdict::NotPinned) {
+        PutFirst(view, Fill(IDS_RECIPIENT_NOT_ALLOWED, view.text));
+        warning = true;
+    } else if (decision.verdict == RecipientVerdict::Unusable) {
+        PutFirst(view, Fill(IDS_RECIPIENT_UNCHECKABLE_LINE,
+                            ProblemLines(decision.problem).replace(u'\n', u' ')) +
+                           QStringLiteral(" — ") + view.text);
+        warning = true;
+    }
+    if (const std::optional<session::Refusal>& refusal = recipient.enforced()) {
+        ShowEnforcementRefusal(view, RecipientRefusedLine(*refusal, Setup(), recipient.recipient()),
+                               refusal->result.message, !recipient.usable());
+        warning = true;
+    }
+    return view;
 }
 
-bool RunController::ConfirmRecipientChange()
+RecipientView RunController::LineView(const CheckedRecipients& recipients, bool& warning) const
 {
-    // A file the check needs that cannot be used stops every run.
-    if (m_recipientDecision.verdict == RecipientVerdict::Unusable) {
-        Tell(UncheckableMessage(m_recipientDecision), QMessageBox::Critical);
-        return false;
+    RecipientView view = RecipientPart(recipients.front(), true, warning);
+    for (std::size_t i = 1; i < recipients.size(); ++i) {
+        bool copyWarning = false;
+        const RecipientView copy = RecipientPart(recipients[i], false, copyWarning);
+        AddArchiveCopy(view, ReadCertificate(recipients.front()), ReadCertificate(recipients[i]),
+                       copy);
+        warning = warning || copyWarning;
     }
-    // A certificate that could not be loaded has nothing to compare: the run
-    // fails with the load's reason and is never encrypted for another one.
-    if (!m_recipientLoad->result.ok() || m_recipientDecision.mayRun())
-        return true;
-    const CertificateIdentity now = IdentityOf(m_recipientLoad->recipient);
-    if (!m_recipientDecision.needsYes()) {
-        Tell(NotPinnedMessage(now, m_recipientDecision.pin), QMessageBox::Critical);
-        return false;
+    const session::RunChoices choices = Choices();
+    const QString refusedChoice =
+        ChoicesRefusedLine(Setup().enforcement, choices.cipher, choices.keyTransport);
+    if (!refusedChoice.isEmpty()) {
+        PutFirst(view, refusedChoice + QStringLiteral(" — ") + view.text);
+        warning = true;
     }
-    const QString question =
-        m_recipientDecision.verdict == RecipientVerdict::Changed
-            ? ChangedRecipientQuestion(m_recipientDecision.remembered.certificate, now)
-            : UnreadableEntryQuestion(m_recipientDecision, now);
-    if (!AskYesNo(question, Answer::No))
-        return false;
-    // The user's yes is kept at once; the run's log says if it could not be.
-    RememberRecipient(m_recipientLoad->recipient, m_recipientProblem);
-    return true;
+    // No run can encrypt: the line says why before anything else.
+    if (!Setup().keyTransport.kind) {
+        PutFirst(view, UnknownKeyTransportProblem(Setup().keyTransport, view.text));
+        warning = true;
+    }
+    if (!CipherChoice().kind) {
+        PutFirst(view, UnknownCipherProblem(CipherChoice(), view.text));
+        warning = true;
+    }
+    return view;
 }
 
-void RunController::RecordRecipientAfterRun(const RecordedEncryption& run)
+void RunController::LogRememberProblems(const std::vector<std::string>& problems)
 {
-    // Only the certificate the run encrypted for is remembered, and only when
-    // the check before the run was made for that same certificate.
-    const RecipientVerdict verdict = m_recipientDecision.verdict;
-    const bool checked =
-        m_recipientLoad->result.ok() &&
-        m_recipientLoad->recipient.fingerprintSha256 == run.recipient.fingerprintSha256;
-    if (run.result.ok() && checked &&
-        (verdict == RecipientVerdict::FirstUse || verdict == RecipientVerdict::Pinned))
-        RememberRecipient(run.recipient, m_recipientProblem);
-    if (!m_recipientProblem.isEmpty())
-        m_log->LogMessage(m_recipientProblem);
-    m_recipientProblem.clear();
+    for (const std::string& problem : problems) {
+        m_log->LogMessage(Fill(IDS_RECIPIENT_NOT_REMEMBERED, QString::fromStdString(problem)));
+    }
 }
 
 void RunController::ChooseCertificate(const QString& path)
@@ -146,9 +159,11 @@ void RunController::ChooseCertificate(const QString& path)
     m_profile.WriteProfileString(kSettingsSection, kKeyCertificateFile, path.toStdString());
     ReadRecipient();
     // Choosing the file is the user's yes to its certificate.
-    QString problem;
-    if (m_recipientLoad->result.ok() && !RememberRecipient(m_recipientLoad->recipient, problem))
-        m_log->LogMessage(problem);
+    const session::CheckedRecipient& chosen = m_recipients->front();
+    std::string problem;
+    if (!chosen.enforced() && !chosen.Remember(problem)) {
+        LogRememberProblems({problem});
+    }
 }
 
 void RunController::UseStartFolderCertificate()
@@ -167,21 +182,13 @@ void RunController::UseDefaultRecipient()
     ReadRecipient();
 }
 
-bool RunController::ConfirmRecipientDates()
-{
-    // Encryption itself does not look at dates; only the user decides.
-    if (m_datesQuestion.isEmpty())
-        return true;
-    // Nei is the default: a bare Enter must not send a file the recipient may refuse.
-    return AskYesNo(m_datesQuestion, Answer::No);
-}
-
 std::optional<bool> RunController::DefaultRecipientDiffers() const
 {
     const std::optional<std::string> adminDefault =
         m_profile.GetDefaultString(kSettingsSection, kKeyCertificateFile);
-    if (!adminDefault || adminDefault->empty())
+    if (!adminDefault || adminDefault->empty()) {
         return std::nullopt;
+    }
     return m_certificateFile != QString::fromStdString(*adminDefault);
 }
 

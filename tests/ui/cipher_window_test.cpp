@@ -5,6 +5,8 @@
 #include "scripted_seam.h"
 #include "ui_test_support.h"
 
+#include "history/history_file.h"
+#include "history/run_record.h"
 #include "res/strings.h"
 #include "tests/support/test_support.h"
 #include "ui/about_dialog.h"
@@ -14,6 +16,7 @@
 #include "ui/resource_text.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QTest>
 
@@ -42,19 +45,20 @@ std::string ContentCipherOf(const std::string& message)
 
 class CipherWindowTest : public RecipientDialogTest {
 protected:
-    // `user`, `admin`: ContentCipher in the user's file and in an
-    // administrator's defaults; nothing: no such key.
-    void Open(const std::optional<std::string>& user, const std::optional<std::string>& admin)
+    // `user`, `admin`: `key` (ContentCipher unless named) in the user's file
+    // and in an administrator's defaults; nothing: no such key.
+    void Open(const std::optional<std::string>& user, const std::optional<std::string>& admin,
+              const char* key = "ContentCipher")
     {
         if (admin) {
             const std::string defaults = m_work / "defaults.ini";
-            WriteFile(defaults, "[System]\nContentCipher=" + *admin + "\n");
+            WriteFile(defaults, "[System]\n" + std::string(key) + "=" + *admin + "\n");
             UseDefaultSettings({defaults});
         }
         QString lines =
             QStringLiteral("CertificateFile=%1\nDontShowAddExtension=1\n").arg(Q(s_recipient->der));
         if (user)
-            lines += QStringLiteral("ContentCipher=%1\n").arg(Q(*user));
+            lines += QStringLiteral("%1=%2\n").arg(QLatin1String(key), Q(*user));
         WriteSettings(lines);
         OpenDialog();
         WriteFile(Source(), m_plain);
@@ -65,13 +69,13 @@ protected:
     std::string Target() const { return m_work / "plain.dat.encrypt"; }
 
     QLabel* Badge() { return Control<QLabel>("creditPicture"); }
-    // The About box's cipher line, as it opens over the window.
-    QString AboutCipherLine()
+    // A line of the About box (the cipher's unless named), as it opens over the window.
+    QString AboutCipherLine(const char* label = "cipherLabel")
     {
         QString line;
-        WhenOpen about([&line](QWidget* window) {
-            if (auto* label = window->findChild<QLabel*>(QStringLiteral("cipherLabel")))
-                line = label->text();
+        WhenOpen about([&line, label](QWidget* window) {
+            if (auto* shown = window->findChild<QLabel*>(QLatin1String(label)))
+                line = shown->text();
             window->close();
         });
         dialog().OnAbout();
@@ -131,7 +135,7 @@ TEST_F(CipherWindowTest, TheBadgePictureNamesTheCipher)
     Open("AES-256-CBC", std::nullopt);
     const QSize size = Badge()->size();
     const auto picture = [size](std::optional<ContentCipherKind> kind, const char* value) {
-        return CipherBadge({kind, value}, size).toImage();
+        return CipherBadge({kind, value}, {KeyTransport::RsaPkcs1v15, ""}, size).toImage();
     };
     const QImage tripleDes = picture(ContentCipherKind::TripleDesCbc, "");
     const QImage aes = picture(ContentCipherKind::Aes256Cbc, "AES-256-CBC");
@@ -147,6 +151,17 @@ TEST_F(CipherWindowTest, TheBadgePictureNamesTheCipher)
     EXPECT_NE(unknown, aes);
     EXPECT_NE(unknown, gcm);
     EXPECT_EQ(Badge()->pixmap().toImage(), aes);
+    // The key transport has words of its own too.
+    const QImage oaep = CipherBadge({ContentCipherKind::Aes256Cbc, "AES-256-CBC"},
+                                    {KeyTransport::RsaOaep, "RSAES-OAEP"}, size)
+                            .toImage();
+    const QImage unknownTransport =
+        CipherBadge({ContentCipherKind::Aes256Cbc, "AES-256-CBC"}, {std::nullopt, "RSA-KEM"}, size)
+            .toImage();
+    ASSERT_FALSE(oaep.isNull());
+    EXPECT_NE(oaep, aes);
+    EXPECT_NE(unknownTransport, aes);
+    EXPECT_NE(unknownTransport, oaep);
 }
 
 TEST_F(CipherWindowTest, AnUnknownValueIsNamedInTheRecipientLineAndNoRunWrites)
@@ -191,6 +206,95 @@ TEST_F(CipherWindowTest, AnUnknownValueIsNamedInTheRecipientLineAndNoRunWrites)
             EXPECT_TRUE(line.Text().startsWith(problem));
         }
     }
+}
+
+// The key transport as the message names it (openssl's names); empty when neither.
+std::string KeyTransportOf(const std::string& message)
+{
+    const CommandResult parsed =
+        RunShell("openssl asn1parse -inform DER -in " + ShellQuote(message) + " 2>&1");
+    for (const char* name : {"rsaesOaep", "rsaEncryption"}) {
+        if (parsed.output.find(std::string(":") + name + "\n") != std::string::npos)
+            return name;
+    }
+    return "";
+}
+
+TEST_F(CipherWindowTest, TheKeyTransportSettingChoosesHowTheKeyIsSentAndIsNamed)
+{
+    const struct {
+        const char* name;
+        std::optional<std::string> user;
+        std::optional<std::string> admin;
+        const char* written;  // as openssl names it
+        const char* shown;    // in the About box
+        const char* tip;      // the badge's tooltip
+        const char* recorded; // in the history
+    } cases[] = {
+        {"NoSetting", std::nullopt, std::nullopt, "rsaEncryption", "RSA PKCS #1 v1.5",
+         "Innholdet krypteres med DES-EDE3-CBC, nøkkelen med RSA.", "RSAES-PKCS1-v1_5"},
+        {"UserOaep", "RSAES-OAEP", std::nullopt, "rsaesOaep", "RSA-OAEP",
+         "Innholdet krypteres med DES-EDE3-CBC, nøkkelen med RSA-OAEP.", "RSAES-OAEP"},
+        {"AdminOaepLowerCase", std::nullopt, "rsaes-oaep", "rsaesOaep", "RSA-OAEP",
+         "Innholdet krypteres med DES-EDE3-CBC, nøkkelen med RSA-OAEP.", "RSAES-OAEP"},
+        {"UserPkcs1OverAdminOaep", "RSAES-PKCS1-v1_5", "RSAES-OAEP", "rsaEncryption",
+         "RSA PKCS #1 v1.5", "Innholdet krypteres med DES-EDE3-CBC, nøkkelen med RSA.",
+         "RSAES-PKCS1-v1_5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        fs::remove(Target());
+        QFile::remove(dir().filePath(QString::fromLatin1(kHistoryFileName)));
+        Open(c.user, c.admin, "KeyTransport");
+
+        EXPECT_EQ(Badge()->toolTip(), QString::fromUtf8(c.tip));
+        EXPECT_EQ(AboutCipherLine("keyTransportLabel"),
+                  QStringLiteral("Nøkkeloverføring: %1").arg(QString::fromUtf8(c.shown)));
+        EXPECT_FALSE(dialog().RecipientLineWidget()->IsWarning());
+
+        ScriptedSeam seam;
+        seam.AnswerBox(Answer::Ok); // the summary
+        RunToEnd();
+        ASSERT_EQ(seam.boxes().size(), 1u);
+        EXPECT_TRUE(seam.boxes()[0].text.startsWith(u"Kryptering avsluttet."))
+            << seam.boxes()[0].text.toStdString();
+        EXPECT_EQ(KeyTransportOf(Target()), c.written);
+        const std::vector<std::string> lines =
+            ReadLatestHistoryLines(dir().path().toStdString(), 1);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(SplitHistoryLine(lines[0])[history_column::kKeyTransport], c.recorded);
+        const Decrypted decrypted = DecryptWithOpenSsl(Target(), *s_recipient);
+        EXPECT_TRUE(decrypted.ok) << decrypted.error;
+        EXPECT_EQ(decrypted.bytes, m_plain);
+    }
+}
+
+TEST_F(CipherWindowTest, AnUnknownKeyTransportIsNamedInTheRecipientLineAndNoRunWrites)
+{
+    Open("RSA-KEM", std::nullopt, "KeyTransport");
+    const RecipientLine& line = *dialog().RecipientLineWidget();
+    EXPECT_TRUE(
+        line.Text().startsWith(QStringLiteral("Ukjent nøkkeloverføring «RSA-KEM» i KeyTransport")))
+        << line.Text().toStdString();
+    EXPECT_TRUE(line.Text().contains(u"Parcelock Test")) << line.Text().toStdString();
+    EXPECT_TRUE(line.IsWarning());
+    EXPECT_TRUE(Badge()->toolTip().contains(u"RSA-KEM"));
+    EXPECT_TRUE(AboutCipherLine("keyTransportLabel").contains(u"RSA-KEM"));
+
+    ScriptedSeam seam;
+    seam.AnswerBox(Answer::Ok); // the failure
+    seam.AnswerBox(Answer::Ok); // the summary
+    RunToEnd();
+    ASSERT_EQ(seam.boxes().size(), 2u);
+    EXPECT_EQ(seam.boxes()[0].text, LoadString(IDS_HELP_CIPHER_UNAVAILABLE));
+    EXPECT_EQ(seam.boxes()[0].detail,
+              QStringLiteral("Error: Failed to perform encryption. unknown key transport "
+                             "'RSA-KEM' for KeyTransport in the settings (RSAES-OAEP or "
+                             "RSAES-PKCS1-v1_5)\n Conversion could not be completed."));
+    EXPECT_FALSE(fs::exists(Target()));
+    EXPECT_FALSE(dialog().IsRunning());
 }
 
 } // namespace

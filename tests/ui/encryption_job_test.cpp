@@ -1,6 +1,9 @@
-// The window's run as a job: start, cancel, and the progress and finished
-// signals, delivered on the interface thread, every progress report first.
+// The window's run as a job over the session: start, cancel, and the
+// progress and finished signals, delivered on the interface thread, every
+// progress report first; the run recorded for the recipient as checked.
 
+#include "history/history_file.h"
+#include "history/run_record.h"
 #include "tests/support/test_support.h"
 #include "ui/background_encryption.h"
 
@@ -42,16 +45,41 @@ protected:
         delete s_certDir;
     }
 
+    void SetUp() override
+    {
+        SettingsLocation location;
+        location.userFile = m_settings / "Parcelock.INI";
+        location.logFolder = m_settings.path().string();
+        HistoryPlace history;
+        history.folder = location.logFolder;
+        m_session = std::make_unique<session::Session>(session::OpenProgramSetup(
+            session::Program::Window, location, history, m_work.path().string() + "/"));
+    }
+
     std::string Work(const std::string& name) const { return m_work / name; }
 
-    EncryptionRequest Request(const std::string& source) const
+    // The certificate as the window's line checked it.
+    std::shared_ptr<const CheckedRecipients> Checked(const std::string& certificate) const
     {
-        EncryptionRequest request;
-        request.source = source;
-        request.destination = Work("out.encrypt");
-        // As the window's line loaded and checked it.
-        request.recipient = LoadRecipient({s_recipient->der, "", false});
-        return request;
+        auto checked = std::make_shared<CheckedRecipients>();
+        checked->push_back(m_session->CheckRecipient({certificate, "", false}));
+        return checked;
+    }
+
+    RunPlan Plan(const std::string& source) const
+    {
+        RunPlan plan;
+        plan.jobs = {{source, Work("out.encrypt")}};
+        plan.recipients = Checked(s_recipient->der);
+        return plan;
+    }
+
+    // The history's newest line, split into its columns.
+    std::vector<std::string> LastRecord() const
+    {
+        const std::vector<std::string> lines =
+            ReadLatestHistoryLines(m_settings.path().string(), 1);
+        return lines.empty() ? std::vector<std::string>{} : SplitHistoryLine(lines.front());
     }
 
     // Records every signal of the job; `onProgress` runs at each report.
@@ -63,10 +91,12 @@ protected:
                              if (onProgress)
                                  onProgress();
                          });
-        QObject::connect(&job, &EncryptionJob::finished, [this](const RecordedEncryption& run) {
-            m_seen.push_back({true, 0, 0, OnInterfaceThread()});
-            m_run = run;
-        });
+        QObject::connect(&job, &EncryptionJob::finished,
+                         [this](const session::RunSummary& summary) {
+                             m_seen.push_back({true, 0, 0, OnInterfaceThread()});
+                             ASSERT_EQ(summary.outcomes.size(), 1u);
+                             m_result = summary.outcomes.front().result;
+                         });
     }
 
     // Starts the job and waits for finished.
@@ -93,23 +123,23 @@ protected:
     }
 
     // A long source and an older target that the job may replace, and only that one.
-    EncryptionRequest LongRunOverOlderTarget() const
+    RunPlan LongRunOverOlderTarget() const
     {
         WriteFile(Work("long.dat"), "");
         fs::resize_file(Work("long.dat"), kLongSource);
         WriteFile(Work("out.encrypt"), "older target");
-        EncryptionRequest request = Request(Work("long.dat"));
-        request.replace = ReplacePolicy::Expected;
-        request.agreed = std::make_shared<const AgreedTarget>(Work("out.encrypt"));
-        EXPECT_TRUE(request.agreed->held());
-        return request;
+        RunPlan plan = Plan(Work("long.dat"));
+        plan.answers.replace = session::Replace::AsChecked;
+        return plan;
     }
 
     static TempDir* s_certDir;
     static TestCertificate* s_recipient;
     TempDir m_work;
+    TempDir m_settings;
+    std::unique_ptr<session::Session> m_session;
     std::vector<Seen> m_seen;
-    RecordedEncryption m_run;
+    EncryptResult m_result;
 };
 
 TempDir* EncryptionJobTest::s_certDir = nullptr;
@@ -130,14 +160,19 @@ TEST_F(EncryptionJobTest, StartEndsInFinishedWithOkAfterEveryProgressReport)
         SCOPED_TRACE(c.name);
         fs::remove(Work("out.encrypt"));
         m_seen.clear();
-        EncryptionRequest request = Request(Work("plain.dat"));
-        request.cipher = c.cipher;
-        EncryptionJob job(request);
+        RunPlan plan = Plan(Work("plain.dat"));
+        plan.cipher = c.cipher;
+        EncryptionJob job(*m_session, plan);
         Watch(job);
         RunToEnd(job);
 
-        ASSERT_EQ(m_run.result.status, Status::Ok) << m_run.result.message;
-        EXPECT_EQ(m_run.recipient.path, s_recipient->der);
+        ASSERT_EQ(m_result.status, Status::Ok) << m_result.message;
+        // Recorded, on the job's thread, for the certificate as it was checked.
+        const std::vector<std::string> record = LastRecord();
+        ASSERT_EQ(record.size(), HistoryColumnNames().size());
+        EXPECT_EQ(record[history_column::kResult], "ok");
+        EXPECT_EQ(record[history_column::kFingerprint],
+                  plan.recipients->front().recipient().fingerprintSha256);
         const Decrypted decrypted = DecryptWithOpenSsl(Work("out.encrypt"), *s_recipient);
         EXPECT_TRUE(decrypted.ok) << decrypted.error;
         EXPECT_EQ(decrypted.bytes, plain);
@@ -162,11 +197,11 @@ TEST_F(EncryptionJobTest, StartEndsInFinishedWithOkAfterEveryProgressReport)
 
 TEST_F(EncryptionJobTest, AFailureEndsInFinishedWithItsStatus)
 {
-    EncryptionJob job(Request(Work("missing.dat")));
+    EncryptionJob job(*m_session, Plan(Work("missing.dat")));
     Watch(job);
     RunToEnd(job);
-    EXPECT_EQ(m_run.result.status, Status::SourceNotFound);
-    EXPECT_FALSE(m_run.result.message.empty());
+    EXPECT_EQ(m_result.status, Status::SourceNotFound);
+    EXPECT_FALSE(m_result.message.empty());
     EXPECT_FALSE(fs::exists(Work("out.encrypt")));
     ASSERT_EQ(m_seen.size(), 1u);
     EXPECT_TRUE(m_seen[0].finished);
@@ -177,15 +212,16 @@ TEST_F(EncryptionJobTest, ALoadThatFailedFailsTheRunThoughTheFileIsThereNow)
     // The certificate is missing when the window checks it and in place when
     // the run starts: the run never reads it again, so nothing is encrypted.
     WriteFile(Work("plain.dat"), "plain");
-    EncryptionRequest request = Request(Work("plain.dat"));
-    request.recipient = LoadRecipient({Work("bank.cer"), "", false});
-    ASSERT_EQ(request.recipient.result.status, Status::CertificateNotFound);
+    RunPlan plan = Plan(Work("plain.dat"));
+    plan.recipients = Checked(Work("bank.cer"));
+    const RecipientLoad& load = plan.recipients->front().load();
+    ASSERT_EQ(load.result.status, Status::CertificateNotFound);
     fs::copy_file(s_recipient->der, Work("bank.cer"));
-    EncryptionJob job(request);
+    EncryptionJob job(*m_session, plan);
     Watch(job);
     RunToEnd(job);
-    EXPECT_EQ(m_run.result.status, Status::CertificateNotFound);
-    EXPECT_EQ(m_run.result.message, request.recipient.result.message);
+    EXPECT_EQ(m_result.status, Status::CertificateNotFound);
+    EXPECT_EQ(m_result.message, load.result.message);
     EXPECT_FALSE(fs::exists(Work("out.encrypt")));
 }
 
@@ -195,7 +231,7 @@ TEST_F(EncryptionJobTest, CancelEndsInCancelledWithTheTargetAsItWas)
     for (const When when : {When::AtOnce, When::AtFirstProgress}) {
         SCOPED_TRACE(when == When::AtOnce ? "AtOnce" : "AtFirstProgress");
         m_seen.clear();
-        EncryptionJob job(LongRunOverOlderTarget());
+        EncryptionJob job(*m_session, LongRunOverOlderTarget());
         Watch(job, [&job, when] {
             if (when == When::AtFirstProgress)
                 job.cancel();
@@ -207,7 +243,7 @@ TEST_F(EncryptionJobTest, CancelEndsInCancelledWithTheTargetAsItWas)
             job.cancel();
         loop.exec();
 
-        EXPECT_EQ(m_run.result.status, Status::Cancelled);
+        EXPECT_EQ(m_result.status, Status::Cancelled);
         ExpectTargetUntouched();
         ASSERT_FALSE(m_seen.empty());
         EXPECT_TRUE(m_seen.back().finished);
@@ -223,7 +259,7 @@ TEST_F(EncryptionJobTest, CancelEndsInCancelledWithTheTargetAsItWas)
 
 TEST_F(EncryptionJobTest, DestroyingARunningJobStopsTheEngineFirst)
 {
-    auto job = std::make_unique<EncryptionJob>(LongRunOverOlderTarget());
+    auto job = std::make_unique<EncryptionJob>(*m_session, LongRunOverOlderTarget());
     Watch(*job);
     QEventLoop loop;
     QObject::connect(job.get(), &EncryptionJob::progress, &loop, &QEventLoop::quit);

@@ -38,6 +38,9 @@ namespace {
 
 const QString kStamp = QStringLiteral(R"(\[([01]\d|2[0-3]):[0-5]\d:[0-5]\d\] )");
 const QString kElapsed = QStringLiteral(R"(\d+\.\d\d sek)");
+// The line that names the files and the recipient of the test folder's run.
+const QString kRunLine = QStringLiteral(
+    R"(Fra «.*/s» til «.*/t\.encrypt», for Parcelock Test \(gyldig til \d\d\.\d\d\.\d{4}\)\.)");
 
 QStringList Entries(const QListWidget* list)
 {
@@ -173,7 +176,8 @@ TEST_F(EncryptionRunTest, WaysOutOfARun)
          {"'.*/t\\.encrypt'\\nFilen finnes allerede\\.\\nVil du erstatte den\\? "
           "\\n\\nDen som finnes nå, ble endret .* og er på 12 byte\\."},
          true,
-         {},
+         {"Krypteringen ble ikke startet: «.*/t\\.encrypt» finnes allerede, og du svarte Nei "
+          "til å erstatte den\\."},
          TargetAfter::Untouched},
         {"Success",
          "s",
@@ -183,7 +187,7 @@ TEST_F(EncryptionRunTest, WaysOutOfARun)
          {Answer::Ok},
          {"Kryptering avsluttet\\. Forbrukt tid: " + kElapsed + "\\."},
          true,
-         {"Kryptering startet\\.", "Krypterer filen\\.\\.\\.",
+         {"Kryptering startet\\.", "Krypterer filen\\.\\.\\.", kRunLine,
           "Kryptering avsluttet\\. Forbrukt tid: " + kElapsed + "\\."},
          TargetAfter::Encrypted},
         {"ReplacedAfterYes",
@@ -194,7 +198,8 @@ TEST_F(EncryptionRunTest, WaysOutOfARun)
          {Answer::Yes, Answer::Ok},
          {".*Vil du erstatte den\\? \\n\\nDen som finnes nå.*", "Kryptering avsluttet\\..*"},
          true,
-         {"Kryptering startet\\.", "Krypterer filen\\.\\.\\.", "Kryptering avsluttet\\..*"},
+         {"Kryptering startet\\.", "Krypterer filen\\.\\.\\.", kRunLine,
+          "Kryptering avsluttet\\..*"},
          TargetAfter::Encrypted},
     };
     for (const WayOut& c : cases) {
@@ -306,26 +311,29 @@ TEST_F(EncryptionRunTest, RunWithoutCertificateFailsAndKeepsTheOlderTarget)
         << seam.boxes()[2].text.toStdString();
     EXPECT_EQ(seam.boxes()[2].icon, QMessageBox::Information);
 
-    // The failure entry shows on one line; the list keeps its whole text.
+    // The failure entry shows on one line; the list keeps its whole text. The
+    // run's line says that no recipient could be used.
     const QStringList lines = LogLines();
-    ASSERT_EQ(lines.size(), 4);
-    EXPECT_TRUE(lines[2].endsWith(LogList::OneLine(failure))) << lines[2].toStdString();
-    EXPECT_FALSE(lines[2].contains(u'\n'));
-    EXPECT_TRUE(dialog().LogListBox()->fullText(2).endsWith(failure));
-    EXPECT_TRUE(lines[3].endsWith(seam.boxes()[2].text));
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("», for en mottaker som ikke kan brukes.")))
+        << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].endsWith(LogList::OneLine(failure))) << lines[3].toStdString();
+    EXPECT_FALSE(lines[3].contains(u'\n'));
+    EXPECT_TRUE(dialog().LogListBox()->fullText(3).endsWith(failure));
+    EXPECT_TRUE(lines[4].endsWith(seam.boxes()[2].text));
     EXPECT_EQ(ReadFile(Path("t.encrypt").toStdString()), "older");
     EXPECT_EQ(ReadFile(Path("s").toStdString()), "plain");
 
     // The failure entry copies as it is shown.
     LogList* list = dialog().LogListBox();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(list->item(2)).center());
+                      list->visualItemRect(list->item(3)).center());
     QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::clipboard()->text(), lines[2]);
+    EXPECT_EQ(QApplication::clipboard()->text(), lines[3]);
 
-    // The mirror file holds the same four lines.
+    // The mirror file holds the same five lines.
     const std::string mirror = ReadFile(Path("~log.tmp").toStdString());
-    EXPECT_EQ(std::count(mirror.begin(), mirror.end(), '\n'), 5); // the failure line holds one
+    EXPECT_EQ(std::count(mirror.begin(), mirror.end(), '\n'), 6); // the failure line holds one
 }
 
 // The target is the name as typed: '*' and '?' are characters of it.
@@ -485,7 +493,7 @@ TEST_F(EncryptionRunTest, TargetInAMissingFolderFailsNamingTheTarget)
                              "(destination file) %1. No such file or directory\n Conversion "
                              "could not be completed.")
                   .arg(target));
-    EXPECT_EQ(LogLines().size(), 4);
+    EXPECT_EQ(LogLines().size(), 5);
 }
 
 TEST_F(EncryptionRunTest, SourceAndTargetNamingOneFileAreRefused)

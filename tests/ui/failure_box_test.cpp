@@ -210,8 +210,8 @@ TEST_F(FailureBoxTest, EachFailureShowsItsHelpWithTheEnglishTextAsDetail)
             << detail.toStdString();
         EXPECT_TRUE(detail.endsWith(QStringLiteral(" Conversion could not be completed.")));
         const QStringList log = LogTexts();
-        ASSERT_EQ(log.size(), 4);
-        EXPECT_EQ(log[2], detail); // the log line is the English text, unchanged
+        ASSERT_EQ(log.size(), 5);
+        EXPECT_EQ(log[3], detail); // the log line is the English text, unchanged
         EXPECT_TRUE(seam.boxes()[1].text.startsWith(QStringLiteral("Krypteringen ble avbrutt")));
     }
 }
@@ -255,9 +255,9 @@ TEST_F(FailureBoxTest, ChooserButtonOpensTheChooser)
     EXPECT_EQ(seam.fileDialogs()[0].title, LoadString(IDS_CHOOSE_RECIPIENT_TITLE));
     EXPECT_EQ(profile().GetProfileString("System", "CertificateFile"), s_recipient->der);
     const QStringList log = LogTexts();
-    ASSERT_EQ(log.size(), 4);
-    EXPECT_TRUE(log[3].startsWith(QStringLiteral("Krypteringen ble avbrutt")))
-        << log[3].toStdString();
+    ASSERT_EQ(log.size(), 5);
+    EXPECT_TRUE(log[4].startsWith(QStringLiteral("Krypteringen ble avbrutt")))
+        << log[4].toStdString();
     EXPECT_FALSE(dialog().RecipientLineWidget()->IsWarning());
 }
 

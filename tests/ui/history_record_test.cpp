@@ -9,6 +9,8 @@
 #include "base/unique_fd.h"
 #include "history/history_file.h"
 #include "history/run_record.h"
+#include "settings/known_recipients.h"
+#include "settings/recipient_identity.h"
 #include "tests/support/test_support.h"
 #include "ui/log_list.h"
 
@@ -22,6 +24,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -191,6 +194,97 @@ TEST_F(HistoryRecordTest, AHistoryHeldLockedByAnotherProgramNeverFreezesTheWindo
         EXPECT_EQ(log.contains(QStringLiteral("Historikken ble ikke oppdatert")), !released)
             << log.toStdString();
         EXPECT_EQ(Rows().size(), rowsBefore + (released ? 1 : 0));
+    }
+}
+
+// A run the window stops before the engine, by a refusal it says or by a
+// Nei, is recorded too, through the session, with the session's reason and
+// the certificate as far as it was read; only the run's own boxes are shown.
+TEST_F(HistoryRecordTest, ARunStoppedBeforeTheEngineIsRecordedWithItsReason)
+{
+    TempDir keys;
+    const TestCertificate other = MakeCertificate(keys.path(), "other");
+    const TestCertificate expired = MakeCertificateValidBetween(
+        keys.path(), "expired", 946728000 /* 2000-01-01 */, 978264000 /* 2000-12-31 */);
+    const std::string defaults = (keys / "defaults.INI");
+    const auto fingerprint = [](const TestCertificate& certificate) {
+        return LoadRecipient({certificate.der, ""}).recipient.fingerprintSha256;
+    };
+    const struct {
+        const char* name;
+        std::function<QString()> prepare; // more settings lines
+        std::vector<Answer> answers;
+        const char* reason; // part of the recorded message
+        bool named;         // the recipient's name is recorded
+    } cases[] = {
+        {"PinRefuses",
+         [&] {
+             WriteFile(defaults, "[System]\nRecipientFingerprint=" + fingerprint(other) + "\n");
+             UseDefaultSettings({defaults});
+             return Certificate();
+         },
+         {Answer::Ok},
+         "is not the one allowed here; nothing was encrypted",
+         true},
+        {"ChangeDeclined",
+         [&] {
+             std::string problem;
+             EXPECT_TRUE(KnownRecipients::BesideSettings(IniPath().toStdString(),
+                                                         KnownRecipients::Folder::Existing)
+                             .Remember(NamedSourceKey(s_recipient->der, "/"),
+                                       IdentityOf(LoadRecipient({other.der, ""}).recipient),
+                                       problem))
+                 << problem;
+             return Certificate();
+         },
+         {Answer::No},
+         "if that is so, answer Ja when the window asks",
+         true},
+        {"DatesDeclined",
+         [&] {
+             return QStringLiteral("CertificateFile=%1\n").arg(QString::fromStdString(expired.der));
+         },
+         {Answer::No},
+         "has expired (valid until 2000-12-31); nothing was encrypted",
+         true},
+        {"ReplaceDeclined",
+         [&] {
+             WriteFile(Path("s.dat.encrypt").toStdString(), "older target");
+             return Certificate();
+         },
+         {Answer::No},
+         "The destination file exists and was not replaced.",
+         true},
+        {"UnknownCipher",
+         [&] { return Certificate() + QStringLiteral("ContentCipher=Blowfish\n"); },
+         {Answer::Ok, Answer::Ok},
+         "unknown cipher 'Blowfish' for ContentCipher",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        QFile::remove(QString::fromStdString(HistoryPath()));
+        QFile::remove(Path(kKnownRecipientsFileName));
+        QFile::remove(Path("s.dat.encrypt"));
+        WriteFile(Path("s.dat").toStdString(), "plain");
+        RunOnce(c.prepare(), Path("s.dat"), Path("s.dat.encrypt"), c.answers);
+
+        EXPECT_EQ(m_boxes.size(), c.answers.size());
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0][kResult], "feil");
+        EXPECT_EQ(rows[0][kProgram], "parcelock");
+        EXPECT_EQ(rows[0][kTarget], Path("s.dat.encrypt").toStdString());
+        EXPECT_NE(rows[0][kMessage].find(c.reason), std::string::npos) << rows[0][kMessage];
+        EXPECT_EQ(rows[0][kName].empty(), !c.named) << rows[0][kName];
+        // Nothing was written: an older target stands as it was.
+        const bool older = std::string(c.name) == "ReplaceDeclined";
+        EXPECT_EQ(QFile::exists(Path("s.dat.encrypt")), older);
+        if (older) {
+            EXPECT_EQ(ReadFile(Path("s.dat.encrypt").toStdString()), "older target");
+        }
     }
 }
 

@@ -140,7 +140,12 @@ TEST_F(KnownRecipientWindowTest, ChangeIsAskedAboutNeiStopsJaRunsAndRemembers)
     EXPECT_EQ(question.text.count(QStringLiteral("Parcelock Test")), 4) << "subject and issuer";
     EXPECT_TRUE(question.text.contains(Q(GroupedFingerprint(FingerprintOf(*s_recipient), 4))));
     EXPECT_TRUE(question.text.contains(Q(GroupedFingerprint(FingerprintOf(*s_renewed), 4))));
-    EXPECT_EQ(LogLines(), logBefore) << "the log started";
+    // The log starts afresh with one line saying why nothing was started.
+    ASSERT_EQ(LogLines().size(), 1) << LogLines().join(u'|').toStdString();
+    EXPECT_NE(LogLines(), logBefore);
+    EXPECT_TRUE(LogLines()[0].contains(QStringLiteral(
+        "Krypteringen ble ikke startet: mottakerens sertifikat er byttet siden sist")))
+        << LogLines()[0].toStdString();
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("refused.encrypt"))));
     EXPECT_EQ(Known()[0].certificate.fingerprint, FingerprintOf(*s_recipient));
 

@@ -597,9 +597,16 @@ TEST_F(RecipientLineTest, RunAsksFirstWhenTheDatesAreWrong)
             EXPECT_EQ(back.bytes, "plain data");
             EXPECT_GT(dialog().LogListBox()->count(), 0);
         } else {
-            // Stopped before the run's log began.
-            EXPECT_EQ(dialog().LogListBox()->count(), 0);
-            EXPECT_FALSE(QFile::exists(dir().filePath(QStringLiteral("~log.tmp"))));
+            // Stopped before the run began: the log starts afresh with one line saying why.
+            ASSERT_EQ(dialog().LogListBox()->count(), 1);
+            const QString line = dialog().LogListBox()->item(0)->text();
+            EXPECT_TRUE(line.contains(QStringLiteral("Krypteringen ble ikke startet: ")))
+                << line.toStdString();
+            EXPECT_TRUE(
+                line.contains(k.answers.back() == Answer::No && k.boxes.size() > 1
+                                  ? QStringLiteral("du svarte Nei til å erstatte")
+                                  : QStringLiteral("du svarte Nei til å bruke det likevel")))
+                << line.toStdString();
             EXPECT_EQ(QFile::exists(Q(target)), k.targetExists);
             if (k.targetExists) {
                 EXPECT_EQ(ReadFile(target), "older target");

@@ -80,11 +80,12 @@ protected:
             lines << dialog().LogListBox()->item(i)->text();
         return lines;
     }
-    // The three lines of a cancelled run: one summary, no error count.
+    // The four lines of a cancelled run: one summary, no error count.
     void ExpectCancelledLog()
     {
-        const QStringList patterns{QStringLiteral("Kryptering startet\\."),
-                                   QStringLiteral("Krypterer filen\\.\\.\\."), kCancelledSummary};
+        const QStringList patterns{
+            QStringLiteral("Kryptering startet\\."), QStringLiteral("Krypterer filen\\.\\.\\."),
+            QStringLiteral("Fra «.*/long\\.dat» til «.*», for .*\\."), kCancelledSummary};
         const QStringList lines = LogLines();
         ASSERT_EQ(lines.size(), patterns.size()) << lines.join(u'|').toStdString();
         for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -320,7 +321,7 @@ TEST_F(RunCancelTest, StopSignalWhileABoxIsOpenClosesItAndShowsNoOther)
     } cases[] = {
         {"ReplaceQuestion", true, s_recipient->der, QStringLiteral("'"), 0},
         {"FailureBox", false, "/no/such/recipient.cer",
-         LoadString(IDS_HELP_CERTIFICATE_FILE_MISSING), 4},
+         LoadString(IDS_HELP_CERTIFICATE_FILE_MISSING), 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

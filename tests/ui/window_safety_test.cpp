@@ -146,8 +146,10 @@ TEST_F(WindowSafetyTest, FailureLineShowsControlCharactersEscaped)
     ASSERT_EQ(seam.boxes().size(), 2u);
     EXPECT_EQ(seam.boxes()[0].detail, failure); // the box's English detail
     const QStringList lines = LogLines();
-    ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(lines[2].sliced(11), failure);
+    ASSERT_EQ(lines.size(), 5);
+    // The run's line names the target escaped as well.
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("til «%1»").arg(shown))) << lines[2].toStdString();
+    EXPECT_EQ(lines[3].sliced(11), failure);
     const std::string mirror = ReadFile(dir().filePath(QStringLiteral("~log.tmp")).toStdString());
     EXPECT_NE(
         mirror.find(failure.toStdString().replace(failure.toStdString().find('\n'), 1, "\r\n")),

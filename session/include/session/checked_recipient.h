@@ -43,15 +43,16 @@ public:
     // files, then a change not agreed to, then dates not agreed to.
     std::optional<Refusal> RefusalWith(const Answers& answers) const;
 
-    // Remembers the certificate for its source; false with warning when the
-    // file could not be changed. Nothing is kept for a certificate that no
-    // file names (a pipe).
-    bool Remember(std::string& warning) const;
+    // Remembers the certificate for its source; false with the reason in
+    // problem when the file could not be changed. Nothing is kept for a
+    // certificate that no file names (a pipe).
+    bool Remember(std::string& problem) const;
 
 private:
     std::optional<Refusal> DecisionRefusal(bool acceptNew) const;
     std::string SourceText() const;
 
+    Program m_program;
     RecipientSource m_source;
     std::optional<Refusal> m_enforced;
     RecipientLoad m_load;

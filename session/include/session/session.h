@@ -67,8 +67,9 @@ struct RunSummary {
     std::size_t succeeded = 0;
     // Set when the run did not go on for the recipient: every job refused.
     std::optional<Refusal> recipientRefusal;
-    bool remembered = false;     // every recipient was remembered for its source
-    std::string rememberWarning; // why one could not be, a line each
+    bool remembered = false;                   // every recipient was remembered for its source
+    std::string rememberWarning;               // why one could not be, a line each
+    std::vector<std::string> rememberProblems; // the same, each the reason alone
 };
 
 class Session {
@@ -89,9 +90,14 @@ public:
 
     // Records each job as ended with refusal (what a program stopped before
     // its run), naming the key transport the run would have used. A refused
-    // target's folder is cleared of what killed runs left.
-    void RefuseJobs(const std::vector<Job>& jobs, const Recipient* recipient,
-                    const Refusal& refusal, KeyTransport transport);
+    // target's folder is cleared of what killed runs left. By job, why its
+    // history line could not be written (empty when it was).
+    std::vector<std::string> RefuseJobs(const std::vector<Job>& jobs, const Recipient* recipient,
+                                        const Refusal& refusal, KeyTransport transport);
+    // The same for a run for several recipients (see DistinctRecipients).
+    std::vector<std::string> RefuseJobs(const std::vector<Job>& jobs,
+                                        std::span<const Recipient* const> recipients,
+                                        const Refusal& refusal, KeyTransport transport);
 
     // Runs the jobs for the recipient as it was checked (never read again)
     // with the answers, and records every job. What the administrator's
@@ -131,8 +137,7 @@ std::optional<Refusal> RecipientsRefusal(std::span<const CheckedRecipient> recip
 std::vector<const Recipient*>
 DistinctRecipients(std::span<const CheckedRecipient* const> recipients);
 
-// The check of one target as a job's run sees it: Taken becomes Appeared
-// when the answer allowed to replace (the name was free at the check).
-Refusal TargetRefusal(const Job& job, TargetCheck check);
+// The refusal of one job's target, in the words of program.
+Refusal TargetRefusal(Program program, const Job& job, TargetCheck check);
 
 } // namespace parcelock::session

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "session/program_setup.h"
 
 namespace parcelock::session {
 
@@ -31,6 +32,10 @@ TargetCheck CheckTarget(const std::string& source, const std::string& target, bo
 bool IsSourceItself(const std::string& source, const std::string& path);
 // The one line for a target that CheckTarget refused.
 std::string TargetRefusedText(const std::string& source, const std::string& target,
+                              TargetCheck check);
+// The same as program words it: the window offers no --force and runs no
+// batch, so its lines say what happened in the engine's own words.
+std::string TargetRefusedText(Program program, const std::string& source, const std::string& target,
                               TargetCheck check);
 // The engine's status for a refusal, and back (Free for any status that is no
 // refusal of the target's name).

@@ -1,0 +1,80 @@
+#include "recipient_origin.h"
+
+#include "base/printable.h"
+#include "enforcement_text.h"
+#include "recipient_line.h"
+#include "resource_text.h"
+
+#include <QPushButton>
+
+namespace parcelock {
+namespace {
+
+// The tooltip after its first line, which repeats the line.
+QString Details(const RecipientView& view)
+{
+    const qsizetype lineEnd = view.toolTip.indexOf(u'\n');
+    return lineEnd < 0 ? QString() : view.toolTip.mid(lineEnd);
+}
+
+QString NameOf(const Recipient& recipient)
+{
+    return recipient.subject.empty() ? LoadString(IDS_NO_NAME)
+                                     : QString::fromStdString(recipient.subject);
+}
+
+} // namespace
+
+void AddArchiveCopy(RecipientView& view, const Recipient* lead, const Recipient* copy,
+                    const RecipientView& copyView)
+{
+    const QString details = Details(view);
+    const QString named = QStringLiteral(" + arkivkopi: ") +
+                          (copy != nullptr ? NameOf(*copy) : QStringLiteral("kan ikke brukes"));
+    const QString leadName = lead != nullptr ? NameOf(*lead) : QString();
+    const qsizetype at = leadName.isEmpty() ? -1 : view.text.indexOf(leadName);
+    if (at < 0) {
+        view.text += named;
+    } else {
+        view.text.insert(at + leadName.size(), named);
+    }
+    view.toolTip = view.text + details + QStringLiteral("\n\nArkivkopi — ") + copyView.toolTip;
+}
+
+void ShowFixedByIt(RecipientView& view)
+{
+    const QString fromSettings = LoadString(IDS_FROM_SETTINGS);
+    QString details = Details(view);
+    if (view.text.contains(fromSettings) || details.contains(fromSettings)) {
+        view.text.replace(fromSettings, FixedRecipientOrigin());
+        details.replace(fromSettings, FixedRecipientOrigin());
+    } else {
+        view.text += QStringLiteral(" — ") + FixedRecipientOrigin();
+    }
+    view.toolTip = view.text + details + u'\n' + FixedRecipientTip();
+}
+
+void ShowEnforcementRefusal(RecipientView& view, const QString& refusal,
+                            const std::string& englishMessage, bool neverRead)
+{
+    if (neverRead) {
+        view.text = refusal;
+        view.toolTip = refusal + u'\n' + FixedRecipientTip() + u'\n' +
+                       QString::fromStdString(EscapeMessageLine(englishMessage)).trimmed();
+        return;
+    }
+    const QString details = Details(view);
+    view.text = refusal + QStringLiteral(" — ") + view.text;
+    view.toolTip = view.text + details;
+}
+
+void LockChooser(RecipientLine& line, bool userMayChoose)
+{
+    QPushButton* chooser = line.ChooseButton();
+    chooser->setEnabled(userMayChoose);
+    if (!userMayChoose) {
+        chooser->setToolTip(FixedRecipientTip());
+    }
+}
+
+} // namespace parcelock
