@@ -175,6 +175,7 @@ std::vector<RecipientSource> RecipientSources(const CommandLine& commandLine,
                                               const session::ProgramSetup& setup)
 {
     std::vector<RecipientSource> sources;
+    sources.reserve(commandLine.certificateFiles.size() + 2);
     for (const std::string& certificate : commandLine.certificateFiles) {
         sources.push_back({certificate, setup.currentDirectory});
     }

@@ -163,6 +163,7 @@ std::vector<session::CheckedRecipient> CheckRecipients(const session::Session& s
         named.push_back(NamedCertificate(session.setup(), commandLine));
     }
     std::vector<RecipientSource> sources;
+    sources.reserve(named.size() + 1);
     for (const std::string& certificate : named) {
         sources.push_back({certificate, session.setup().currentDirectory});
     }

@@ -120,7 +120,7 @@ bool WrapKey(OSSL_LIB_CTX* libraryContext, const AgreementCurve& curve, const Se
         EVP_EncryptFinal_ex(ctx.get(), out.data() + written, &last) != 1) {
         return false;
     }
-    out.resize(static_cast<std::size_t>(written + last));
+    out.resize(static_cast<std::size_t>(written) + static_cast<std::size_t>(last));
     return true;
 }
 
