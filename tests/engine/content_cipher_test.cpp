@@ -160,7 +160,7 @@ TEST(ContentCipherTest, Aes256CbcGivesTheStandardsKnownAnswer)
     EXPECT_TRUE(data == expected);
 }
 
-// The GCM specification's test case 15 (AES-256, a 96-bit IV, no additional
+// Test case 15 of McGrew and Viega's GCM paper (AES-256, a 96-bit IV, no additional
 // data), the last call a part of a block; then the same key and IV again.
 TEST(ContentCipherTest, Aes256GcmGivesTheStandardsKnownAnswer)
 {
