@@ -171,23 +171,6 @@ void AddReason(std::vector<std::string>& reasons, const std::optional<session::R
     }
 }
 
-std::vector<RecipientSource> RecipientSources(const CommandLine& commandLine,
-                                              const session::ProgramSetup& setup)
-{
-    std::vector<RecipientSource> sources;
-    sources.reserve(commandLine.certificateFiles.size() + 2);
-    for (const std::string& certificate : commandLine.certificateFiles) {
-        sources.push_back({certificate, setup.currentDirectory});
-    }
-    if (sources.empty()) {
-        sources.push_back({setup.certificateSetting, setup.currentDirectory});
-    }
-    if (std::optional<RecipientSource> archive = session::ArchiveSource(setup)) {
-        sources.push_back(std::move(*archive));
-    }
-    return sources;
-}
-
 void CheckRecipientsInto(CheckReport& report, const CommandLine& commandLine,
                          const session::ProgramSetup& setup)
 {

@@ -136,40 +136,42 @@ bool DefaultsMayBeUsed(session::Session& session, const std::vector<session::Job
 
 namespace {
 
-// The certificate named on the command line, else the one the settings name;
-// empty means discovery in the current directory.
-std::string NamedCertificate(const session::ProgramSetup& setup, const CommandLine& commandLine)
+// A settings file passed over could have named another recipient.
+void WarnOfSkippedSettings(const session::ProgramSetup& setup, const CommandLine& commandLine)
 {
-    if (!commandLine.certificateFile.empty()) {
-        return commandLine.certificateFile;
+    if (commandLine.quiet || !commandLine.certificateFiles.empty()) {
+        return;
     }
-    // A settings file passed over could have named another recipient.
-    if (!commandLine.quiet) {
-        for (const SkippedSettingsFile& skipped : setup.skippedFiles) {
-            WriteError(SkippedSettingsText(skipped));
-        }
+    for (const SkippedSettingsFile& skipped : setup.skippedFiles) {
+        WriteError(SkippedSettingsText(skipped));
     }
-    return setup.certificateSetting;
 }
 
 } // namespace
+
+std::vector<RecipientSource> RecipientSources(const CommandLine& commandLine,
+                                              const session::ProgramSetup& setup)
+{
+    std::vector<RecipientSource> sources;
+    sources.reserve(commandLine.certificateFiles.size() + 2);
+    for (const std::string& certificate : commandLine.certificateFiles) {
+        sources.push_back({certificate, setup.currentDirectory});
+    }
+    if (sources.empty()) {
+        sources.push_back({setup.certificateSetting, setup.currentDirectory});
+    }
+    if (std::optional<RecipientSource> archive = session::ArchiveSource(setup)) {
+        sources.push_back(std::move(*archive));
+    }
+    return sources;
+}
 
 std::vector<session::CheckedRecipient> CheckRecipients(const session::Session& session,
                                                        const CommandLine& commandLine,
                                                        const std::atomic<bool>& stop)
 {
-    std::vector<std::string> named = commandLine.certificateFiles;
-    if (named.empty()) {
-        named.push_back(NamedCertificate(session.setup(), commandLine));
-    }
-    std::vector<RecipientSource> sources;
-    sources.reserve(named.size() + 1);
-    for (const std::string& certificate : named) {
-        sources.push_back({certificate, session.setup().currentDirectory});
-    }
-    if (std::optional<RecipientSource> archive = session::ArchiveSource(session.setup())) {
-        sources.push_back(std::move(*archive));
-    }
+    WarnOfSkippedSettings(session.setup(), commandLine);
+    const std::vector<RecipientSource> sources = RecipientSources(commandLine, session.setup());
     std::vector<session::CheckedRecipient> checked;
     checked.reserve(sources.size());
     for (const RecipientSource& source : sources) {

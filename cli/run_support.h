@@ -71,6 +71,12 @@ session::Answers AnswersOf(const CommandLine& commandLine, session::Replace forc
 bool DefaultsMayBeUsed(session::Session& session, const std::vector<session::Job>& jobs,
                        KeyTransport transport);
 
+// The recipients a run is made for, in order: each --cert, else the settings'
+// CertificateFile (empty: the current directory's only *.cer), then the
+// settings' archive copy.
+std::vector<RecipientSource> RecipientSources(const CommandLine& commandLine,
+                                              const session::ProgramSetup& setup);
+
 // Loads and judges each recipient the command line (else the settings, each
 // settings file passed over named on stderr unless quiet; else discovery in
 // the current directory) names, each for its own source; prints their
