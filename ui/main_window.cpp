@@ -14,6 +14,7 @@
 #include "log_list.h"
 #include "main_window_controls.h"
 #include "main_window_layout.h"
+#include "menu_keys.h"
 #include "recipient_line.h"
 #include "recipient_origin.h"
 #include "resource_text.h"
@@ -328,6 +329,11 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (IsContextMenuKey(*event)) {
+        OpenContextMenuFromKey(*this, *event);
+        event->accept();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 
@@ -346,6 +352,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event)
     const QAction* history = menu.addAction(HistoryMenuText());
     connect(history, &QAction::triggered, this, &MainWindow::OnShowHistory);
     const QAction* about = menu.addAction(aboutText);
+    GiveMnemonics(menu);
     event->accept();
     if (menu.exec(event->globalPos()) == about)
         OnAbout();

@@ -57,10 +57,16 @@ void MainWindow::AddRecipientActions(QMenu& menu)
     QAction* choose = menu.addAction(LoadString(IDS_CHOOSE_RECIPIENT));
     choose->setEnabled(mayChoose);
     connect(choose, &QAction::triggered, this, &MainWindow::OnChooseRecipient);
-    QAction* useStartFolder = menu.addAction(LoadString(IDS_USE_START_FOLDER_CERTIFICATE));
-    useStartFolder->setEnabled(mayChoose && !m_run->CertificateFile().isEmpty());
-    connect(useStartFolder, &QAction::triggered, this, &MainWindow::OnUseStartFolderCertificate);
-    QList<QAction*> changing{choose, useStartFolder};
+    QList<QAction*> changing{choose};
+    // Offered where the start folder holds a certificate (where IT fixes the
+    // recipient, shown locked all the same, to say why).
+    if (!mayChoose || m_run->StartFolderHoldsCertificate()) {
+        QAction* useStartFolder = menu.addAction(LoadString(IDS_USE_START_FOLDER_CERTIFICATE));
+        useStartFolder->setEnabled(mayChoose && !m_run->CertificateFile().isEmpty());
+        connect(useStartFolder, &QAction::triggered, this,
+                &MainWindow::OnUseStartFolderCertificate);
+        changing << useStartFolder;
+    }
     // Offered only where an administrator has named a recipient for everyone.
     if (const std::optional<bool> differs = m_run->DefaultRecipientDiffers()) {
         QAction* useDefault = menu.addAction(LoadString(IDS_USE_DEFAULT_RECIPIENT));

@@ -102,8 +102,12 @@ public:
     // stored and remembered. False: refused or not agreed to, and the choice
     // before it stays.
     bool ChooseCertificate(const QString& path);
-    // Forgets the chosen file: runs take the start folder's ".cer" again.
-    void UseStartFolderCertificate();
+    // Forgets the chosen file: runs take the start folder's ".cer" again, once
+    // it is checked as a chosen file is, and, where that hides the
+    // administrator's recipient, the user has said so. False: nothing changed.
+    bool UseStartFolderCertificate();
+    // Whether the start folder holds a ".cer" file that a run would look at.
+    bool StartFolderHoldsCertificate() const;
     // Removes the user's own choice, so an administrator's default applies.
     void UseDefaultRecipient();
     // Whether the administrator names a recipient the user's choice departs from
@@ -165,6 +169,13 @@ private:
     // false when it refuses them.
     bool ChoicesAllowed(const RunPlan& plan);
     RecipientSource SourceOfChoice() const;
+    RecipientSource StartFolderSource() const;
+    // Nothing chosen, and the start folder is the home folder, which a
+    // program started from the menu gets and which the clerk never chose.
+    bool NothingChosenYet(const session::CheckedRecipient& recipient) const;
+    // Asks before the start folder's certificate hides the administrator's
+    // recipient, Nei by default; true when it hides none.
+    bool MayHideDefaultRecipient(const session::CheckedRecipient& startFolder);
 
     Profile& m_profile;
     QString m_logFolder;

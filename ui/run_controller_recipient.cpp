@@ -3,6 +3,7 @@
 
 #include "run_controller.h"
 
+#include "base/printable.h"
 #include "engine/engine.h"
 #include "settings/profile.h"
 #include "settings/settings_keys.h"
@@ -16,6 +17,7 @@
 #include "resource_text.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 
 #include <optional>
@@ -63,6 +65,18 @@ RecipientSource RunController::SourceOfChoice() const
     return {NativePath(m_certificateFile), NativePath(m_startDirectory), false};
 }
 
+RecipientSource RunController::StartFolderSource() const
+{
+    return {std::string(), NativePath(m_startDirectory), false};
+}
+
+bool RunController::NothingChosenYet(const session::CheckedRecipient& recipient) const
+{
+    const RecipientLoad& load = recipient.load();
+    return load.recipient.fromDiscovery && load.result.status == Status::CertificateNotFound &&
+           QDir(m_startDirectory).canonicalPath() == QDir(QDir::homePath()).canonicalPath();
+}
+
 std::vector<RecipientSource> RunController::RecipientSources() const
 {
     std::vector<RecipientSource> sources{SourceOfChoice()};
@@ -92,6 +106,13 @@ RecipientView RunController::RecipientPart(const session::CheckedRecipient& reci
                                            bool& warning) const
 {
     RecipientView view = ViewRecipient(recipient.load(), m_checkedAt);
+    // At a first start the start folder means nothing to the clerk: say what to do.
+    if (lead && NothingChosenYet(recipient)) {
+        view.text = tr("Ingen mottaker er valgt ennå. Klikk «Velg mottaker...».");
+        view.toolTip = view.text + u'\n' +
+                       tr("Velg sertifikatet (.cer-filen) som banken har gitt deg. Valget "
+                          "huskes til neste gang.");
+    }
     // A settings file passed over could have named another recipient.
     if (lead) {
         AddSkippedSettings(view, m_profile.SkippedFiles());
@@ -175,11 +196,50 @@ bool RunController::ChooseCertificate(const QString& path)
     return true;
 }
 
-void RunController::UseStartFolderCertificate()
+bool RunController::StartFolderHoldsCertificate() const
 {
+    const RecipientLoad load = LoadRecipient(StartFolderSource());
+    return load.result.status != Status::CertificateNotFound &&
+           load.result.status != Status::StartFolderUnreadable;
+}
+
+bool RunController::MayHideDefaultRecipient(const session::CheckedRecipient& startFolder)
+{
+    const std::optional<std::string> adminDefault =
+        m_profile.GetDefaultString(kSettingsSection, kKeyCertificateFile);
+    if (!adminDefault || adminDefault->empty()) {
+        return true;
+    }
+    const RecipientLoad admin = LoadRecipient({*adminDefault, std::string(), false});
+    const auto named = [](const RecipientLoad& load) {
+        const std::string& name =
+            load.recipient.subject.empty() ? load.recipient.path : load.recipient.subject;
+        return QString::fromStdString(EscapeControlCharacters(name));
+    };
+    return AskYesNo(tr("IT-avdelingen har valgt mottakeren %1 for denne maskinen. Sertifikatet i "
+                       "startmappen (%2) vil bli brukt i stedet.\n\nVil du bruke sertifikatet "
+                       "i startmappen?")
+                        .arg(named(admin), named(startFolder.load())),
+                    Answer::No);
+}
+
+bool RunController::UseStartFolderCertificate()
+{
+    // Checked as a chosen file is, before it takes the place of the choice.
+    const std::int64_t now = QDateTime::currentSecsSinceEpoch();
+    const session::CheckedRecipient candidate =
+        m_session->CheckRecipient(StartFolderSource(), nullptr, now);
+    const std::string& found = candidate.load().recipient.path;
+    if (!AcceptRecipientChoice(candidate, Setup(),
+                               found.empty() ? m_startDirectory : QFile::decodeName(found.c_str()),
+                               now) ||
+        !MayHideDefaultRecipient(candidate)) {
+        return false;
+    }
     m_certificateFile.clear();
     m_profile.WriteProfileString(kSettingsSection, kKeyCertificateFile, std::string());
     ReadRecipient();
+    return true;
 }
 
 void RunController::UseDefaultRecipient()

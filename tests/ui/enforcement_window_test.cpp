@@ -229,8 +229,8 @@ TEST_F(EnforcementWindowTest, NothingThatChangesARecipientFixedByItCanBeUsed)
     QCoreApplication::sendEvent(&dialog(), &event);
     ASSERT_TRUE(look.ran());
     EXPECT_EQ(locked, (QStringList{QStringLiteral("Velg &mottaker..."),
-                                   QStringLiteral("Bruk sertifikatet i startmappen"),
-                                   QStringLiteral("Bruk standardmottakeren")}));
+                                   QStringLiteral("&Bruk sertifikatet i startmappen"),
+                                   QStringLiteral("Bruk &standardmottakeren")}));
 }
 
 TEST_F(EnforcementWindowTest, AFailureBoxOffersNoChooserWhereItFixesTheRecipient)

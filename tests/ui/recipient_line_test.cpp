@@ -32,6 +32,12 @@
 namespace parcelock::test {
 namespace {
 
+// An item's text without the mark of its letter, which the menu gives out.
+QString WithoutLetter(const QString& text)
+{
+    return QString(text).remove(u'&');
+}
+
 QString Q(const std::string& text)
 {
     return QString::fromStdString(text);
@@ -304,7 +310,7 @@ protected:
                 ASSERT_NE(contextMenu, nullptr);
                 QAction* found = nullptr;
                 for (QAction* action : contextMenu->actions())
-                    if (action->text() == text)
+                    if (WithoutLetter(action->text()) == WithoutLetter(text))
                         found = action;
                 if (found == nullptr || !found->isEnabled()) {
                     contextMenu->close();
@@ -365,7 +371,7 @@ TEST_F(ChooseRecipientTest, DefaultRecipientItemRemovesTheUsersOwnChoice)
             WhenOpen look(
                 [&](QWidget* popup) {
                     for (QAction* action : qobject_cast<QMenu*>(popup)->actions()) {
-                        if (action->text() == item) {
+                        if (WithoutLetter(action->text()) == item) {
                             offered = true;
                             enabled = action->isEnabled();
                         }
@@ -457,7 +463,11 @@ TEST_F(ChooseRecipientTest, StartFolderItemForgetsTheChoiceOnlyWhenThereIsOne)
     {
         ScriptedSeam seam;
         seam.AnswerFileDialog(Q(s_certs->expired.pem));
+        // Choosing an expired certificate is asked about; Ja takes it.
+        seam.AnswerBox(Answer::Yes);
         Choose(Way::Menu);
+        ASSERT_EQ(seam.boxes().size(), 1u);
+        EXPECT_EQ(seam.boxes()[0].defaultAnswer, Answer::No);
     }
     EXPECT_TRUE(Line().IsWarning());
     EXPECT_EQ(profile().GetProfileString("System", "CertificateFile"), s_certs->expired.pem);
