@@ -30,8 +30,13 @@ namespace {
 constexpr char kNamedPrefix[] = "fil:";
 constexpr char kDiscoveryPrefix[] = "mappe:";
 constexpr char kHeader[] =
-    "# kilde\tfingeravtrykk\tnavn\tutsteder\tserienummer\tgyldig til\tførst sett\n";
-constexpr std::size_t kColumns = 7;
+    "# kilde\tfingeravtrykk\tnavn\tutsteder\tserienummer\tgyldig til\tførst sett\tgyldig fra\n";
+// Any earlier form of the header: a file written before the last column was
+// added keeps its own.
+constexpr std::string_view kHeaderStart = "# kilde\t";
+// The last column, the first valid moment, came later: lines without it still read.
+constexpr std::size_t kColumns = 8;
+constexpr std::size_t kEarlierColumns = 7;
 // How long a writer waits for another one before it gives up; a window must
 // not hang on a lock that a stuck program holds.
 constexpr auto kLockPatience = std::chrono::seconds(3);
@@ -114,7 +119,7 @@ bool IsSourceKey(const std::string& key)
 bool ParseLine(std::string_view line, KnownRecipient& entry)
 {
     const std::vector<std::string_view> fields = SplitTabs(line);
-    if (fields.size() != kColumns) {
+    if (fields.size() != kColumns && fields.size() != kEarlierColumns) {
         return false;
     }
     entry.sourceKey = UnescapeTabSeparated(fields[0]);
@@ -125,8 +130,11 @@ bool ParseLine(std::string_view line, KnownRecipient& entry)
     certificate.issuer = UnescapeTabSeparated(fields[3]);
     certificate.serialHex = UnescapeTabSeparated(fields[4]);
     entry.firstSeen = UnescapeTabSeparated(fields[6]);
+    certificate.notBefore = kUnknownMoment;
     return IsSourceKey(entry.sourceKey) && fingerprint &&
-           ParseUtc(std::string(fields[5]), certificate.notAfter);
+           ParseUtc(std::string(fields[5]), certificate.notAfter) &&
+           (fields.size() == kEarlierColumns ||
+            ParseUtc(std::string(fields[7]), certificate.notBefore));
 }
 
 // One line of the file as it was read.
@@ -178,7 +186,12 @@ std::string FormatLine(const KnownRecipient& entry)
     return EscapeTabSeparated(entry.sourceKey) + '\t' + certificate.fingerprint + '\t' +
            EscapeTabSeparated(certificate.subject) + '\t' + EscapeTabSeparated(certificate.issuer) +
            '\t' + EscapeTabSeparated(certificate.serialHex) + '\t' +
-           FormatUtc(certificate.notAfter) + '\t' + EscapeTabSeparated(entry.firstSeen) + '\n';
+           FormatUtc(certificate.notAfter) + '\t' + EscapeTabSeparated(entry.firstSeen) +
+           // Not known: the line as it was before the column came, which every
+           // version reads.
+           (certificate.notBefore == kUnknownMoment ? std::string()
+                                                    : '\t' + FormatUtc(certificate.notBefore)) +
+           '\n';
 }
 
 // Why the folder of path breaks the trust rule; empty when it keeps it, or
@@ -303,12 +316,12 @@ bool ReplaceStore(const std::string& path, std::string_view content, std::string
 }
 
 // The file's text for lines: the header first (unless the first line holds
-// it already), entries in their own form, every other line as it was.
+// it already, in any of its forms), entries in their own form, every other
+// line as it was.
 std::string FormatStore(const std::vector<StoreLine>& lines)
 {
     std::string text;
-    const std::string_view header(kHeader, sizeof kHeader - 2); // without its line feed
-    if (lines.empty() || lines.front().text.rfind(header, 0) != 0) {
+    if (lines.empty() || lines.front().text.rfind(kHeaderStart, 0) != 0) {
         text = kHeader;
     }
     for (const StoreLine& line : lines) {
