@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <optional>
 
 #include "session/text_noop.h"
 
@@ -103,6 +104,37 @@ constexpr Sentence kSentences[] = {
      PARCELOCK_TEXT_NOOP("FailureHelp",
                          "Krypteringsmetoden finnes ikke i denne utgaven av programmet. Gi "
                          "detaljene nedenfor til brukerstøtte.")},
+    {HelpSentence::TargetNotReplaced,
+     PARCELOCK_TEXT_NOOP("FailureHelp", "Målfilen finnes allerede og ble ikke erstattet. Velg et "
+                                        "annet navn, eller godta at den erstattes.")},
+    {HelpSentence::RecipientNotAllowed,
+     PARCELOCK_TEXT_NOOP("FailureHelp",
+                         "Sertifikatet er ikke en mottaker som IT har godkjent for denne "
+                         "maskinen. Spør IT hvilken mottaker som skal brukes.")},
+    {HelpSentence::RecipientChangeDeclined,
+     PARCELOCK_TEXT_NOOP("FailureHelp",
+                         "Mottakerens sertifikat er byttet siden sist, og det nye ble ikke "
+                         "godtatt. Sammenlign fingeravtrykket med det mottakeren har oppgitt.")},
+    {HelpSentence::RecipientNotCompared,
+     PARCELOCK_TEXT_NOOP("FailureHelp",
+                         "Sertifikatet kunne ikke sammenlignes med det som ble brukt sist, og det "
+                         "ble ikke godtatt. Sammenlign fingeravtrykket med det mottakeren har "
+                         "oppgitt.")},
+    {HelpSentence::DatesDeclined,
+     PARCELOCK_TEXT_NOOP("FailureHelp",
+                         "Sertifikatet er utløpt eller ikke gyldig ennå, og det ble ikke "
+                         "godtatt. Be mottakeren om et nytt sertifikat.")},
+    {HelpSentence::SettingsUnusable,
+     PARCELOCK_TEXT_NOOP("FailureHelp",
+                         "En fil som kontrollen av mottakeren trenger, kan ikke brukes, så "
+                         "ingenting ble kryptert. Kontakt IT.")},
+    {HelpSentence::ChoiceRefused,
+     PARCELOCK_TEXT_NOOP("FailureHelp",
+                         "Krypteringsmetoden eller nøkkeltransporten kan ikke brukes her. "
+                         "Kontroller innstillingene, eller kontakt IT.")},
+    {HelpSentence::KeyTooShort,
+     PARCELOCK_TEXT_NOOP("FailureHelp", "Mottakerens nøkkel er kortere enn IT krever. Be "
+                                        "mottakeren om et nytt sertifikat.")},
     {HelpSentence::Unexpected,
      PARCELOCK_TEXT_NOOP("FailureHelp",
                          "Krypteringen mislyktes av en uventet grunn. Prøv igjen, og gi "
@@ -158,6 +190,39 @@ constexpr Entry kHelp[] = {
     {Status::Internal, HelpSentence::Unexpected, false},
 };
 
+// The sentence of a refusal whose kind says more than its status; none for
+// a certificate that cannot be used or a target the engine would refuse alike.
+std::optional<HelpSentence> KindSentence(const Refusal& refusal)
+{
+    switch (refusal.kind) {
+    case RefusalKind::Target:
+        if (refusal.target == TargetCheck::Taken) {
+            return HelpSentence::TargetNotReplaced;
+        }
+        return std::nullopt;
+    case RefusalKind::NotPinned:
+    case RefusalKind::RecipientNotAllowed:
+        return HelpSentence::RecipientNotAllowed;
+    case RefusalKind::RecipientChanged:
+        return HelpSentence::RecipientChangeDeclined;
+    case RefusalKind::CannotCompare:
+        return HelpSentence::RecipientNotCompared;
+    case RefusalKind::NotValidToday:
+        return HelpSentence::DatesDeclined;
+    case RefusalKind::DefaultsUnusable:
+    case RefusalKind::FilesUnusable:
+    case RefusalKind::EnforcementUnreadable:
+        return HelpSentence::SettingsUnusable;
+    case RefusalKind::NotAllowed:
+        return HelpSentence::ChoiceRefused;
+    case RefusalKind::KeyTooShort:
+        return HelpSentence::KeyTooShort;
+    case RefusalKind::CertificateUnusable:
+        break;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 FailureHelp HelpFor(Status status, bool fromStartFolder)
@@ -180,6 +245,18 @@ std::string_view SentenceText(HelpSentence sentence)
 std::string_view NorwegianHelp(Status status, bool fromStartFolder)
 {
     return SentenceText(HelpFor(status, fromStartFolder).sentence);
+}
+
+std::string_view RecordedReason(Status status, bool fromStartFolder)
+{
+    return status == Status::Ok ? std::string_view() : NorwegianHelp(status, fromStartFolder);
+}
+
+std::string_view RecordedReason(const Refusal& refusal)
+{
+    const std::optional<HelpSentence> own = KindSentence(refusal);
+    return own ? SentenceText(*own)
+               : RecordedReason(refusal.result.status, refusal.fromStartFolder);
 }
 
 } // namespace parcelock::session

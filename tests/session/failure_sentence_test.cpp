@@ -90,6 +90,95 @@ TEST(FailureHelpTest, EachKindOfFailureHasItsOwnHelp)
     }
 }
 
+// Every sentence of the table, the refusals' own included, is one or two
+// Norwegian sentences, each different from the others.
+TEST(FailureHelpTest, EverySentenceIsShortAndItsOwn)
+{
+    std::set<std::string_view> texts;
+    for (int value = 0; value <= static_cast<int>(HelpSentence::Unexpected); ++value) {
+        const std::string_view text = SentenceText(static_cast<HelpSentence>(value));
+        SCOPED_TRACE(text);
+        EXPECT_GE(SentenceCount(text), 1);
+        EXPECT_LE(SentenceCount(text), 2);
+        EXPECT_EQ(text.find("Error"), std::string_view::npos);
+        texts.insert(text);
+    }
+    EXPECT_EQ(texts.size(), static_cast<std::size_t>(HelpSentence::Unexpected) + 1);
+}
+
+// The reason a record keeps: none for a success; for a run the session's
+// checks stopped, the kind's own sentence where the engine's status would
+// say something untrue (an invalid certificate, a name taken meanwhile).
+TEST(FailureHelpTest, TheRecordedReasonTellsWhatStoppedTheRun)
+{
+    EXPECT_EQ(RecordedReason(Status::Ok, false), "");
+    EXPECT_EQ(RecordedReason(Status::DiskFull, false), SentenceText(HelpSentence::DiskFull));
+    const Result invalid{Status::CertificateInvalid, "refused"};
+    const struct {
+        const char* name;
+        Refusal refusal;
+        HelpSentence sentence;
+    } cases[] = {
+        {"missing in the start folder",
+         {RefusalKind::CertificateUnusable, TargetCheck::Free,
+          Result{Status::CertificateNotFound, "none"}, true},
+         HelpSentence::NoCertificateInStartFolder},
+        {"named file missing",
+         {RefusalKind::CertificateUnusable, TargetCheck::Free,
+          Result{Status::CertificateNotFound, "none"}, false},
+         HelpSentence::CertificateFileMissing},
+        {"not a certificate",
+         {RefusalKind::CertificateUnusable, TargetCheck::Free, invalid},
+         HelpSentence::NotACertificate},
+        {"pinned",
+         {RefusalKind::NotPinned, TargetCheck::Free, invalid},
+         HelpSentence::RecipientNotAllowed},
+        {"not the administrator's",
+         {RefusalKind::RecipientNotAllowed, TargetCheck::Free, invalid},
+         HelpSentence::RecipientNotAllowed},
+        {"changed",
+         {RefusalKind::RecipientChanged, TargetCheck::Free, invalid},
+         HelpSentence::RecipientChangeDeclined},
+        {"cannot compare",
+         {RefusalKind::CannotCompare, TargetCheck::Free, invalid},
+         HelpSentence::RecipientNotCompared},
+        {"dates",
+         {RefusalKind::NotValidToday, TargetCheck::Free, invalid},
+         HelpSentence::DatesDeclined},
+        {"defaults",
+         {RefusalKind::DefaultsUnusable, TargetCheck::Free, invalid},
+         HelpSentence::SettingsUnusable},
+        {"files",
+         {RefusalKind::FilesUnusable, TargetCheck::Free, invalid},
+         HelpSentence::SettingsUnusable},
+        {"enforcement",
+         {RefusalKind::EnforcementUnreadable, TargetCheck::Free, invalid},
+         HelpSentence::SettingsUnusable},
+        {"cipher",
+         {RefusalKind::NotAllowed, TargetCheck::Free, Result{Status::CipherUnavailable, "no"}},
+         HelpSentence::ChoiceRefused},
+        {"short key",
+         {RefusalKind::KeyTooShort, TargetCheck::Free, invalid},
+         HelpSentence::KeyTooShort},
+        {"target taken",
+         {RefusalKind::Target, TargetCheck::Taken, Result{Status::TargetExists, "exists"}},
+         HelpSentence::TargetNotReplaced},
+        {"target appeared",
+         {RefusalKind::Target, TargetCheck::Appeared, Result{Status::TargetExists, "appeared"}},
+         HelpSentence::TargetTaken},
+        {"target a folder",
+         {RefusalKind::Target, TargetCheck::Folder, Result{Status::TargetNotRegular, "folder"}},
+         HelpSentence::TargetNotRegular},
+        {"same file",
+         {RefusalKind::Target, TargetCheck::SameFile, Result{Status::SameFile, "same"}},
+         HelpSentence::SameFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RecordedReason(c.refusal), SentenceText(c.sentence));
+    }
+}
+
 // A key of another kind is refused, but RSA and the three curves are all
 // accepted: the help must not send the clerk after an RSA certificate alone.
 TEST(FailureHelpTest, AnUnusableKeyAsksForAnyKindThatWorks)

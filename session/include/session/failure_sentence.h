@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/engine.h"
+#include "session/run_types.h"
 
 namespace parcelock::session {
 
@@ -39,6 +40,16 @@ enum class HelpSentence {
     WriteFailed,
     OutOfMemory,
     CipherUnavailable,
+    // Runs stopped by the session's own checks, which the engine's statuses
+    // cannot tell apart.
+    TargetNotReplaced,
+    RecipientNotAllowed,
+    RecipientChangeDeclined,
+    RecipientNotCompared,
+    DatesDeclined,
+    SettingsUnusable,
+    ChoiceRefused,
+    KeyTooShort,
     Unexpected,
 };
 
@@ -57,5 +68,13 @@ std::string_view SentenceText(HelpSentence sentence);
 
 // The sentence for a status, as HelpFor chooses it.
 std::string_view NorwegianHelp(Status status, bool fromStartFolder);
+
+// The reason a run's record keeps: nothing for a success, else the sentence
+// of its status.
+std::string_view RecordedReason(Status status, bool fromStartFolder);
+// The same for a run the session's checks stopped: the kind's own sentence
+// where the status would say something else (a recipient the administrator
+// does not allow counts as an invalid certificate to the engine).
+std::string_view RecordedReason(const Refusal& refusal);
 
 } // namespace parcelock::session
