@@ -6,6 +6,7 @@
 #include "base/replace_file.h"
 #include "base/tab_separated.h"
 #include "base/unique_fd.h"
+#include "base/utc_time.h"
 #include "settings/private_folder.h"
 #include "settings/recipient_trust.h"
 
@@ -40,28 +41,6 @@ constexpr std::size_t kEarlierColumns = 7;
 // not hang on a lock that a stuck program holds.
 constexpr auto kLockPatience = std::chrono::seconds(3);
 
-// path made absolute against folder, "." parts and repeated slashes dropped.
-// ".." stays: a link may stand before it.
-std::string AbsoluteForm(const std::string& path, const std::string& folder)
-{
-    const std::string whole = (!path.empty() && path.front() == '/') ? path : folder + "/" + path;
-    std::string out;
-    std::size_t start = 0;
-    while (start <= whole.size()) {
-        std::size_t slash = whole.find('/', start);
-        if (slash == std::string::npos) {
-            slash = whole.size();
-        }
-        const std::string_view part(whole.data() + start, slash - start);
-        if (!part.empty() && part != ".") {
-            out += '/';
-            out += part;
-        }
-        start = slash + 1;
-    }
-    return out.empty() ? "/" : out;
-}
-
 std::optional<std::string> RealPath(const std::string& path)
 {
     char* real = ::realpath(path.c_str(), nullptr);
@@ -77,7 +56,7 @@ std::optional<std::string> RealPath(const std::string& path)
 // name as written (".." is no name: then the whole path is resolved).
 std::string KeyPath(const std::string& path, const std::string& folder)
 {
-    std::string absolute = AbsoluteForm(path, folder);
+    std::string absolute = LexicallyAbsolute(path, folder);
     if (absolute == "/") {
         return absolute;
     }
@@ -97,14 +76,7 @@ std::string FormatUtc(std::int64_t seconds)
     if (seconds == kUnknownMoment) {
         return "-";
     }
-    const std::time_t when = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-    char text[32] = {};
-    if (::gmtime_r(&when, &parts) == nullptr ||
-        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts) == 0) {
-        return "-";
-    }
-    return text;
+    return UtcMoment(seconds).value_or("-");
 }
 
 bool ParseUtc(const std::string& text, std::int64_t& seconds)

@@ -42,11 +42,16 @@ QColor ResultColour(const QString& word)
     return {0xa0, 0x10, 0x10}; // red
 }
 
+// The Norwegian reason the run recorded; a line of an earlier version has
+// none, and shows the first line of its English message.
 QString Reason(const std::vector<std::string>& fields)
 {
     const QString result = Field(fields, col::kResult);
     if (result == QLatin1String("ok")) {
         return {};
+    }
+    if (const QString reason = Field(fields, col::kReason); !reason.isEmpty()) {
+        return reason;
     }
     if (result == QLatin1String("avbrutt")) {
         return QStringLiteral("Avbrutt av brukeren");
@@ -73,6 +78,7 @@ QString Details(const std::vector<std::string>& fields)
         {col::kRecipients, "Mottakere"},
         {col::kKeyTransport, "Nøkkeltransport"},
         {col::kSha, "SHA-256 av målfilen"},
+        {col::kReason, "Årsak"},
         {col::kMessage, "Melding"},
     };
     QStringList lines;
