@@ -351,6 +351,11 @@ bool RunController::ReportFailure(const EncryptResult& result)
     const FailureHelp help = HelpFor(result.status, m_certificateFile.isEmpty());
     Prompt prompt;
     prompt.text = HelpString(help.sentence);
+    // At a first start, what to do rather than where the run looked.
+    if (result.status == Status::CertificateNotFound && !m_recipients->empty() &&
+        NothingChosenYet(m_recipients->front())) {
+        prompt.text = NothingChosenLine() + u'\n' + NothingChosenHelp();
+    }
     prompt.detail = failure;
     if (help.offersChooser && UserMayChooseRecipient()) {
         prompt.extraButton = LoadString(IDS_CHOOSE_RECIPIENT);

@@ -173,6 +173,9 @@ private:
     // Nothing chosen, and the start folder is the home folder, which a
     // program started from the menu gets and which the clerk never chose.
     bool NothingChosenYet(const session::CheckedRecipient& recipient) const;
+    // What the line and a run's box say then: that nothing is chosen, and how to choose.
+    static QString NothingChosenLine();
+    static QString NothingChosenHelp();
     // Asks before the start folder's certificate hides the administrator's
     // recipient, Nei by default; true when it hides none.
     bool MayHideDefaultRecipient(const session::CheckedRecipient& startFolder);

@@ -77,6 +77,17 @@ bool RunController::NothingChosenYet(const session::CheckedRecipient& recipient)
            QDir(m_startDirectory).canonicalPath() == QDir(QDir::homePath()).canonicalPath();
 }
 
+QString RunController::NothingChosenLine()
+{
+    return tr("Ingen mottaker er valgt ennå. Klikk «Velg mottaker...».");
+}
+
+QString RunController::NothingChosenHelp()
+{
+    return tr("Velg sertifikatet (.cer-filen) som banken har gitt deg. Valget huskes til neste "
+              "gang.");
+}
+
 std::vector<RecipientSource> RunController::RecipientSources() const
 {
     std::vector<RecipientSource> sources{SourceOfChoice()};
@@ -108,10 +119,8 @@ RecipientView RunController::RecipientPart(const session::CheckedRecipient& reci
     RecipientView view = ViewRecipient(recipient.load(), m_checkedAt);
     // At a first start the start folder means nothing to the clerk: say what to do.
     if (lead && NothingChosenYet(recipient)) {
-        view.text = tr("Ingen mottaker er valgt ennå. Klikk «Velg mottaker...».");
-        view.toolTip = view.text + u'\n' +
-                       tr("Velg sertifikatet (.cer-filen) som banken har gitt deg. Valget "
-                          "huskes til neste gang.");
+        view.text = NothingChosenLine();
+        view.toolTip = view.text + u'\n' + NothingChosenHelp();
     }
     // A settings file passed over could have named another recipient.
     if (lead) {

@@ -12,6 +12,7 @@
 #include "ui/recipient_line.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
@@ -160,6 +161,24 @@ TEST_F(FirstStartTest, NothingChosenSaysWhatToDoWhereTheStartFolderMeansNothing)
         }
         EXPECT_EQ(Offers(RightClickMenu(), kStartFolderItem), c.startFolderItemOffered);
     }
+}
+
+TEST_F(FirstStartTest, ARunAtAFirstStartSaysWhatToDoToo)
+{
+    OpenIn(Home());
+    WriteFile(Work("data.txt").toStdString(), "plain");
+    dialog().SourceCombo()->setEditText(Work("data.txt"));
+    dialog().TargetCombo()->setEditText(Work("data.txt.encrypt"));
+    ScriptedSeam seam;
+    seam.AnswerBox(Answer::Ok); // the failure
+    seam.AnswerBox(Answer::Ok); // the summary
+    RunToEnd();
+    ASSERT_EQ(seam.boxes().size(), 2u);
+    const Prompt& box = seam.boxes().front();
+    EXPECT_TRUE(box.text.startsWith(kNothingChosen)) << box.text.toStdString();
+    EXPECT_FALSE(box.text.contains(QStringLiteral("startmappen"))) << box.text.toStdString();
+    EXPECT_EQ(box.extraButton, QStringLiteral("Velg &mottaker..."));
+    EXPECT_FALSE(QFile::exists(Work("data.txt.encrypt")));
 }
 
 TEST_F(FirstStartTest, StartFolderItemAsksBeforeItHidesTheAdministratorsRecipient)

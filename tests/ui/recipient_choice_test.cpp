@@ -8,6 +8,7 @@
 
 #include "dated_certificate.h"
 #include "settings/recipient_trust.h"
+#include "ui/failure_help.h"
 #include "ui/recipient_line.h"
 
 #include <QByteArray>
@@ -28,6 +29,14 @@ QString Q(const std::string& text)
 std::string FingerprintOf(const TestCertificate& certificate)
 {
     return LoadRecipient({certificate.der, ""}).recipient.fingerprintSha256;
+}
+
+// The sentence a run's failure box gives for the certificate file at path.
+QString RunsReason(const QString& path)
+{
+    const Status status = LoadRecipient({path.toStdString(), ""}).result.status;
+    EXPECT_NE(status, Status::Ok) << path.toStdString();
+    return HelpText(status, false);
 }
 
 class RecipientChoiceTest : public RecipientDialogTest {
@@ -76,19 +85,20 @@ TEST_F(RecipientChoiceTest, OnlyACertificateThatPassesReplacesTheChoice)
         QString boxHas; // in the only box; empty: no box
         bool question;  // the box asks, Nei by default
     } cases[] = {
+        // What a run would say of them: the help for the status the load gives.
         {"PaymentFile",
          [] { return std::string(); },
          payment,
          {Answer::Ok},
          false,
-         QStringLiteral("er ikke et sertifikat"),
+         RunsReason(payment),
          false},
         {"NotRsaNorEc",
          [] { return std::string(); },
          Q(s_signingOnly->der),
          {Answer::Ok},
          false,
-         QStringLiteral("ikke en RSA-nøkkel"),
+         RunsReason(Q(s_signingOnly->der)),
          false},
         {"ExpiredNei",
          [] { return std::string(); },
