@@ -33,8 +33,9 @@ void MainWindow::OnChooseRecipient()
     const QString& current = m_run->CertificateFile();
     request.initialName = current.isEmpty() ? m_run->StartDirectory() : current;
     const QString path = RunFileDialog(request, this);
-    if (!path.isEmpty())
+    if (!path.isEmpty()) {
         m_run->ChooseCertificate(path);
+    }
 }
 
 void MainWindow::OnUseStartFolderCertificate()

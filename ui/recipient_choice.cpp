@@ -36,7 +36,7 @@ void Refuse(const QString& shownName, const QString& reason, const std::string& 
 QString ReasonFor(const session::CheckedRecipient& candidate, const session::Refusal& refusal,
                   const session::ProgramSetup& setup)
 {
-    const QString enforced = RecipientRefusedText(refusal, setup, candidate.recipient());
+    QString enforced = RecipientRefusedText(refusal, setup, candidate.recipient());
     if (!enforced.isEmpty()) {
         return enforced;
     }

@@ -161,7 +161,7 @@ protected:
         ASSERT_TRUE(QFile::copy(QString::fromStdString(certificate.der), Path("bank.cer")));
     }
 
-    std::vector<Prompt> Run(const char* target, std::vector<Answer> answers)
+    std::vector<Prompt> Run(const char* target, const std::vector<Answer>& answers)
     {
         ScriptedSeam seam;
         for (Answer answer : answers) {

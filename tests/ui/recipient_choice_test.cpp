@@ -45,7 +45,7 @@ protected:
     {
         RecipientDialogTest::SetUpTestSuite();
         const std::int64_t now = QDateTime::currentSecsSinceEpoch();
-        const std::int64_t year = 365 * 86400;
+        const std::int64_t year = std::int64_t{365} * 86400;
         s_expired = new TestCertificate(
             MakeDatedCertificate(s_certDir->path(), "expired", "/CN=Gammel Bank ASA", "Gammel CA",
                                  now - 3 * year, now - year, KeyKind::RsaOwnKey));

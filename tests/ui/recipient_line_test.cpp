@@ -309,9 +309,11 @@ protected:
                 auto* contextMenu = qobject_cast<QMenu*>(popup);
                 ASSERT_NE(contextMenu, nullptr);
                 QAction* found = nullptr;
-                for (QAction* action : contextMenu->actions())
-                    if (WithoutLetter(action->text()) == WithoutLetter(text))
+                for (QAction* action : contextMenu->actions()) {
+                    if (WithoutLetter(action->text()) == WithoutLetter(text)) {
                         found = action;
+                    }
+                }
                 if (found == nullptr || !found->isEnabled()) {
                     contextMenu->close();
                     return;
