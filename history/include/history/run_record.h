@@ -111,8 +111,4 @@ std::string JsonString(const std::string& value);
 // several), key_transport (when set), time and program.
 std::string FormatJsonLine(const RunRecord& record);
 
-// path made absolute against folder (an absolute path itself), with "." parts
-// and repeated slashes dropped; ".." stays, since a link may stand before it.
-std::string AbsolutePath(const std::string& path, const std::string& folder);
-
 } // namespace parcelock
