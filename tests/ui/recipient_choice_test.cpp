@@ -8,6 +8,7 @@
 
 #include "dated_certificate.h"
 #include "settings/recipient_trust.h"
+#include "ui/failure_help.h"
 #include "ui/recipient_line.h"
 
 #include <QByteArray>
@@ -88,7 +89,7 @@ TEST_F(RecipientChoiceTest, OnlyACertificateThatPassesReplacesTheChoice)
          Q(s_signingOnly->der),
          {Answer::Ok},
          false,
-         QStringLiteral("ikke en RSA-nøkkel"),
+         HelpString(HelpSentence::CertificateNotRsa),
          false},
         {"ExpiredNei",
          [] { return std::string(); },
