@@ -266,7 +266,7 @@ HistoryPlace HistoryPlaceAt(const SettingsLocation& location)
     const Profile profile = ProfileAt(location);
     place.enabled = HistoryEnabled(profile);
     if (profile.GetProfileInt(kSettingsSection, kKeyJournal, 1) != 0) {
-        place.journalSocket = kSystemLogSocket;
+        place.journalSocket = journal_test_hook::systemLogSocket;
     }
     return place;
 }

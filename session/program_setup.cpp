@@ -55,8 +55,14 @@ std::optional<RecipientSource> ArchiveSource(const ProgramSetup& setup)
 
 ProgramSetup OpenProgramSetup(Program program)
 {
-    const SettingsLocation location = LocateSettingsOfThisProgram();
-    return OpenProgramSetup(program, location, HistoryPlaceAt(location), CurrentDirectory());
+    return OpenProgramSetup(program, LocateSettingsOfThisProgram(), CurrentDirectory());
+}
+
+ProgramSetup OpenProgramSetup(Program program, const SettingsLocation& location,
+                              std::string currentDirectory)
+{
+    return OpenProgramSetup(program, location, HistoryPlaceAt(location),
+                            std::move(currentDirectory));
 }
 
 ProgramSetup OpenProgramSetup(Program program, const SettingsLocation& location,

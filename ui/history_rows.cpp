@@ -50,7 +50,7 @@ QString Reason(const std::vector<std::string>& fields)
     if (result == QLatin1String("ok")) {
         return {};
     }
-    if (const QString reason = Field(fields, col::kReason); !reason.isEmpty()) {
+    if (QString reason = Field(fields, col::kReason); !reason.isEmpty()) {
         return reason;
     }
     if (result == QLatin1String("avbrutt")) {

@@ -64,11 +64,9 @@ session::ProgramSetup WindowSetup(const Profile& profile, const QString& logFold
     location.defaultFiles = profile.defaultFiles();
     location.logFolder = NativePath(logFolder);
     location.perUser = profile.folder() == Profile::Folder::MakePrivate;
-    // The history lies beside the log mirror, whose folder the program made.
-    HistoryPlace history;
-    history.folder = location.logFolder;
-    history.enabled = HistoryEnabled(profile);
-    return session::OpenProgramSetup(session::Program::Window, location, std::move(history),
+    // The history beside the log mirror, and the system journal, as the
+    // command line finds them.
+    return session::OpenProgramSetup(session::Program::Window, location,
                                      NativePath(startDirectory));
 }
 

@@ -9,6 +9,7 @@
 #include "base/unique_fd.h"
 #include "history/history_file.h"
 #include "history/run_record.h"
+#include "history/system_journal.h"
 #include "settings/known_recipients.h"
 #include "settings/recipient_identity.h"
 #include "tests/support/test_support.h"
@@ -23,9 +24,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -145,6 +150,110 @@ TEST_F(HistoryRecordTest, HistoryZeroWritesNoLine)
             {Answer::Ok});
     EXPECT_TRUE(QFile::exists(Path("s.dat.encrypt")));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(HistoryPath())));
+}
+
+// A datagram socket in a folder of the test's own, standing in for the
+// system log: the journal points at it while it lives, and at none after.
+class JournalListener {
+public:
+    explicit JournalListener(std::string path)
+        : m_path(std::move(path)), m_fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, m_path.c_str(), sizeof address.sun_path - 1);
+        m_bound = m_fd && ::bind(m_fd.get(), reinterpret_cast<const sockaddr*>(&address),
+                                 sizeof address) == 0;
+        journal_test_hook::systemLogSocket = m_path.c_str();
+    }
+    ~JournalListener() { journal_test_hook::systemLogSocket = ""; }
+    JournalListener(const JournalListener&) = delete;
+    JournalListener& operator=(const JournalListener&) = delete;
+
+    bool bound() const { return m_bound; }
+    // Every datagram waiting, oldest first.
+    std::vector<std::string> TakeAll() const
+    {
+        std::vector<std::string> datagrams;
+        std::vector<char> buffer(65536);
+        for (;;) {
+            const ssize_t got = ::recv(m_fd.get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+            if (got <= 0)
+                return datagrams;
+            datagrams.emplace_back(buffer.data(), static_cast<std::size_t>(got));
+        }
+    }
+
+private:
+    std::string m_path;
+    UniqueFd m_fd;
+    bool m_bound = false;
+};
+
+// The window sends each run's outcome to the system log as the command line
+// does, through the same setup: its program, its file names and both
+// reasons; Journal=0 sends nothing, and the history is written either way.
+TEST_F(HistoryRecordTest, EveryRunGoesToTheSystemJournalUnlessJournalZero)
+{
+    const struct {
+        const char* name;
+        QString settings;
+        const char* target;
+        std::vector<Answer> answers;
+        const char* start;  // the datagram's priority and ident; null: none is sent
+        const char* fields; // in the datagram
+        std::optional<HelpSentence> reason;
+    } cases[] = {
+        {"Success",
+         Certificate(),
+         "s.dat.encrypt",
+         {Answer::Ok},
+         "<14>",
+         " result=ok program=parcelock ",
+         std::nullopt},
+        {"Failure",
+         Certificate(),
+         "nowhere/s.dat.encrypt",
+         {Answer::Ok, Answer::Ok},
+         "<12>",
+         " result=failed program=parcelock ",
+         HelpSentence::TargetFolderMissing},
+        {"JournalZero",
+         Certificate() + QStringLiteral("Journal=0\n"),
+         "s.dat.encrypt",
+         {Answer::Ok},
+         nullptr,
+         nullptr,
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        QFile::remove(QString::fromStdString(HistoryPath()));
+        const TempDir sockets;
+        const JournalListener listener(sockets / "log");
+        ASSERT_TRUE(listener.bound());
+        WriteFile(Path("s.dat").toStdString(), "plain");
+        RunOnce(c.settings, Path("s.dat"), Path(c.target), c.answers);
+
+        EXPECT_EQ(Rows().size(), 1u) << "the history has the run either way";
+        const std::vector<std::string> datagrams = listener.TakeAll();
+        if (c.start == nullptr) {
+            EXPECT_TRUE(datagrams.empty()) << datagrams.front();
+            continue;
+        }
+        ASSERT_EQ(datagrams.size(), 1u) << "one datagram per run";
+        const std::string& datagram = datagrams[0];
+        EXPECT_EQ(datagram.rfind(c.start, 0), 0u) << datagram;
+        EXPECT_NE(datagram.find(" parcelock["), std::string::npos) << datagram;
+        EXPECT_NE(datagram.find(c.fields), std::string::npos) << datagram;
+        EXPECT_NE(datagram.find(" source=\"" + Path("s.dat").toStdString() + "\""),
+                  std::string::npos)
+            << datagram;
+        const std::string reason(c.reason ? session::SentenceText(*c.reason) : "");
+        EXPECT_NE(datagram.find(" reason_nb=\"" + reason + "\""), std::string::npos) << datagram;
+    }
 }
 
 TEST_F(HistoryRecordTest, AHistoryThatCannotBeWrittenIsLoggedAndTheRunStillSucceeds)

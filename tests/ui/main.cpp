@@ -1,5 +1,6 @@
 // Window tests need one application object for the whole run.
 
+#include "history/system_journal.h"
 #include "res/norwegian_texts.h"
 
 #include <QApplication>
@@ -18,6 +19,8 @@ int main(int argc, char** argv)
     const QTemporaryDir config;
     if (config.isValid())
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    // The windows' runs go to no system log but a test's own socket.
+    parcelock::journal_test_hook::systemLogSocket = "";
     QApplication application(argc, argv);
     // Qt's own texts as the program shows them.
     parcelock::InstallNorwegianTexts(application);

@@ -5,6 +5,7 @@
 // run starts as soon as the window is up. Exits 0 when the window has closed.
 
 #include "base/stop_signals.h"
+#include "history/system_journal.h"
 #include "settings/profile.h"
 #include "ui/main_window.h"
 
@@ -14,6 +15,7 @@
 
 int main(int argc, char* argv[])
 {
+    parcelock::journal_test_hook::systemLogSocket = ""; // never the machine's log
     QApplication application(argc, argv);
     if (argc != 3 && argc != 5)
         return 2;

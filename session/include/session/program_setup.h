@@ -47,6 +47,11 @@ struct ProgramSetup {
 
 // The setup of the running program, as LocateSettingsOfThisProgram finds it.
 ProgramSetup OpenProgramSetup(Program program);
+// The same for the settings at location (the window's), with the history and
+// the system journal where and as they say: one place for both programs, so
+// that neither records a run the other would not.
+ProgramSetup OpenProgramSetup(Program program, const SettingsLocation& location,
+                              std::string currentDirectory);
 // The same for a given location and history (the window's history folder,
 // a test's temporary folder); currentDirectory with its trailing slash.
 ProgramSetup OpenProgramSetup(Program program, const SettingsLocation& location,
