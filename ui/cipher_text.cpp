@@ -2,11 +2,10 @@
 
 #include "base/printable.h"
 #include "res/images.h"
-#include "res/strings.h"
 #include "settings/settings_keys.h"
-#include "resource_text.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -17,6 +16,10 @@
 
 namespace parcelock {
 namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(CipherText)
+};
 
 // The value as read, its control characters escaped.
 QString Shown(const ContentCipherChoice& choice)
@@ -73,12 +76,14 @@ QString CipherName(ContentCipherKind kind)
 
 QString CipherLine(const ContentCipherChoice& choice)
 {
-    return Fill(IDS_CIPHER_IN_USE, {ChoiceName(choice)});
+    return Text::tr("Krypteringsmetode: %1").arg(ChoiceName(choice));
 }
 
 QString UnknownCipherProblem(const ContentCipherChoice& choice, const QString& recipient)
 {
-    return Fill(IDS_CIPHER_UNKNOWN, {Shown(choice), recipient});
+    return Text::tr("Ukjent krypteringsmetode «%1» i ContentCipher (AES-256-CBC, AES-256-GCM eller "
+                    "DES-EDE3-CBC): %2")
+        .arg(Shown(choice), recipient);
 }
 
 std::string UnknownCipherMessage(const ContentCipherChoice& choice)
@@ -97,14 +102,14 @@ QString KeyTransportName(const KeyTransportChoice& choice)
 
 QString KeyTransportLine(const KeyTransportChoice& choice)
 {
-    return QStringLiteral("Nøkkeloverføring: %1").arg(KeyTransportName(choice));
+    return Text::tr("Nøkkeloverføring: %1").arg(KeyTransportName(choice));
 }
 
 QString UnknownKeyTransportProblem(const KeyTransportChoice& choice, const QString& recipient)
 {
-    return QStringLiteral(
-               "Ukjent nøkkeloverføring «%1» i KeyTransport (RSAES-OAEP eller RSAES-PKCS1-v1_5): %2")
-        .arg(ShownValue(choice.value), recipient);
+    return Text::
+        tr("Ukjent nøkkeloverføring «%1» i KeyTransport (RSAES-OAEP eller RSAES-PKCS1-v1_5): %2")
+            .arg(ShownValue(choice.value), recipient);
 }
 
 std::string UnknownKeyTransportMessage(const KeyTransportChoice& choice)
@@ -116,9 +121,9 @@ QString CipherBadgeTip(const ContentCipherChoice& choice, const KeyTransportChoi
 {
     // The table's sentence names RSA PKCS #1 v1.5, the default, as the badge does: "RSA".
     if (transport.kind == KeyTransport::RsaPkcs1v15) {
-        return Fill(IDS_CIPHER_BADGE_TIP, {ChoiceName(choice)});
+        return Text::tr("Innholdet krypteres med %1, nøkkelen med RSA.").arg(ChoiceName(choice));
     }
-    return QStringLiteral("Innholdet krypteres med %1, nøkkelen med %2.")
+    return Text::tr("Innholdet krypteres med %1, nøkkelen med %2.")
         .arg(ChoiceName(choice), KeyTransportName(transport));
 }
 

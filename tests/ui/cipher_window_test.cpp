@@ -7,7 +7,6 @@
 
 #include "history/history_file.h"
 #include "history/run_record.h"
-#include "res/strings.h"
 #include "tests/support/test_support.h"
 #include "ui/about_dialog.h"
 #include "ui/cipher_text.h"

@@ -7,7 +7,6 @@
 #include "ui_test_support.h"
 
 #include "engine/engine.h"
-#include "res/strings.h"
 #include "settings/known_recipients.h"
 #include "settings/recipient_trust.h"
 #include "ui/log_list.h"

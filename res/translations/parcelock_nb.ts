@@ -1,0 +1,799 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="nb_NO" sourcelanguage="nb_NO">
+<context>
+    <name>ActivityLog</name>
+    <message>
+        <source>&lt;&lt;&lt; Loggvinduet er fullt &gt;&gt;&gt; </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;&lt;&lt; For å se hele loggen klikk &quot;Lagre logg&quot; og lagre loggen til en tekst fil. Åpne filen siden i Notepad eller annen tekst editor. &gt;&gt;&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CipherText</name>
+    <message>
+        <source>Krypteringsmetode: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ukjent krypteringsmetode «%1» i ContentCipher (AES-256-CBC, AES-256-GCM eller DES-EDE3-CBC): %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nøkkeloverføring: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ukjent nøkkeloverføring «%1» i KeyTransport (RSAES-OAEP eller RSAES-PKCS1-v1_5): %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Innholdet krypteres med %1, nøkkelen med RSA.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Innholdet krypteres med %1, nøkkelen med %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ElapsedTime</name>
+    <message>
+        <source>%1 sek</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1:%2 min</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Enforcement</name>
+    <message>
+        <source>ingen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fastsatt av IT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mottakeren er fastsatt av IT-avdelingen og kan ikke endres her.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Innstillingene som IT-avdelingen har låst, kan ikke leses:
+%1
+Ingen fil kan krypteres før IT-avdelingen har rettet dem. Kontakt IT-avdelingen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Krypteringsmetoden %1 er ikke tillatt på denne maskinen. IT-avdelingen tillater: %2.
+Ingenting ble kryptert. Kontakt IT-avdelingen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nøkkeloverføringen %1 er ikke tillatt på denne maskinen. IT-avdelingen tillater: %2.
+Ingenting ble kryptert. Kontakt IT-avdelingen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Innstillingene fra IT kan ikke leses</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ikke tillatt av IT: krypteringsmetoden %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ikke tillatt av IT: nøkkeloverføringen %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mottakerens RSA-nøkkel er for kort: %1 bit. IT-avdelingen krever minst %2 bit.
+Ingenting ble kryptert. Be mottakeren om et nytt sertifikat med lengre nøkkel.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mottakeren skal fastsettes av IT-avdelingen, men IT-avdelingen har ikke valgt noen.
+Ingenting ble kryptert. Kontakt IT-avdelingen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bare mottakeren som IT-avdelingen har valgt, kan brukes.
+Ingenting ble kryptert.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>For kort nøkkel for IT (%1 bit, minst %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ingen mottaker: IT-avdelingen har ikke valgt noen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ikke tillatt av IT: bare IT-avdelingens mottaker kan brukes</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>FileFacts</name>
+    <message>
+        <source>%1 byte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+
+Den som finnes nå, ble endret %1 og er på %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HistoryRows</name>
+    <message>
+        <source>Avbrutt av brukeren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tid</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resultat</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Program</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kilde</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mål</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Størrelse (byte)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mottaker</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Serienummer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fingeravtrykk (SHA-256)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mottakere</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nøkkeltransport</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SHA-256 av målfilen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Melding</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fil</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Størrelse</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Årsak</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 byte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kryptert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mislyktes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Avbrutt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kilde: %1
+Mål: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MainWindowControls</name>
+    <message>
+        <source>Kildefil (&amp;flatfil):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kildefil</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bla etter kildefil</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Målfil (&amp;kryptert fil):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Målfil</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bla etter målfil</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Logg:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Logg</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lagre &amp;logg...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fremdrift</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mottaker</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Utfør kryptering</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Avslutt</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MessageBox</name>
+    <message>
+        <source>Detaljer</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Parcelock</name>
+    <message>
+        <source>Parcelock 2025</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>RecipientCheck</name>
+    <message>
+        <source>Mottakeren er en annen enn sist.
+
+Før: %1, utstedt av %2, gyldig til %3
+Fingeravtrykk: %4
+
+Nå: %5, utstedt av %6, gyldig til %7
+Fingeravtrykk: %8
+
+En bank fornyer sertifikatet sitt av og til, og da er en ny mottaker ventet. Ellers kan filen være på vei til noen andre.
+
+Vil du kryptere til den nye mottakeren?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Linje %1 i %2 kan ikke leses, så sertifikatet kan ikke sammenlignes med det som ble brukt sist:
+«%3»
+
+Nå: %4, utstedt av %5, gyldig til %6
+Fingeravtrykk: %7
+
+Sammenlign fingeravtrykket med det mottakeren har oppgitt. Vil du kryptere for dette sertifikatet og huske det?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mottakeren kan ikke kontrolleres, fordi en fil som kontrollen trenger, ikke kan brukes:
+
+%1
+Filen blir ikke kryptert før dette er rettet. Kontakt IT.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Administratorens innstilling RecipientFingerprint i %1 er ikke et gyldig fingeravtrykk: «%2».
+
+Ingen fil kan krypteres før den er rettet. Spør administratoren.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sertifikatet er ikke mottakeren som administratoren har bestemt for denne maskinen.
+
+Sertifikatet: %1, utstedt av %2, gyldig til %3
+Fingeravtrykk: %4
+
+Tillatt: %5
+(RecipientFingerprint i %6)
+
+Filen blir ikke kryptert. Spør administratoren hvilken mottaker som skal brukes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fingeravtrykk (SHA-256): %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>RecipientText</name>
+    <message>
+        <source> + arkivkopi: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>kan ikke brukes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+
+Arkivkopi — </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Til: %1 (gyldig til %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>fra startmappen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fant ingen .cer-fil i startmappen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Finner ikke sertifikatfilen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Flere .cer-filer i startmappen: velg én</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ikke et RSA-sertifikat</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sertifikatets elliptiske kurve støttes ikke</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sertifikatet kan ikke brukes til kryptering</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sertifikatet er ikke en vanlig fil</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Uleselig sertifikat</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Til: %1 (gyldig fra %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>første av %1 sertifikater i filen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, utstedt av %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sertifikatet er utløpt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sertifikatet er ikke gyldig ennå</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Svak nøkkel (%1 bit)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sertifikatet er utløpt: %1 (utstedt av %2) var gyldig til %3.
+Be mottakeren om et nytt sertifikat, eller velg et annet med Velg mottaker.
+Vil du kryptere likevel?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sertifikatet er ikke gyldig ennå: %1 (utstedt av %2) er gyldig fra %3.
+Be mottakeren om et nytt sertifikat, eller velg et annet med Velg mottaker.
+Vil du kryptere likevel?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>større enn 1 MiB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ikke en vanlig fil</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>en lenke som tilhører en annen bruker</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>en annen bruker kan endre den</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>kan ikke leses</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Innstillingsfil hoppet over (%1): %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ukjent dato</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(uten navn)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>fra innstillingene</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nøkkelen har %1 bit, færre enn %2, og beskytter ikke filen godt nok. Be mottakeren om et nytt sertifikat.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fil: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>RunLog</name>
+    <message>
+        <source>en mottaker som ikke kan brukes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (gyldig til %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Krypteringen ble ikke startet: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fra «%1» til «%2», for %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> og </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>sertifikatet til %1 er ikke gyldig ennå (gyldig fra %2), og du svarte Nei til å bruke det likevel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>sertifikatet til %1 er utløpt (gyldig til %2), og du svarte Nei til å bruke det likevel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>den lagrede mottakeren kunne ikke leses, og du svarte Nei til å bruke %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>mottakerens sertifikat er byttet siden sist (nå %1, gyldig til %2), og du svarte Nei til å bruke det</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>«%1» finnes allerede, og du svarte Nei til å erstatte den</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>parcelock::AboutDialog</name>
+    <message>
+        <source>F1 åpner dette vinduet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Parcelock 2025
+Version 2.97</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copyright © 2025 Parcelock</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>parcelock::ExtensionNotice</name>
+    <message>
+        <source>Kryptert fil</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Målfilen vil lagres kryptert. Filen har derfor fått filendelsen &quot;encrypt&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ikke vis dette dialogvinduet i fremtiden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>parcelock::HistoryDialog</name>
+    <message>
+        <source>Detaljer – %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Detaljer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Kopier alt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Lukk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vis &amp;historikk...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Historikk – %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Søk:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Filnavn, mottaker eller dato</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Søk i historikken</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Kopier</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Åpne &amp;mappen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Historikk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ingen kjøringer er registrert i %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kjøringer: %1, de nyeste først. Fil: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vis &amp;detaljer...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mappen %1 kunne ikke åpnes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>parcelock::LogList</name>
+    <message>
+        <source>&amp;Kopier</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>parcelock::MainWindow</name>
+    <message>
+        <source>Innstilling fra IT som ikke blir brukt: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Åpne kildefil (flatfil)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Datafiler (*.dat,*.flt,*.txt)|*.dat;*.flt;*.txt|Alle filer (*.*)|*.*||</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lagre målfil (.encrypt)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Krypterte filer (*.encrypt)|*.encrypt|Alle filer (*.*)|*.*||</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Om Parcelock 2025...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>En kryptering pågår. Vil du avbryte den og avslutte?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Velg mottakerens sertifikat</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sertifikater (*.cer *.crt *.pem *.der)|*.cer;*.crt;*.pem;*.der|Alle filer (*.*)|*||</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Velg &amp;mottaker...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bruk sertifikatet i startmappen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bruk standardmottakeren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Filbanen er for lang: den kan være på høyst %1 byte. Velg en kortere filbane.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Avbryt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Parcelock-logg-%1.txt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Det finnes ingen logg å lagre.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lagre logg</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tekstfiler (*.txt)|*.txt|Alle filer (*.*)|*.*||</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>parcelock::RecipientLine</name>
+    <message>
+        <source>Velg &amp;mottaker...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>parcelock::RunController</name>
+    <message>
+        <source>Feil: Du har ikke angitt kildefilens (flatfilens) navn.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Feil: Du har ikke angitt målfilens (encrypt-filens) navn.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos;
+Kildefilen og målfilen er samme fil. Velg et annet navn på målfilen, så kildefilen ikke blir overskrevet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos;
+Fant ikke filen. Kontroller at du har skrevet riktig filnavn og tilgangsbane, og at filen finnes på den angitte enheten.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kryptering startet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Listene over siste filer ble ikke lagret: innstillingsfilen er låst av et annet program.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Krypterer filen...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos;
+Filen finnes allerede.
+Vil du erstatte den? </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kryptering avsluttet. Forbrukt tid: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Krypteringen ble avbrutt av brukeren. Forbrukt tid: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Krypteringen ble avbrutt før den var fullført. Minst 1 feil har oppstått. Forbrukt tid: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Historikken ble ikke oppdatert: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Velg &amp;mottaker...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ikke tillatt av administratoren: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mottakeren kan ikke kontrolleres: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mottakeren kunne ikke huskes: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+</TS>
