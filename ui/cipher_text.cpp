@@ -32,8 +32,14 @@ QString ChoiceName(const ContentCipherChoice& choice)
     return choice.kind ? CipherName(*choice.kind) : QStringLiteral("«%1» (?)").arg(Shown(choice));
 }
 
-// The words under "Kryptert med" in the badge's artwork.
+// The badge's heading in its artwork, and the words under it.
+constexpr char kBadgeHeading[] = ">Krypteres med<";
 constexpr char kBadgeWords[] = ">3DES / RSA<";
+
+QByteArray BadgeHeading()
+{
+    return '>' + Text::tr("Krypteres med").toHtmlEscaped().toUtf8() + '<';
+}
 
 // The key transport as the badge has room for it: PKCS #1 v1.5 is plain RSA.
 QByteArray BadgeTransport(const KeyTransportChoice& transport)
@@ -81,8 +87,7 @@ QString CipherLine(const ContentCipherChoice& choice)
 
 QString UnknownCipherProblem(const ContentCipherChoice& choice, const QString& recipient)
 {
-    return Text::tr("Ukjent krypteringsmetode «%1» i ContentCipher (AES-256-CBC, AES-256-GCM eller "
-                    "DES-EDE3-CBC): %2")
+    return Text::tr("Feil i innstillingene fra IT: ukjent krypteringsmetode «%1». Kontakt IT. — %2")
         .arg(Shown(choice), recipient);
 }
 
@@ -107,9 +112,8 @@ QString KeyTransportLine(const KeyTransportChoice& choice)
 
 QString UnknownKeyTransportProblem(const KeyTransportChoice& choice, const QString& recipient)
 {
-    return Text::
-        tr("Ukjent nøkkeloverføring «%1» i KeyTransport (RSAES-OAEP eller RSAES-PKCS1-v1_5): %2")
-            .arg(ShownValue(choice.value), recipient);
+    return Text::tr("Feil i innstillingene fra IT: ukjent nøkkeloverføring «%1». Kontakt IT. — %2")
+        .arg(ShownValue(choice.value), recipient);
 }
 
 std::string UnknownKeyTransportMessage(const KeyTransportChoice& choice)
@@ -133,7 +137,9 @@ QPixmap CipherBadge(const ContentCipherChoice& choice, const KeyTransportChoice&
     QFile file(QStringLiteral(":/bitmaps/%1.svg").arg(IDB_CREDIT));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QSvgRenderer renderer(file.readAll().replace(kBadgeWords, BadgeWords(choice, transport)));
+    QSvgRenderer renderer(file.readAll()
+                              .replace(kBadgeHeading, BadgeHeading())
+                              .replace(kBadgeWords, BadgeWords(choice, transport)));
     if (!renderer.isValid() || size.isEmpty())
         return {};
     // Fitted without distortion and centred, as LoadBitmapResource draws.

@@ -160,7 +160,7 @@ QString RecipientRefusedLine(const session::Refusal& refusal, const session::Pro
 {
     switch (refusal.kind) {
     case session::RefusalKind::KeyTooShort:
-        return Text::tr("For kort nøkkel for IT (%1 bit, minst %2)")
+        return Text::tr("For kort nøkkel (%1 bit, IT krever minst %2)")
             .arg(recipient.keyBits)
             .arg(setup.enforcement.minimumRsaBits.value_or(0));
     case session::RefusalKind::RecipientNotAllowed:

@@ -185,9 +185,10 @@ void HistoryDialog::Fill()
         FillRow(row, m_rows.back());
     }
     const QString file = QDir::toNativeSeparators(m_folder + u'/' + kHistoryFileName);
-    m_summary->setText(lines.empty() ? tr("Ingen kjøringer er registrert i %1.").arg(file)
-                                     : tr("Kjøringer: %1, de nyeste først. Fil: %2")
-                                           .arg(static_cast<qulonglong>(lines.size()))
+    // The count picks the singular or the plural from the catalogue.
+    m_summary->setText(lines.empty() ? tr("Ingen krypteringer er registrert i %1.").arg(file)
+                                     : tr("%n krypteringer, nyeste øverst. Fil: %1", nullptr,
+                                          static_cast<int>(lines.size()))
                                            .arg(file));
     if (!lines.empty()) {
         m_table->setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);

@@ -76,7 +76,7 @@ QString Details(const std::vector<std::string>& fields)
         {col::kSerial, QT_TRANSLATE_NOOP("HistoryRows", "Serienummer")},
         {col::kFingerprint, QT_TRANSLATE_NOOP("HistoryRows", "Fingeravtrykk (SHA-256)")},
         {col::kRecipients, QT_TRANSLATE_NOOP("HistoryRows", "Mottakere")},
-        {col::kKeyTransport, QT_TRANSLATE_NOOP("HistoryRows", "Nøkkeltransport")},
+        {col::kKeyTransport, QT_TRANSLATE_NOOP("HistoryRows", "Nøkkeloverføring")},
         {col::kSha, QT_TRANSLATE_NOOP("HistoryRows", "SHA-256 av målfilen")},
         {col::kMessage, QT_TRANSLATE_NOOP("HistoryRows", "Melding")},
     };

@@ -184,7 +184,7 @@ void MainWindow::Initialise()
     // program does not know: a typo must not silently mean nothing.
     for (const std::string& unknown : UnknownDefaultsSettings(m_profile.defaultFiles()))
         Log().LogMessage(
-            tr("Innstilling fra IT som ikke blir brukt: %1").arg(QString::fromStdString(unknown)));
+            tr("En innstilling fra IT blir ikke brukt: %1").arg(QString::fromStdString(unknown)));
 }
 
 void MainWindow::ApplyControlTexts()

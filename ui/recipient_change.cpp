@@ -25,19 +25,19 @@ QString Name(const std::string& name)
 QString Start(const std::string& fingerprint)
 {
     return QString::fromStdString(GroupedFingerprint(fingerprint, kFingerprintGroupsShown)) +
-           QStringLiteral(" …");
+           QStringLiteral(" ...");
 }
 
 } // namespace
 
 QString ChangedRecipientQuestion(const CertificateIdentity& before, const CertificateIdentity& now)
 {
-    return Text::tr("Mottakeren er en annen enn sist.\n\n"
+    return Text::tr("Mottakerens sertifikat er byttet siden sist.\n\n"
                     "Før: %1, utstedt av %2, gyldig til %3\nFingeravtrykk: %4\n\n"
                     "Nå: %5, utstedt av %6, gyldig til %7\nFingeravtrykk: %8\n\n"
-                    "En bank fornyer sertifikatet sitt av og til, og da er en ny mottaker ventet. "
-                    "Ellers kan filen være på vei til noen andre.\n\n"
-                    "Vil du kryptere til den nye mottakeren?")
+                    "En bank fornyer sertifikatet sitt av og til, og da er et nytt sertifikat "
+                    "ventet. Ellers kan filen være på vei til noen andre.\n\n"
+                    "Vil du kryptere med det nye sertifikatet?")
         .arg(Name(before.subject), Name(before.issuer), FormatCertificateDay(before.notAfter),
              Start(before.fingerprint), Name(now.subject), Name(now.issuer),
              FormatCertificateDay(now.notAfter), Start(now.fingerprint));
@@ -48,7 +48,7 @@ QString UnreadableEntryQuestion(const RecipientDecision& decision, const Certifi
     return Text::tr("Linje %1 i %2 kan ikke leses, så sertifikatet kan ikke sammenlignes med det "
                     "som ble brukt sist:\n«%3»\n\nNå: %4, utstedt av %5, gyldig til "
                     "%6\nFingeravtrykk: %7\n\nSammenlign fingeravtrykket med det mottakeren har "
-                    "oppgitt. Vil du kryptere for dette sertifikatet og huske det?")
+                    "oppgitt. Vil du kryptere med dette sertifikatet og huske det?")
         .arg(QString::number(decision.unreadable.lineNumber),
              QString::fromStdString(EscapeControlCharacters(decision.knownRecipientsFile)),
              QString::fromStdString(EscapeControlCharacters(decision.unreadable.text)),
@@ -80,8 +80,8 @@ QString NotPinnedMessage(const CertificateIdentity& now, const RecipientPin& pin
                         "fingeravtrykk: «%2».\n\nIngen fil kan krypteres før den er rettet. Spør "
                         "administratoren.")
             .arg(file, QString::fromStdString(pin.value));
-    return Text::tr("Sertifikatet er ikke mottakeren som administratoren har bestemt for denne "
-                    "maskinen.\n\nSertifikatet: %1, utstedt av %2, gyldig til "
+    return Text::tr("Sertifikatet tilhører ikke mottakeren som administratoren har bestemt for "
+                    "denne maskinen.\n\nSertifikatet: %1, utstedt av %2, gyldig til "
                     "%3\nFingeravtrykk: %4\n\nTillatt: %5\n(RecipientFingerprint i %6)\n\n"
                     "Filen blir ikke kryptert. Spør administratoren hvilken mottaker som skal "
                     "brukes.")

@@ -69,7 +69,7 @@ QString ProblemText(Status status, const Recipient& info)
     case Status::CertificateSeveral:
         return Text::tr("Flere .cer-filer i startmappen: velg én");
     case Status::CertificateNotRsa:
-        return WithOrigin(Text::tr("Ikke et RSA-sertifikat"), info);
+        return WithOrigin(Text::tr("Sertifikatets nøkkeltype støttes ikke"), info);
     case Status::CertificateCurveUnsupported:
         return WithOrigin(Text::tr("Sertifikatets elliptiske kurve støttes ikke"), info);
     case Status::CertificateNotForEncryption:
@@ -83,7 +83,7 @@ QString ProblemText(Status status, const Recipient& info)
     default:
         break;
     }
-    return WithOrigin(Text::tr("Uleselig sertifikat"), info);
+    return WithOrigin(Text::tr("Sertifikatet kan ikke leses"), info);
 }
 
 // "Til: <name> (gyldig til <day>)", then where the certificate comes from
@@ -127,13 +127,13 @@ QString DatesQuestion(const Recipient& info, RecipientDates dates)
     switch (dates) {
     case RecipientDates::Expired:
         return Text::tr("Sertifikatet er utløpt: %1 (utstedt av %2) var gyldig til %3.\nBe "
-                        "mottakeren om et nytt sertifikat, eller velg et annet med Velg "
-                        "mottaker.\nVil du kryptere likevel?")
+                        "mottakeren om et nytt sertifikat, eller velg et annet med «Velg "
+                        "mottaker...».\nVil du kryptere likevel?")
             .arg(subject, issuer, FormatCertificateDay(info.notAfter));
     case RecipientDates::NotYetValid:
         return Text::tr("Sertifikatet er ikke gyldig ennå: %1 (utstedt av %2) er gyldig fra "
-                        "%3.\nBe mottakeren om et nytt sertifikat, eller velg et annet med Velg "
-                        "mottaker.\nVil du kryptere likevel?")
+                        "%3.\nBe mottakeren om et nytt sertifikat, eller velg et annet med «Velg "
+                        "mottaker...».\nVil du kryptere likevel?")
             .arg(subject, issuer, FormatCertificateDay(info.notBefore));
     case RecipientDates::Valid:
         break;
@@ -145,17 +145,17 @@ QString SkipReasonText(SkipReason reason)
 {
     switch (reason) {
     case SkipReason::TooLarge:
-        return Text::tr("større enn 1 MiB");
+        return Text::tr("den er større enn 1 MiB");
     case SkipReason::NotRegular:
-        return Text::tr("ikke en vanlig fil");
+        return Text::tr("den er ikke en vanlig fil");
     case SkipReason::ForeignLink:
-        return Text::tr("en lenke som tilhører en annen bruker");
+        return Text::tr("den er en lenke som tilhører en annen bruker");
     case SkipReason::Untrusted:
         return Text::tr("en annen bruker kan endre den");
     case SkipReason::Unreadable:
         break;
     }
-    return Text::tr("kan ikke leses");
+    return Text::tr("den kan ikke leses");
 }
 
 } // namespace
@@ -178,8 +178,8 @@ void AddSkippedSettings(RecipientView& view, const std::vector<SkippedSettingsFi
     view.settingsSkipped = true;
     for (const SkippedSettingsFile& file : skipped) {
         const QString path = QString::fromStdString(EscapeControlCharacters(file.path));
-        AddRecipientNotice(view, Text::tr("Innstillingsfil hoppet over (%1): %2")
-                                     .arg(SkipReasonText(file.reason), path));
+        AddRecipientNotice(view, Text::tr("Innstillingsfilen %1 ble ikke brukt: %2")
+                                     .arg(path, SkipReasonText(file.reason)));
     }
 }
 

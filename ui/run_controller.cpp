@@ -128,7 +128,7 @@ std::optional<PathField> RunController::RefusedPaths(const QString& source, cons
     }
     // Encrypting a file onto itself would leave no plain copy to fall back on.
     if (NameSameFile(NativePath(source), NativePath(target))) {
-        Tell(tr("'%1'\nKildefilen og målfilen er samme fil. Velg et annet navn på målfilen, så "
+        Tell(tr("«%1»\nKildefilen og målfilen er samme fil. Velg et annet navn på målfilen, så "
                 "kildefilen ikke blir overskrevet.")
                  .arg(Shown(target)));
         return PathField::Target;
@@ -203,8 +203,8 @@ StartOutcome RunController::CheckAndStart(bool recentPathsSaved)
     m_log->BeginRunLog();
     m_log->LogMessage(tr("Kryptering startet."));
     if (!recentPathsSaved) {
-        m_log->LogMessage(tr("Listene over siste filer ble ikke lagret: innstillingsfilen er "
-                             "låst av et annet program."));
+        m_log->LogMessage(tr("Listen over nylig brukte filer ble ikke lagret: "
+                             "innstillingsfilen er låst av et annet program."));
     }
     m_runStartTick = TickCount();
 

@@ -148,8 +148,8 @@ RecipientView RunController::LineView(const CheckedRecipients& recipients, bool&
 void RunController::LogRememberProblems(const std::vector<std::string>& problems)
 {
     for (const std::string& problem : problems) {
-        m_log->LogMessage(
-            tr("Mottakeren kunne ikke huskes: %1").arg(QString::fromStdString(problem)));
+        m_log->LogMessage(tr("Kunne ikke lagre hvilken mottaker som ble brukt: %1")
+                              .arg(QString::fromStdString(problem)));
     }
 }
 

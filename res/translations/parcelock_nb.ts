@@ -19,15 +19,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Ukjent krypteringsmetode «%1» i ContentCipher (AES-256-CBC, AES-256-GCM eller DES-EDE3-CBC): %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Nøkkeloverføring: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Ukjent nøkkeloverføring «%1» i KeyTransport (RSAES-OAEP eller RSAES-PKCS1-v1_5): %2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -36,6 +28,18 @@
     </message>
     <message>
         <source>Innholdet krypteres med %1, nøkkelen med %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Krypteres med</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Feil i innstillingene fra IT: ukjent krypteringsmetode «%1». Kontakt IT. — %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Feil i innstillingene fra IT: ukjent nøkkeloverføring «%1». Kontakt IT. — %2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -108,15 +112,15 @@ Ingenting ble kryptert.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>For kort nøkkel for IT (%1 bit, minst %2)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Ingen mottaker: IT-avdelingen har ikke valgt noen</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Ikke tillatt av IT: bare IT-avdelingens mottaker kan brukes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>For kort nøkkel (%1 bit, IT krever minst %2)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -180,10 +184,6 @@ Den som finnes nå, ble endret %1 og er på %2.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Nøkkeltransport</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>SHA-256 av målfilen</source>
         <translation type="unfinished"></translation>
     </message>
@@ -222,6 +222,10 @@ Den som finnes nå, ble endret %1 og er på %2.</source>
     <message>
         <source>Kilde: %1
 Mål: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nøkkeloverføring</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -297,30 +301,6 @@ Mål: %2</source>
 <context>
     <name>RecipientCheck</name>
     <message>
-        <source>Mottakeren er en annen enn sist.
-
-Før: %1, utstedt av %2, gyldig til %3
-Fingeravtrykk: %4
-
-Nå: %5, utstedt av %6, gyldig til %7
-Fingeravtrykk: %8
-
-En bank fornyer sertifikatet sitt av og til, og da er en ny mottaker ventet. Ellers kan filen være på vei til noen andre.
-
-Vil du kryptere til den nye mottakeren?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Linje %1 i %2 kan ikke leses, så sertifikatet kan ikke sammenlignes med det som ble brukt sist:
-«%3»
-
-Nå: %4, utstedt av %5, gyldig til %6
-Fingeravtrykk: %7
-
-Sammenlign fingeravtrykket med det mottakeren har oppgitt. Vil du kryptere for dette sertifikatet og huske det?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Mottakeren kan ikke kontrolleres, fordi en fil som kontrollen trenger, ikke kan brukes:
 
 %1
@@ -334,7 +314,25 @@ Ingen fil kan krypteres før den er rettet. Spør administratoren.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Sertifikatet er ikke mottakeren som administratoren har bestemt for denne maskinen.
+        <source>Fingeravtrykk (SHA-256): %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mottakerens sertifikat er byttet siden sist.
+
+Før: %1, utstedt av %2, gyldig til %3
+Fingeravtrykk: %4
+
+Nå: %5, utstedt av %6, gyldig til %7
+Fingeravtrykk: %8
+
+En bank fornyer sertifikatet sitt av og til, og da er et nytt sertifikat ventet. Ellers kan filen være på vei til noen andre.
+
+Vil du kryptere med det nye sertifikatet?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sertifikatet tilhører ikke mottakeren som administratoren har bestemt for denne maskinen.
 
 Sertifikatet: %1, utstedt av %2, gyldig til %3
 Fingeravtrykk: %4
@@ -346,7 +344,13 @@ Filen blir ikke kryptert. Spør administratoren hvilken mottaker som skal brukes
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Fingeravtrykk (SHA-256): %1</source>
+        <source>Linje %1 i %2 kan ikke leses, så sertifikatet kan ikke sammenlignes med det som ble brukt sist:
+«%3»
+
+Nå: %4, utstedt av %5, gyldig til %6
+Fingeravtrykk: %7
+
+Sammenlign fingeravtrykket med det mottakeren har oppgitt. Vil du kryptere med dette sertifikatet og huske det?</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -387,10 +391,6 @@ Arkivkopi — </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Ikke et RSA-sertifikat</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Sertifikatets elliptiske kurve støttes ikke</source>
         <translation type="unfinished"></translation>
     </message>
@@ -400,10 +400,6 @@ Arkivkopi — </source>
     </message>
     <message>
         <source>Sertifikatet er ikke en vanlig fil</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Uleselig sertifikat</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -431,39 +427,7 @@ Arkivkopi — </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Sertifikatet er utløpt: %1 (utstedt av %2) var gyldig til %3.
-Be mottakeren om et nytt sertifikat, eller velg et annet med Velg mottaker.
-Vil du kryptere likevel?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Sertifikatet er ikke gyldig ennå: %1 (utstedt av %2) er gyldig fra %3.
-Be mottakeren om et nytt sertifikat, eller velg et annet med Velg mottaker.
-Vil du kryptere likevel?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>større enn 1 MiB</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>ikke en vanlig fil</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>en lenke som tilhører en annen bruker</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>en annen bruker kan endre den</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>kan ikke leses</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Innstillingsfil hoppet over (%1): %2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -484,6 +448,46 @@ Vil du kryptere likevel?</source>
     </message>
     <message>
         <source>Fil: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sertifikatets nøkkeltype støttes ikke</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sertifikatet kan ikke leses</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sertifikatet er utløpt: %1 (utstedt av %2) var gyldig til %3.
+Be mottakeren om et nytt sertifikat, eller velg et annet med «Velg mottaker...».
+Vil du kryptere likevel?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sertifikatet er ikke gyldig ennå: %1 (utstedt av %2) er gyldig fra %3.
+Be mottakeren om et nytt sertifikat, eller velg et annet med «Velg mottaker...».
+Vil du kryptere likevel?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>den er større enn 1 MiB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>den er ikke en vanlig fil</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>den er en lenke som tilhører en annen bruker</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>den kan ikke leses</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Innstillingsfilen %1 ble ikke brukt: %2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -620,20 +624,23 @@ Version 2.97</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Ingen kjøringer er registrert i %1.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Kjøringer: %1, de nyeste først. Fil: %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Vis &amp;detaljer...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Mappen %1 kunne ikke åpnes.</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ingen krypteringer er registrert i %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n krypteringer, nyeste øverst. Fil: %1</source>
+        <translation>
+            <numerusform>%n kryptering, nyeste øverst. Fil: %1</numerusform>
+            <numerusform>%n krypteringer, nyeste øverst. Fil: %1</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -645,10 +652,6 @@ Version 2.97</source>
 </context>
 <context>
     <name>parcelock::MainWindow</name>
-    <message>
-        <source>Innstilling fra IT som ikke blir brukt: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
     <message>
         <source>Åpne kildefil (flatfil)</source>
         <translation type="unfinished"></translation>
@@ -717,6 +720,10 @@ Version 2.97</source>
         <source>Tekstfiler (*.txt)|*.txt|Alle filer (*.*)|*.*||</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>En innstilling fra IT blir ikke brukt: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>parcelock::RecipientLine</name>
@@ -737,20 +744,11 @@ Version 2.97</source>
     </message>
     <message>
         <source>&apos;%1&apos;
-Kildefilen og målfilen er samme fil. Velg et annet navn på målfilen, så kildefilen ikke blir overskrevet.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&apos;%1&apos;
 Fant ikke filen. Kontroller at du har skrevet riktig filnavn og tilgangsbane, og at filen finnes på den angitte enheten.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Kryptering startet.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Listene over siste filer ble ikke lagret: innstillingsfilen er låst av et annet program.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -792,7 +790,16 @@ Vil du erstatte den? </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Mottakeren kunne ikke huskes: %1</source>
+        <source>«%1»
+Kildefilen og målfilen er samme fil. Velg et annet navn på målfilen, så kildefilen ikke blir overskrevet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Listen over nylig brukte filer ble ikke lagret: innstillingsfilen er låst av et annet program.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kunne ikke lagre hvilken mottaker som ble brukt: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

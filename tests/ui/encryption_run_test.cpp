@@ -519,6 +519,10 @@ TEST_F(EncryptionRunTest, SourceAndTargetNamingOneFileAreRefused)
         RunToEnd();
         ASSERT_EQ(seam.boxes().size(), 1u);
         EXPECT_TRUE(seam.boxes()[0].text.contains(QStringLiteral("samme fil")));
+        EXPECT_EQ(seam.boxes()[0].text,
+                  QStringLiteral("«%1»\nKildefilen og målfilen er samme fil. Velg et annet navn på "
+                                 "målfilen, så kildefilen ikke blir overskrevet.")
+                      .arg(target));
         EXPECT_EQ(SettingsBytes(), settingsBefore);
         EXPECT_EQ(dialog().LogListBox()->count(), 0);
         EXPECT_EQ(ReadFile(Path("data.encrypt").toStdString()), "plain");

@@ -116,10 +116,23 @@ TEST(TextCatalogueTest, NoTextHasPrintfPlaceholders)
     }
 }
 
-TEST(TextCatalogueTest, ProgramCatalogueIsCompiledIn)
+TEST(TextCatalogueTest, ProgramCatalogueGivesTheSingularAndThePluralOfACount)
 {
     QTranslator catalogue;
-    EXPECT_TRUE(catalogue.load(QString::fromLatin1(kProgramTextsCatalogue)));
+    ASSERT_TRUE(catalogue.load(QString::fromLatin1(kProgramTextsCatalogue)));
+    const char* const runs = "%n krypteringer, nyeste øverst. Fil: %1";
+    EXPECT_EQ(catalogue.translate("parcelock::HistoryDialog", runs, nullptr, 1),
+              QStringLiteral("%n kryptering, nyeste øverst. Fil: %1"));
+    EXPECT_EQ(catalogue.translate("parcelock::HistoryDialog", runs, nullptr, 7),
+              QStringLiteral("%n krypteringer, nyeste øverst. Fil: %1"));
+}
+
+// The badge's heading is put in from the catalogue, in place of the artwork's own.
+TEST(TextCatalogueTest, TheBadgeArtworkHoldsTheHeadingItsTextReplaces)
+{
+    QFile badge(QStringLiteral(":/bitmaps/206.svg"));
+    ASSERT_TRUE(badge.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(badge.readAll().contains(">Krypteres med<"));
 }
 
 } // namespace

@@ -80,7 +80,7 @@ TEST_F(WindowSafetyTest, HeldSettingsLockDelaysTheRunOnlyToTheDeadline)
     const QStringList lines = LogLines();
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines[1].sliced(11),
-              QStringLiteral("Listene over siste filer ble ikke lagret: "
+              QStringLiteral("Listen over nylig brukte filer ble ikke lagret: "
                              "innstillingsfilen er låst av et annet program."));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("\\A") + kStamp).match(lines[1]).hasMatch());
     EXPECT_EQ(SettingsBytes(), settingsBefore);
@@ -99,7 +99,7 @@ TEST_F(WindowSafetyTest, FreeSettingsLockSavesTheRecentLists)
     seam.AnswerBox(Answer::Ok);
     RunToEnd();
     EXPECT_FALSE(LogLines().join(u'\n').contains(
-        QStringLiteral("Listene over siste filer ble ikke lagret")));
+        QStringLiteral("Listen over nylig brukte filer ble ikke lagret")));
     EXPECT_EQ(profile().GetProfileString("System", "InFile1"), Work("plain.dat"));
     EXPECT_EQ(profile().GetProfileString("System", "OutFile1"), Work("out.encrypt"));
 }
