@@ -10,6 +10,9 @@
 #                 ran before its writing got a thread of its own; and
 #                 parcelock-encrypt with AES-256-GCM, its tag made beside
 #                 the ciphertext.
+# The key-transport forms, each beside the default run of its cipher and
+# against openssl cms writing the same form: RSA-OAEP (both ciphers), three
+# recipients (two RSA and one P-256), and one elliptic-curve recipient alone.
 # Then the batch, in both ciphers: 4 files of N/4 MiB with --jobs 2 (the
 # cores filled: one thread a file) and --jobs 1 (a core to spare: AES writes
 # beside), against the same 4 files one after the other.
@@ -58,6 +61,10 @@ trap cleanup EXIT
 openssl req -x509 -nodes -newkey rsa:2048 -keyout "$work/key.pem" -out "$work/cert.pem" \
   -subj /CN=Bench -days 1 2>/dev/null
 openssl x509 -in "$work/cert.pem" -outform DER -out "$work/cert.cer"
+openssl req -x509 -nodes -newkey rsa:3072 -keyout "$work/key2.pem" -out "$work/cert2.pem" \
+  -subj /CN=Archive -days 1 2>/dev/null
+openssl req -x509 -nodes -newkey ec -pkeyopt ec_paramgen_curve:P-256 -keyout "$work/ec.key" \
+  -out "$work/ec.pem" -subj /CN=Curve -days 1 -addext keyUsage=keyAgreement 2>/dev/null
 head -c "$((mib * 1024 * 1024))" /dev/urandom > "$work/source"
 des_key=$(openssl rand -hex 24)
 des_iv=$(openssl rand -hex 8)
@@ -92,6 +99,11 @@ fi
 add "openssl enc" des "openssl enc -des-ede3-cbc -K $des_key -iv $des_iv -in $source -out $work/out.des.enc"
 add "openssl cms" des \
   "openssl cms -encrypt -des3 -binary -outform DER -in $source -out $work/out.des.cms $work/cert.pem"
+oaep_keyopt="-keyopt rsa_padding_mode:oaep -keyopt rsa_oaep_md:sha256 -keyopt rsa_mgf1_md:sha256"
+add "parcelock-encrypt, OAEP" des \
+  "$encrypt --key-transport oaep --force --cert $cert $source $work/out.des-oaep.encrypt"
+add "openssl cms, OAEP" des "openssl cms -encrypt -des3 -binary -outform DER -in $source
+  -out $work/out.des-oaep.cms -recip $work/cert.pem $oaep_keyopt"
 
 add parcelock-encrypt aes "$encrypt --cipher aes256 --force --cert $cert $source $work/out.aes.encrypt"
 mark aes lead
@@ -111,6 +123,18 @@ fi
 add "openssl enc" aes "openssl enc -aes-256-cbc -K $aes_key -iv $aes_iv -in $source -out $work/out.aes.enc"
 add "openssl cms" aes \
   "openssl cms -encrypt -aes256 -binary -outform DER -in $source -out $work/out.aes.cms $work/cert.pem"
+add "parcelock-encrypt, OAEP" aes \
+  "$encrypt --cipher aes256 --key-transport oaep --force --cert $cert $source $work/out.aes-oaep.encrypt"
+add "openssl cms, OAEP" aes "openssl cms -encrypt -aes256 -binary -outform DER -in $source
+  -out $work/out.aes-oaep.cms -recip $work/cert.pem $oaep_keyopt"
+add "parcelock-encrypt, 3 recipients" aes "$encrypt --cipher aes256 --force --cert $cert
+  --cert $work/cert2.pem --cert $work/ec.pem $source $work/out.aes-three.encrypt"
+add "openssl cms, 3 recipients" aes "openssl cms -encrypt -aes256 -binary -outform DER -in $source
+  -out $work/out.aes-three.cms $work/cert.pem $work/cert2.pem $work/ec.pem"
+add "parcelock-encrypt, P-256" aes \
+  "$encrypt --cipher aes256 --force --cert $work/ec.pem $source $work/out.aes-ec.encrypt"
+add "openssl cms, P-256" aes "openssl cms -encrypt -aes256 -binary -outform DER -in $source
+  -out $work/out.aes-ec.cms $work/ec.pem"
 
 # gpgsm needs a keyring holding the certificate, trusted as a root for this run.
 mkdir -m 700 "$GNUPGHOME"
@@ -206,12 +230,12 @@ for group in des aes batch-des batch-aes; do
   [[ "$only" == *" $group "* ]] || continue
   echo
   echo "== $(title "$group")${ref:+; ref: ${names[$ref]}}"
-  printf '%-22s %8s %8s %9s' command "wall s" "CPU s" "peak MiB"
+  printf '%-31s %8s %8s %9s' command "wall s" "CPU s" "peak MiB"
   [ -z "$ref" ] || printf ' %9s %9s' "wall/ref" "CPU/ref"
   echo
   for i in "${!commands[@]}"; do
     [ "${groups[$i]}" = "$group" ] || continue
-    printf '%-22s %8.2f %8.2f %9.1f' "${names[$i]}" "$(column "${times[$i]}" | median)" \
+    printf '%-31s %8.2f %8.2f %9.1f' "${names[$i]}" "$(column "${times[$i]}" | median)" \
       "$(column "${cpus[$i]}" | median)" "$(column "${mems[$i]}" | median | awk '{ print $1 / 1024 }')"
     [ -z "$ref" ] || printf ' %9.2f %9.2f' "$(ratio "${times[$i]}" "${times[$ref]}")" \
       "$(ratio "${cpus[$i]}" "${cpus[$ref]}")"
@@ -222,7 +246,7 @@ for group in des aes batch-des batch-aes; do
   echo "${names[$first]} against each, wall and CPU (median of rounds, min-max):"
   for i in "${!commands[@]}"; do
     [ "${groups[$i]}" = "$group" ] && [ "$i" != "$first" ] || continue
-    printf '  / %-20s wall %s   CPU %s\n' "${names[$i]}" \
+    printf '  / %-29s wall %s   CPU %s\n' "${names[$i]}" \
       "$(ratio_range "${times[$first]}" "${times[$i]}")" "$(ratio_range "${cpus[$first]}" "${cpus[$i]}")"
   done
 done

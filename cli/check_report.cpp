@@ -1,5 +1,6 @@
 #include "check_report.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <utility>
@@ -160,14 +161,28 @@ std::vector<std::string> EnforcedOf(const session::ProgramSetup& setup)
     return enforced;
 }
 
+// Each line of text once: a refusal often repeats the problem another refusal
+// already named (the unusable settings file, the recipient the user may not set).
+void AddLines(std::vector<std::string>& reasons, const std::string& text)
+{
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t stop = std::min(text.find('\n', start), text.size());
+        std::string line = text.substr(start, stop - start);
+        if (!line.empty() && std::find(reasons.begin(), reasons.end(), line) == reasons.end()) {
+            reasons.push_back(std::move(line));
+        }
+        start = stop + 1;
+    }
+}
+
 void AddReason(std::vector<std::string>& reasons, const std::optional<session::Refusal>& refusal)
 {
     if (refusal) {
-        std::string text = refusal->result.message;
-        while (!text.empty() && text.back() == '\n') {
-            text.pop_back();
-        }
-        reasons.push_back(text.empty() ? "the recipient cannot be used" : text);
+        const std::string& text = refusal->result.message;
+        AddLines(reasons, text.find_first_not_of('\n') == std::string::npos
+                              ? "the recipient cannot be used"
+                              : text);
     }
 }
 
@@ -177,21 +192,23 @@ void CheckRecipientsInto(CheckReport& report, const CommandLine& commandLine,
     const session::Session session(setup);
     const std::vector<RecipientSource> sources = RecipientSources(commandLine, setup);
     const session::Answers answers = AnswersOf(commandLine, session::Replace::Any);
-    std::vector<std::string> refusals;
+    std::vector<std::optional<session::Refusal>> refusals;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const session::CheckedRecipient checked = session.CheckRecipient(sources[i]);
         report.recipients.push_back(FactsOf(checked, sources[i]));
         report.recipients.back().archive = session::ArchiveSource(setup) && i + 1 == sources.size();
-        AddReason(refusals, checked.RefusalWith(answers));
+        refusals.push_back(checked.RefusalWith(answers));
     }
     const session::RunControl choices = ChoicesOf(commandLine);
     AddReason(report.reasons,
               session::ChoicesRefusal(setup, {choices.cipher, choices.keyTransport}));
     if (!setup.enforcement.allowUserRecipient && !commandLine.certificateFiles.empty()) {
-        report.reasons.push_back(session::UserRecipientRefusedText(setup.enforcement, "--cert"));
+        AddLines(report.reasons, session::UserRecipientRefusedText(setup.enforcement, "--cert"));
     }
     AddReason(report.reasons, session.CheckDefaults());
-    report.reasons.insert(report.reasons.end(), refusals.begin(), refusals.end());
+    for (const std::optional<session::Refusal>& refusal : refusals) {
+        AddReason(report.reasons, refusal);
+    }
 }
 
 } // namespace

@@ -186,7 +186,6 @@ void TakeLatestLines(const std::string& path, std::size_t count, std::vector<std
     if (end > 0 && content[end - 1] == '\n') {
         --end;
     }
-    const std::string header = HistoryHeaderLine();
     while (end > 0 && lines.size() < count) {
         const std::size_t newline = content.rfind('\n', end - 1);
         const std::size_t start = newline == std::string::npos ? 0 : newline + 1;
@@ -194,7 +193,7 @@ void TakeLatestLines(const std::string& path, std::size_t count, std::vector<std
             return; // the cut-off rest of a line
         }
         std::string line = content.substr(start, end - start);
-        if (start == 0 && line + '\n' == header) {
+        if (start == 0 && IsHistoryHeaderLine(line)) {
             return;
         }
         lines.push_back(std::move(line));

@@ -152,7 +152,7 @@ const std::vector<std::string>& HistoryColumnNames()
     static constexpr const char* kNames[] = {
         "tid",           "resultat",        "program",     "kilde",  "mål",
         "størrelse",     "mottaker",        "serienummer", "sha256", "melding",
-        "fingeravtrykk", "nøkkeltransport", "mottakere",
+        "fingeravtrykk", "nøkkeltransport", "mottakere",   "årsak",
     };
     static_assert(std::size(kNames) == history_column::kCount, "a name for every column");
     static const std::vector<std::string> names(std::begin(kNames), std::end(kNames));
@@ -167,6 +167,20 @@ std::string HistoryHeaderLine()
         line += name;
     }
     return line + '\n';
+}
+
+bool IsHistoryHeaderLine(const std::string& line)
+{
+    const std::vector<std::string>& names = HistoryColumnNames();
+    std::size_t column = 0;
+    for (const std::string_view field : SplitTabs(line)) {
+        if (column == names.size() || field != names[column]) {
+            return false;
+        }
+        ++column;
+    }
+    // The first columns have been there from the start.
+    return column > history_column::kMessage;
 }
 
 std::string EscapeHistoryValue(const std::string& value)
@@ -214,6 +228,7 @@ std::string FormatHistoryLine(const RunRecord& record)
         record.recipientFingerprint,
         record.keyTransport,
         RecipientsText(record),
+        record.reason,
     };
     std::string line;
     for (const std::string& field : fields) {
@@ -342,26 +357,6 @@ std::string FormatJsonLine(const RunRecord& record)
     AppendJsonField(out, "time", JsonString(record.time));
     AppendJsonField(out, "program", JsonString(record.program));
     return out + "}\n";
-}
-
-std::string AbsolutePath(const std::string& path, const std::string& folder)
-{
-    const std::string whole = !path.empty() && path.front() == '/' ? path : folder + '/' + path;
-    std::string out;
-    std::size_t start = 0;
-    while (start <= whole.size()) {
-        std::size_t slash = whole.find('/', start);
-        if (slash == std::string::npos) {
-            slash = whole.size();
-        }
-        const std::string part = whole.substr(start, slash - start);
-        if (!part.empty() && part != ".") {
-            out += '/';
-            out += part;
-        }
-        start = slash + 1;
-    }
-    return out.empty() ? std::string("/") : out;
 }
 
 } // namespace parcelock

@@ -1,5 +1,7 @@
 #include "history/run_record_of_engine.h"
 
+#include "base/path_parts.h"
+
 #include <cerrno>
 #include <ctime>
 
@@ -67,8 +69,8 @@ RunRecord RecordOfRun(const char* program, const SourceFile& source, const Targe
     record.time = FormatIsoLocalTime(std::time(nullptr));
     record.result = ResultOf(result.status);
     record.program = program;
-    record.source = AbsolutePath(source.path, folder);
-    record.target = AbsolutePath(target.path, folder);
+    record.source = LexicallyAbsolute(source.path, folder);
+    record.target = LexicallyAbsolute(target.path, folder);
     record.sourceSize = SourceSize(source.path, result);
     if (recipient != nullptr) {
         record.recipientName = recipient->subject;

@@ -71,6 +71,7 @@ std::string FormatJournalText(const RunRecord& record)
              record.recipientFingerprint.empty() ? "-" : record.recipientFingerprint);
     AddField(text, "sha256", record.targetSha256.empty() ? "-" : record.targetSha256);
     AddField(text, "reason", JsonString(record.message));
+    AddField(text, "reason_nb", JsonString(record.reason));
     if (!record.keyTransport.empty()) {
         AddField(text, "key_transport", record.keyTransport);
     }

@@ -1,7 +1,23 @@
-# Sourced by the screenshot scripts: a temporary folder ($work) removed at exit,
-# Xvfb with openbox on a display of its own ($DISPLAY), and $pids, whose
-# processes are ended at exit. Set $screen (WIDTHxHEIGHT) before sourcing.
-work=$(mktemp -d /tmp/plk.XXXXXX)
+# Sourced by the screenshot scripts, from the repository's root: a folder of
+# their own ($work) removed at exit, Xvfb with openbox on a display of its own
+# ($DISPLAY), and $pids, whose processes are ended at exit. Set $screen
+# (WIDTHxHEIGHT) before sourcing.
+# The pictures should show files where a clerk keeps them, not in a temporary
+# folder: as root the script runs again in a mount namespace of its own, with an
+# empty /home there, and $work is /home/kari. Nothing of the machine's /home is
+# seen or touched. Elsewhere $work is a temporary folder.
+if [ "$(id -u)" = 0 ] && [ -z "${PARCELOCK_PRIVATE_HOME:-}" ] && command -v unshare >/dev/null &&
+   unshare -m --propagation private true 2>/dev/null; then
+  exec env PARCELOCK_PRIVATE_HOME=1 unshare -m --propagation private \
+    bash "scripts/$(basename "$0")" "$@"
+fi
+if [ -n "${PARCELOCK_PRIVATE_HOME:-}" ]; then
+  mount -t tmpfs -o mode=0755 parcelock-home /home
+  work=/home/kari
+  mkdir -m 0700 "$work"
+else
+  work=$(mktemp -d /tmp/plk.XXXXXX)
+fi
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes docs/screenshot.png: the window, grown larger than it opens, after a finished run for a
-# bank with a long name, under Xvfb with openbox, in a temporary home with a throw-away recipient
+# bank with a long name, under Xvfb with openbox, in a home of its own with a throw-away recipient
 # certificate, driven by the keyboard (xdotool).
 # Usage: scripts/screenshot.sh [PROGRAM] [OUTPUT]   (default build/bin/parcelock, docs/screenshot.png)
 set -euo pipefail
@@ -14,14 +14,18 @@ source scripts/desktop_session.sh
 
 # The user's files: a recipient certificate (the only .cer of the start folder) and a data file.
 documents="$work/Dokumenter"
-mkdir -p "$documents" "$work/home" "$work/runtime"
+mkdir -p "$documents" "$work/runtime"
 chmod 0700 "$work/runtime"
+# A copy of the program in a folder of the user's own: its settings stay in $work.
+mkdir -m 0755 "$work/app"
+cp "$program" "$work/app/"
+program="$work/app/$(basename "$program")"
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/recipient.pem" \
   -utf8 -subj "/O=Sparebanken Øst ASA/CN=Sparebanken Øst ASA – Filmottak" -days 730 2>/dev/null
 openssl x509 -in "$work/recipient.pem" -outform DER -out "$documents/mottaker.cer"
 head -c 20000000 /dev/urandom >"$documents/kunder.dat"
 
-(cd "$documents" && HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" exec "$program") &
+(cd "$documents" && HOME="$work" XDG_RUNTIME_DIR="$work/runtime" exec "$program") &
 pids+=($!)
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Parcelock 2025$' | head -n 1)
 xdotool windowsize --sync "$window" 900 400 windowmove --sync "$window" 40 40

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes docs/failure-box.png: the box a failed run shows (no certificate in the start folder),
-# under Xvfb with openbox, in a temporary home, driven by the keyboard (xdotool).
+# under Xvfb with openbox, in a home of its own, driven by the keyboard (xdotool).
 # Usage: scripts/screenshot_failure_box.sh [PROGRAM] [OUTPUT]
 #        (default build/bin/parcelock, docs/failure-box.png)
 set -euo pipefail
@@ -14,11 +14,15 @@ source scripts/desktop_session.sh
 
 # A data file, and no certificate in the folder the program starts from.
 documents="$work/Dokumenter"
-mkdir -p "$documents" "$work/home" "$work/runtime"
+mkdir -p "$documents" "$work/runtime"
 chmod 0700 "$work/runtime"
+# A copy of the program in a folder of the user's own: its settings stay in $work.
+mkdir -m 0755 "$work/app"
+cp "$program" "$work/app/"
+program="$work/app/$(basename "$program")"
 head -c 100000 /dev/urandom >"$documents/kunder.dat"
 
-(cd "$documents" && HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" exec "$program") &
+(cd "$documents" && HOME="$work" XDG_RUNTIME_DIR="$work/runtime" exec "$program") &
 pids+=($!)
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Parcelock 2025$' | head -n 1)
 xdotool windowactivate --sync "$window"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes docs/history.png: the history viewer after a few runs of both programs
-# (two files sent, one refused), under Xvfb with openbox, in a temporary home,
+# (two files sent, one refused), under Xvfb with openbox, in a home of its own,
 # driven by the keyboard (xdotool).
 # Usage: scripts/screenshot_history.sh [BIN_DIR] [OUTPUT]
 #        (default build/bin, docs/history.png)
@@ -16,7 +16,7 @@ source scripts/desktop_session.sh
 # Both programs in a folder of the user's own, so the history is kept beside them.
 app="$work/app"
 documents="$work/Dokumenter"
-mkdir -p "$app" "$documents" "$work/home" "$work/runtime"
+mkdir -p "$app" "$documents" "$work/runtime"
 chmod 0755 "$app"
 chmod 0700 "$work/runtime"
 cp "$bin/parcelock" "$bin/parcelock-encrypt" "$app/"
@@ -25,7 +25,7 @@ openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$documen
 head -c 250000 /dev/urandom >"$documents/betaling-1211.dat"
 head -c 180000 /dev/urandom >"$documents/betaling-1212.dat"
 
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" TZ=Europe/Oslo
+export HOME="$work" XDG_RUNTIME_DIR="$work/runtime" TZ=Europe/Oslo
 cd "$documents"
 "$app/parcelock-encrypt" -q betaling-1211.dat betaling-1211.dat.encrypt
 "$app/parcelock-encrypt" -q betaling-1212.dat betaling-1212.dat.encrypt

@@ -1,19 +1,12 @@
 #include "session/certificate_warnings.h"
 
-#include <ctime>
+#include "base/utc_time.h"
 
 namespace parcelock::session {
 
 std::string IsoDate(std::int64_t time)
 {
-    const std::time_t seconds = static_cast<std::time_t>(time);
-    std::tm day{};
-    char text[32] = "";
-    if (::gmtime_r(&seconds, &day) == nullptr ||
-        std::strftime(text, sizeof text, "%Y-%m-%d", &day) == 0) {
-        return "?";
-    }
-    return text;
+    return UtcDay(time).value_or("?");
 }
 
 std::vector<CertificateWarning> CertificateDoubts(const Recipient& recipient, std::int64_t now)

@@ -90,7 +90,8 @@ std::optional<Refusal> CheckedRecipient::RefusalWith(const Answers& answers) con
         return m_enforced;
     }
     if (!usable()) {
-        return Refusal{RefusalKind::CertificateUnusable, TargetCheck::Free, m_load.result};
+        return Refusal{RefusalKind::CertificateUnusable, TargetCheck::Free, m_load.result,
+                       m_source.certificatePath.empty()};
     }
     if (std::optional<Refusal> refused = DecisionRefusal(answers.acceptRecipient)) {
         return refused;

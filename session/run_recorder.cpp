@@ -12,15 +12,17 @@ RunRecorder::RunRecorder(Program program, HistoryPlace history, RecordSinks sink
 {}
 
 std::string RunRecorder::Record(const Job& job, const Recipient* recipient,
-                                const EncryptResult& result, KeyTransport transport)
+                                const EncryptResult& result, KeyTransport transport,
+                                std::string_view reason)
 {
     const Recipient* const one[] = {recipient};
     return Record(job, std::span<const Recipient* const>(one, recipient == nullptr ? 0 : 1), result,
-                  transport);
+                  transport, reason);
 }
 
 std::string RunRecorder::Record(const Job& job, std::span<const Recipient* const> recipients,
-                                const EncryptResult& result, KeyTransport transport)
+                                const EncryptResult& result, KeyTransport transport,
+                                std::string_view reason)
 {
     RunRecord record = RecordOfRun(m_program, SourceFile{job.source}, TargetFile{job.target},
                                    recipients.empty() ? nullptr : recipients.front(), result);
@@ -31,6 +33,7 @@ std::string RunRecorder::Record(const Job& job, std::span<const Recipient* const
         }
     }
     record.keyTransport = KeyTransportSettingValue(transport);
+    record.reason = reason;
     const std::lock_guard lock(m_mutex);
     std::string problem;
     if (!RecordRun(m_history, record, problem) && m_sinks.historyProblem) {

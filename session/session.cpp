@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/temporary_files.h"
+#include "session/failure_sentence.h"
 #include "session/recipient_texts.h"
 
 namespace parcelock::session {
@@ -142,7 +143,8 @@ std::vector<std::string> Session::RefuseJobs(const std::vector<Job>& jobs,
         if (refusal.kind == RefusalKind::Target) {
             RemoveStaleTemporariesBeside(job.target); // what killed runs left there
         }
-        problems.push_back(m_recorder.Record(job, recipients, result, transport));
+        problems.push_back(
+            m_recorder.Record(job, recipients, result, transport, RecordedReason(refusal)));
     }
     return problems;
 }
@@ -171,8 +173,9 @@ RunSummary Session::RunUnusable(const std::vector<Job>& jobs, const Checked& rec
                 outcome.result.message = NamingCertificate(recipient, outcome.result.message);
             }
         }
-        outcome.recordProblem =
-            m_recorder.Record(jobs[i], recorded, outcome.result, control.keyTransport);
+        outcome.recordProblem = m_recorder.Record(
+            jobs[i], recorded, outcome.result, control.keyTransport,
+            RecordedReason(outcome.result.status, recipient.source().certificatePath.empty()));
         if (control.finished) {
             control.finished(i, outcome);
         }
@@ -190,8 +193,8 @@ RunSummary Session::RunRefused(const std::vector<Job>& jobs, const Checked& reci
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         JobOutcome& outcome = summary.outcomes[i];
         static_cast<Result&>(outcome.result) = refusal.result;
-        outcome.recordProblem =
-            m_recorder.Record(jobs[i], recorded, outcome.result, control.keyTransport);
+        outcome.recordProblem = m_recorder.Record(jobs[i], recorded, outcome.result,
+                                                  control.keyTransport, RecordedReason(refusal));
         if (control.finished) {
             control.finished(i, outcome);
         }

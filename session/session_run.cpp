@@ -15,6 +15,7 @@
 #include "base/agreed_target.h"
 #include "base/temporary_files.h"
 #include "session/enforced_choices.h"
+#include "session/failure_sentence.h"
 #include "session/session.h"
 
 namespace parcelock::session {
@@ -115,11 +116,22 @@ void EncryptOne(Work& work, std::size_t index, JobOutcome& outcome)
     }
 }
 
+// A target refused before the engine began is told as the check's refusal;
+// everything else by the engine's status.
+std::string_view JobReason(const JobOutcome& outcome)
+{
+    if (!outcome.started && outcome.target != TargetCheck::Free) {
+        return RecordedReason(
+            Refusal{RefusalKind::Target, outcome.target, Result{StatusOf(outcome.target), {}}});
+    }
+    return RecordedReason(outcome.result.status, false);
+}
+
 void Finish(Work& work, std::size_t index)
 {
     JobOutcome& outcome = work.outcomes[index];
     outcome.recordProblem = work.recorder.Record(work.jobs[index], work.recorded, outcome.result,
-                                                 work.control.keyTransport);
+                                                 work.control.keyTransport, JobReason(outcome));
     if (outcome.result.ok()) {
         work.succeeded.fetch_add(1);
     }

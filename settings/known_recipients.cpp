@@ -6,6 +6,7 @@
 #include "base/replace_file.h"
 #include "base/tab_separated.h"
 #include "base/unique_fd.h"
+#include "base/utc_time.h"
 #include "settings/private_folder.h"
 #include "settings/recipient_trust.h"
 
@@ -29,33 +30,16 @@ namespace {
 constexpr char kNamedPrefix[] = "fil:";
 constexpr char kDiscoveryPrefix[] = "mappe:";
 constexpr char kHeader[] =
-    "# kilde\tfingeravtrykk\tnavn\tutsteder\tserienummer\tgyldig til\tførst sett\n";
-constexpr std::size_t kColumns = 7;
+    "# kilde\tfingeravtrykk\tnavn\tutsteder\tserienummer\tgyldig til\tførst sett\tgyldig fra\n";
+// Any earlier form of the header: a file written before the last column was
+// added keeps its own.
+constexpr std::string_view kHeaderStart = "# kilde\t";
+// The last column, the first valid moment, came later: lines without it still read.
+constexpr std::size_t kColumns = 8;
+constexpr std::size_t kEarlierColumns = 7;
 // How long a writer waits for another one before it gives up; a window must
 // not hang on a lock that a stuck program holds.
 constexpr auto kLockPatience = std::chrono::seconds(3);
-
-// path made absolute against folder, "." parts and repeated slashes dropped.
-// ".." stays: a link may stand before it.
-std::string AbsoluteForm(const std::string& path, const std::string& folder)
-{
-    const std::string whole = (!path.empty() && path.front() == '/') ? path : folder + "/" + path;
-    std::string out;
-    std::size_t start = 0;
-    while (start <= whole.size()) {
-        std::size_t slash = whole.find('/', start);
-        if (slash == std::string::npos) {
-            slash = whole.size();
-        }
-        const std::string_view part(whole.data() + start, slash - start);
-        if (!part.empty() && part != ".") {
-            out += '/';
-            out += part;
-        }
-        start = slash + 1;
-    }
-    return out.empty() ? "/" : out;
-}
 
 std::optional<std::string> RealPath(const std::string& path)
 {
@@ -72,7 +56,7 @@ std::optional<std::string> RealPath(const std::string& path)
 // name as written (".." is no name: then the whole path is resolved).
 std::string KeyPath(const std::string& path, const std::string& folder)
 {
-    std::string absolute = AbsoluteForm(path, folder);
+    std::string absolute = LexicallyAbsolute(path, folder);
     if (absolute == "/") {
         return absolute;
     }
@@ -92,14 +76,7 @@ std::string FormatUtc(std::int64_t seconds)
     if (seconds == kUnknownMoment) {
         return "-";
     }
-    const std::time_t when = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-    char text[32] = {};
-    if (::gmtime_r(&when, &parts) == nullptr ||
-        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts) == 0) {
-        return "-";
-    }
-    return text;
+    return UtcMoment(seconds).value_or("-");
 }
 
 bool ParseUtc(const std::string& text, std::int64_t& seconds)
@@ -142,7 +119,7 @@ bool IsSourceKey(const std::string& key)
 bool ParseLine(std::string_view line, KnownRecipient& entry)
 {
     const std::vector<std::string_view> fields = SplitTabs(line);
-    if (fields.size() != kColumns) {
+    if (fields.size() != kColumns && fields.size() != kEarlierColumns) {
         return false;
     }
     entry.sourceKey = UnescapeTabSeparated(fields[0]);
@@ -153,8 +130,11 @@ bool ParseLine(std::string_view line, KnownRecipient& entry)
     certificate.issuer = UnescapeTabSeparated(fields[3]);
     certificate.serialHex = UnescapeTabSeparated(fields[4]);
     entry.firstSeen = UnescapeTabSeparated(fields[6]);
+    certificate.notBefore = kUnknownMoment;
     return IsSourceKey(entry.sourceKey) && fingerprint &&
-           ParseUtc(std::string(fields[5]), certificate.notAfter);
+           ParseUtc(std::string(fields[5]), certificate.notAfter) &&
+           (fields.size() == kEarlierColumns ||
+            ParseUtc(std::string(fields[7]), certificate.notBefore));
 }
 
 // One line of the file as it was read.
@@ -206,7 +186,12 @@ std::string FormatLine(const KnownRecipient& entry)
     return EscapeTabSeparated(entry.sourceKey) + '\t' + certificate.fingerprint + '\t' +
            EscapeTabSeparated(certificate.subject) + '\t' + EscapeTabSeparated(certificate.issuer) +
            '\t' + EscapeTabSeparated(certificate.serialHex) + '\t' +
-           FormatUtc(certificate.notAfter) + '\t' + EscapeTabSeparated(entry.firstSeen) + '\n';
+           FormatUtc(certificate.notAfter) + '\t' + EscapeTabSeparated(entry.firstSeen) +
+           // Not known: the line as it was before the column came, which every
+           // version reads.
+           (certificate.notBefore == kUnknownMoment ? std::string()
+                                                    : '\t' + FormatUtc(certificate.notBefore)) +
+           '\n';
 }
 
 // Why the folder of path breaks the trust rule; empty when it keeps it, or
@@ -331,12 +316,12 @@ bool ReplaceStore(const std::string& path, std::string_view content, std::string
 }
 
 // The file's text for lines: the header first (unless the first line holds
-// it already), entries in their own form, every other line as it was.
+// it already, in any of its forms), entries in their own form, every other
+// line as it was.
 std::string FormatStore(const std::vector<StoreLine>& lines)
 {
     std::string text;
-    const std::string_view header(kHeader, sizeof kHeader - 2); // without its line feed
-    if (lines.empty() || lines.front().text.rfind(header, 0) != 0) {
+    if (lines.empty() || lines.front().text.rfind(kHeaderStart, 0) != 0) {
         text = kHeader;
     }
     for (const StoreLine& line : lines) {

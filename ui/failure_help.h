@@ -1,24 +1,23 @@
 #pragma once
-// What the window tells the user when a run or the recipient fails: one or two
-// Norwegian sentences per kind of failure, saying what happened and what to do.
-// Chosen by the engine's typed status, never by its English text.
+// What the window tells the user when a run or the recipient fails: the
+// session's Norwegian sentence for the kind of failure, shown through the
+// translator in its own context.
 
 #include "engine/engine.h"
+#include "session/failure_sentence.h"
 
 #include <QString>
 
 namespace parcelock {
 
-struct FailureHelp {
-    unsigned sentence = 0;      // the string-table text
-    bool offersChooser = false; // a certificate failure: the box offers "Velg mottaker..."
-};
+using session::FailureHelp;
+using session::HelpFor;
+using session::HelpSentence;
 
-// `fromStartFolder`: no certificate file was named, so the run looked for the
-// only ".cer" file of the start folder.
-FailureHelp HelpFor(Status status, bool fromStartFolder);
+// One sentence as the window shows it.
+QString HelpString(HelpSentence sentence);
 
-// The sentences themselves.
+// The sentence for a status, as HelpFor chooses it.
 QString HelpText(Status status, bool fromStartFolder);
 
 } // namespace parcelock

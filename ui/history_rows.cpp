@@ -47,11 +47,16 @@ QColor ResultColour(const QString& word)
     return {0xa0, 0x10, 0x10}; // red
 }
 
+// The Norwegian reason the run recorded; a line of an earlier version has
+// none, and shows the first line of its English message.
 QString Reason(const std::vector<std::string>& fields)
 {
     const QString result = Field(fields, col::kResult);
     if (result == QLatin1String("ok")) {
         return {};
+    }
+    if (const QString reason = Field(fields, col::kReason); !reason.isEmpty()) {
+        return reason;
     }
     if (result == QLatin1String("avbrutt")) {
         return Text::tr("Avbrutt av brukeren");
@@ -78,6 +83,7 @@ QString Details(const std::vector<std::string>& fields)
         {col::kRecipients, QT_TRANSLATE_NOOP("HistoryRows", "Mottakere")},
         {col::kKeyTransport, QT_TRANSLATE_NOOP("HistoryRows", "Nøkkeloverføring")},
         {col::kSha, QT_TRANSLATE_NOOP("HistoryRows", "SHA-256 av målfilen")},
+        {col::kReason, QT_TRANSLATE_NOOP("HistoryRows", "Årsak")},
         {col::kMessage, QT_TRANSLATE_NOOP("HistoryRows", "Melding")},
     };
     QStringList lines;

@@ -43,6 +43,47 @@ QString ChangedRecipientQuestion(const CertificateIdentity& before, const Certif
              FormatCertificateDay(now.notAfter), Start(now.fingerprint));
 }
 
+bool IsOlderCertificate(const CertificateIdentity& before, const CertificateIdentity& now)
+{
+    const auto earlier = [](std::int64_t one, std::int64_t other) {
+        return one != kUnknownMoment && other != kUnknownMoment && one < other;
+    };
+    return earlier(now.notBefore, before.notBefore) || earlier(now.notAfter, before.notAfter);
+}
+
+Prompt ChangedRecipientPrompt(const CertificateIdentity& before, const CertificateIdentity& now)
+{
+    QString added = QCoreApplication::translate(
+        "parcelock",
+        "Slik kontrollerer du det: Sammenlign det nye fingeravtrykket med fingeravtrykket banken "
+        "har gitt deg, for eksempel på telefon. Begge fingeravtrykkene står i sin helhet under "
+        "«Vis detaljer», der de kan kopieres.");
+    if (IsOlderCertificate(before, now)) {
+        added +=
+            QStringLiteral("\n\n") +
+            QCoreApplication::translate(
+                "parcelock",
+                "Det nye sertifikatet er eldre enn det som ble brukt sist: det er utstedt "
+                "tidligere eller slutter å gjelde tidligere. Å gå tilbake til et eldre "
+                "sertifikat er ingen fornyelse. Krypter bare hvis banken selv har bedt om det.");
+    }
+    // Before the last paragraph, so the box still ends with its question.
+    QString text = ChangedRecipientQuestion(before, now);
+    const qsizetype last = text.lastIndexOf(QStringLiteral("\n\n"));
+    text.insert(last < 0 ? text.size() : last, QStringLiteral("\n\n") + added);
+
+    Prompt prompt;
+    prompt.kind = PromptKind::Question;
+    prompt.text = text;
+    prompt.defaultAnswer = Answer::No;
+    prompt.detail =
+        QCoreApplication::translate(
+            "parcelock", "Fingeravtrykk (SHA-256) sist: %1\nFingeravtrykk (SHA-256) nå: %2")
+            .arg(QString::fromStdString(GroupedFingerprint(before.fingerprint)),
+                 QString::fromStdString(GroupedFingerprint(now.fingerprint)));
+    return prompt;
+}
+
 QString UnreadableEntryQuestion(const RecipientDecision& decision, const CertificateIdentity& now)
 {
     return Text::tr("Linje %1 i %2 kan ikke leses, så sertifikatet kan ikke sammenlignes med det "

@@ -3,6 +3,7 @@
 // its source, or not the one the administrator has pinned.
 
 #include "settings/recipient_trust.h"
+#include "ui/ui_seam.h"
 
 #include <QString>
 
@@ -12,6 +13,15 @@ namespace parcelock {
 // both recipients (name, issuer, last valid day) and the start of both
 // fingerprints. Asked with Nei as the default.
 QString ChangedRecipientQuestion(const CertificateIdentity& before, const CertificateIdentity& now);
+
+// Whether now is older than before: issued earlier, or ending earlier (a
+// moment not known compares with nothing).
+bool IsOlderCertificate(const CertificateIdentity& before, const CertificateIdentity& now);
+
+// The box that asks it: the question with how to check it before the last
+// paragraph (and, for an older certificate, that going back is no renewal),
+// both whole fingerprints in the details to copy; Nei is the default.
+Prompt ChangedRecipientPrompt(const CertificateIdentity& before, const CertificateIdentity& now);
 
 // The question before a run whose source's remembered line cannot be read:
 // the line as written, and the certificate now found in full.

@@ -358,7 +358,7 @@ bool RunController::ReportFailure(const EncryptResult& result)
     }
     const FailureHelp help = HelpFor(result.status, m_certificateFile.isEmpty());
     Prompt prompt;
-    prompt.text = LoadString(help.sentence);
+    prompt.text = HelpString(help.sentence);
     prompt.detail = failure;
     if (help.offersChooser && UserMayChooseRecipient()) {
         prompt.extraButton = tr("Velg &mottaker...");

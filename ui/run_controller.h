@@ -98,8 +98,10 @@ public:
     // Checks the recipient certificate as a run would and emits recipientShown;
     // the next run uses the certificate as checked here.
     void ReadRecipient();
-    // The user chose `path` as the certificate file: stored, checked and remembered.
-    void ChooseCertificate(const QString& path);
+    // The user chose `path` as the certificate file: checked first, then
+    // stored and remembered. False: refused or not agreed to, and the choice
+    // before it stays.
+    bool ChooseCertificate(const QString& path);
     // Forgets the chosen file: runs take the start folder's ".cer" again.
     void UseStartFolderCertificate();
     // Removes the user's own choice, so an administrator's default applies.

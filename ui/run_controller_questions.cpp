@@ -124,11 +124,11 @@ RunController::AskAboutRecipient(const session::CheckedRecipient& recipient,
         Asks(recipient, session::QuestionKind::CannotCompare)) {
         const RecipientDecision& decision = recipient.decision();
         const CertificateIdentity now = IdentityOf(recipient.recipient());
-        const QString question =
-            decision.verdict == RecipientVerdict::Changed
-                ? ChangedRecipientQuestion(decision.remembered.certificate, now)
-                : UnreadableEntryQuestion(decision, now);
-        if (!AskYesNo(question, Answer::No)) {
+        const bool yes = decision.verdict == RecipientVerdict::Changed
+                             ? ShowPrompt(ChangedRecipientPrompt(decision.remembered.certificate,
+                                                                 now)) == Answer::Yes
+                             : AskYesNo(UnreadableEntryQuestion(decision, now), Answer::No);
+        if (!yes) {
             session::Answers change;
             change.useOutsideDates = true;
             return recipient.RefusalWith(change);

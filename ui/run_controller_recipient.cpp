@@ -10,6 +10,7 @@
 #include "cipher_text.h"
 #include "enforcement_text.h"
 #include "recipient_change.h"
+#include "recipient_choice.h"
 #include "recipient_origin.h"
 #include "recipient_text.h"
 
@@ -153,8 +154,15 @@ void RunController::LogRememberProblems(const std::vector<std::string>& problems
     }
 }
 
-void RunController::ChooseCertificate(const QString& path)
+bool RunController::ChooseCertificate(const QString& path)
 {
+    // Checked before it is stored: a file no run could use leaves the working choice.
+    const std::int64_t now = QDateTime::currentSecsSinceEpoch();
+    const session::CheckedRecipient candidate = m_session->CheckRecipient(
+        {NativePath(path), NativePath(m_startDirectory), false}, nullptr, now);
+    if (!AcceptRecipientChoice(candidate, Setup(), path, now)) {
+        return false;
+    }
     m_certificateFile = path;
     m_profile.WriteProfileString(kSettingsSection, kKeyCertificateFile, path.toStdString());
     ReadRecipient();
@@ -164,6 +172,7 @@ void RunController::ChooseCertificate(const QString& path)
     if (!chosen.enforced() && !chosen.Remember(problem)) {
         LogRememberProblems({problem});
     }
+    return true;
 }
 
 void RunController::UseStartFolderCertificate()

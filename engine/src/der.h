@@ -12,18 +12,17 @@ namespace parcelock::der {
 
 using Bytes = std::vector<std::uint8_t>;
 
-enum Tag : std::uint8_t {
-    kInteger = 0x02,
-    kBitString = 0x03,
-    kOctetString = 0x04,
-    kObjectIdentifier = 0x06,
-    kSequence = 0x30,
-    kSet = 0x31,
-    kContextConstructed0 = 0xA0,
-    kContextConstructed1 = 0xA1,
-    kContextConstructed2 = 0xA2,
-    kContextPrimitive0 = 0x80,
-};
+// The tags this writer uses.
+inline constexpr std::uint8_t kInteger = 0x02;
+inline constexpr std::uint8_t kBitString = 0x03;
+inline constexpr std::uint8_t kOctetString = 0x04;
+inline constexpr std::uint8_t kObjectIdentifier = 0x06;
+inline constexpr std::uint8_t kSequence = 0x30;
+inline constexpr std::uint8_t kSet = 0x31;
+inline constexpr std::uint8_t kContextConstructed0 = 0xA0;
+inline constexpr std::uint8_t kContextConstructed1 = 0xA1;
+inline constexpr std::uint8_t kContextConstructed2 = 0xA2;
+inline constexpr std::uint8_t kContextPrimitive0 = 0x80;
 
 // Number of bytes the header of an element with this content length takes.
 std::size_t HeaderSize(std::uint64_t contentLength);

@@ -125,6 +125,141 @@ Ingenting ble kryptert.</source>
     </message>
 </context>
 <context>
+    <name>FailureHelp</name>
+    <message>
+        <source>Filen er kryptert.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Krypteringen ble avbrutt. Målfilen er som den var.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Startmappen kan ikke leses, så mottakerens sertifikat ble ikke funnet. Velg sertifikatet med Velg mottaker.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Det finnes ikke noe mottakersertifikat (.cer-fil) i startmappen. Velg sertifikatet med Velg mottaker, eller legg det i startmappen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sertifikatfilen som er valgt som mottaker, finnes ikke lenger. Velg sertifikatet på nytt med Velg mottaker.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Startmappen har flere .cer-filer, så det er uklart hvem som er mottaker. Velg riktig sertifikat med Velg mottaker.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sertifikatfilen kan ikke leses, kanskje fordi du mangler tilgang til den. Velg en fil du kan lese, med Velg mottaker.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Filen som er valgt som mottaker, er ikke et sertifikat. Be mottakeren om sertifikatet, og velg det med Velg mottaker.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sertifikatet har en nøkkeltype som ikke kan brukes her. Be mottakeren om et krypteringssertifikat med RSA-nøkkel eller med nøkkel på elliptisk kurve (P-256, P-384 eller P-521), og velg det med Velg mottaker.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sertifikatet har en nøkkel på en elliptisk kurve som ikke kan brukes her (bare P-256, P-384 og P-521). Be mottakeren om et annet sertifikat, og velg det med Velg mottaker.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sertifikatet er bare til signering og kan ikke brukes til å kryptere. Be mottakeren om sertifikatet for kryptering, og velg det med Velg mottaker.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kildefilen finnes ikke. Kontroller navnet og mappen, eller velg filen på nytt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kildefilen kan ikke leses. Kontroller at det er en vanlig fil, og at du har tilgang til den.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kildefilen ble endret mens den ble kryptert. Vent til den er ferdig skrevet, og prøv igjen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kildefilen og målfilen er samme fil. Velg et annet navn på målfilen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mappen for målfilen finnes ikke. Opprett mappen, eller velg en annen målfil.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Du har ikke skrivetilgang til mappen for målfilen. Velg en annen mappe, eller be om tilgang.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Målfilen er en mappe eller en spesialfil og kan ikke erstattes. Velg et annet navn på målfilen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>En annen fil fikk målfilens navn mens krypteringen pågikk, og den er ikke endret. Kontroller den filen, og krypter på nytt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Målfilen ble byttet ut mens krypteringen pågikk, så den ble ikke erstattet. Kontroller filen, og krypter på nytt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Det er ikke nok ledig plass der målfilen skal lagres. Frigjør plass eller velg en annen plassering; en eldre målfil er ikke endret.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Målfilen kunne ikke skrives. Kontroller plasseringen, og prøv igjen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Maskinen har for lite ledig minne. Lukk andre programmer, og prøv igjen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Krypteringsmetoden finnes ikke i denne utgaven av programmet. Gi detaljene nedenfor til brukerstøtte.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Målfilen finnes allerede og ble ikke erstattet. Velg et annet navn, eller godta at den erstattes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sertifikatet er ikke en mottaker som IT har godkjent for denne maskinen. Spør IT hvilken mottaker som skal brukes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mottakerens sertifikat er byttet siden sist, og det nye ble ikke godtatt. Sammenlign fingeravtrykket med det mottakeren har oppgitt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sertifikatet kunne ikke sammenlignes med det som ble brukt sist, og det ble ikke godtatt. Sammenlign fingeravtrykket med det mottakeren har oppgitt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sertifikatet er utløpt eller ikke gyldig ennå, og det ble ikke godtatt. Be mottakeren om et nytt sertifikat.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>En fil som kontrollen av mottakeren trenger, kan ikke brukes, så ingenting ble kryptert. Kontakt IT.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Krypteringsmetoden eller nøkkeltransporten kan ikke brukes her. Kontroller innstillingene, eller kontakt IT.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mottakerens nøkkel er kortere enn IT krever. Be mottakeren om et nytt sertifikat.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Krypteringen mislyktes av en uventet grunn. Prøv igjen, og gi detaljene nedenfor til brukerstøtte hvis feilen kommer igjen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>FileFacts</name>
     <message>
         <source>%1 byte</source>
@@ -531,6 +666,26 @@ Vil du kryptere likevel?</source>
     </message>
     <message>
         <source>«%1» finnes allerede, og du svarte Nei til å erstatte den</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>parcelock</name>
+    <message>
+        <source>Slik kontrollerer du det: Sammenlign det nye fingeravtrykket med fingeravtrykket banken har gitt deg, for eksempel på telefon. Begge fingeravtrykkene står i sin helhet under «Vis detaljer», der de kan kopieres.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Det nye sertifikatet er eldre enn det som ble brukt sist: det er utstedt tidligere eller slutter å gjelde tidligere. Å gå tilbake til et eldre sertifikat er ingen fornyelse. Krypter bare hvis banken selv har bedt om det.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fingeravtrykk (SHA-256) sist: %1
+Fingeravtrykk (SHA-256) nå: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>«%1» ble ikke valgt. Mottakeren er den samme som før.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -31,5 +31,26 @@ TEST(PathPartsTest, FolderAndNameOfEachKindOfPath)
     }
 }
 
+TEST(LexicallyAbsoluteTest, JoinsAndTidiesWithoutResolving)
+{
+    const struct {
+        const char* path;
+        const char* folder;
+        const char* absolute;
+    } cases[] = {
+        {"x.dat", "/home/kari", "/home/kari/x.dat"},
+        {"./x.dat", "/home/kari/", "/home/kari/x.dat"},
+        {"a//b/./c", "/w", "/w/a/b/c"},
+        {"../x", "/w/link", "/w/link/../x"}, // the link's parent, not /w
+        {"/abs/./y", "/ignored", "/abs/y"},
+        {"/", "/w", "/"},
+        {"dir/", "/w", "/w/dir"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(LexicallyAbsolute(c.path, c.folder), c.absolute);
+    }
+}
+
 } // namespace
 } // namespace parcelock

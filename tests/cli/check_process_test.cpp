@@ -3,6 +3,8 @@
 // and exits 1 with the reason when a run would not go on. Nothing is written,
 // nothing remembered.
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,20 @@ protected:
             << "--check remembers nothing";
         EXPECT_FALSE(fs::exists(m_work.path() / "installed" / "Parcelock-historikk.tsv"))
             << "--check records nothing";
+    }
+
+    // A reason that two checks share (the settings file, the certificate) is said once.
+    static void ExpectEachLineOnce(const std::string& err)
+    {
+        std::vector<std::string> seen;
+        std::size_t start = 0;
+        while (start < err.size()) {
+            const std::size_t stop = std::min(err.find('\n', start), err.size());
+            const std::string line = err.substr(start, stop - start);
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), line), 0) << line << "\nin:\n" << err;
+            seen.push_back(line);
+            start = stop + 1;
+        }
     }
 
     std::string m_program;
@@ -127,6 +143,7 @@ TEST_F(CheckProgram, SaysWhyARunWouldNotGoOn)
         if (c.status == 1) {
             EXPECT_EQ(check.out.find("a run would go on\n"), std::string::npos);
         }
+        ExpectEachLineOnce(check.err);
         ExpectNothingWritten();
     }
 }

@@ -70,13 +70,14 @@ protected:
     // defaults and userSettings after "[System]", with $ADMIN and $USER for
     // the certificates; arguments after the program's name, already quoted.
     Outcome Run(const std::string& defaults, const std::string& userSettings,
-                const std::string& arguments)
+                const std::string& arguments, mode_t defaultsMode = 0644)
     {
         Outcome outcome;
         const fs::path installed = m_work.path() / "installed";
         const std::string program = InstallProgram(installed);
         outcome.defaults = (installed / "Parcelock.INI").string();
         WriteFile(outcome.defaults, "[System]\n" + Expanded(defaults));
+        EXPECT_EQ(::chmod(outcome.defaults.c_str(), defaultsMode), 0);
         const std::string home = Folder("home");
         fs::create_directories(home + "/.config/parcelock");
         outcome.user = home + "/.config/parcelock/Parcelock.INI";
@@ -339,6 +340,18 @@ TEST_F(AsNobody, CheckShowsTheAdministratorsSettings)
               std::string::npos)
         << refused.err;
     EXPECT_FALSE(fs::exists(refused.folder + "/out"));
+
+    // Defaults that anyone may change cannot be used: the run would stop, and
+    // the reason is said once although both the settings and the recipient
+    // check run into it.
+    const Outcome unusable = Run(defaults, user, "--check", 0666);
+    EXPECT_EQ(unusable.status, 1);
+    EXPECT_NE(unusable.out.find("a run would not go on\n"), std::string::npos) << unusable.out;
+    const std::string reason =
+        "the administrator's settings file " + unusable.defaults + " cannot be used: ";
+    const std::size_t first = unusable.err.find(reason);
+    EXPECT_NE(first, std::string::npos) << unusable.err;
+    EXPECT_EQ(unusable.err.find(reason, first + 1), std::string::npos) << unusable.err;
 }
 
 } // namespace

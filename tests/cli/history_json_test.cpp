@@ -33,6 +33,7 @@
 #include "base/unique_fd.h"
 #include "history/history_file.h"
 #include "history/run_record.h"
+#include "session/failure_sentence.h"
 #include "settings/known_recipients.h"
 #include "tests/cli/encrypt_program.h"
 
@@ -295,24 +296,29 @@ TEST_F(RecordedProgram, RefusedAndFailedRunsAreRecordedAsFailures)
         const char* name;
         std::vector<std::string> arguments;
         int status;
-        const char* message; // a part of the recorded message
+        const char* message;          // a part of the recorded message
+        session::HelpSentence reason; // the Norwegian reason beside it
     } cases[] = {
         {"target taken",
          {"--json", "--cert", s_recipient.der, "x.dat", m_out + "/taken.encrypt"},
          1,
-         "already exists"},
+         "already exists",
+         session::HelpSentence::TargetNotReplaced},
         {"source missing",
          {"--json", "--cert", s_recipient.der, "nothing.dat", m_out + "/n.encrypt"},
          1,
-         "nothing.dat"},
+         "nothing.dat",
+         session::HelpSentence::SourceNotFound},
         {"source and certificate missing: the source is told",
          {"--json", "--cert", m_in + "/none.cer", "nothing.dat", m_out + "/b.encrypt"},
          1,
-         "nothing.dat"},
+         "nothing.dat",
+         session::HelpSentence::SourceNotFound},
         {"certificate missing",
          {"--json", "--cert", m_in + "/none.cer", "x.dat", m_out + "/c.encrypt"},
          1,
-         "none.cer"},
+         "none.cer",
+         session::HelpSentence::CertificateFileMissing},
     };
     std::size_t recorded = 0;
     for (const auto& c : cases) {
@@ -330,6 +336,7 @@ TEST_F(RecordedProgram, RefusedAndFailedRunsAreRecordedAsFailures)
         EXPECT_EQ(rows.back()[kResult], "feil");
         EXPECT_EQ(rows.back()[kSha], "");
         EXPECT_EQ(rows.back()[kMessage], json.value("message").toString().toStdString());
+        EXPECT_EQ(rows.back()[kReason], session::SentenceText(c.reason));
     }
     EXPECT_EQ(ReadFile(m_out + "/taken.encrypt"), "keep");
 }
@@ -350,6 +357,7 @@ TEST_F(RecordedProgram, AStoppedRunIsRecordedAsCancelled)
     const auto rows = HistoryRows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][kResult], "avbrutt");
+    EXPECT_EQ(rows[0][kReason], session::SentenceText(session::HelpSentence::Cancelled));
 }
 
 TEST_F(RecordedProgram, HistoryZeroInTheSettingsWritesNone)

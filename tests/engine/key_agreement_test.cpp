@@ -4,8 +4,11 @@
 // key whose usage lacks keyAgreement, or another curve, is refused.
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -55,14 +58,21 @@ protected:
 };
 
 // Every curve × every content cipher × alone or beside an RSA recipient: each
-// recipient's key opens the file with the openssl command and in process.
+// recipient's key opens the file with the openssl command and in process, and
+// with Bouncy Castle where this build has it.
 TEST_F(KeyAgreement, EveryCurveOpensAloneAndBesideRsa)
 {
     const std::string plain = PatternBytes(70001, 5);
     WriteFile(m_dir / "in", plain);
+    std::vector<TestCertificate> curves;
+    // Per key, the files it must open with the second reader: one Java start each.
+    std::vector<std::pair<const TestCertificate*, std::vector<std::string>>> forSecondReader;
+    std::vector<std::string> rsaFiles;
+    curves.reserve(std::size(kCurves));
     for (const Curve& curve : kCurves) {
-        const TestCertificate ec =
-            MakeCertificate(m_dir.path(), curve.name, curve.kind, std::string("/CN=") + curve.name);
+        const TestCertificate& ec = curves.emplace_back(MakeCertificate(
+            m_dir.path(), curve.name, curve.kind, std::string("/CN=") + curve.name));
+        auto& ecFiles = forSecondReader.emplace_back(&ec, std::vector<std::string>{}).second;
         const parcelock::Recipient loaded = Loaded(ec.der);
         EXPECT_EQ(loaded.keyType, parcelock::KeyType::Ec);
         EXPECT_EQ(loaded.curve, curve.name);
@@ -83,12 +93,15 @@ TEST_F(KeyAgreement, EveryCurveOpensAloneAndBesideRsa)
                 EncryptOptions options;
                 options.cipher = cipher;
                 options.replace = ReplacePolicy::Always;
+                const std::string out =
+                    m_dir / (std::string(curve.name) + std::to_string(static_cast<int>(cipher)) +
+                             (withRsa ? "rsa" : "") + ".encrypt");
                 const EncryptResult result =
-                    Encrypt(SourceFile{m_dir / "in"}, TargetFile{m_dir / "out"},
+                    Encrypt(SourceFile{m_dir / "in"}, TargetFile{out},
                             std::span<const parcelock::Recipient>(recipients), options);
                 ASSERT_TRUE(result.ok()) << result.message;
 
-                const EnvelopeFields f = ParseEnvelope(ReadFile(m_dir / "out"));
+                const EnvelopeFields f = ParseEnvelope(ReadFile(out));
                 ASSERT_TRUE(f.parsed);
                 // envelopedData is version 2 with a key agreement; authEnvelopedData always 0.
                 const std::uint8_t version = cipher == ContentCipherKind::Aes256Gcm ? 0 : 2;
@@ -106,21 +119,37 @@ TEST_F(KeyAgreement, EveryCurveOpensAloneAndBesideRsa)
                 EXPECT_TRUE(Holds(*kari, *curve.kdf));
                 EXPECT_TRUE(Holds(*kari, *curve.wrap));
                 EXPECT_TRUE(Holds(*kari, kEcPublicKey));
-                EXPECT_TRUE(ReencodesToItself(m_dir / "out")) << "not canonical DER";
+                EXPECT_TRUE(ReencodesToItself(out)) << "not canonical DER";
 
                 std::vector<const TestCertificate*> keys{&ec};
                 if (withRsa) {
                     keys.push_back(&Recipient());
                 }
                 for (const TestCertificate* key : keys) {
-                    const Decrypted command = DecryptWithOpenSsl(m_dir / "out", *key);
+                    const Decrypted command = DecryptWithOpenSsl(out, *key);
                     ASSERT_TRUE(command.ok) << command.error;
                     EXPECT_TRUE(command.bytes == plain);
-                    const Decrypted inProcess = DecryptInProcess(m_dir / "out", *key);
+                    const Decrypted inProcess = DecryptInProcess(out, *key);
                     ASSERT_TRUE(inProcess.ok) << inProcess.error;
                     EXPECT_TRUE(inProcess.bytes == plain);
                 }
+                ecFiles.push_back(out);
+                if (withRsa) {
+                    rsaFiles.push_back(out);
+                }
             }
+        }
+    }
+    if (!BouncyCastleInstalled()) {
+        return;
+    }
+    forSecondReader.emplace_back(&Recipient(), rsaFiles);
+    for (const auto& [key, files] : forSecondReader) {
+        const std::vector<Decrypted> read = DecryptWithBouncyCastle(files, *key);
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            SCOPED_TRACE("Bouncy Castle: " + files[i] + " for " + key->pem);
+            ASSERT_TRUE(read[i].ok) << read[i].error;
+            EXPECT_TRUE(read[i].bytes == plain);
         }
     }
 }

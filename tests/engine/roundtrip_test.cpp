@@ -288,19 +288,22 @@ TEST_F(EngineTest, KeyTransportIsWrittenCanonicallyWhateverTheCertificateSays)
 
 // The OAEP key transport as RFC 4055 and RFC 5754 give it: SHA-256 for the
 // hash and for MGF1, each with its parameters absent, and the default label
-// left out; read back by OpenSSL's own decoder and decrypted by its CMS.
+// left out; read back by OpenSSL's own decoder and decrypted by its CMS and by
+// Bouncy Castle.
 TEST_F(EngineTest, OaepKeyTransportIsNamedWithSha256AndReadersOpenIt)
 {
     const std::string plain = PatternBytes(70000);
     WriteFile(m_dir / "in", plain);
+    std::vector<std::string> files;
     for (const ContentCipherKind kind : kContentCiphers) {
         SCOPED_TRACE(CipherName(kind));
         EncryptOptions options = WithCipher(kind);
         options.keyTransport = KeyTransport::RsaOaep;
-        const EncryptResult result = EncryptForSuite(m_dir / "in", m_dir / "out", options);
+        const std::string out = m_dir / ("oaep-" + std::string(CipherName(kind)));
+        const EncryptResult result = EncryptForSuite(m_dir / "in", out, options);
         ASSERT_TRUE(result.ok()) << result.message;
 
-        const EnvelopeFields f = ParseEnvelope(ReadFile(m_dir / "out"));
+        const EnvelopeFields f = ParseEnvelope(ReadFile(out));
         ASSERT_TRUE(f.parsed);
         const unsigned char* p = f.keyAlgorithm.data();
         const std::unique_ptr<X509_ALGOR, decltype(&X509_ALGOR_free)> algorithm(
@@ -335,9 +338,18 @@ TEST_F(EngineTest, OaepKeyTransportIsNamedWithSha256AndReadersOpenIt)
         EXPECT_EQ(parameterType, V_ASN1_UNDEF);
         EXPECT_EQ(params->pSourceFunc, nullptr);
 
-        const Decrypted back = DecryptWithOpenSsl(m_dir / "out", Recipient());
+        const Decrypted back = DecryptWithOpenSsl(out, Recipient());
         ASSERT_TRUE(back.ok) << back.error;
         EXPECT_TRUE(back.bytes == plain);
+        files.push_back(out);
+    }
+    if (BouncyCastleInstalled()) {
+        const std::vector<Decrypted> read = DecryptWithBouncyCastle(files, Recipient());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            SCOPED_TRACE("Bouncy Castle: " + files[i]);
+            ASSERT_TRUE(read[i].ok) << read[i].error;
+            EXPECT_TRUE(read[i].bytes == plain);
+        }
     }
 }
 

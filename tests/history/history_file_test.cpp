@@ -86,6 +86,48 @@ TEST_F(HistoryFileTest, NewFileStartsWithTheHeaderAndLinesFollowInOrder)
     EXPECT_EQ(ReadLatestHistoryLines(Folder(), 2), (std::vector<std::string>{"third", "second"}));
 }
 
+// A file begun by an earlier version keeps its header, shorter than today's;
+// its header is still no run, and its lines and the new ones read alike, a
+// column an old line lacks reading as empty.
+TEST_F(HistoryFileTest, AFileOfAnEarlierVersionKeepsItsHeaderAndReads)
+{
+    const struct {
+        const char* name;
+        std::size_t columns; // of the earlier header
+    } cases[] = {
+        {"before the fingerprint", history_column::kMessage + 1},
+        {"before the key transport", history_column::kFingerprint + 1},
+        {"before the reason", history_column::kRecipients + 1},
+    };
+    const std::vector<std::string>& names = HistoryColumnNames();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string header;
+        std::string old;
+        for (std::size_t i = 0; i < c.columns; ++i) {
+            header += (i == 0 ? "" : "\t") + names[i];
+            old += (i == 0 ? "" : "\t") + std::string(i == history_column::kResult ? "feil" : "o");
+        }
+        WriteFile(Path(), Line(header) + Line(old));
+        RunRecord record;
+        record.time = "2026-12-18T09:00:00+01:00";
+        record.result = RunResult::Cancelled;
+        record.reason = "Krypteringen ble avbrutt. Målfilen er som den var.";
+        ASSERT_TRUE(AppendHistoryLine(Folder(), FormatHistoryLine(record), m_problem)) << m_problem;
+
+        EXPECT_EQ(LinesOf(ReadFile(Path())).front(), header) << "the header stays";
+        const std::vector<std::string> lines = ReadLatestHistoryLines(Folder(), 10);
+        ASSERT_EQ(lines.size(), 2u) << "the header is no run";
+        EXPECT_EQ(SplitHistoryLine(lines[0])[history_column::kReason], record.reason);
+        const std::vector<std::string> earlier = SplitHistoryLine(lines[1]);
+        ASSERT_EQ(earlier.size(), c.columns);
+        EXPECT_EQ(earlier[history_column::kResult], "feil");
+    }
+    // A first line that only looks like a header is a run.
+    WriteFile(Path(), Line("tid\tresultat\tsomething else") + Line("run"));
+    EXPECT_EQ(ReadLatestHistoryLines(Folder(), 10).size(), 2u);
+}
+
 TEST_F(HistoryFileTest, ReadingTakesTheOldFileWhenTheNewOneHoldsTooFew)
 {
     WriteFile(OldPath(), HistoryHeaderLine() + "old 1\nold 2\nold 3\n");

@@ -38,6 +38,7 @@ RunRecord SampleRecord(RunResult result)
         record.targetSha256 = std::string(64, 'a');
     } else {
         record.message = "Error reading file.\nNo space left on device";
+        record.reason = "Det er ikke nok ledig plass der målfilen skal lagres.";
     }
     return record;
 }
@@ -100,6 +101,7 @@ TEST(HistoryLine, HoldsOneEscapedFieldPerColumn)
             record.recipientFingerprint,
             record.keyTransport,
             "Banken ASA (" + record.recipientFingerprint + ")",
+            record.reason,
         };
         EXPECT_EQ(fields, expected);
     }
@@ -176,7 +178,7 @@ TEST(HistoryLine, ResultWordsAndHeader)
     EXPECT_STREQ(HistoryResultWord(RunResult::Cancelled), "avbrutt");
     EXPECT_EQ(HistoryHeaderLine(), "tid\tresultat\tprogram\tkilde\tmål\tstørrelse\tmottaker\t"
                                    "serienummer\tsha256\tmelding\tfingeravtrykk\t"
-                                   "nøkkeltransport\tmottakere\n");
+                                   "nøkkeltransport\tmottakere\tårsak\n");
 }
 
 TEST(HistoryLine, UnknownValuesStandAsDash)
@@ -185,9 +187,15 @@ TEST(HistoryLine, UnknownValuesStandAsDash)
     record.recipientName.clear();
     record.recipientSerial.clear();
     record.recipientFingerprint.clear();
+    record.reason.clear();
     const std::string line = FormatHistoryLine(record);
     EXPECT_NE(line.find("\t-\t-\t-\t"), std::string::npos) << line; // name, serial, sha256
-    EXPECT_EQ(line.substr(line.size() - 3), "\t-\n");               // the fingerprint
+    EXPECT_EQ(line.substr(line.size() - 3), "\t-\n");               // the reason
+    const std::vector<std::string_view> raw =
+        SplitTabs(std::string_view(line).substr(0, line.size() - 1));
+    ASSERT_EQ(raw.size(), HistoryColumnNames().size());
+    EXPECT_EQ(raw[history_column::kFingerprint], "-");
+    EXPECT_EQ(raw[history_column::kRecipients], "-");
 }
 
 struct JsonStringCase {
@@ -280,15 +288,15 @@ TEST(JsonLine, SeveralRecipientsAreListed)
     EXPECT_EQ(listed[0].toObject().value("serial").toString(), "0A1B2C");
     EXPECT_TRUE(listed[1].toObject().value("serial").isNull()) << "an unknown serial is null";
     // The history line is the one of a run for the first recipient but for
-    // its last column, which lists them all.
+    // the column that lists them all.
     RunRecord first = record;
     first.recipients.clear();
     std::vector<std::string> several = SplitHistoryLine(FormatHistoryLine(record));
     std::vector<std::string> one = SplitHistoryLine(FormatHistoryLine(first));
     ASSERT_EQ(several.size(), one.size());
     EXPECT_NE(several[history_column::kRecipients].find("Kari \"K\" Nordmann"), std::string::npos);
-    several.pop_back();
-    one.pop_back();
+    several.erase(several.begin() + history_column::kRecipients);
+    one.erase(one.begin() + history_column::kRecipients);
     EXPECT_EQ(several, one);
 }
 
@@ -415,27 +423,6 @@ TEST(IsoLocalTime, GivesTheOffsetOfTheZoneAtThatTime)
         SCOPED_TRACE(c.zone);
         const ZoneGuard zone(c.zone);
         EXPECT_EQ(FormatIsoLocalTime(c.when), c.text);
-    }
-}
-
-TEST(AbsolutePathOf, JoinsAndTidiesWithoutResolving)
-{
-    const struct {
-        const char* path;
-        const char* folder;
-        const char* absolute;
-    } cases[] = {
-        {"x.dat", "/home/kari", "/home/kari/x.dat"},
-        {"./x.dat", "/home/kari/", "/home/kari/x.dat"},
-        {"a//b/./c", "/w", "/w/a/b/c"},
-        {"../x", "/w/link", "/w/link/../x"}, // the link's parent, not /w
-        {"/abs/./y", "/ignored", "/abs/y"},
-        {"/", "/w", "/"},
-        {"dir/", "/w", "/w/dir"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
-        EXPECT_EQ(AbsolutePath(c.path, c.folder), c.absolute);
     }
 }
 

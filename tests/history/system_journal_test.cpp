@@ -43,6 +43,7 @@ RunRecord SampleRecord(RunResult result)
         record.targetSha256 = std::string(64, 'b');
     } else {
         record.message = "the disk is full";
+        record.reason = "Det er ikke nok ledig plass der målfilen skal lagres.";
     }
     return record;
 }
@@ -99,7 +100,9 @@ TEST(SystemJournal, TheDatagramCarriesTheRecordWithASeverityForItsResult)
     } cases[] = {
         {RunResult::Ok, "<14>", "result=ok program=parcelock-encrypt source=\"/data/lønn.dat\""},
         {RunResult::Cancelled, "<13>", "result=cancelled"},
-        {RunResult::Failed, "<12>", "sha256=- reason=\"the disk is full\""},
+        {RunResult::Failed, "<12>",
+         "sha256=- reason=\"the disk is full\" reason_nb=\"Det er ikke nok ledig plass der "
+         "målfilen skal lagres.\""},
     };
     // 2026-12-18 03:04:05 in local time, whatever the zone.
     std::tm local{};
@@ -123,7 +126,8 @@ TEST(SystemJournal, TheDatagramCarriesTheRecordWithASeverityForItsResult)
               "time=2026-12-18T03:04:05+01:00 result=ok program=parcelock-encrypt "
               "source=\"/data/lønn.dat\" target=\"/data/lønn.dat.encrypt\" size=1234 "
               "recipient=\"Banken ASA\" serial=0A1B fingerprint=" +
-                  std::string(64, 'a') + " sha256=" + std::string(64, 'b') + " reason=\"\"");
+                  std::string(64, 'a') + " sha256=" + std::string(64, 'b') +
+                  " reason=\"\" reason_nb=\"\"");
 
     // The key transport when known, and every recipient of a run for several.
     RunRecord several = SampleRecord(RunResult::Ok);
@@ -141,6 +145,7 @@ TEST(SystemJournal, ANameCannotForgeALineOrAField)
     RunRecord record = SampleRecord(RunResult::Failed);
     record.source = "/data/x\nDec  8 03:04:05 parcelock[1]: result=ok \" sha256=evil";
     record.message = "line one\rline two";
+    record.reason = "Målfilen «x»\n\" reason=ok";
     const std::string text = FormatJournalText(record);
     EXPECT_EQ(text.find('\n'), std::string::npos) << text;
     EXPECT_EQ(text.find('\r'), std::string::npos) << text;
@@ -152,6 +157,9 @@ TEST(SystemJournal, ANameCannotForgeALineOrAField)
     // last hash are the real ones.
     EXPECT_EQ(text.find("result="), text.find("result=failed")) << text;
     EXPECT_EQ(text.rfind(" sha256="), text.find(" sha256=- reason=")) << text;
+    // The Norwegian reason is quoted and escaped as the English one is.
+    EXPECT_NE(text.find(R"( reason_nb="Målfilen «x»\n\" reason=ok")"), std::string::npos) << text;
+    EXPECT_EQ(text.find(" reason="), text.find(R"( reason="line one\rline two")")) << text;
 }
 
 TEST(SystemJournal, SendsToTheSocketAndSkipsOneThatIsMissingOrFull)

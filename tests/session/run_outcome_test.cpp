@@ -1,12 +1,14 @@
-// Every outcome of a session's run is recorded (a history line, and a JSON
-// line through the caller's sink), the recipient is remembered only when
-// output was written, and the run uses the certificate as it was checked,
-// even when its file is swapped for another before the run.
+// Every outcome of a session's run is recorded (a history line with the
+// clerk's Norwegian reason, and a JSON line through the caller's sink), the
+// recipient is remembered only when output was written, and the run uses the
+// certificate as it was checked, even when its file is swapped for another
+// before the run.
 
 #include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 
 #include "history/history_file.h"
 #include "history/run_record.h"
+#include "session/failure_sentence.h"
 #include "session/session.h"
 #include "settings/known_recipients.h"
 #include "settings/recipient_identity.h"
@@ -41,6 +44,7 @@ enum class Setting {
     RememberAnother, // another certificate is remembered for the source
     TargetThere,
     Expired,
+    FullDisk, // the target's folder is a small file system
 };
 
 struct Row {
@@ -52,6 +56,8 @@ struct Row {
     std::vector<QuestionKind> questions;
     const char* messagePart; // in the recorded message; "" for none
     bool remembered;
+    // The Norwegian reason recorded beside the English message; none for a success.
+    std::optional<HelpSentence> reason;
 };
 
 struct Certificates {
@@ -114,6 +120,8 @@ Answers Prepare(const Row& row, const Place& place, const Certificates& certific
     target = place.target;
     if (row.setting == Setting::MissingTargetFolder) {
         target = (place.root / "no-such-folder" / "plain.txt.p7m").string();
+    } else if (row.setting == Setting::FullDisk) {
+        target = (place.root / "full" / "plain.txt.p7m").string();
     } else if (row.setting == Setting::TargetThere) {
         test::WriteFile(target, "kept");
     } else if (row.setting == Setting::PinAnother) {
@@ -178,6 +186,8 @@ void ExpectRecorded(const Row& row, const Place& place, const std::vector<std::s
     EXPECT_EQ(fields[history_column::kFingerprint], fingerprint) << "the checked certificate";
     EXPECT_NE(fields[history_column::kMessage].find(row.messagePart), std::string::npos)
         << fields[history_column::kMessage];
+    // The clerk's sentence, chosen by what stopped the run, never by the English text.
+    EXPECT_EQ(fields[history_column::kReason], row.reason ? SentenceText(*row.reason) : "");
 
     ASSERT_EQ(json.size(), 1u) << "one JSON line per job";
     const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(json[0])).object();
@@ -215,7 +225,7 @@ void ExpectLeft(const Row& row, const Place& place, const std::string& target,
 TEST_F(SessionRun, EveryOutcomeIsRecordedAndOnlyTheCheckedRecipientIsUsed)
 {
     const Row rows[] = {
-        {"ok", Setting::None, Status::Ok, "ok", "ok", {}, "", true},
+        {"ok", Setting::None, Status::Ok, "ok", "ok", {}, "", true, std::nullopt},
         {"failed",
          Setting::MissingTargetFolder,
          Status::TargetFolderMissing,
@@ -223,7 +233,8 @@ TEST_F(SessionRun, EveryOutcomeIsRecordedAndOnlyTheCheckedRecipientIsUsed)
          "failed",
          {},
          "no-such-folder",
-         false},
+         false,
+         HelpSentence::TargetFolderMissing},
         {"cancelled",
          Setting::CancelBeforeRun,
          Status::Cancelled,
@@ -231,7 +242,8 @@ TEST_F(SessionRun, EveryOutcomeIsRecordedAndOnlyTheCheckedRecipientIsUsed)
          "cancelled",
          {},
          "cancelled",
-         false},
+         false,
+         HelpSentence::Cancelled},
         {"refused by the pin",
          Setting::PinAnother,
          Status::CertificateInvalid,
@@ -239,7 +251,8 @@ TEST_F(SessionRun, EveryOutcomeIsRecordedAndOnlyTheCheckedRecipientIsUsed)
          "failed",
          {},
          "is not the one allowed here",
-         false},
+         false,
+         HelpSentence::RecipientNotAllowed},
         {"refused after a change",
          Setting::RememberAnother,
          Status::CertificateInvalid,
@@ -247,7 +260,8 @@ TEST_F(SessionRun, EveryOutcomeIsRecordedAndOnlyTheCheckedRecipientIsUsed)
          "failed",
          {QuestionKind::RecipientChanged},
          "has changed",
-         false},
+         false,
+         HelpSentence::RecipientChangeDeclined},
         {"target exists",
          Setting::TargetThere,
          Status::TargetExists,
@@ -255,7 +269,8 @@ TEST_F(SessionRun, EveryOutcomeIsRecordedAndOnlyTheCheckedRecipientIsUsed)
          "failed",
          {QuestionKind::ReplaceTarget},
          "already exists",
-         false},
+         false,
+         HelpSentence::TargetNotReplaced},
         {"not valid today",
          Setting::Expired,
          Status::CertificateInvalid,
@@ -263,7 +278,17 @@ TEST_F(SessionRun, EveryOutcomeIsRecordedAndOnlyTheCheckedRecipientIsUsed)
          "failed",
          {QuestionKind::NotValidToday},
          "has expired",
-         false},
+         false,
+         HelpSentence::DatesDeclined},
+        {"disk full",
+         Setting::FullDisk,
+         Status::DiskFull,
+         "feil",
+         "failed",
+         {},
+         "",
+         false,
+         HelpSentence::DiskFull},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -271,6 +296,13 @@ TEST_F(SessionRun, EveryOutcomeIsRecordedAndOnlyTheCheckedRecipientIsUsed)
             GTEST_SKIP() << "files of defaults count only when root's; run the tests as root";
         }
         const Place place = MakePlace(s_folder->path() / row.name);
+        std::optional<test::SmallTmpfs> full;
+        if (row.setting == Setting::FullDisk) {
+            full.emplace((place.root / "full").string(), "16k");
+            if (!*full) {
+                GTEST_SKIP() << full->why();
+            }
+        }
         std::string target;
         const Answers answers = Prepare(row, place, *s_certificates, target);
         std::vector<std::string> json;

@@ -227,6 +227,54 @@ TEST(KnownRecipients, TextRoundTripsAwkwardNamesAndReadsHandWrittenForms)
     }
 }
 
+TEST(KnownRecipients, FirstValidMomentIsKeptAndEarlierLinesStillRead)
+{
+    const std::string start = "fil:/x\t" + kFingerprintA + "\tS\tI\t01\t2030-01-01T00:00:00Z\t-";
+    const struct {
+        const char* name;
+        std::string line;
+        bool reads;
+        std::int64_t notBefore;
+    } cases[] = {
+        {"WrittenBeforeTheColumn", start, true, kUnknownMoment},
+        {"WithTheColumn", start + "\t2024-01-01T00:00:00Z", true, 1704067200},
+        {"NotKnown", start + "\t-", true, kUnknownMoment},
+        {"DayWithoutTime", start + "\t2024-01-01", false, 0},
+        {"AColumnTooMany", start + "\t2024-01-01T00:00:00Z\tx", false, 0},
+    };
+    for (const auto& c : cases) {
+        const std::vector<KnownRecipient> parsed = ParseKnownRecipients(c.line + "\n");
+        ASSERT_EQ(parsed.size(), c.reads ? 1u : 0u) << c.name;
+        if (c.reads) {
+            EXPECT_EQ(parsed[0].certificate.notBefore, c.notBefore) << c.name;
+            EXPECT_EQ(parsed[0].certificate.notAfter, 1893456000) << c.name;
+        }
+    }
+
+    // Written, and read back, when known; a file of remembered entries
+    // keeps the header it was written with.
+    TempDir dir;
+    const std::string path = dir / kKnownRecipientsFileName;
+    const std::string earlierHeader =
+        "# kilde\tfingeravtrykk\tnavn\tutsteder\tserienummer\tgyldig til\tførst sett\n";
+    WriteFile(path, earlierHeader + start + "\n");
+    CertificateIdentity dated = Identity(kFingerprintB);
+    dated.notBefore = 1704067200;
+    std::string problem;
+    const KnownRecipients store(path);
+    ASSERT_TRUE(store.Remember("fil:/y", dated, problem, kDay2)) << problem;
+    const std::string text = ReadFile(path);
+    EXPECT_EQ(text.rfind(earlierHeader + "fil:/x\t", 0), 0u) << text;
+    // Its moment not known, the earlier line keeps its earlier form.
+    EXPECT_NE(text.find("\t2030-01-01T00:00:00Z\t'-\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\t2024-01-01T00:00:00Z\n"), std::string::npos) << text;
+    const std::vector<KnownRecipient> entries = store.Entries(problem);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].certificate.notBefore, kUnknownMoment);
+    EXPECT_EQ(entries[1].certificate.notBefore, 1704067200);
+    EXPECT_NE(FormatKnownRecipients({}).find("\tgyldig fra\n"), std::string::npos);
+}
+
 TEST(KnownRecipients, LinkAtTheNameIsNeitherReadNorWrittenThrough)
 {
     TempDir dir;

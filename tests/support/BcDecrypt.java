@@ -1,5 +1,6 @@
 // Bouncy Castle as a reader of the programs' output, for the tests: enveloped-data and
-// authenticated-enveloped-data with RSA key transport (PKCS #1 v1.5 or OAEP).
+// authenticated-enveloped-data with RSA key transport (PKCS #1 v1.5 or OAEP), and
+// either with elliptic-curve key agreement.
 //   java -cp CLASSES:BC_JARS BcDecrypt KEY.pem CERT.pem FILE...
 // Writes FILE.bc-plain for each FILE it opens and prints one line per FILE, in order:
 // "BcDecrypt: ok", or "BcDecrypt: failed: " and the reason. One Java process for many files,
@@ -22,6 +23,9 @@ import org.bouncycastle.cms.CMSEnvelopedData;
 import org.bouncycastle.cms.Recipient;
 import org.bouncycastle.cms.RecipientInformation;
 import org.bouncycastle.cms.RecipientInformationStore;
+import org.bouncycastle.cms.RecipientId;
+import org.bouncycastle.cms.jcajce.JceKeyAgreeEnvelopedRecipient;
+import org.bouncycastle.cms.jcajce.JceKeyAgreeRecipientId;
 import org.bouncycastle.cms.jcajce.JceKeyTransAuthEnvelopedRecipient;
 import org.bouncycastle.cms.jcajce.JceKeyTransEnvelopedRecipient;
 import org.bouncycastle.cms.jcajce.JceKeyTransRecipientId;
@@ -56,16 +60,23 @@ public class BcDecrypt {
     static byte[] decrypt(byte[] message, PrivateKey key, X509Certificate certificate)
             throws Exception {
         ContentInfo info = ContentInfo.getInstance(message);
+        boolean agreement = key.getAlgorithm().startsWith("EC");
+        RecipientId id = agreement ? new JceKeyAgreeRecipientId(certificate)
+                                   : new JceKeyTransRecipientId(certificate);
         RecipientInformationStore recipients;
         Recipient recipient;
         if (info.getContentType().equals(CMSObjectIdentifiers.authEnvelopedData)) {
             recipients = new CMSAuthEnvelopedData(info).getRecipientInfos();
-            recipient = new JceKeyTransAuthEnvelopedRecipient(key).setProvider("BC");
+            // 1.72 has no key-agreement recipient for authenticated data; the enveloped
+            // one reads it, and its GCM cipher still checks the tag at the end of the stream.
+            recipient = agreement ? new JceKeyAgreeEnvelopedRecipient(key).setProvider("BC")
+                                  : new JceKeyTransAuthEnvelopedRecipient(key).setProvider("BC");
         } else {
             recipients = new CMSEnvelopedData(info).getRecipientInfos();
-            recipient = new JceKeyTransEnvelopedRecipient(key).setProvider("BC");
+            recipient = agreement ? new JceKeyAgreeEnvelopedRecipient(key).setProvider("BC")
+                                  : new JceKeyTransEnvelopedRecipient(key).setProvider("BC");
         }
-        RecipientInformation mine = recipients.get(new JceKeyTransRecipientId(certificate));
+        RecipientInformation mine = recipients.get(id);
         if (mine == null) {
             throw new Exception("no RecipientInfo names the certificate");
         }

@@ -12,6 +12,7 @@
 #include "ui/cipher_text.h"
 #include "ui/log_list.h"
 #include "ui/recipient_line.h"
+#include "ui/failure_help.h"
 #include "ui/resource_text.h"
 
 #include <QComboBox>
@@ -192,7 +193,7 @@ TEST_F(CipherWindowTest, AnUnknownValueIsNamedInTheRecipientLineAndNoRunWrites)
             seam.AnswerBox(Answer::Ok); // the summary
             RunToEnd();
             ASSERT_EQ(seam.boxes().size(), 2u);
-            EXPECT_EQ(seam.boxes()[0].text, LoadString(IDS_HELP_CIPHER_UNAVAILABLE));
+            EXPECT_EQ(seam.boxes()[0].text, HelpString(HelpSentence::CipherUnavailable));
             EXPECT_EQ(seam.boxes()[0].detail,
                       QStringLiteral("Error: Failed to perform encryption. unknown cipher '%1' "
                                      "for ContentCipher in the settings (AES-256-CBC, "
@@ -290,7 +291,7 @@ TEST_F(CipherWindowTest, AnUnknownKeyTransportIsNamedInTheRecipientLineAndNoRunW
     seam.AnswerBox(Answer::Ok); // the summary
     RunToEnd();
     ASSERT_EQ(seam.boxes().size(), 2u);
-    EXPECT_EQ(seam.boxes()[0].text, LoadString(IDS_HELP_CIPHER_UNAVAILABLE));
+    EXPECT_EQ(seam.boxes()[0].text, HelpString(HelpSentence::CipherUnavailable));
     EXPECT_EQ(seam.boxes()[0].detail,
               QStringLiteral("Error: Failed to perform encryption. unknown key transport "
                              "'RSA-KEM' for KeyTransport in the settings (RSAES-OAEP or "

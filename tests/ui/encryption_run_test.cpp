@@ -9,6 +9,7 @@
 #include "ui/activity_log.h"
 #include "ui/log_list.h"
 #include "ui/recipient_line.h"
+#include "ui/failure_help.h"
 #include "ui/resource_text.h"
 #include "ui/ui_seam.h"
 
@@ -300,7 +301,7 @@ TEST_F(EncryptionRunTest, RunWithoutCertificateFailsAndKeepsTheOlderTarget)
         "found in working directory.\n Conversion could not be completed.");
     ASSERT_EQ(seam.boxes().size(), 3u);
     // What to do first, the exact English text below it.
-    EXPECT_EQ(seam.boxes()[1].text, LoadString(IDS_HELP_NO_CERTIFICATE_IN_START_FOLDER));
+    EXPECT_EQ(seam.boxes()[1].text, HelpString(HelpSentence::NoCertificateInStartFolder));
     EXPECT_EQ(seam.boxes()[1].detail, failure);
     EXPECT_EQ(seam.boxes()[1].icon, QMessageBox::Warning);
     const QRegularExpression summary(
@@ -408,7 +409,7 @@ TEST_F(EncryptionRunTest, OnlyTheFileAgreedToIsReplaced)
         std::vector<Answer> answers;
         const char* failure; // the engine's message; null: the run succeeds
         const char* after;   // the target's bytes at the end; null: the message
-        unsigned help;       // the failure box's text
+        HelpSentence help;   // the failure box's text
     } cases[] = {
         {"NameTakenDuringTheRun",
          nullptr,
@@ -416,7 +417,7 @@ TEST_F(EncryptionRunTest, OnlyTheFileAgreedToIsReplaced)
          {Answer::Ok, Answer::Ok},
          "The destination file exists and was not replaced.\n",
          "appeared meanwhile",
-         IDS_HELP_TARGET_TAKEN},
+         HelpSentence::TargetTaken},
         {"AgreedFileSwappedDuringTheRun",
          "agreed to",
          During::Swapped,
@@ -424,14 +425,14 @@ TEST_F(EncryptionRunTest, OnlyTheFileAgreedToIsReplaced)
          "The destination file is no longer the one agreed to be replaced; it was left as it "
          "is.\n",
          "swapped in",
-         IDS_HELP_TARGET_CHANGED},
+         HelpSentence::TargetChanged},
         {"AgreedFileReplaced",
          "agreed to",
          During::Nothing,
          {Answer::Yes, Answer::Ok},
          nullptr,
          nullptr,
-         0},
+         HelpSentence::Done},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -467,7 +468,7 @@ TEST_F(EncryptionRunTest, OnlyTheFileAgreedToIsReplaced)
                                     QString::fromUtf8(c.failure) +
                                     QStringLiteral(" Conversion could not be completed.");
             const Prompt& box = seam.boxes()[c.answers.size() - 2];
-            EXPECT_EQ(box.text, LoadString(c.help));
+            EXPECT_EQ(box.text, HelpString(c.help));
             EXPECT_EQ(box.detail, failure);
             EXPECT_EQ(ReadFile(target), c.after);
         } else {
@@ -489,7 +490,7 @@ TEST_F(EncryptionRunTest, TargetInAMissingFolderFailsNamingTheTarget)
     seam.AnswerBox(Answer::Ok);
     RunToEnd();
     ASSERT_EQ(seam.boxes().size(), 2u);
-    EXPECT_EQ(seam.boxes()[0].text, LoadString(IDS_HELP_TARGET_FOLDER_MISSING));
+    EXPECT_EQ(seam.boxes()[0].text, HelpString(HelpSentence::TargetFolderMissing));
     EXPECT_EQ(seam.boxes()[0].detail,
               QStringLiteral("Error: Failed to perform encryption. Error opening ciphertext file "
                              "(destination file) %1. No such file or directory\n Conversion "

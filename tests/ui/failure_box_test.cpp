@@ -1,6 +1,7 @@
-// Norwegian help at every failure: the sentence for each kind of failure, the
-// failure box with the English text as its detail and, for a certificate,
-// "Velg mottaker...", and the same help in the recipient line's tooltip.
+// Norwegian help at every failure: the failure box leads with the sentence
+// for its kind of failure, with the English text as its detail and, for a
+// certificate, "Velg mottaker...", and the same help is in the recipient
+// line's tooltip. The sentences themselves are tested with the session.
 
 #include "scripted_seam.h"
 #include "ui_test_support.h"
@@ -14,82 +15,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
 #include <functional>
-#include <set>
 
 namespace parcelock::test {
 namespace {
-
-constexpr int kLastStatus = static_cast<int>(Status::Internal);
-
-// The sentences that end in a full stop followed by a blank or the end.
-int SentenceCount(const QString& text)
-{
-    return static_cast<int>(text.count(QRegularExpression(QStringLiteral("[.!?](\\s|$)"))));
-}
-
-TEST(FailureHelpTest, EveryStatusHasOneOrTwoSentences)
-{
-    for (int value = 0; value <= kLastStatus; ++value) {
-        for (const bool fromStartFolder : {false, true}) {
-            const auto status = static_cast<Status>(value);
-            SCOPED_TRACE(std::string(StatusName(status)) +
-                         (fromStartFolder ? " (start folder)" : ""));
-            const QString text = HelpText(status, fromStartFolder);
-            ASSERT_FALSE(text.isEmpty());
-            EXPECT_GE(SentenceCount(text), 1) << text.toStdString();
-            EXPECT_LE(SentenceCount(text), 2) << text.toStdString();
-            EXPECT_FALSE(text.contains(QStringLiteral("Error")))
-                << "English: " << text.toStdString();
-        }
-    }
-}
-
-TEST(FailureHelpTest, EachKindOfFailureHasItsOwnHelp)
-{
-    const struct {
-        Status status;
-        bool fromStartFolder;
-        unsigned sentence;
-        bool chooser;
-    } cases[] = {
-        {Status::CertificateNotFound, true, IDS_HELP_NO_CERTIFICATE_IN_START_FOLDER, true},
-        {Status::CertificateSeveral, true, IDS_HELP_SEVERAL_CERTIFICATES, true},
-        {Status::StartFolderUnreadable, true, IDS_HELP_START_FOLDER_UNREADABLE, true},
-        {Status::CertificateNotFound, false, IDS_HELP_CERTIFICATE_FILE_MISSING, true},
-        {Status::CertificateUnreadable, false, IDS_HELP_CERTIFICATE_UNREADABLE, true},
-        {Status::CertificateInvalid, false, IDS_HELP_NOT_A_CERTIFICATE, true},
-        {Status::CertificateNotRsa, true, IDS_HELP_CERTIFICATE_NOT_RSA, true},
-        {Status::CertificateNotForEncryption, false, IDS_HELP_CERTIFICATE_NOT_FOR_ENCRYPTION, true},
-        {Status::SourceNotFound, false, IDS_HELP_SOURCE_NOT_FOUND, false},
-        {Status::SourceUnreadable, false, IDS_HELP_SOURCE_UNREADABLE, false},
-        {Status::TargetFolderMissing, false, IDS_HELP_TARGET_FOLDER_MISSING, false},
-        {Status::TargetAccessDenied, false, IDS_HELP_TARGET_ACCESS_DENIED, false},
-        {Status::DiskFull, true, IDS_HELP_DISK_FULL, false},
-        {Status::TargetExists, false, IDS_HELP_TARGET_TAKEN, false},
-        {Status::OutOfMemory, false, IDS_HELP_OUT_OF_MEMORY, false},
-        {Status::EncryptFailed, false, IDS_HELP_UNEXPECTED, false},
-        {Status::Internal, true, IDS_HELP_UNEXPECTED, false},
-    };
-    std::set<unsigned> distinct;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(StatusName(c.status));
-        const FailureHelp help = HelpFor(c.status, c.fromStartFolder);
-        EXPECT_EQ(help.sentence, c.sentence);
-        EXPECT_EQ(help.offersChooser, c.chooser);
-        distinct.insert(help.sentence);
-    }
-    // Every kind the clerk can act on says something of its own; only
-    // "anything else" is shared.
-    EXPECT_EQ(distinct.size(), std::size(cases) - 1);
-    // No certificate trouble outside the certificate offers the chooser.
-    for (int value = static_cast<int>(Status::SourceNotFound); value <= kLastStatus; ++value)
-        EXPECT_FALSE(HelpFor(static_cast<Status>(value), true).offersChooser) << value;
-}
 
 class FailureBoxTest : public RecipientDialogTest {
 public:
@@ -141,7 +73,7 @@ struct BoxCase {
     std::function<QString(FailureBoxTest&)> prepare;
     const char* source;
     const char* target;
-    unsigned sentence;
+    HelpSentence sentence;
     bool chooser;
 };
 
@@ -155,34 +87,34 @@ TEST_F(FailureBoxTest, EachFailureShowsItsHelpWithTheEnglishTextAsDetail)
     };
     const std::vector<BoxCase> cases{
         {"NoCertificateInStartFolder", none, "s", "t.encrypt",
-         IDS_HELP_NO_CERTIFICATE_IN_START_FOLDER, true},
+         HelpSentence::NoCertificateInStartFolder, true},
         {"SeveralInStartFolder",
          [](FailureBoxTest& t) {
              fs::copy_file(s_recipient->der, t.Start("a.cer"));
              fs::copy_file(s_recipient->der, t.Start("b.cer"));
              return QString();
          },
-         "s", "t.encrypt", IDS_HELP_SEVERAL_CERTIFICATES, true},
+         "s", "t.encrypt", HelpSentence::SeveralCertificates, true},
         {"CertificateFileMissing", [&](FailureBoxTest& t) { return named(t.Start("gone.cer")); },
-         "s", "t.encrypt", IDS_HELP_CERTIFICATE_FILE_MISSING, true},
+         "s", "t.encrypt", HelpSentence::CertificateFileMissing, true},
         {"CertificateUnreadable",
          [&](FailureBoxTest& t) { return named(t.m_start.path().string()); }, "s", "t.encrypt",
-         IDS_HELP_CERTIFICATE_UNREADABLE, true},
+         HelpSentence::CertificateUnreadable, true},
         {"NotACertificate",
          [&](FailureBoxTest& t) {
              WriteFile(t.Start("junk.cer"), "not a certificate");
              return named(t.Start("junk.cer"));
          },
-         "s", "t.encrypt", IDS_HELP_NOT_A_CERTIFICATE, true},
+         "s", "t.encrypt", HelpSentence::NotACertificate, true},
         {"NotRsa",
          [&](FailureBoxTest& t) {
              return named(MakeCertificate(t.m_start.path(), "ec", KeyKind::Ed25519).der);
          },
-         "s", "t.encrypt", IDS_HELP_CERTIFICATE_NOT_RSA, true},
+         "s", "t.encrypt", HelpSentence::CertificateNotRsa, true},
         {"SourceUnreadable", [&](FailureBoxTest&) { return named(s_recipient->der); }, "folder",
-         "t.encrypt", IDS_HELP_SOURCE_UNREADABLE, false},
+         "t.encrypt", HelpSentence::SourceUnreadable, false},
         {"TargetFolderMissing", [&](FailureBoxTest&) { return named(s_recipient->der); }, "s",
-         "nowhere/t.encrypt", IDS_HELP_TARGET_FOLDER_MISSING, false},
+         "nowhere/t.encrypt", HelpSentence::TargetFolderMissing, false},
     };
     for (const BoxCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,7 +134,7 @@ TEST_F(FailureBoxTest, EachFailureShowsItsHelpWithTheEnglishTextAsDetail)
 
         ASSERT_EQ(seam.boxes().size(), 2u);
         const Prompt& box = seam.boxes()[0];
-        EXPECT_EQ(box.text, LoadString(c.sentence));
+        EXPECT_EQ(box.text, HelpString(c.sentence));
         EXPECT_EQ(box.icon, QMessageBox::Warning);
         EXPECT_EQ(box.extraButton, c.chooser ? QStringLiteral("Velg &mottaker...") : QString());
         const QString& detail = box.detail;
@@ -233,7 +165,7 @@ TEST_F(FailureBoxTest, ReadOnlyTargetFolderSaysSo)
     seam.AnswerBox(Answer::Ok);
     RunToEnd();
     ASSERT_EQ(seam.boxes().size(), 2u);
-    EXPECT_EQ(seam.boxes()[0].text, LoadString(IDS_HELP_TARGET_ACCESS_DENIED));
+    EXPECT_EQ(seam.boxes()[0].text, HelpString(HelpSentence::TargetAccessDenied));
     EXPECT_TRUE(seam.boxes()[0].extraButton.isEmpty());
 }
 
@@ -267,10 +199,10 @@ TEST_F(FailureBoxTest, RecipientLineTooltipCarriesTheHelp)
     const struct {
         const char* name;
         bool named;
-        unsigned sentence;
+        HelpSentence sentence;
     } cases[] = {
-        {"NothingInStartFolder", false, IDS_HELP_NO_CERTIFICATE_IN_START_FOLDER},
-        {"NamedFileMissing", true, IDS_HELP_CERTIFICATE_FILE_MISSING},
+        {"NothingInStartFolder", false, HelpSentence::NoCertificateInStartFolder},
+        {"NamedFileMissing", true, HelpSentence::CertificateFileMissing},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,7 +211,7 @@ TEST_F(FailureBoxTest, RecipientLineTooltipCarriesTheHelp)
         Open(c.named ? QStringLiteral("CertificateFile=/no/such.cer\n") : QString());
         const QString tip = dialog().RecipientLineWidget()->Label()->toolTip();
         EXPECT_TRUE(dialog().RecipientLineWidget()->IsWarning());
-        EXPECT_TRUE(tip.contains(LoadString(c.sentence))) << tip.toStdString();
+        EXPECT_TRUE(tip.contains(HelpString(c.sentence))) << tip.toStdString();
     }
 }
 

@@ -84,11 +84,16 @@ QString CellText(QTableWidget* table, int row, int column)
     return item ? item->text() : QString();
 }
 
-QString RawLine(int number, RunResult result = RunResult::Ok)
+QString RawLine(const RunRecord& record)
 {
-    std::string line = FormatHistoryLine(SampleRun(number, result));
+    std::string line = FormatHistoryLine(record);
     line.pop_back();
     return QString::fromStdString(line);
+}
+
+QString RawLine(int number, RunResult result = RunResult::Ok)
+{
+    return RawLine(SampleRun(number, result));
 }
 
 QPushButton* Button(HistoryDialog& history, const QString& text)
@@ -343,6 +348,38 @@ TEST(HistoryRowsTest, ARunForSeveralNamesEveryRecipientAndACancelledRunSaysWhy)
     EXPECT_EQ(row.texts[static_cast<int>(HistoryColumn::Reason)], "Avbrutt av brukeren");
 }
 
+// The reason column shows the Norwegian sentence the run recorded; a line of
+// an earlier version, without that column, shows what it showed before.
+TEST(HistoryRowsTest, TheReasonIsTheRecordedSentenceAndAnOlderLineFallsBack)
+{
+    const std::string full = "Det er ikke nok ledig plass der målfilen skal lagres.";
+    const std::string cancelled = "Krypteringen ble avbrutt. Målfilen er som den var.";
+    const struct {
+        const char* name;
+        RunResult result;
+        std::string reason; // recorded
+        bool older;         // the line ends before the reason's column
+        const char* shown;
+    } cases[] = {
+        {"failed", RunResult::Failed, full, false, full.c_str()},
+        {"cancelled", RunResult::Cancelled, cancelled, false, cancelled.c_str()},
+        {"ok", RunResult::Ok, "", false, ""},
+        {"older failed", RunResult::Failed, full, true, "Error reading file."},
+        {"older cancelled", RunResult::Cancelled, cancelled, true, "Avbrutt av brukeren"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunRecord record = SampleRun(1, c.result);
+        record.reason = c.reason;
+        std::vector<std::string> fields = SplitHistoryLine(RawLine(record).toStdString());
+        ASSERT_EQ(fields.size(), std::size_t{history_column::kCount});
+        if (c.older)
+            fields.resize(history_column::kReason);
+        const HistoryRow row = MakeHistoryRow(fields);
+        EXPECT_EQ(row.texts[static_cast<int>(HistoryColumn::Reason)], QString::fromUtf8(c.shown));
+    }
+}
+
 TEST_F(HistoryDialogTest, TheSearchNarrowsTheRowsAsOneTypes)
 {
     std::string content = HistoryHeaderLine();
@@ -402,6 +439,7 @@ TEST_F(HistoryDialogTest, ADoubleClickOrEnterShowsEveryFieldToCopy)
     RunRecord record = SampleRun(4, RunResult::Failed);
     record.recipientFingerprint = std::string(64, 'f');
     record.keyTransport = "RSAES-OAEP";
+    record.reason = "Det er ikke nok ledig plass der målfilen skal lagres.";
     WriteFile(FilePath(),
               HistoryHeaderLine() + FormatHistoryLine(SampleRun(5)) + FormatHistoryLine(record));
     HistoryDialog history(dir().path());
@@ -442,6 +480,7 @@ TEST_F(HistoryDialogTest, ADoubleClickOrEnterShowsEveryFieldToCopy)
         "Mottakere: Banken ASA (" + QString(64, u'f') + ")",
         "Nøkkeloverføring: RSAES-OAEP",
         "SHA-256 av målfilen: ",
+        "Årsak: Det er ikke nok ledig plass der målfilen skal lagres.",
         "Melding: Error reading file.\nNo space left on device",
     };
     EXPECT_EQ(shown, expected.join(u'\n'));

@@ -12,6 +12,7 @@
 #include "settings/known_recipients.h"
 #include "settings/recipient_identity.h"
 #include "tests/support/test_support.h"
+#include "ui/failure_help.h"
 #include "ui/log_list.h"
 
 #include <QComboBox>
@@ -100,6 +101,7 @@ TEST_F(HistoryRecordTest, ASuccessfulRunAddsItsLineWithTheHashOfTheTarget)
     EXPECT_FALSE(row[kSerial].empty());
     EXPECT_EQ(row[kSha], Sha256Of(Path("betaling.dat.encrypt")));
     EXPECT_EQ(row[kMessage], "");
+    EXPECT_EQ(row[kReason], "") << "a success needs no reason";
     EXPECT_EQ(row[kFingerprint].size(), 64u);
     // A second run, onto the first one's target, adds a second line.
     ScriptedSeam seam;
@@ -125,6 +127,9 @@ TEST_F(HistoryRecordTest, AFailedRunIsRecordedWithTheEnginesText)
     EXPECT_EQ(rows[0][kName], "");
     EXPECT_NE(rows[0][kMessage].find(missing.toStdString()), std::string::npos)
         << rows[0][kMessage];
+    // Beside it, the Norwegian sentence the failure box led with.
+    EXPECT_EQ(QString::fromStdString(rows[0][kReason]), m_boxes[0].text);
+    EXPECT_EQ(m_boxes[0].text, HelpString(HelpSentence::CertificateFileMissing));
     // The same text as the log's failure line, without the line's frame.
     const QString message = QString::fromStdString(rows[0][kMessage]);
     bool logged = false;
@@ -216,6 +221,7 @@ TEST_F(HistoryRecordTest, ARunStoppedBeforeTheEngineIsRecordedWithItsReason)
         std::vector<Answer> answers;
         const char* reason; // part of the recorded message
         bool named;         // the recipient's name is recorded
+        HelpSentence said;  // the Norwegian reason recorded beside it
     } cases[] = {
         {"PinRefuses",
          [&] {
@@ -225,7 +231,8 @@ TEST_F(HistoryRecordTest, ARunStoppedBeforeTheEngineIsRecordedWithItsReason)
          },
          {Answer::Ok},
          "is not the one allowed here; nothing was encrypted",
-         true},
+         true,
+         HelpSentence::RecipientNotAllowed},
         {"ChangeDeclined",
          [&] {
              std::string problem;
@@ -239,14 +246,16 @@ TEST_F(HistoryRecordTest, ARunStoppedBeforeTheEngineIsRecordedWithItsReason)
          },
          {Answer::No},
          "if that is so, answer Ja when the window asks",
-         true},
+         true,
+         HelpSentence::RecipientChangeDeclined},
         {"DatesDeclined",
          [&] {
              return QStringLiteral("CertificateFile=%1\n").arg(QString::fromStdString(expired.der));
          },
          {Answer::No},
          "has expired (valid until 2000-12-31); nothing was encrypted",
-         true},
+         true,
+         HelpSentence::DatesDeclined},
         {"ReplaceDeclined",
          [&] {
              WriteFile(Path("s.dat.encrypt").toStdString(), "older target");
@@ -254,12 +263,14 @@ TEST_F(HistoryRecordTest, ARunStoppedBeforeTheEngineIsRecordedWithItsReason)
          },
          {Answer::No},
          "The destination file exists and was not replaced.",
-         true},
+         true,
+         HelpSentence::TargetNotReplaced},
         {"UnknownCipher",
          [&] { return Certificate() + QStringLiteral("ContentCipher=Blowfish\n"); },
          {Answer::Ok, Answer::Ok},
          "unknown cipher 'Blowfish' for ContentCipher",
-         true},
+         true,
+         HelpSentence::ChoiceRefused},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,6 +290,7 @@ TEST_F(HistoryRecordTest, ARunStoppedBeforeTheEngineIsRecordedWithItsReason)
         EXPECT_EQ(rows[0][kTarget], Path("s.dat.encrypt").toStdString());
         EXPECT_NE(rows[0][kMessage].find(c.reason), std::string::npos) << rows[0][kMessage];
         EXPECT_EQ(rows[0][kName].empty(), !c.named) << rows[0][kName];
+        EXPECT_EQ(rows[0][kReason], session::SentenceText(c.said));
         // Nothing was written: an older target stands as it was.
         const bool older = std::string(c.name) == "ReplaceDeclined";
         EXPECT_EQ(QFile::exists(Path("s.dat.encrypt")), older);

@@ -4,6 +4,7 @@
 
 #include "dated_certificate.h"
 #include "ui/recipient_text.h"
+#include "ui/failure_help.h"
 #include "ui/resource_text.h"
 
 #include <gtest/gtest.h>
@@ -193,16 +194,16 @@ TEST(RecipientTextTest, TooltipHoldsTheLineTheFileTheFingerprintAndWhyARunWouldF
           "EEEE EEEE EEEE EEEE"}},
         {"Unusable",
          Problem(Status::CertificateNotRsa, false, "/ec.pem", why.toStdString()),
-         {LoadString(IDS_HELP_CERTIFICATE_NOT_RSA), "Fil: /ec.pem",
+         {HelpString(HelpSentence::CertificateNotRsa), "Fil: /ec.pem",
           "Error opening certificate file. Not an RSA key."}},
         {"NoFile",
          Problem(Status::CertificateNotFound, true, {}, why.toStdString()),
-         {LoadString(IDS_HELP_NO_CERTIFICATE_IN_START_FOLDER),
+         {HelpString(HelpSentence::NoCertificateInStartFolder),
           "Error opening certificate file. Not an RSA key."}},
         {"ControlCharactersInTheName",
          Problem(Status::CertificateNotFound, false, "/a\x1b[2J\nb.cer",
                  "Error opening certificate file /a\x1b[2J\nb.cer. No such file or directory\n"),
-         {LoadString(IDS_HELP_CERTIFICATE_FILE_MISSING), "Fil: /a\\x1b[2J\\x0ab.cer",
+         {HelpString(HelpSentence::CertificateFileMissing), "Fil: /a\\x1b[2J\\x0ab.cer",
           "Error opening certificate file /a\\x1b[2J\\x0ab.cer. No such file or directory"}},
     };
     for (const TipCase& c : cases) {

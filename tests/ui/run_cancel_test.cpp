@@ -8,6 +8,7 @@
 #include "base/stop_signals.h"
 #include "tests/support/test_support.h"
 #include "ui/log_list.h"
+#include "ui/failure_help.h"
 #include "ui/resource_text.h"
 #include "ui/ui_seam.h"
 
@@ -320,7 +321,7 @@ TEST_F(RunCancelTest, StopSignalWhileABoxIsOpenClosesItAndShowsNoOther)
     } cases[] = {
         {"ReplaceQuestion", true, s_recipient->der, QStringLiteral("'"), 0},
         {"FailureBox", false, "/no/such/recipient.cer",
-         LoadString(IDS_HELP_CERTIFICATE_FILE_MISSING), 5},
+         HelpString(HelpSentence::CertificateFileMissing), 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -447,7 +448,7 @@ TEST_F(RunCancelTest, FullFileSystemKeepsTheOlderTarget)
     RunToEnd();
 
     ASSERT_EQ(seam.boxes().size(), 3u);
-    EXPECT_EQ(seam.boxes()[1].text, LoadString(IDS_HELP_DISK_FULL));
+    EXPECT_EQ(seam.boxes()[1].text, HelpString(HelpSentence::DiskFull));
     const QString& detail = seam.boxes()[1].detail;
     EXPECT_TRUE(detail.startsWith(QStringLiteral("Error: Failed to perform encryption.")))
         << detail.toStdString();

@@ -40,6 +40,10 @@ struct RunRecord {
     // Every recipient of a run for several, the first one the recipient*
     // fields above name; empty for a run for one.
     std::vector<RecordedRecipient> recipients;
+    // What the clerk was told of a failure or a cancel, in Norwegian, chosen
+    // by the run's status; empty for a success. The English message stays
+    // beside it for support.
+    std::string reason;
 };
 
 // "2025-12-12T14:03:27+01:00": local time with the offset from UTC.
@@ -66,6 +70,7 @@ enum : std::size_t {
     kFingerprint,
     kKeyTransport,
     kRecipients, // "name (fingerprint)" of each recipient, "; " between them
+    kReason,     // RunRecord::reason
     kCount
 };
 } // namespace history_column
@@ -73,6 +78,10 @@ enum : std::size_t {
 // The history file's columns, in order, and its header line (with its line feed).
 const std::vector<std::string>& HistoryColumnNames();
 std::string HistoryHeaderLine();
+// Whether line (without its line feed) is the header of this version or of an
+// earlier one: a file keeps the header it was begun with, and columns are only
+// ever added at the end.
+bool IsHistoryHeaderLine(const std::string& line);
 
 // A history value as EscapeTabSeparated writes it (a value that a spreadsheet
 // would take for a formula after a quote: a real "-" is "'-"); an empty
@@ -101,9 +110,5 @@ std::string JsonString(const std::string& value);
 // recipients (each one's name, serial and fingerprint; only for a run for
 // several), key_transport (when set), time and program.
 std::string FormatJsonLine(const RunRecord& record);
-
-// path made absolute against folder (an absolute path itself), with "." parts
-// and repeated slashes dropped; ".." stays, since a link may stand before it.
-std::string AbsolutePath(const std::string& path, const std::string& folder);
 
 } // namespace parcelock

@@ -13,9 +13,10 @@ namespace parcelock {
 inline constexpr char kSystemLogSocket[] = "/dev/log";
 
 // The message's text after "parcelock[pid]: ": the history line's fields as
-// key=value pairs (the key transport when known, every recipient when there
-// are several), every text value quoted and escaped as a JSON string, so a
-// file name cannot start a line or a field of its own.
+// key=value pairs (the English reason and, as reason_nb, the Norwegian one;
+// the key transport when known; every recipient when there are several),
+// every text value quoted and escaped as a JSON string, so a file name
+// cannot start a line or a field of its own.
 std::string FormatJournalText(const RunRecord& record);
 
 // The whole datagram: "<PRI>Mmm dd hh:mm:ss parcelock[pid]: " and the text.

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "engine/engine.h"
 #include "history/history_file.h"
@@ -36,12 +37,14 @@ public:
     // was read, nullptr when none was looked at. Empty when the history line
     // was written (or is switched off), else why not. transport: the key
     // transport the job used or would have used, for the --json line.
+    // reason: the Norwegian sentence the record keeps (see RecordedReason).
     std::string Record(const Job& job, const Recipient* recipient, const EncryptResult& result,
-                       KeyTransport transport);
+                       KeyTransport transport, std::string_view reason);
     // The same for a run for several recipients: the first one fills the
     // history's columns, and the --json line lists them all.
     std::string Record(const Job& job, std::span<const Recipient* const> recipients,
-                       const EncryptResult& result, KeyTransport transport);
+                       const EncryptResult& result, KeyTransport transport,
+                       std::string_view reason);
 
 private:
     const char* m_program;

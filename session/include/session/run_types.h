@@ -41,6 +41,8 @@ struct Refusal {
     RefusalKind kind = RefusalKind::CertificateUnusable;
     TargetCheck target = TargetCheck::Free; // for RefusalKind::Target
     Result result;
+    // No certificate file was named: the start folder was searched for one.
+    bool fromStartFolder = false;
 };
 
 enum class QuestionKind {

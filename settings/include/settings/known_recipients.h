@@ -7,8 +7,10 @@
 // folder whose single "*.cer" file is used (the key "mappe:" and the folder).
 // The file "Parcelock-mottakere.tsv" lies beside the settings file: a header
 // line, then one line per source with the certificate's SHA-256 fingerprint,
-// its subject, issuer, serial number and last valid moment, and the day it was
-// first seen there. Standard library only, shared by the window and the
+// its subject, issuer, serial number and last valid moment, the day it was
+// first seen there, and its first valid moment (a column added later: a line
+// without it reads, the moment then not known, and a moment not known is not
+// written). Standard library only, shared by the window and the
 // command line.
 //
 // The file is read without following a symbolic link, and only when it is a
@@ -56,6 +58,8 @@ struct CertificateIdentity {
     std::string issuer;
     std::string serialHex;
     std::int64_t notAfter = 0; // seconds since the epoch (UTC); kUnknownMoment when not known
+    // The first valid moment, as notAfter; not known for what older versions remembered.
+    std::int64_t notBefore = kUnknownMoment;
 };
 
 struct KnownRecipient {

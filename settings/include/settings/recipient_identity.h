@@ -10,8 +10,8 @@ namespace parcelock {
 
 inline CertificateIdentity IdentityOf(const Recipient& recipient)
 {
-    return {recipient.fingerprintSha256, recipient.subject, recipient.issuer, recipient.serialHex,
-            recipient.notAfter};
+    return {recipient.fingerprintSha256, recipient.subject,  recipient.issuer,
+            recipient.serialHex,         recipient.notAfter, recipient.notBefore};
 }
 
 } // namespace parcelock
