@@ -135,42 +135,6 @@ Ingenting ble kryptert.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Startmappen kan ikke leses, så mottakerens sertifikat ble ikke funnet. Velg sertifikatet med Velg mottaker.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Det finnes ikke noe mottakersertifikat (.cer-fil) i startmappen. Velg sertifikatet med Velg mottaker, eller legg det i startmappen.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Sertifikatfilen som er valgt som mottaker, finnes ikke lenger. Velg sertifikatet på nytt med Velg mottaker.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Startmappen har flere .cer-filer, så det er uklart hvem som er mottaker. Velg riktig sertifikat med Velg mottaker.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Sertifikatfilen kan ikke leses, kanskje fordi du mangler tilgang til den. Velg en fil du kan lese, med Velg mottaker.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Filen som er valgt som mottaker, er ikke et sertifikat. Be mottakeren om sertifikatet, og velg det med Velg mottaker.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Sertifikatet har en nøkkeltype som ikke kan brukes her. Be mottakeren om et krypteringssertifikat med RSA-nøkkel eller med nøkkel på elliptisk kurve (P-256, P-384 eller P-521), og velg det med Velg mottaker.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Sertifikatet har en nøkkel på en elliptisk kurve som ikke kan brukes her (bare P-256, P-384 og P-521). Be mottakeren om et annet sertifikat, og velg det med Velg mottaker.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Sertifikatet er bare til signering og kan ikke brukes til å kryptere. Be mottakeren om sertifikatet for kryptering, og velg det med Velg mottaker.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Kildefilen finnes ikke. Kontroller navnet og mappen, eller velg filen på nytt.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -247,15 +211,51 @@ Ingenting ble kryptert.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Krypteringsmetoden eller nøkkeltransporten kan ikke brukes her. Kontroller innstillingene, eller kontakt IT.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Mottakerens nøkkel er kortere enn IT krever. Be mottakeren om et nytt sertifikat.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Krypteringen mislyktes av en uventet grunn. Prøv igjen, og gi detaljene nedenfor til brukerstøtte hvis feilen kommer igjen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Startmappen kan ikke leses, så mottakerens sertifikat ble ikke funnet. Velg sertifikatet med «Velg mottaker...».</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Det finnes ikke noe mottakersertifikat (.cer-fil) i startmappen. Velg sertifikatet med «Velg mottaker...», eller legg det i startmappen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sertifikatfilen som er valgt som mottaker, finnes ikke lenger. Velg sertifikatet på nytt med «Velg mottaker...».</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Startmappen har flere .cer-filer, så det er uklart hvem som er mottaker. Velg riktig sertifikat med «Velg mottaker...».</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sertifikatfilen kan ikke leses, kanskje fordi du mangler tilgang til den. Velg en fil du kan lese, med «Velg mottaker...».</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Filen som er valgt som mottaker, er ikke et sertifikat. Be mottakeren om sertifikatet, og velg det med «Velg mottaker...».</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sertifikatet har en nøkkeltype som ikke kan brukes her. Be mottakeren om et krypteringssertifikat med RSA-nøkkel eller med nøkkel på elliptisk kurve (P-256, P-384 eller P-521), og velg det med «Velg mottaker...».</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sertifikatet har en nøkkel på en elliptisk kurve som ikke kan brukes her (bare P-256, P-384 og P-521). Be mottakeren om et annet sertifikat, og velg det med «Velg mottaker...».</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sertifikatet er bare til signering og kan ikke brukes til å kryptere. Be mottakeren om sertifikatet for kryptering, og velg det med «Velg mottaker...».</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Krypteringsmetoden eller nøkkeloverføringen kan ikke brukes her. Kontroller innstillingene, eller kontakt IT.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
