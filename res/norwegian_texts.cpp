@@ -5,18 +5,26 @@
 #include <QTranslator>
 
 namespace parcelock {
+namespace {
 
-bool InstallNorwegianTexts(QCoreApplication& application)
+bool Install(QCoreApplication& application, const char* catalogue)
 {
-    QLocale::setDefault(QLocale(QLocale::NorwegianBokmal, QLocale::Norway));
-
     auto* translator = new QTranslator(&application);
-    if (!translator->load(QString::fromLatin1(kNorwegianTextsCatalogue)) ||
+    if (!translator->load(QString::fromLatin1(catalogue)) ||
         !QCoreApplication::installTranslator(translator)) {
         delete translator;
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool InstallNorwegianTexts(QCoreApplication& application)
+{
+    QLocale::setDefault(QLocale(QLocale::NorwegianBokmal, QLocale::Norway));
+    const bool qtTexts = Install(application, kNorwegianTextsCatalogue);
+    return Install(application, kProgramTextsCatalogue) && qtTexts;
 }
 
 } // namespace parcelock

@@ -23,44 +23,44 @@ constexpr Sentence kSentences[] = {
     {HelpSentence::StartFolderUnreadable,
      PARCELOCK_TEXT_NOOP("FailureHelp",
                          "Startmappen kan ikke leses, så mottakerens sertifikat ble ikke funnet. "
-                         "Velg sertifikatet med Velg mottaker.")},
+                         "Velg sertifikatet med «Velg mottaker...».")},
     {HelpSentence::NoCertificateInStartFolder,
      PARCELOCK_TEXT_NOOP("FailureHelp",
                          "Det finnes ikke noe mottakersertifikat (.cer-fil) i startmappen. Velg "
-                         "sertifikatet med Velg mottaker, eller legg det i startmappen.")},
+                         "sertifikatet med «Velg mottaker...», eller legg det i startmappen.")},
     {HelpSentence::CertificateFileMissing,
      PARCELOCK_TEXT_NOOP("FailureHelp",
                          "Sertifikatfilen som er valgt som mottaker, finnes ikke lenger. Velg "
-                         "sertifikatet på nytt med Velg mottaker.")},
+                         "sertifikatet på nytt med «Velg mottaker...».")},
     {HelpSentence::SeveralCertificates,
      PARCELOCK_TEXT_NOOP("FailureHelp",
                          "Startmappen har flere .cer-filer, så det er uklart hvem som er "
-                         "mottaker. Velg riktig sertifikat med Velg mottaker.")},
+                         "mottaker. Velg riktig sertifikat med «Velg mottaker...».")},
     {HelpSentence::CertificateUnreadable,
      PARCELOCK_TEXT_NOOP("FailureHelp",
                          "Sertifikatfilen kan ikke leses, kanskje fordi du mangler tilgang til "
-                         "den. Velg en fil du kan lese, med Velg mottaker.")},
+                         "den. Velg en fil du kan lese, med «Velg mottaker...».")},
     {HelpSentence::NotACertificate,
      PARCELOCK_TEXT_NOOP("FailureHelp",
                          "Filen som er valgt som mottaker, er ikke et sertifikat. Be mottakeren "
-                         "om sertifikatet, og velg det med Velg mottaker.")},
+                         "om sertifikatet, og velg det med «Velg mottaker...».")},
     // RSA keys and the three elliptic curves are all usable: the help asks for either.
     {HelpSentence::CertificateNotRsa,
      PARCELOCK_TEXT_NOOP("FailureHelp",
                          "Sertifikatet har en nøkkeltype som ikke kan brukes her. Be mottakeren "
                          "om et krypteringssertifikat med RSA-nøkkel eller med nøkkel på "
-                         "elliptisk kurve (P-256, P-384 eller P-521), og velg det med Velg "
-                         "mottaker.")},
+                         "elliptisk kurve (P-256, P-384 eller P-521), og velg det med «Velg "
+                         "mottaker...».")},
     {HelpSentence::CertificateCurveUnsupported,
      PARCELOCK_TEXT_NOOP("FailureHelp",
                          "Sertifikatet har en nøkkel på en elliptisk kurve som ikke kan brukes "
                          "her (bare P-256, P-384 og P-521). Be mottakeren om et annet "
-                         "sertifikat, og velg det med Velg mottaker.")},
+                         "sertifikat, og velg det med «Velg mottaker...».")},
     {HelpSentence::CertificateNotForEncryption,
      PARCELOCK_TEXT_NOOP("FailureHelp",
                          "Sertifikatet er bare til signering og kan ikke brukes til å kryptere. "
-                         "Be mottakeren om sertifikatet for kryptering, og velg det med Velg "
-                         "mottaker.")},
+                         "Be mottakeren om sertifikatet for kryptering, og velg det med «Velg "
+                         "mottaker...».")},
     {HelpSentence::SourceNotFound,
      PARCELOCK_TEXT_NOOP("FailureHelp", "Kildefilen finnes ikke. Kontroller navnet og mappen, "
                                         "eller velg filen på nytt.")},
@@ -130,7 +130,7 @@ constexpr Sentence kSentences[] = {
                          "ingenting ble kryptert. Kontakt IT.")},
     {HelpSentence::ChoiceRefused,
      PARCELOCK_TEXT_NOOP("FailureHelp",
-                         "Krypteringsmetoden eller nøkkeltransporten kan ikke brukes her. "
+                         "Krypteringsmetoden eller nøkkeloverføringen kan ikke brukes her. "
                          "Kontroller innstillingene, eller kontakt IT.")},
     {HelpSentence::KeyTooShort,
      PARCELOCK_TEXT_NOOP("FailureHelp", "Mottakerens nøkkel er kortere enn IT krever. Be "

@@ -59,7 +59,7 @@ AboutDialog::AboutDialog(QWidget* parent, QString cipherLine, QString keyTranspo
     texts->addWidget(m_labelCopyright);
     // The key that opens the box, for a window menu that cannot hold the item.
     QLabel* key = CreateText(this);
-    key->setText(LoadString(IDS_ABOUT_F1));
+    key->setText(tr("F1 åpner dette vinduet."));
     texts->addWidget(key);
     m_labelCipher = CreateText(this);
     m_labelCipher->setObjectName(QStringLiteral("cipherLabel"));
@@ -71,7 +71,7 @@ AboutDialog::AboutDialog(QWidget* parent, QString cipherLine, QString keyTranspo
     texts->addWidget(CreatePicture(IDB_BANNER, this));
     texts->addStretch(1);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(tr("OK"), this);
     ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &AboutDialog::accept);
@@ -94,8 +94,8 @@ void AboutDialog::showEvent(QShowEvent* event)
     // a window with a parent in the middle of it.
     if (!event->spontaneous()) {
         setWindowTitle(ApplicationTitle());
-        m_labelNameVersion->setText(QStringLiteral("Parcelock 2025\nVersion 2.97"));
-        m_labelCopyright->setText(QStringLiteral("Copyright © 2025 Parcelock"));
+        m_labelNameVersion->setText(tr("Parcelock 2025\nVersion 2.97"));
+        m_labelCopyright->setText(tr("Copyright © 2025 Parcelock"));
         m_labelCipher->setText(m_cipherLine);
         m_labelKeyTransport->setText(m_keyTransportLine);
         // The texts set the box's size: centred over the owner at that size.

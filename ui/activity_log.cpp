@@ -2,10 +2,9 @@
 
 #include "base/file_io.h"
 #include "base/printable.h"
-#include "res/strings.h"
 #include "log_list.h"
-#include "resource_text.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <string_view>
@@ -15,6 +14,10 @@
 
 namespace parcelock {
 namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(ActivityLog)
+};
 
 // The line with every control character but line feeds and tabs escaped.
 std::string PrintableLogLine(std::string_view line)
@@ -91,8 +94,10 @@ void ActivityLog::AddLine(const std::string& printable, bool stamped)
     if (n == kListCapacity) {
         delete m_list->takeItem(0);
         delete m_list->takeItem(0);
-        m_list->insertEntry(0, LoadString(IDS_LOG_FULL_1));
-        m_list->insertEntry(1, LoadString(IDS_LOG_FULL_2));
+        m_list->insertEntry(0, Text::tr("<<< Loggvinduet er fullt >>> "));
+        m_list->insertEntry(1, Text::tr("<<< For å se hele loggen klikk \"Lagre logg\" og lagre "
+                                        "loggen til en tekst fil. Åpne filen siden i Notepad "
+                                        "eller annen tekst editor. >>>"));
     } else if (n > kListCapacity) {
         delete m_list->takeItem(2); // the oldest log line below the banner
     }

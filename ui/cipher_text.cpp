@@ -2,11 +2,10 @@
 
 #include "base/printable.h"
 #include "res/images.h"
-#include "res/strings.h"
 #include "settings/settings_keys.h"
-#include "resource_text.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -17,6 +16,10 @@
 
 namespace parcelock {
 namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(CipherText)
+};
 
 // The value as read, its control characters escaped.
 QString Shown(const ContentCipherChoice& choice)
@@ -29,8 +32,14 @@ QString ChoiceName(const ContentCipherChoice& choice)
     return choice.kind ? CipherName(*choice.kind) : QStringLiteral("«%1» (?)").arg(Shown(choice));
 }
 
-// The words under "Kryptert med" in the badge's artwork.
+// The badge's heading in its artwork, and the words under it.
+constexpr char kBadgeHeading[] = ">Krypteres med<";
 constexpr char kBadgeWords[] = ">3DES / RSA<";
+
+QByteArray BadgeHeading()
+{
+    return '>' + Text::tr("Krypteres med").toHtmlEscaped().toUtf8() + '<';
+}
 
 // The key transport as the badge has room for it: PKCS #1 v1.5 is plain RSA.
 QByteArray BadgeTransport(const KeyTransportChoice& transport)
@@ -73,12 +82,13 @@ QString CipherName(ContentCipherKind kind)
 
 QString CipherLine(const ContentCipherChoice& choice)
 {
-    return Fill(IDS_CIPHER_IN_USE, {ChoiceName(choice)});
+    return Text::tr("Krypteringsmetode: %1").arg(ChoiceName(choice));
 }
 
 QString UnknownCipherProblem(const ContentCipherChoice& choice, const QString& recipient)
 {
-    return Fill(IDS_CIPHER_UNKNOWN, {Shown(choice), recipient});
+    return Text::tr("Feil i innstillingene fra IT: ukjent krypteringsmetode «%1». Kontakt IT. — %2")
+        .arg(Shown(choice), recipient);
 }
 
 std::string UnknownCipherMessage(const ContentCipherChoice& choice)
@@ -97,13 +107,12 @@ QString KeyTransportName(const KeyTransportChoice& choice)
 
 QString KeyTransportLine(const KeyTransportChoice& choice)
 {
-    return QStringLiteral("Nøkkeloverføring: %1").arg(KeyTransportName(choice));
+    return Text::tr("Nøkkeloverføring: %1").arg(KeyTransportName(choice));
 }
 
 QString UnknownKeyTransportProblem(const KeyTransportChoice& choice, const QString& recipient)
 {
-    return QStringLiteral(
-               "Ukjent nøkkeloverføring «%1» i KeyTransport (RSAES-OAEP eller RSAES-PKCS1-v1_5): %2")
+    return Text::tr("Feil i innstillingene fra IT: ukjent nøkkeloverføring «%1». Kontakt IT. — %2")
         .arg(ShownValue(choice.value), recipient);
 }
 
@@ -116,9 +125,9 @@ QString CipherBadgeTip(const ContentCipherChoice& choice, const KeyTransportChoi
 {
     // The table's sentence names RSA PKCS #1 v1.5, the default, as the badge does: "RSA".
     if (transport.kind == KeyTransport::RsaPkcs1v15) {
-        return Fill(IDS_CIPHER_BADGE_TIP, {ChoiceName(choice)});
+        return Text::tr("Innholdet krypteres med %1, nøkkelen med RSA.").arg(ChoiceName(choice));
     }
-    return QStringLiteral("Innholdet krypteres med %1, nøkkelen med %2.")
+    return Text::tr("Innholdet krypteres med %1, nøkkelen med %2.")
         .arg(ChoiceName(choice), KeyTransportName(transport));
 }
 
@@ -128,7 +137,9 @@ QPixmap CipherBadge(const ContentCipherChoice& choice, const KeyTransportChoice&
     QFile file(QStringLiteral(":/bitmaps/%1.svg").arg(IDB_CREDIT));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QSvgRenderer renderer(file.readAll().replace(kBadgeWords, BadgeWords(choice, transport)));
+    QSvgRenderer renderer(file.readAll()
+                              .replace(kBadgeHeading, BadgeHeading())
+                              .replace(kBadgeWords, BadgeWords(choice, transport)));
     if (!renderer.isValid() || size.isEmpty())
         return {};
     // Fitted without distortion and centred, as LoadBitmapResource draws.

@@ -1,39 +1,44 @@
 #include "elapsed_time.h"
 
+#include <QCoreApplication>
+
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 
 namespace parcelock {
 
 namespace {
 
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(ElapsedTime)
+};
+
 // printf's "%.Nf" without its dependence on the C locale.
-std::string Fixed(double value, int decimals)
+QString Fixed(double value, int decimals)
 {
     char buffer[64];
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return std::string(buffer, result.ptr);
+    return QString::fromLatin1(buffer, result.ptr - buffer);
 }
 
 } // namespace
 
-std::string FormatElapsedTime(std::uint32_t milliseconds)
+QString FormatElapsedTime(std::uint32_t milliseconds)
 {
     const double seconds = static_cast<double>(milliseconds) / 1000.0;
     if (seconds < 10) {
-        return Fixed(seconds, 2) + " sek";
+        return Text::tr("%1 sek").arg(Fixed(seconds, 2));
     }
     if (seconds < 60) {
-        return Fixed(seconds, 0) + " sek";
+        return Text::tr("%1 sek").arg(Fixed(seconds, 0));
     }
     // Rounded once, before the split, so the seconds never read 60.
     const long long whole = std::llround(seconds);
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%lld:%02lld min", whole / 60, whole % 60);
-    return buffer;
+    return Text::tr("%1:%2 min")
+        .arg(QString::number(whole / 60),
+             QStringLiteral("%1").arg(whole % 60, 2, 10, QLatin1Char('0')));
 }
 
 std::uint32_t TickCount()

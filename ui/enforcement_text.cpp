@@ -4,6 +4,7 @@
 #include "settings/content_cipher_setting.h"
 #include "settings/key_transport_setting.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <string>
@@ -11,6 +12,10 @@
 
 namespace parcelock {
 namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(Enforcement)
+};
 
 enum class Refused { Nothing, Unreadable, Cipher, Transport };
 
@@ -32,7 +37,7 @@ Refused WhatIsRefused(const Enforcement& enforcement, ContentCipherKind cipher,
 
 QString Listed(const QStringList& names)
 {
-    return names.isEmpty() ? QStringLiteral("ingen") : names.join(QStringLiteral(", "));
+    return names.isEmpty() ? Text::tr("ingen") : names.join(QStringLiteral(", "));
 }
 
 QString AllowedCiphers(const Enforcement& enforcement)
@@ -78,12 +83,12 @@ QString TransportName(KeyTransport transport)
 
 QString FixedRecipientOrigin()
 {
-    return QStringLiteral("Fastsatt av IT");
+    return Text::tr("Fastsatt av IT");
 }
 
 QString FixedRecipientTip()
 {
-    return QStringLiteral("Mottakeren er fastsatt av IT-avdelingen og kan ikke endres her.");
+    return Text::tr("Mottakeren er fastsatt av IT-avdelingen og kan ikke endres her.");
 }
 
 QString ChoicesRefusedText(const Enforcement& enforcement, ContentCipherKind cipher,
@@ -91,19 +96,19 @@ QString ChoicesRefusedText(const Enforcement& enforcement, ContentCipherKind cip
 {
     switch (WhatIsRefused(enforcement, cipher, transport)) {
     case Refused::Unreadable:
-        return QStringLiteral("Innstillingene som IT-avdelingen har låst, kan ikke leses:\n%1\n"
-                              "Ingen fil kan krypteres før IT-avdelingen har rettet dem. Kontakt "
-                              "IT-avdelingen.")
+        return Text::tr("Innstillingene som IT-avdelingen har låst, kan ikke leses:\n%1\n"
+                        "Ingen fil kan krypteres før IT-avdelingen har rettet dem. Kontakt "
+                        "IT-avdelingen.")
             .arg(Problems(enforcement));
     case Refused::Cipher:
-        return QStringLiteral("Krypteringsmetoden %1 er ikke tillatt på denne maskinen. "
-                              "IT-avdelingen tillater: %2.\nIngenting ble kryptert. Kontakt "
-                              "IT-avdelingen.")
+        return Text::tr("Krypteringsmetoden %1 er ikke tillatt på denne maskinen. "
+                        "IT-avdelingen tillater: %2.\nIngenting ble kryptert. Kontakt "
+                        "IT-avdelingen.")
             .arg(CipherName(cipher), AllowedCiphers(enforcement));
     case Refused::Transport:
-        return QStringLiteral("Nøkkeloverføringen %1 er ikke tillatt på denne maskinen. "
-                              "IT-avdelingen tillater: %2.\nIngenting ble kryptert. Kontakt "
-                              "IT-avdelingen.")
+        return Text::tr("Nøkkeloverføringen %1 er ikke tillatt på denne maskinen. "
+                        "IT-avdelingen tillater: %2.\nIngenting ble kryptert. Kontakt "
+                        "IT-avdelingen.")
             .arg(TransportName(transport), AllowedTransports(enforcement));
     case Refused::Nothing:
         break;
@@ -116,12 +121,11 @@ QString ChoicesRefusedLine(const Enforcement& enforcement, ContentCipherKind cip
 {
     switch (WhatIsRefused(enforcement, cipher, transport)) {
     case Refused::Unreadable:
-        return QStringLiteral("Innstillingene fra IT kan ikke leses");
+        return Text::tr("Innstillingene fra IT kan ikke leses");
     case Refused::Cipher:
-        return QStringLiteral("Ikke tillatt av IT: krypteringsmetoden %1").arg(CipherName(cipher));
+        return Text::tr("Ikke tillatt av IT: krypteringsmetoden %1").arg(CipherName(cipher));
     case Refused::Transport:
-        return QStringLiteral("Ikke tillatt av IT: nøkkeloverføringen %1")
-            .arg(TransportName(transport));
+        return Text::tr("Ikke tillatt av IT: nøkkeloverføringen %1").arg(TransportName(transport));
     case Refused::Nothing:
         break;
     }
@@ -133,18 +137,18 @@ QString RecipientRefusedText(const session::Refusal& refusal, const session::Pro
 {
     switch (refusal.kind) {
     case session::RefusalKind::KeyTooShort:
-        return QStringLiteral("Mottakerens RSA-nøkkel er for kort: %1 bit. IT-avdelingen krever "
-                              "minst %2 bit.\nIngenting ble kryptert. Be mottakeren om et nytt "
-                              "sertifikat med lengre nøkkel.")
+        return Text::tr("Mottakerens RSA-nøkkel er for kort: %1 bit. IT-avdelingen krever "
+                        "minst %2 bit.\nIngenting ble kryptert. Be mottakeren om et nytt "
+                        "sertifikat med lengre nøkkel.")
             .arg(recipient.keyBits)
             .arg(setup.enforcement.minimumRsaBits.value_or(0));
     case session::RefusalKind::RecipientNotAllowed:
         return setup.certificateSetting.empty()
-                   ? QStringLiteral("Mottakeren skal fastsettes av IT-avdelingen, men "
-                                    "IT-avdelingen har ikke valgt noen.\nIngenting ble kryptert. "
-                                    "Kontakt IT-avdelingen.")
-                   : QStringLiteral("Bare mottakeren som IT-avdelingen har valgt, kan brukes."
-                                    "\nIngenting ble kryptert.");
+                   ? Text::tr("Mottakeren skal fastsettes av IT-avdelingen, men "
+                              "IT-avdelingen har ikke valgt noen.\nIngenting ble kryptert. "
+                              "Kontakt IT-avdelingen.")
+                   : Text::tr("Bare mottakeren som IT-avdelingen har valgt, kan brukes."
+                              "\nIngenting ble kryptert.");
     default:
         break;
     }
@@ -156,13 +160,13 @@ QString RecipientRefusedLine(const session::Refusal& refusal, const session::Pro
 {
     switch (refusal.kind) {
     case session::RefusalKind::KeyTooShort:
-        return QStringLiteral("For kort nøkkel for IT (%1 bit, minst %2)")
+        return Text::tr("For kort nøkkel (%1 bit, IT krever minst %2)")
             .arg(recipient.keyBits)
             .arg(setup.enforcement.minimumRsaBits.value_or(0));
     case session::RefusalKind::RecipientNotAllowed:
         return setup.certificateSetting.empty()
-                   ? QStringLiteral("Ingen mottaker: IT-avdelingen har ikke valgt noen")
-                   : QStringLiteral("Ikke tillatt av IT: bare IT-avdelingens mottaker kan brukes");
+                   ? Text::tr("Ingen mottaker: IT-avdelingen har ikke valgt noen")
+                   : Text::tr("Ikke tillatt av IT: bare IT-avdelingens mottaker kan brukes");
     default:
         break;
     }

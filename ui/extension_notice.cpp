@@ -27,29 +27,27 @@ constexpr int kTextLeastCharacters = 36;
 ExtensionNotice::ExtensionNotice(Profile& profile, QWidget* parent)
     : QDialog(parent, kWindowFlags), m_profile(profile)
 {
-    setWindowTitle(QStringLiteral("Kryptert fil"));
+    setWindowTitle(tr("Kryptert fil"));
 
     // A static icon takes the icon's own size.
     auto* icon = new QLabel(this);
     icon->setPixmap(LoadIconResource(IDI_INFORMATION).pixmap(kIconPixels, kIconPixels));
     icon->setFixedSize(kIconPixels, kIconPixels);
 
-    auto* text =
-        new QLabel(QStringLiteral("Målfilen vil lagres kryptert. Filen har derfor fått filendelsen "
-                                  "\"encrypt\"."),
-                   this);
+    auto* text = new QLabel(tr("Målfilen vil lagres kryptert. Filen har derfor fått filendelsen "
+                               "\"encrypt\"."),
+                            this);
     text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setWordWrap(true);
     text->setMinimumWidth(text->fontMetrics().averageCharWidth() * kTextLeastCharacters);
 
-    m_checkDontShowAgain =
-        new QCheckBox(QStringLiteral("Ikke vis dette dialogvinduet i fremtiden."), this);
+    m_checkDontShowAgain = new QCheckBox(tr("Ikke vis dette dialogvinduet i fremtiden."), this);
     m_checkDontShowAgain->setObjectName(QStringLiteral("dontShowAgainBox"));
     m_checkDontShowAgain->setChecked(
         m_profile.GetProfileInt(kSettingsSection, kKeyDontShowAddExtension, 0) != 0);
 
-    m_okButton = new QPushButton(QStringLiteral("OK"), this);
+    m_okButton = new QPushButton(tr("OK"), this);
     m_okButton->setObjectName(QStringLiteral("okButton"));
     m_okButton->setDefault(true);
     connect(m_okButton, &QPushButton::clicked, this, &ExtensionNotice::OnOK);

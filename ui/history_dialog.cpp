@@ -53,16 +53,16 @@ void ShowDetailsBox(const QString& details, QWidget* parent)
 {
     QDialog box(parent);
     box.setObjectName(QStringLiteral("historyDetails"));
-    box.setWindowTitle(QStringLiteral("Detaljer – ") + ApplicationTitle());
+    box.setWindowTitle(HistoryDialog::tr("Detaljer – %1").arg(ApplicationTitle()));
     auto* text = new QPlainTextEdit(details, &box);
     text->setReadOnly(true);
     text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    text->setAccessibleName(QStringLiteral("Detaljer"));
+    text->setAccessibleName(HistoryDialog::tr("Detaljer"));
     auto* buttons = new QDialogButtonBox(&box);
     QPushButton* copy =
-        buttons->addButton(QStringLiteral("&Kopier alt"), QDialogButtonBox::ActionRole);
+        buttons->addButton(HistoryDialog::tr("&Kopier alt"), QDialogButtonBox::ActionRole);
     QPushButton* close = buttons->addButton(QDialogButtonBox::Close);
-    close->setText(QStringLiteral("&Lukk"));
+    close->setText(HistoryDialog::tr("&Lukk"));
     QObject::connect(copy, &QPushButton::clicked,
                      [details] { QApplication::clipboard()->setText(details); });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
@@ -91,7 +91,7 @@ FolderOpener InstallFolderOpener(FolderOpener opener)
 
 QString HistoryMenuText()
 {
-    return QStringLiteral("Vis &historikk...\t") +
+    return HistoryDialog::tr("Vis &historikk...") + u'\t' +
            HistoryShortcut().toString(QKeySequence::NativeText);
 }
 
@@ -103,7 +103,7 @@ QKeySequence HistoryShortcut()
 HistoryDialog::HistoryDialog(QString folder, QWidget* parent, const Profile* profile)
     : QDialog(parent), m_folder(std::move(folder))
 {
-    setWindowTitle(QStringLiteral("Historikk – ") + ApplicationTitle());
+    setWindowTitle(tr("Historikk – %1").arg(ApplicationTitle()));
     CreateControls();
     Fill();
     SizeToColumns();
@@ -123,12 +123,12 @@ void HistoryDialog::CreateControls()
     layout->addWidget(m_summary);
 
     auto* searchRow = new QHBoxLayout;
-    auto* searchLabel = new QLabel(QStringLiteral("&Søk:"), this);
+    auto* searchLabel = new QLabel(tr("&Søk:"), this);
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("historySearch"));
-    m_search->setPlaceholderText(QStringLiteral("Filnavn, mottaker eller dato"));
+    m_search->setPlaceholderText(tr("Filnavn, mottaker eller dato"));
     m_search->setClearButtonEnabled(true);
-    m_search->setAccessibleName(QStringLiteral("Søk i historikken"));
+    m_search->setAccessibleName(tr("Søk i historikken"));
     searchLabel->setBuddy(m_search);
     connect(m_search, &QLineEdit::textChanged, this, &HistoryDialog::Filter);
     connect(m_search, &QLineEdit::returnPressed, this, &HistoryDialog::GoToFirstShownRow);
@@ -140,11 +140,10 @@ void HistoryDialog::CreateControls()
     layout->addWidget(m_table, 1);
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* copy = buttons->addButton(QStringLiteral("&Kopier"), QDialogButtonBox::ActionRole);
-    QPushButton* open =
-        buttons->addButton(QStringLiteral("Åpne &mappen"), QDialogButtonBox::ActionRole);
+    QPushButton* copy = buttons->addButton(tr("&Kopier"), QDialogButtonBox::ActionRole);
+    QPushButton* open = buttons->addButton(tr("Åpne &mappen"), QDialogButtonBox::ActionRole);
     QPushButton* close = buttons->addButton(QDialogButtonBox::Close);
-    close->setText(QStringLiteral("&Lukk"));
+    close->setText(tr("&Lukk"));
     // Enter belongs to the search and the table, never to a button.
     copy->setAutoDefault(false);
     open->setAutoDefault(false);
@@ -159,7 +158,7 @@ void HistoryDialog::CreateTable()
 {
     m_table = new QTableWidget(0, static_cast<int>(HistoryColumn::Count), this);
     m_table->setHorizontalHeaderLabels(HistoryHeaders());
-    m_table->setAccessibleName(QStringLiteral("Historikk"));
+    m_table->setAccessibleName(tr("Historikk"));
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -186,11 +185,11 @@ void HistoryDialog::Fill()
         FillRow(row, m_rows.back());
     }
     const QString file = QDir::toNativeSeparators(m_folder + u'/' + kHistoryFileName);
-    m_summary->setText(lines.empty()
-                           ? QStringLiteral("Ingen kjøringer er registrert i %1.").arg(file)
-                           : QStringLiteral("Kjøringer: %1, de nyeste først. Fil: %2")
-                                 .arg(static_cast<qulonglong>(lines.size()))
-                                 .arg(file));
+    // The count picks the singular or the plural from the catalogue.
+    m_summary->setText(lines.empty() ? tr("Ingen krypteringer er registrert i %1.").arg(file)
+                                     : tr("%n krypteringer, nyeste øverst. Fil: %1", nullptr,
+                                          static_cast<int>(lines.size()))
+                                           .arg(file));
     if (!lines.empty()) {
         m_table->setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);
     }
@@ -262,9 +261,9 @@ void HistoryDialog::ShowTableMenu(const QPoint& at)
 {
     const int row = m_table->rowAt(at.y());
     QMenu menu(this);
-    QAction* details = menu.addAction(QStringLiteral("Vis &detaljer..."));
+    QAction* details = menu.addAction(tr("Vis &detaljer..."));
     details->setEnabled(row >= 0);
-    QAction* copy = menu.addAction(QStringLiteral("&Kopier"));
+    QAction* copy = menu.addAction(tr("&Kopier"));
     const QAction* chosen = menu.exec(m_table->viewport()->mapToGlobal(at));
     if (chosen == details) {
         ShowDetails(row);
@@ -302,7 +301,7 @@ void HistoryDialog::OpenFolder()
     const QUrl url = QUrl::fromLocalFile(m_folder);
     const bool opened = g_opener ? g_opener(url) : QDesktopServices::openUrl(url);
     if (!opened) {
-        Tell(QStringLiteral("Mappen %1 kunne ikke åpnes.").arg(QDir::toNativeSeparators(m_folder)));
+        Tell(tr("Mappen %1 kunne ikke åpnes.").arg(QDir::toNativeSeparators(m_folder)));
     }
 }
 

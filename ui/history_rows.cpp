@@ -2,6 +2,7 @@
 
 #include "history/run_record.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -12,6 +13,10 @@ namespace parcelock {
 namespace {
 
 namespace col = history_column;
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(HistoryRows)
+};
 
 QString Field(const std::vector<std::string>& fields, std::size_t column)
 {
@@ -54,7 +59,7 @@ QString Reason(const std::vector<std::string>& fields)
         return reason;
     }
     if (result == QLatin1String("avbrutt")) {
-        return QStringLiteral("Avbrutt av brukeren");
+        return Text::tr("Avbrutt av brukeren");
     }
     return Field(fields, col::kMessage).section(u'\n', 0, 0);
 }
@@ -66,20 +71,20 @@ QString Details(const std::vector<std::string>& fields)
         std::size_t column;
         const char* name;
     } kLines[] = {
-        {col::kTime, "Tid"},
-        {col::kResult, "Resultat"},
-        {col::kProgram, "Program"},
-        {col::kSource, "Kilde"},
-        {col::kTarget, "Mål"},
-        {col::kSize, "Størrelse (byte)"},
-        {col::kName, "Mottaker"},
-        {col::kSerial, "Serienummer"},
-        {col::kFingerprint, "Fingeravtrykk (SHA-256)"},
-        {col::kRecipients, "Mottakere"},
-        {col::kKeyTransport, "Nøkkeltransport"},
-        {col::kSha, "SHA-256 av målfilen"},
-        {col::kReason, "Årsak"},
-        {col::kMessage, "Melding"},
+        {col::kTime, QT_TRANSLATE_NOOP("HistoryRows", "Tid")},
+        {col::kResult, QT_TRANSLATE_NOOP("HistoryRows", "Resultat")},
+        {col::kProgram, QT_TRANSLATE_NOOP("HistoryRows", "Program")},
+        {col::kSource, QT_TRANSLATE_NOOP("HistoryRows", "Kilde")},
+        {col::kTarget, QT_TRANSLATE_NOOP("HistoryRows", "Mål")},
+        {col::kSize, QT_TRANSLATE_NOOP("HistoryRows", "Størrelse (byte)")},
+        {col::kName, QT_TRANSLATE_NOOP("HistoryRows", "Mottaker")},
+        {col::kSerial, QT_TRANSLATE_NOOP("HistoryRows", "Serienummer")},
+        {col::kFingerprint, QT_TRANSLATE_NOOP("HistoryRows", "Fingeravtrykk (SHA-256)")},
+        {col::kRecipients, QT_TRANSLATE_NOOP("HistoryRows", "Mottakere")},
+        {col::kKeyTransport, QT_TRANSLATE_NOOP("HistoryRows", "Nøkkeloverføring")},
+        {col::kSha, QT_TRANSLATE_NOOP("HistoryRows", "SHA-256 av målfilen")},
+        {col::kReason, QT_TRANSLATE_NOOP("HistoryRows", "Årsak")},
+        {col::kMessage, QT_TRANSLATE_NOOP("HistoryRows", "Melding")},
     };
     QStringList lines;
     for (const auto& line : kLines) {
@@ -87,7 +92,7 @@ QString Details(const std::vector<std::string>& fields)
         if (line.column == col::kResult) {
             value = ShownHistoryResult(value) + QStringLiteral(" (") + value + u')';
         }
-        lines << QString::fromUtf8(line.name) + QStringLiteral(": ") + value;
+        lines << Text::tr(line.name) + QStringLiteral(": ") + value;
     }
     return lines.join(u'\n');
 }
@@ -96,8 +101,8 @@ QString Details(const std::vector<std::string>& fields)
 
 QStringList HistoryHeaders()
 {
-    return {QStringLiteral("Tid"),      QStringLiteral("Resultat"),  QStringLiteral("Fil"),
-            QStringLiteral("Mottaker"), QStringLiteral("Størrelse"), QStringLiteral("Årsak")};
+    return {Text::tr("Tid"),      Text::tr("Resultat"),  Text::tr("Fil"),
+            Text::tr("Mottaker"), Text::tr("Størrelse"), Text::tr("Årsak")};
 }
 
 QString ShownHistoryTime(const QString& iso)
@@ -118,7 +123,7 @@ QString ShownHistorySize(const QString& bytes)
         return bytes;
     }
     if (size < 1000) {
-        return QStringLiteral("%1 byte").arg(size);
+        return Text::tr("%1 byte").arg(size);
     }
     static const char* const kUnits[] = {"kB", "MB", "GB", "TB"};
     double value = static_cast<double>(size) / 1000.0;
@@ -134,13 +139,13 @@ QString ShownHistorySize(const QString& bytes)
 QString ShownHistoryResult(const QString& word)
 {
     if (word == QLatin1String("ok")) {
-        return QStringLiteral("Kryptert");
+        return Text::tr("Kryptert");
     }
     if (word == QLatin1String("feil")) {
-        return QStringLiteral("Mislyktes");
+        return Text::tr("Mislyktes");
     }
     if (word == QLatin1String("avbrutt")) {
-        return QStringLiteral("Avbrutt");
+        return Text::tr("Avbrutt");
     }
     return word;
 }
@@ -160,8 +165,7 @@ HistoryRow MakeHistoryRow(const std::vector<std::string>& fields)
     set(HistoryColumn::Size, ShownHistorySize(Field(fields, col::kSize)));
     set(HistoryColumn::Reason, Reason(fields));
     row.resultColour = ResultColour(result);
-    row.fileToolTip = QStringLiteral("Kilde: ") + source + QStringLiteral("\nMål: ") +
-                      Field(fields, col::kTarget);
+    row.fileToolTip = Text::tr("Kilde: %1\nMål: %2").arg(source, Field(fields, col::kTarget));
     row.details = Details(fields);
     row.searchText =
         QStringList{row.texts[static_cast<int>(HistoryColumn::File)],

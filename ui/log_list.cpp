@@ -1,8 +1,5 @@
 #include "log_list.h"
 
-#include "res/strings.h"
-#include "resource_text.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -67,7 +64,7 @@ LogList::LogList(QWidget* parent) : QListWidget(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::StrongFocus);
 
-    m_copyAction = new QAction(LoadString(IDS_COPY), this);
+    m_copyAction = new QAction(tr("&Kopier"), this);
     m_copyAction->setShortcut(QKeySequence::Copy); // shown in the menu; keyPressEvent acts
     m_copyAction->setShortcutContext(Qt::WidgetShortcut);
     connect(m_copyAction, &QAction::triggered, this, &LogList::copySelection);

@@ -184,7 +184,8 @@ void MainWindow::Initialise()
     // Said once, where the administrator's file has a key or section this
     // program does not know: a typo must not silently mean nothing.
     for (const std::string& unknown : UnknownDefaultsSettings(m_profile.defaultFiles()))
-        Log().LogMessage(Fill(IDS_DEFAULTS_NOT_UNDERSTOOD, QString::fromStdString(unknown)));
+        Log().LogMessage(
+            tr("En innstilling fra IT blir ikke brukt: %1").arg(QString::fromStdString(unknown)));
 }
 
 void MainWindow::ApplyControlTexts()
@@ -192,11 +193,13 @@ void MainWindow::ApplyControlTexts()
     // Without a name a field is read out by its content, an icon button not at all.
     for (const ControlSpec& row : MainWindowControls()) {
         auto* control = NamedChild<QWidget>(this, row.name);
-        if (row.toolTipId != 0)
-            control->setToolTip(LoadString(row.toolTipId));
-        if (row.accessibleNameId == 0)
+        if (row.toolTip != nullptr) {
+            control->setToolTip(ControlText(row.toolTip));
+        }
+        if (row.accessibleName == nullptr) {
             continue;
-        const QString name = LoadString(row.accessibleNameId);
+        }
+        const QString name = ControlText(row.accessibleName);
         control->setAccessibleName(name);
         if (auto* field = qobject_cast<QComboBox*>(control))
             field->lineEdit()->setAccessibleName(name); // where the focus is
@@ -293,8 +296,9 @@ void MainWindow::OnBrowseSource()
 {
     FileDialogRequest request;
     request.kind = FileDialogKind::Open;
-    request.title = LoadString(IDS_OPEN_SOURCE_TITLE);
-    request.nameFilters = NameFiltersFromTable(LoadString(IDS_SOURCE_FILTER));
+    request.title = tr("Åpne kildefil (flatfil)");
+    request.nameFilters = NameFiltersFromTable(
+        tr("Datafiler (*.dat,*.flt,*.txt)|*.dat;*.flt;*.txt|Alle filer (*.*)|*.*||"));
     request.fileMustExist = true;
     BrowseInto(m_sourceField, request);
 }
@@ -305,8 +309,9 @@ void MainWindow::OnBrowseTarget()
     // an existing file belong to the run.
     FileDialogRequest request;
     request.kind = FileDialogKind::Save;
-    request.title = LoadString(IDS_SAVE_TARGET_TITLE);
-    request.nameFilters = NameFiltersFromTable(LoadString(IDS_TARGET_FILTER));
+    request.title = tr("Lagre målfil (.encrypt)");
+    request.nameFilters =
+        NameFiltersFromTable(tr("Krypterte filer (*.encrypt)|*.encrypt|Alle filer (*.*)|*.*||"));
     request.confirmOverwrite = false;
     BrowseInto(m_targetField, request);
 }
@@ -341,8 +346,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event)
 {
     // The window menu of this platform cannot be extended; the About item lives in
     // the window's own context menu instead.
-    const QString aboutText = LoadString(IDS_ABOUTBOX);
-    if (aboutText.isEmpty() || IsRunning()) {
+    if (IsRunning()) {
         QDialog::contextMenuEvent(event);
         return;
     }
@@ -351,7 +355,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event)
     menu.addSeparator();
     const QAction* history = menu.addAction(HistoryMenuText());
     connect(history, &QAction::triggered, this, &MainWindow::OnShowHistory);
-    const QAction* about = menu.addAction(aboutText);
+    const QAction* about = menu.addAction(tr("&Om Parcelock 2025..."));
     GiveMnemonics(menu);
     event->accept();
     if (menu.exec(event->globalPos()) == about)

@@ -5,7 +5,6 @@
 
 #include "base/stop_signals.h"
 #include "run_controller.h"
-#include "resource_text.h"
 #include "ui/ui_seam.h"
 
 #include <QApplication>
@@ -59,7 +58,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     if (m_run->CloseRequested() || (modal != nullptr && modal != this))
         return;
     // Nei is the default: a stray Enter must not throw a long run away.
-    if (AskYesNo(LoadString(IDS_CLOSE_DURING_RUN), Answer::No))
+    if (AskYesNo(tr("En kryptering pågår. Vil du avbryte den og avslutte?"), Answer::No))
         CloseAfterRun();
 }
 

@@ -1,7 +1,8 @@
 #include "main_window_controls.h"
 
 #include "res/images.h"
-#include "res/strings.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 
@@ -10,32 +11,49 @@ namespace {
 
 using Kind = ControlKind;
 
-// clang-format off
+// The texts are marked for lupdate and translated when shown (ControlText).
 constexpr ControlSpec kControls[] = {
     // name, kind, text, tool tip, accessible name, picture, icon size
-    {"sourceLabel", Kind::Label, "Kildefil (&flatfil):", 0, 0, 0, 0},
-    {"sourceField", Kind::PathField, nullptr, 0, IDS_NAME_SOURCE, 0, 0},
-    {"browseSourceButton", Kind::Button, nullptr, IDS_BROWSE_SOURCE_TIP, IDS_BROWSE_SOURCE_TIP,
-     IDI_BROWSE, 16},
-    {"targetLabel", Kind::Label, "Målfil (&kryptert fil):", 0, 0, 0, 0},
-    {"targetField", Kind::PathField, nullptr, 0, IDS_NAME_TARGET, 0, 0},
-    {"browseTargetButton", Kind::Button, nullptr, IDS_BROWSE_TARGET_TIP, IDS_BROWSE_TARGET_TIP,
-     IDI_BROWSE, 16},
-    {"logLabel", Kind::Label, "Logg:", 0, 0, 0, 0},
-    {"logList", Kind::LogList, nullptr, 0, IDS_NAME_LOG, 0, 0},
-    {"saveLogButton", Kind::Button, "Lagre &logg...", 0, 0, 0, 0},
-    {"runProgress", Kind::Progress, nullptr, 0, IDS_NAME_PROGRESS, 0, 0},
-    {"recipientLine", Kind::RecipientLine, nullptr, 0, IDS_NAME_RECIPIENT, 0, 0},
-    {"divider", Kind::Divider, nullptr, 0, 0, 0, 0},
-    {"runButton", Kind::Button, "&Utfør kryptering", 0, 0, IDI_RUN, 32},
-    {"exitButton", Kind::Button, "&Avslutt", 0, 0, IDI_QUIT, 32},
-    {"emblemPicture", Kind::Picture, nullptr, 0, 0, IDB_EMBLEM, 0},
-    {"logoPicture", Kind::Picture, nullptr, 0, 0, IDB_LOGO, 0},
-    {"creditPicture", Kind::Picture, nullptr, 0, 0, IDB_CREDIT, 0},
+    {"sourceLabel", Kind::Label, QT_TRANSLATE_NOOP("MainWindowControls", "Kildefil (&flatfil):"),
+     nullptr, nullptr, 0, 0},
+    {"sourceField", Kind::PathField, nullptr, nullptr,
+     QT_TRANSLATE_NOOP("MainWindowControls", "Kildefil"), 0, 0},
+    {"browseSourceButton", Kind::Button, nullptr,
+     QT_TRANSLATE_NOOP("MainWindowControls", "Bla etter kildefil"),
+     QT_TRANSLATE_NOOP("MainWindowControls", "Bla etter kildefil"), IDI_BROWSE, 16},
+    {"targetLabel", Kind::Label, QT_TRANSLATE_NOOP("MainWindowControls", "Målfil (&kryptert fil):"),
+     nullptr, nullptr, 0, 0},
+    {"targetField", Kind::PathField, nullptr, nullptr,
+     QT_TRANSLATE_NOOP("MainWindowControls", "Målfil"), 0, 0},
+    {"browseTargetButton", Kind::Button, nullptr,
+     QT_TRANSLATE_NOOP("MainWindowControls", "Bla etter målfil"),
+     QT_TRANSLATE_NOOP("MainWindowControls", "Bla etter målfil"), IDI_BROWSE, 16},
+    {"logLabel", Kind::Label, QT_TRANSLATE_NOOP("MainWindowControls", "Logg:"), nullptr, nullptr, 0,
+     0},
+    {"logList", Kind::LogList, nullptr, nullptr, QT_TRANSLATE_NOOP("MainWindowControls", "Logg"), 0,
+     0},
+    {"saveLogButton", Kind::Button, QT_TRANSLATE_NOOP("MainWindowControls", "Lagre &logg..."),
+     nullptr, nullptr, 0, 0},
+    {"runProgress", Kind::Progress, nullptr, nullptr,
+     QT_TRANSLATE_NOOP("MainWindowControls", "Fremdrift"), 0, 0},
+    {"recipientLine", Kind::RecipientLine, nullptr, nullptr,
+     QT_TRANSLATE_NOOP("MainWindowControls", "Mottaker"), 0, 0},
+    {"divider", Kind::Divider, nullptr, nullptr, nullptr, 0, 0},
+    {"runButton", Kind::Button, QT_TRANSLATE_NOOP("MainWindowControls", "&Utfør kryptering"),
+     nullptr, nullptr, IDI_RUN, 32},
+    {"exitButton", Kind::Button, QT_TRANSLATE_NOOP("MainWindowControls", "&Avslutt"), nullptr,
+     nullptr, IDI_QUIT, 32},
+    {"emblemPicture", Kind::Picture, nullptr, nullptr, nullptr, IDB_EMBLEM, 0},
+    {"logoPicture", Kind::Picture, nullptr, nullptr, nullptr, IDB_LOGO, 0},
+    {"creditPicture", Kind::Picture, nullptr, nullptr, nullptr, IDB_CREDIT, 0},
 };
-// clang-format on
 
 } // namespace
+
+QString ControlText(const char* text)
+{
+    return text != nullptr ? QCoreApplication::translate("MainWindowControls", text) : QString();
+}
 
 std::span<const ControlSpec> MainWindowControls()
 {

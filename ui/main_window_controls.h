@@ -3,6 +3,8 @@
 // order: object name, kind and texts. The window makes its controls from this
 // table and then lays them out (main_window_layout.h).
 
+#include <QString>
+
 #include <span>
 #include <string_view>
 
@@ -22,12 +24,16 @@ enum class ControlKind {
 struct ControlSpec {
     const char* name;
     ControlKind kind;
-    const char* text;          // UTF-8, the control's text; nullptr for none
-    unsigned toolTipId;        // string number of the tool tip; 0 for none
-    unsigned accessibleNameId; // string number of the name a screen reader gives; 0: the text
-    unsigned pictureId;        // a button's icon or a picture's bitmap; 0 for none
-    int iconPixels;            // a button icon's size
+    // Texts as written in the table (see ControlText); nullptr for none.
+    const char* text;           // the control's text
+    const char* toolTip;        // its tool tip
+    const char* accessibleName; // the name a screen reader gives; nullptr: the text
+    unsigned pictureId;         // a button's icon or a picture's bitmap; 0 for none
+    int iconPixels;             // a button icon's size
 };
+
+// A text of the table as the window shows it; empty for nullptr.
+QString ControlText(const char* text);
 
 // Every control of the main window, in creation order.
 std::span<const ControlSpec> MainWindowControls();

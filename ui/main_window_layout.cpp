@@ -30,7 +30,7 @@ constexpr int kLogLeastLines = 3;
 
 QString TextOf(const ControlSpec& row)
 {
-    return row.text != nullptr ? QString::fromUtf8(row.text) : QString();
+    return ControlText(row.text);
 }
 
 QWidget* CreateLabel(const ControlSpec& row, QWidget* parent)

@@ -26,8 +26,9 @@ void MainWindow::OnChooseRecipient()
     }
     FileDialogRequest request;
     request.kind = FileDialogKind::Open;
-    request.title = LoadString(IDS_CHOOSE_RECIPIENT_TITLE);
-    request.nameFilters = NameFiltersFromTable(LoadString(IDS_CERTIFICATE_FILTER));
+    request.title = tr("Velg mottakerens sertifikat");
+    request.nameFilters = NameFiltersFromTable(
+        tr("Sertifikater (*.cer *.crt *.pem *.der)|*.cer;*.crt;*.pem;*.der|Alle filer (*.*)|*||"));
     request.fileMustExist = true;
     // Start where the current choice is, else in the folder that discovery searches.
     const QString& current = m_run->CertificateFile();
@@ -55,14 +56,14 @@ void MainWindow::OnUseDefaultRecipient()
 void MainWindow::AddRecipientActions(QMenu& menu)
 {
     const bool mayChoose = m_run->UserMayChooseRecipient();
-    QAction* choose = menu.addAction(LoadString(IDS_CHOOSE_RECIPIENT));
+    QAction* choose = menu.addAction(tr("Velg &mottaker..."));
     choose->setEnabled(mayChoose);
     connect(choose, &QAction::triggered, this, &MainWindow::OnChooseRecipient);
     QList<QAction*> changing{choose};
     // Offered where the start folder holds a certificate (where IT fixes the
     // recipient, shown locked all the same, to say why).
     if (!mayChoose || m_run->StartFolderHoldsCertificate()) {
-        QAction* useStartFolder = menu.addAction(LoadString(IDS_USE_START_FOLDER_CERTIFICATE));
+        QAction* useStartFolder = menu.addAction(tr("Bruk sertifikatet i startmappen"));
         useStartFolder->setEnabled(mayChoose && !m_run->CertificateFile().isEmpty());
         connect(useStartFolder, &QAction::triggered, this,
                 &MainWindow::OnUseStartFolderCertificate);
@@ -70,7 +71,7 @@ void MainWindow::AddRecipientActions(QMenu& menu)
     }
     // Offered only where an administrator has named a recipient for everyone.
     if (const std::optional<bool> differs = m_run->DefaultRecipientDiffers()) {
-        QAction* useDefault = menu.addAction(LoadString(IDS_USE_DEFAULT_RECIPIENT));
+        QAction* useDefault = menu.addAction(tr("Bruk standardmottakeren"));
         useDefault->setEnabled(mayChoose && *differs);
         connect(useDefault, &QAction::triggered, this, &MainWindow::OnUseDefaultRecipient);
         changing << useDefault;

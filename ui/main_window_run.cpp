@@ -8,7 +8,6 @@
 #include "activity_log.h"
 #include "log_list.h"
 #include "recipient_line.h"
-#include "resource_text.h"
 #include "run_controller.h"
 #include "typing_limit.h"
 #include "ui/ui_seam.h"
@@ -90,7 +89,9 @@ bool MainWindow::PathFieldsFit()
 {
     for (QComboBox* field : {m_sourceField, m_targetField}) {
         if (Utf8Length(field->currentText()) > kMaxPathBytes) {
-            Tell(LoadString(IDS_PATH_TOO_LONG).arg(kMaxPathBytes), QMessageBox::Warning);
+            Tell(tr("Filbanen er for lang: den kan være på høyst %1 byte. Velg en kortere filbane.")
+                     .arg(kMaxPathBytes),
+                 QMessageBox::Warning);
             GotoDlgCtrl(field);
             return false;
         }
@@ -146,7 +147,7 @@ void MainWindow::SetRunning(bool running)
     }
     if (running) {
         m_exitText = m_exitButton->text();
-        m_exitButton->setText(LoadString(IDS_CANCEL_RUN));
+        m_exitButton->setText(tr("&Avbryt"));
         m_exitButton->setFocus(Qt::OtherFocusReason);
     } else {
         m_exitButton->setText(m_exitText);

@@ -4,7 +4,6 @@
 
 #include "settings/profile.h"
 #include "activity_log.h"
-#include "resource_text.h"
 #include "settings/settings_keys.h"
 #include "saved_log.h"
 #include "ui/ui_seam.h"
@@ -20,21 +19,22 @@ QString ProposedLogName(const QDate& today)
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return QDir(folder).filePath(
-        LoadString(IDS_PROPOSED_LOG_NAME).arg(today.toString(QStringLiteral("yyyy-MM-dd"))));
+        MainWindow::tr("Parcelock-logg-%1.txt").arg(today.toString(QStringLiteral("yyyy-MM-dd"))));
 }
 
 void MainWindow::OnSaveLog()
 {
     const QString& logFile = Log().logFile();
     if (!QFile::exists(logFile)) {
-        Tell(LoadString(IDS_NO_LOG));
+        Tell(tr("Det finnes ingen logg å lagre."));
         return;
     }
 
     FileDialogRequest request;
     request.kind = FileDialogKind::Save;
-    request.title = LoadString(IDS_SAVE_LOG_TITLE);
-    request.nameFilters = NameFiltersFromTable(LoadString(IDS_LOG_FILTER));
+    request.title = tr("Lagre logg");
+    request.nameFilters =
+        NameFiltersFromTable(tr("Tekstfiler (*.txt)|*.txt|Alle filer (*.*)|*.*||"));
     request.initialName =
         QString::fromStdString(m_profile.GetProfileString(kSettingsSection, kKeySaveLogAs));
     if (request.initialName.isEmpty())

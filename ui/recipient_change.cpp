@@ -2,7 +2,6 @@
 
 #include "base/printable.h"
 #include "recipient_text.h"
-#include "resource_text.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -10,28 +9,38 @@
 namespace parcelock {
 namespace {
 
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(RecipientCheck)
+};
+
 // How much of a fingerprint the question shows: enough to tell two apart at
 // a glance; the tooltip has the whole.
 constexpr std::size_t kFingerprintGroupsShown = 4;
 
 QString Name(const std::string& name)
 {
-    return name.empty() ? LoadString(IDS_NO_NAME) : QString::fromStdString(name);
+    return RecipientName(name);
 }
 
 QString Start(const std::string& fingerprint)
 {
     return QString::fromStdString(GroupedFingerprint(fingerprint, kFingerprintGroupsShown)) +
-           QStringLiteral(" …");
+           QStringLiteral(" ...");
 }
 
 } // namespace
 
 QString ChangedRecipientQuestion(const CertificateIdentity& before, const CertificateIdentity& now)
 {
-    return Fill(IDS_ASK_RECIPIENT_CHANGED, Name(before.subject), Name(before.issuer),
-                FormatCertificateDay(before.notAfter), Start(before.fingerprint), Name(now.subject),
-                Name(now.issuer), FormatCertificateDay(now.notAfter), Start(now.fingerprint));
+    return Text::tr("Mottakerens sertifikat er byttet siden sist.\n\n"
+                    "Før: %1, utstedt av %2, gyldig til %3\nFingeravtrykk: %4\n\n"
+                    "Nå: %5, utstedt av %6, gyldig til %7\nFingeravtrykk: %8\n\n"
+                    "En bank fornyer sertifikatet sitt av og til, og da er et nytt sertifikat "
+                    "ventet. Ellers kan filen være på vei til noen andre.\n\n"
+                    "Vil du kryptere med det nye sertifikatet?")
+        .arg(Name(before.subject), Name(before.issuer), FormatCertificateDay(before.notAfter),
+             Start(before.fingerprint), Name(now.subject), Name(now.issuer),
+             FormatCertificateDay(now.notAfter), Start(now.fingerprint));
 }
 
 bool IsOlderCertificate(const CertificateIdentity& before, const CertificateIdentity& now)
@@ -77,11 +86,15 @@ Prompt ChangedRecipientPrompt(const CertificateIdentity& before, const Certifica
 
 QString UnreadableEntryQuestion(const RecipientDecision& decision, const CertificateIdentity& now)
 {
-    return Fill(IDS_ASK_RECIPIENT_UNREADABLE, QString::number(decision.unreadable.lineNumber),
-                QString::fromStdString(EscapeControlCharacters(decision.knownRecipientsFile)),
-                QString::fromStdString(EscapeControlCharacters(decision.unreadable.text)),
-                Name(now.subject), Name(now.issuer), FormatCertificateDay(now.notAfter),
-                QString::fromStdString(GroupedFingerprint(now.fingerprint)));
+    return Text::tr("Linje %1 i %2 kan ikke leses, så sertifikatet kan ikke sammenlignes med det "
+                    "som ble brukt sist:\n«%3»\n\nNå: %4, utstedt av %5, gyldig til "
+                    "%6\nFingeravtrykk: %7\n\nSammenlign fingeravtrykket med det mottakeren har "
+                    "oppgitt. Vil du kryptere med dette sertifikatet og huske det?")
+        .arg(QString::number(decision.unreadable.lineNumber),
+             QString::fromStdString(EscapeControlCharacters(decision.knownRecipientsFile)),
+             QString::fromStdString(EscapeControlCharacters(decision.unreadable.text)),
+             Name(now.subject), Name(now.issuer), FormatCertificateDay(now.notAfter),
+             QString::fromStdString(GroupedFingerprint(now.fingerprint)));
 }
 
 QString ProblemLines(const std::string& problem)
@@ -95,23 +108,33 @@ QString ProblemLines(const std::string& problem)
 
 QString UncheckableMessage(const RecipientDecision& decision)
 {
-    return Fill(IDS_RECIPIENT_UNCHECKABLE, ProblemLines(decision.problem) + u'\n');
+    return Text::tr("Mottakeren kan ikke kontrolleres, fordi en fil som kontrollen trenger, ikke "
+                    "kan brukes:\n\n%1\nFilen blir ikke kryptert før dette er rettet. Kontakt IT.")
+        .arg(ProblemLines(decision.problem) + u'\n');
 }
 
 QString NotPinnedMessage(const CertificateIdentity& now, const RecipientPin& pin)
 {
     const QString file = QString::fromStdString(pin.file);
     if (!pin.valid())
-        return Fill(IDS_RECIPIENT_PIN_INVALID, file, QString::fromStdString(pin.value));
-    return Fill(IDS_RECIPIENT_NOT_PINNED, Name(now.subject), Name(now.issuer),
-                FormatCertificateDay(now.notAfter),
-                QString::fromStdString(GroupedFingerprint(now.fingerprint)),
-                QString::fromStdString(GroupedFingerprint(pin.fingerprint)), file);
+        return Text::tr("Administratorens innstilling RecipientFingerprint i %1 er ikke et gyldig "
+                        "fingeravtrykk: «%2».\n\nIngen fil kan krypteres før den er rettet. Spør "
+                        "administratoren.")
+            .arg(file, QString::fromStdString(pin.value));
+    return Text::tr("Sertifikatet tilhører ikke mottakeren som administratoren har bestemt for "
+                    "denne maskinen.\n\nSertifikatet: %1, utstedt av %2, gyldig til "
+                    "%3\nFingeravtrykk: %4\n\nTillatt: %5\n(RecipientFingerprint i %6)\n\n"
+                    "Filen blir ikke kryptert. Spør administratoren hvilken mottaker som skal "
+                    "brukes.")
+        .arg(Name(now.subject), Name(now.issuer), FormatCertificateDay(now.notAfter),
+             QString::fromStdString(GroupedFingerprint(now.fingerprint)),
+             QString::fromStdString(GroupedFingerprint(pin.fingerprint)), file);
 }
 
 QString FingerprintTip(const std::string& fingerprint)
 {
-    return Fill(IDS_FINGERPRINT_TIP, QString::fromStdString(GroupedFingerprint(fingerprint)));
+    return Text::tr("Fingeravtrykk (SHA-256): %1")
+        .arg(QString::fromStdString(GroupedFingerprint(fingerprint)));
 }
 
 } // namespace parcelock

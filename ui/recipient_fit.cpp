@@ -1,8 +1,6 @@
 #include "recipient_fit.h"
 
-#include "res/strings.h"
 #include "recipient_text.h"
-#include "resource_text.h"
 
 #include <QFontMetrics>
 #include <QStringList>
@@ -17,8 +15,7 @@ const QChar kEllipsis(0x2026);
 // "Til: ", the recipient line's own start.
 QString Lead()
 {
-    const QString form = LoadString(IDS_RECIPIENT);
-    return form.left(form.indexOf(u'%'));
+    return RecipientLead();
 }
 
 // Text said in front of the recipient, without the marks that joined it on.

@@ -1,7 +1,6 @@
 #include "recipient_line.h"
 
 #include "recipient_fit.h"
-#include "resource_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -29,7 +28,7 @@ RecipientLine::RecipientLine(QWidget* parent) : QWidget(parent)
     m_label->setWordWrap(false);
     m_label->installEventFilter(this);
 
-    m_chooseButton = new QPushButton(LoadString(IDS_CHOOSE_RECIPIENT), this);
+    m_chooseButton = new QPushButton(tr("Velg &mottaker..."), this);
     connect(m_chooseButton, &QPushButton::clicked, this, &RecipientLine::chooseRequested);
 
     auto* row = new QHBoxLayout(this);

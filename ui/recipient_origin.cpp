@@ -3,12 +3,17 @@
 #include "base/printable.h"
 #include "enforcement_text.h"
 #include "recipient_line.h"
-#include "resource_text.h"
+#include "recipient_text.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 
 namespace parcelock {
 namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(RecipientText)
+};
 
 // The tooltip after its first line, which repeats the line.
 QString Details(const RecipientView& view)
@@ -19,8 +24,7 @@ QString Details(const RecipientView& view)
 
 QString NameOf(const Recipient& recipient)
 {
-    return recipient.subject.empty() ? LoadString(IDS_NO_NAME)
-                                     : QString::fromStdString(recipient.subject);
+    return RecipientName(recipient.subject);
 }
 
 } // namespace
@@ -29,8 +33,8 @@ void AddArchiveCopy(RecipientView& view, const Recipient* lead, const Recipient*
                     const RecipientView& copyView)
 {
     const QString details = Details(view);
-    const QString named = QStringLiteral(" + arkivkopi: ") +
-                          (copy != nullptr ? NameOf(*copy) : QStringLiteral("kan ikke brukes"));
+    const QString named = Text::tr(" + arkivkopi: ") +
+                          (copy != nullptr ? NameOf(*copy) : Text::tr("kan ikke brukes"));
     const QString leadName = lead != nullptr ? NameOf(*lead) : QString();
     const qsizetype at = leadName.isEmpty() ? -1 : view.text.indexOf(leadName);
     if (at < 0) {
@@ -38,12 +42,12 @@ void AddArchiveCopy(RecipientView& view, const Recipient* lead, const Recipient*
     } else {
         view.text.insert(at + leadName.size(), named);
     }
-    view.toolTip = view.text + details + QStringLiteral("\n\nArkivkopi — ") + copyView.toolTip;
+    view.toolTip = view.text + details + Text::tr("\n\nArkivkopi — ") + copyView.toolTip;
 }
 
 void ShowFixedByIt(RecipientView& view)
 {
-    const QString fromSettings = LoadString(IDS_FROM_SETTINGS);
+    const QString fromSettings = FromSettingsText();
     QString details = Details(view);
     if (view.text.contains(fromSettings) || details.contains(fromSettings)) {
         view.text.replace(fromSettings, FixedRecipientOrigin());

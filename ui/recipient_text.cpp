@@ -5,8 +5,8 @@
 #include "base/printable.h"
 #include "failure_help.h"
 #include "recipient_change.h"
-#include "resource_text.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QStringList>
 
@@ -15,14 +15,30 @@
 namespace parcelock {
 namespace {
 
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(RecipientText)
+};
+
+// "Til: <name> (gyldig til <day>)".
+QString RecipientForm()
+{
+    return Text::tr("Til: %1 (gyldig til %2)");
+}
+
 QString NameOrPlaceholder(const std::string& name)
 {
-    return name.empty() ? LoadString(IDS_NO_NAME) : QString::fromStdString(name);
+    return RecipientName(name);
 }
 
 QString Origin(const Recipient& info)
 {
-    return LoadString(info.fromDiscovery ? IDS_FROM_START_FOLDER : IDS_FROM_SETTINGS);
+    return info.fromDiscovery ? Text::tr("fra startmappen") : FromSettingsText();
+}
+
+// The certificate's problem, then where it comes from.
+QString WithOrigin(const QString& problem, const Recipient& info)
+{
+    return problem + QStringLiteral(" — ") + Origin(info);
 }
 
 RecipientDates DatesAt(const Recipient& info, std::int64_t now)
@@ -48,28 +64,26 @@ QString ProblemText(Status status, const Recipient& info)
     switch (status) {
     case Status::CertificateNotFound:
         // Discovery names its folder in the text; a named file gets its origin.
-        return info.fromDiscovery ? LoadString(IDS_NO_CERTIFICATE_IN_START_FOLDER)
-                                  : LoadString(IDS_CERTIFICATE_FILE_MISSING) +
-                                        QStringLiteral(" — ") + Origin(info);
+        return info.fromDiscovery ? Text::tr("Fant ingen .cer-fil i startmappen")
+                                  : WithOrigin(Text::tr("Finner ikke sertifikatfilen"), info);
     case Status::CertificateSeveral:
-        return LoadString(IDS_SEVERAL_CERTIFICATES_IN_START_FOLDER);
+        return Text::tr("Flere .cer-filer i startmappen: velg én");
     case Status::CertificateNotRsa:
-        return LoadString(IDS_CERTIFICATE_NOT_RSA) + QStringLiteral(" — ") + Origin(info);
+        return WithOrigin(Text::tr("Sertifikatets nøkkeltype støttes ikke"), info);
     case Status::CertificateCurveUnsupported:
-        return LoadString(IDS_CERTIFICATE_CURVE_UNSUPPORTED) + QStringLiteral(" — ") + Origin(info);
+        return WithOrigin(Text::tr("Sertifikatets elliptiske kurve støttes ikke"), info);
     case Status::CertificateNotForEncryption:
-        return LoadString(IDS_CERTIFICATE_NOT_FOR_ENCRYPTION) + QStringLiteral(" — ") +
-               Origin(info);
+        return WithOrigin(Text::tr("Sertifikatet kan ikke brukes til kryptering"), info);
     case Status::CertificateUnreadable:
         // A pipe or a device is refused unread, so the window never waits on one.
         if (IsThereButNotRegular(info.path)) {
-            return LoadString(IDS_CERTIFICATE_NOT_REGULAR) + QStringLiteral(" — ") + Origin(info);
+            return WithOrigin(Text::tr("Sertifikatet er ikke en vanlig fil"), info);
         }
         break;
     default:
         break;
     }
-    return LoadString(IDS_CERTIFICATE_UNREADABLE) + QStringLiteral(" — ") + Origin(info);
+    return WithOrigin(Text::tr("Sertifikatet kan ikke leses"), info);
 }
 
 // "Til: <name> (gyldig til <day>)", then where the certificate comes from
@@ -79,14 +93,15 @@ QString UsableText(const Recipient& info, RecipientDates dates)
     const QString subject = NameOrPlaceholder(info.subject);
     const QString head =
         dates == RecipientDates::NotYetValid
-            ? Fill(IDS_RECIPIENT_FROM, subject, FormatCertificateDay(info.notBefore))
-            : Fill(IDS_RECIPIENT, subject, FormatCertificateDay(info.notAfter));
+            ? Text::tr("Til: %1 (gyldig fra %2)").arg(subject, FormatCertificateDay(info.notBefore))
+            : RecipientForm().arg(subject, FormatCertificateDay(info.notAfter));
     QString origin = Origin(info);
     if (info.certificatesInFile > 1) {
-        origin += QStringLiteral(" (") + Fill(IDS_FIRST_OF_SEVERAL, info.certificatesInFile) + u')';
+        origin += QStringLiteral(" (") +
+                  Text::tr("første av %1 sertifikater i filen").arg(info.certificatesInFile) + u')';
     }
     return head + kRecipientDetailsSeparator.toString() +
-           Fill(IDS_RECIPIENT_DETAILS, origin, NameOrPlaceholder(info.issuer));
+           Text::tr("%1, utstedt av %2").arg(origin, NameOrPlaceholder(info.issuer));
 }
 
 // What is wrong with a certificate that a run can still use.
@@ -94,13 +109,13 @@ QStringList UsableNotices(const Recipient& info, RecipientDates dates)
 {
     QStringList notices;
     if (dates == RecipientDates::Expired) {
-        notices << LoadString(IDS_RECIPIENT_EXPIRED);
+        notices << Text::tr("Sertifikatet er utløpt");
     }
     if (dates == RecipientDates::NotYetValid) {
-        notices << LoadString(IDS_RECIPIENT_NOT_YET_VALID);
+        notices << Text::tr("Sertifikatet er ikke gyldig ennå");
     }
     if (info.weakKey()) {
-        notices << Fill(IDS_RECIPIENT_WEAK_KEY, QString::number(info.keyBits));
+        notices << Text::tr("Svak nøkkel (%1 bit)").arg(info.keyBits);
     }
     return notices;
 }
@@ -111,30 +126,36 @@ QString DatesQuestion(const Recipient& info, RecipientDates dates)
     const QString issuer = NameOrPlaceholder(info.issuer);
     switch (dates) {
     case RecipientDates::Expired:
-        return Fill(IDS_ASK_EXPIRED, subject, issuer, FormatCertificateDay(info.notAfter));
+        return Text::tr("Sertifikatet er utløpt: %1 (utstedt av %2) var gyldig til %3.\nBe "
+                        "mottakeren om et nytt sertifikat, eller velg et annet med «Velg "
+                        "mottaker...».\nVil du kryptere likevel?")
+            .arg(subject, issuer, FormatCertificateDay(info.notAfter));
     case RecipientDates::NotYetValid:
-        return Fill(IDS_ASK_NOT_YET_VALID, subject, issuer, FormatCertificateDay(info.notBefore));
+        return Text::tr("Sertifikatet er ikke gyldig ennå: %1 (utstedt av %2) er gyldig fra "
+                        "%3.\nBe mottakeren om et nytt sertifikat, eller velg et annet med «Velg "
+                        "mottaker...».\nVil du kryptere likevel?")
+            .arg(subject, issuer, FormatCertificateDay(info.notBefore));
     case RecipientDates::Valid:
         break;
     }
     return {};
 }
 
-unsigned SkipReasonId(SkipReason reason)
+QString SkipReasonText(SkipReason reason)
 {
     switch (reason) {
     case SkipReason::TooLarge:
-        return IDS_SKIP_TOO_LARGE;
+        return Text::tr("den er større enn 1 MiB");
     case SkipReason::NotRegular:
-        return IDS_SKIP_NOT_REGULAR;
+        return Text::tr("den er ikke en vanlig fil");
     case SkipReason::ForeignLink:
-        return IDS_SKIP_FOREIGN_LINK;
+        return Text::tr("den er en lenke som tilhører en annen bruker");
     case SkipReason::Untrusted:
-        return IDS_SKIP_UNTRUSTED;
+        return Text::tr("en annen bruker kan endre den");
     case SkipReason::Unreadable:
         break;
     }
-    return IDS_SKIP_UNREADABLE;
+    return Text::tr("den kan ikke leses");
 }
 
 } // namespace
@@ -157,20 +178,36 @@ void AddSkippedSettings(RecipientView& view, const std::vector<SkippedSettingsFi
     view.settingsSkipped = true;
     for (const SkippedSettingsFile& file : skipped) {
         const QString path = QString::fromStdString(EscapeControlCharacters(file.path));
-        AddRecipientNotice(view,
-                           Fill(IDS_SETTINGS_SKIPPED, LoadString(SkipReasonId(file.reason)), path));
+        AddRecipientNotice(view, Text::tr("Innstillingsfilen %1 ble ikke brukt: %2")
+                                     .arg(path, SkipReasonText(file.reason)));
     }
 }
 
 QString FormatCertificateDay(std::int64_t secondsSinceEpoch)
 {
     if (secondsSinceEpoch == kUnknownMoment) {
-        return LoadString(IDS_DATE_UNKNOWN);
+        return Text::tr("ukjent dato");
     }
     return QDateTime::fromSecsSinceEpoch(secondsSinceEpoch)
         .toLocalTime()
         .date()
         .toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+QString RecipientName(const std::string& name)
+{
+    return name.empty() ? Text::tr("(uten navn)") : QString::fromStdString(name);
+}
+
+QString RecipientLead()
+{
+    const QString form = RecipientForm();
+    return form.left(form.indexOf(u'%'));
+}
+
+QString FromSettingsText()
+{
+    return Text::tr("fra innstillingene");
 }
 
 RecipientView ViewRecipient(const RecipientLoad& load, std::int64_t now)
@@ -195,12 +232,14 @@ RecipientView ViewRecipient(const RecipientLoad& load, std::int64_t now)
         view.toolTip += u'\n' + HelpText(load.result.status, info.fromDiscovery);
     }
     if (view.weakKey) {
-        view.toolTip += u'\n' + Fill(IDS_RECIPIENT_WEAK_KEY_TIP, QString::number(info.keyBits),
-                                     QString::number(kShortestGoodKeyBits));
+        view.toolTip +=
+            u'\n' + Text::tr("Nøkkelen har %1 bit, færre enn %2, og beskytter ikke "
+                             "filen godt nok. Be mottakeren om et nytt sertifikat.")
+                        .arg(QString::number(info.keyBits), QString::number(kShortestGoodKeyBits));
     }
     if (!info.path.empty()) {
-        view.toolTip += u'\n' + Fill(IDS_CERTIFICATE_FILE_TIP,
-                                     QString::fromStdString(EscapeControlCharacters(info.path)));
+        view.toolTip += u'\n' + Text::tr("Fil: %1").arg(
+                                    QString::fromStdString(EscapeControlCharacters(info.path)));
     }
     // The whole fingerprint, to compare with the one the recipient gives.
     if (!info.fingerprintSha256.empty()) {

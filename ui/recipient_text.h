@@ -55,4 +55,13 @@ void AddSkippedSettings(RecipientView& view, const std::vector<SkippedSettingsFi
 // The local day of a moment, as "31.12.2026".
 QString FormatCertificateDay(std::int64_t secondsSinceEpoch);
 
+// A certificate's name, or a placeholder for one without.
+QString RecipientName(const std::string& name);
+
+// The line's own start, "Til: ", up to the name.
+QString RecipientLead();
+
+// Where a certificate named in the settings comes from, as the line says it.
+QString FromSettingsText();
+
 } // namespace parcelock

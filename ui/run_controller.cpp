@@ -33,9 +33,9 @@ std::string NativePath(const QString& path)
 }
 
 // A path as a box shows it: control characters as \xNN.
-std::string Shown(const QString& path)
+QString Shown(const QString& path)
 {
-    return EscapeControlCharacters(path.toStdString());
+    return QString::fromStdString(EscapeControlCharacters(path.toStdString()));
 }
 
 // The certificates the record of a run stopped before the engine names: each
@@ -117,16 +117,18 @@ std::optional<PathField> RunController::RefusedPaths(const QString& source, cons
     m_sourceFile = source;
     m_targetFile = target;
     if (source.isEmpty()) {
-        Tell(LoadString(IDS_NO_SOURCE));
+        Tell(tr("Feil: Du har ikke angitt kildefilens (flatfilens) navn."));
         return PathField::Source;
     }
     if (target.isEmpty()) {
-        Tell(LoadString(IDS_NO_TARGET));
+        Tell(tr("Feil: Du har ikke angitt målfilens (encrypt-filens) navn."));
         return PathField::Target;
     }
     // Encrypting a file onto itself would leave no plain copy to fall back on.
     if (NameSameFile(NativePath(source), NativePath(target))) {
-        Tell(Fill(IDS_SAME_FILE, Shown(target).c_str()));
+        Tell(tr("«%1»\nKildefilen og målfilen er samme fil. Velg et annet navn på målfilen, så "
+                "kildefilen ikke blir overskrevet.")
+                 .arg(Shown(target)));
         return PathField::Target;
     }
     return std::nullopt;
@@ -180,7 +182,9 @@ RunPlan RunController::PlanOfFields() const
 StartOutcome RunController::CheckAndStart(bool recentPathsSaved)
 {
     if (!FindFirstMatch(NativePath(m_sourceFile))) {
-        Tell(Fill(IDS_SOURCE_NOT_FOUND, Shown(m_sourceFile).c_str()));
+        Tell(tr("'%1'\nFant ikke filen. Kontroller at du har skrevet riktig filnavn og "
+                "tilgangsbane, og at filen finnes på den angitte enheten.")
+                 .arg(Shown(m_sourceFile)));
         return StartOutcome::SourceRefused;
     }
     RunPlan plan = PlanOfFields();
@@ -195,14 +199,15 @@ StartOutcome RunController::CheckAndStart(bool recentPathsSaved)
     }
 
     m_log->BeginRunLog();
-    m_log->LogMessage(LoadString(IDS_RUN_STARTED));
+    m_log->LogMessage(tr("Kryptering startet."));
     if (!recentPathsSaved) {
-        m_log->LogMessage(LoadString(IDS_RECENT_NOT_SAVED));
+        m_log->LogMessage(tr("Listen over nylig brukte filer ble ikke lagret: "
+                             "innstillingsfilen er låst av et annet program."));
     }
     m_runStartTick = TickCount();
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_log->LogMessage(LoadString(IDS_ENCRYPTING));
+    m_log->LogMessage(tr("Krypterer filen..."));
     LogNaming(RunLine(QFileInfo(m_sourceFile).absoluteFilePath(),
                       QFileInfo(m_targetFile).absoluteFilePath(), *plan.recipients));
     if (unnamed) {
@@ -291,7 +296,8 @@ bool RunController::ConfirmReplacingTarget(RunPlan& plan)
     const QString fullPath = QFile::decodeName(existing.value_or(plan.jobs.front().target).c_str());
     // Nei is the default: a stray Enter must not replace yesterday's file.
     const QString question =
-        Fill(IDS_TARGET_EXISTS, Shown(fullPath).c_str()) + ExistingFileLine(QFileInfo(fullPath));
+        tr("'%1'\nFilen finnes allerede.\nVil du erstatte den? ").arg(Shown(fullPath)) +
+        ExistingFileLine(QFileInfo(fullPath));
     if (!AskYesNo(question, Answer::No)) {
         // A box a stop signal closed is no one's answer: the window just goes.
         if (!CloseRequested()) {
@@ -308,26 +314,28 @@ bool RunController::ConfirmReplacingTarget(RunPlan& plan)
 void RunController::FinishRun(const EncryptResult& result, const std::string& recordProblem)
 {
     // The run's own time: the clock stops before any box is shown.
-    const std::string elapsed = FormatElapsedTime(TickCount() - m_runStartTick);
+    const QString elapsed = FormatElapsedTime(TickCount() - m_runStartTick);
     bool chooseRecipient = false;
     QString summary;
     switch (result.status) {
     case Status::Ok:
-        summary = Fill(IDS_RUN_DONE, elapsed.c_str());
+        summary = tr("Kryptering avsluttet. Forbrukt tid: %1.").arg(elapsed);
         break;
     case Status::Cancelled:
         // The user's own choice, not an error: one summary, no error count.
-        summary = Fill(IDS_RUN_CANCELLED, elapsed.c_str());
+        summary = tr("Krypteringen ble avbrutt av brukeren. Forbrukt tid: %1.").arg(elapsed);
         break;
     default:
         chooseRecipient = ReportFailure(result);
-        // A run has at most one error.
-        summary = Fill(IDS_RUN_ABORTED, 1, elapsed.c_str());
+        // A run has at most one error, so the count is always 1.
+        summary = tr("Krypteringen ble avbrutt før den var fullført. Minst 1 feil har oppstått. "
+                     "Forbrukt tid: %1.")
+                      .arg(elapsed);
         break;
     }
     if (!recordProblem.empty()) {
-        m_log->LogMessage(QStringLiteral("Historikken ble ikke oppdatert: %1")
-                              .arg(QString::fromStdString(recordProblem)));
+        m_log->LogMessage(
+            tr("Historikken ble ikke oppdatert: %1").arg(QString::fromStdString(recordProblem)));
     }
     m_log->LogMessage(summary);
     QApplication::restoreOverrideCursor();
@@ -356,7 +364,7 @@ bool RunController::ReportFailure(const EncryptResult& result)
     }
     prompt.detail = failure;
     if (help.offersChooser && UserMayChooseRecipient()) {
-        prompt.extraButton = LoadString(IDS_CHOOSE_RECIPIENT);
+        prompt.extraButton = tr("Velg &mottaker...");
     }
     return ShowPrompt(std::move(prompt)) == Answer::Extra;
 }

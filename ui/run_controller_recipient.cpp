@@ -14,7 +14,6 @@
 #include "recipient_choice.h"
 #include "recipient_origin.h"
 #include "recipient_text.h"
-#include "resource_text.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -132,11 +131,11 @@ RecipientView RunController::RecipientPart(const session::CheckedRecipient& reci
     }
     const RecipientDecision decision = DecisionOf(recipient, Setup());
     if (decision.verdict == RecipientVerdict::NotPinned) {
-        PutFirst(view, Fill(IDS_RECIPIENT_NOT_ALLOWED, view.text));
+        PutFirst(view, tr("Ikke tillatt av administratoren: %1").arg(view.text));
         warning = true;
     } else if (decision.verdict == RecipientVerdict::Unusable) {
-        PutFirst(view, Fill(IDS_RECIPIENT_UNCHECKABLE_LINE,
-                            ProblemLines(decision.problem).replace(u'\n', u' ')) +
+        PutFirst(view, tr("Mottakeren kan ikke kontrolleres: %1")
+                               .arg(ProblemLines(decision.problem).replace(u'\n', u' ')) +
                            QStringLiteral(" — ") + view.text);
         warning = true;
     }
@@ -180,7 +179,8 @@ RecipientView RunController::LineView(const CheckedRecipients& recipients, bool&
 void RunController::LogRememberProblems(const std::vector<std::string>& problems)
 {
     for (const std::string& problem : problems) {
-        m_log->LogMessage(Fill(IDS_RECIPIENT_NOT_REMEMBERED, QString::fromStdString(problem)));
+        m_log->LogMessage(tr("Kunne ikke lagre hvilken mottaker som ble brukt: %1")
+                              .arg(QString::fromStdString(problem)));
     }
 }
 

@@ -1,31 +1,34 @@
 #include "run_log_text.h"
 
 #include "recipient_text.h"
-#include "resource_text.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace parcelock {
 namespace {
 
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(RunLog)
+};
+
 QString NameOf(const Recipient& recipient)
 {
-    return recipient.subject.empty() ? LoadString(IDS_NO_NAME)
-                                     : QString::fromStdString(recipient.subject);
+    return RecipientName(recipient.subject);
 }
 
 QString Described(const session::CheckedRecipient& recipient)
 {
     if (!recipient.usable()) {
-        return QStringLiteral("en mottaker som ikke kan brukes");
+        return Text::tr("en mottaker som ikke kan brukes");
     }
-    return QStringLiteral("%1 (gyldig til %2)")
+    return Text::tr("%1 (gyldig til %2)")
         .arg(NameOf(recipient.recipient()), FormatCertificateDay(recipient.recipient().notAfter));
 }
 
 QString NotStarted(const QString& why)
 {
-    return QStringLiteral("Krypteringen ble ikke startet: %1.").arg(why);
+    return Text::tr("Krypteringen ble ikke startet: %1.").arg(why);
 }
 
 } // namespace
@@ -36,8 +39,7 @@ QString RunLine(const QString& source, const QString& target, const CheckedRecip
     for (const session::CheckedRecipient& recipient : recipients) {
         names << Described(recipient);
     }
-    return QStringLiteral("Fra «%1» til «%2», for %3.")
-        .arg(source, target, names.join(QStringLiteral(" og ")));
+    return Text::tr("Fra «%1» til «%2», for %3.").arg(source, target, names.join(Text::tr(" og ")));
 }
 
 QString RecipientNotStartedLine(const session::CheckedRecipient& recipient,
@@ -48,29 +50,29 @@ QString RecipientNotStartedLine(const session::CheckedRecipient& recipient,
     switch (refusal.kind) {
     case session::RefusalKind::NotValidToday:
         if (now < certificate.notBefore) {
-            return NotStarted(QStringLiteral("sertifikatet til %1 er ikke gyldig ennå (gyldig fra "
-                                             "%2), og du svarte Nei til å bruke det likevel")
+            return NotStarted(Text::tr("sertifikatet til %1 er ikke gyldig ennå (gyldig fra "
+                                       "%2), og du svarte Nei til å bruke det likevel")
                                   .arg(name, FormatCertificateDay(certificate.notBefore)));
         }
-        return NotStarted(QStringLiteral("sertifikatet til %1 er utløpt (gyldig til %2), og du "
-                                         "svarte Nei til å bruke det likevel")
+        return NotStarted(Text::tr("sertifikatet til %1 er utløpt (gyldig til %2), og du "
+                                   "svarte Nei til å bruke det likevel")
                               .arg(name, FormatCertificateDay(certificate.notAfter)));
     case session::RefusalKind::CannotCompare:
-        return NotStarted(QStringLiteral("den lagrede mottakeren kunne ikke leses, og du svarte "
-                                         "Nei til å bruke %1")
+        return NotStarted(Text::tr("den lagrede mottakeren kunne ikke leses, og du svarte "
+                                   "Nei til å bruke %1")
                               .arg(name));
     default:
         break;
     }
-    return NotStarted(QStringLiteral("mottakerens sertifikat er byttet siden sist (nå %1, gyldig "
-                                     "til %2), og du svarte Nei til å bruke det")
+    return NotStarted(Text::tr("mottakerens sertifikat er byttet siden sist (nå %1, gyldig "
+                               "til %2), og du svarte Nei til å bruke det")
                           .arg(name, FormatCertificateDay(certificate.notAfter)));
 }
 
 QString TargetNotStartedLine(const QString& target)
 {
     return NotStarted(
-        QStringLiteral("«%1» finnes allerede, og du svarte Nei til å erstatte den").arg(target));
+        Text::tr("«%1» finnes allerede, og du svarte Nei til å erstatte den").arg(target));
 }
 
 } // namespace parcelock

@@ -81,7 +81,7 @@ void SetDetail(QMessageBox& box, const QString& detail)
 {
     box.setDetailedText(detail);
     if (auto* text = box.findChild<QTextEdit*>())
-        text->setAccessibleName(LoadString(IDS_NAME_DETAIL));
+        text->setAccessibleName(QCoreApplication::translate("MessageBox", "Detaljer"));
 }
 
 Answer ShowRealMessageBox(const Prompt& prompt)

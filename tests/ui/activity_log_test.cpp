@@ -2,10 +2,8 @@
 
 #include "ui/activity_log.h"
 
-#include "res/strings.h"
 #include "tests/support/test_support.h"
 #include "ui/log_list.h"
-#include "ui/resource_text.h"
 
 #include <gtest/gtest.h>
 
@@ -92,8 +90,10 @@ TEST_F(ActivityLogTest, StampedAndUnstampedLines)
 
 TEST_F(ActivityLogTest, BannerAppearsAtTheFirstOverflow)
 {
-    const QString banner1 = LoadString(IDS_LOG_FULL_1);
-    const QString banner2 = LoadString(IDS_LOG_FULL_2);
+    const QString banner1 = QStringLiteral("<<< Loggvinduet er fullt >>> ");
+    const QString banner2 = QStringLiteral(
+        "<<< For å se hele loggen klikk \"Lagre logg\" og lagre loggen til en tekst fil. Åpne "
+        "filen siden i Notepad eller annen tekst editor. >>>");
     m_log.BeginRunLog();
     for (int i = 1; i <= 1024; ++i)
         m_log.LogMessage(QString::number(i), false);
@@ -131,7 +131,7 @@ TEST_F(ActivityLogTest, MirrorKeepsEveryLineOfTheLatestRunOnly)
 
     EXPECT_EQ(Mirror(), expected);
     ASSERT_EQ(m_list.count(), 1025);
-    EXPECT_EQ(m_list.item(0)->text(), LoadString(IDS_LOG_FULL_1));
+    EXPECT_EQ(m_list.item(0)->text(), QStringLiteral("<<< Loggvinduet er fullt >>> "));
     EXPECT_EQ(m_list.item(2)->text(), QStringLiteral("[13:05:09] line 1978"));
     EXPECT_EQ(m_list.item(1024)->text(), QStringLiteral("[13:05:09] line 3000"));
 }

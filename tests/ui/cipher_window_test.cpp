@@ -7,7 +7,6 @@
 
 #include "history/history_file.h"
 #include "history/run_record.h"
-#include "res/strings.h"
 #include "tests/support/test_support.h"
 #include "ui/about_dialog.h"
 #include "ui/cipher_text.h"
@@ -180,7 +179,9 @@ TEST_F(CipherWindowTest, AnUnknownValueIsNamedInTheRecipientLineAndNoRunWrites)
 
             const RecipientLine& line = *dialog().RecipientLineWidget();
             const QString problem =
-                QStringLiteral("Ukjent krypteringsmetode «%1» i ContentCipher").arg(Q(value));
+                QStringLiteral("Feil i innstillingene fra IT: ukjent krypteringsmetode «%1». "
+                               "Kontakt IT. — Til: ")
+                    .arg(Q(value));
             EXPECT_TRUE(line.Text().startsWith(problem)) << line.Text().toStdString();
             EXPECT_TRUE(line.Text().contains(u"Parcelock Test")) << line.Text().toStdString();
             EXPECT_TRUE(line.IsWarning());
@@ -277,7 +278,8 @@ TEST_F(CipherWindowTest, AnUnknownKeyTransportIsNamedInTheRecipientLineAndNoRunW
     Open("RSA-KEM", std::nullopt, "KeyTransport");
     const RecipientLine& line = *dialog().RecipientLineWidget();
     EXPECT_TRUE(
-        line.Text().startsWith(QStringLiteral("Ukjent nøkkeloverføring «RSA-KEM» i KeyTransport")))
+        line.Text().startsWith(QStringLiteral("Feil i innstillingene fra IT: ukjent "
+                                              "nøkkeloverføring «RSA-KEM». Kontakt IT. — Til: ")))
         << line.Text().toStdString();
     EXPECT_TRUE(line.Text().contains(u"Parcelock Test")) << line.Text().toStdString();
     EXPECT_TRUE(line.IsWarning());

@@ -5,7 +5,6 @@
 #include "ui_test_support.h"
 
 #include "fault_seam.h"
-#include "res/strings.h"
 #include "tests/support/test_support.h"
 #include "ui/activity_log.h"
 #include "ui/log_list.h"
@@ -144,7 +143,8 @@ TEST_F(EncryptionRunTest, WaysOutOfARun)
          false,
          false,
          {Answer::Ok},
-         {QRegularExpression::escape(LoadString(IDS_NO_SOURCE))},
+         {QRegularExpression::escape(
+             QStringLiteral("Feil: Du har ikke angitt kildefilens (flatfilens) navn."))},
          false,
          {},
          TargetAfter::Absent},
@@ -154,7 +154,8 @@ TEST_F(EncryptionRunTest, WaysOutOfARun)
          true,
          false,
          {Answer::Ok},
-         {QRegularExpression::escape(LoadString(IDS_NO_TARGET))},
+         {QRegularExpression::escape(
+             QStringLiteral("Feil: Du har ikke angitt målfilens (encrypt-filens) navn."))},
          false,
          {},
          TargetAfter::Absent},
@@ -373,7 +374,8 @@ TEST_F(EncryptionRunTest, TargetNameIsTakenLiterally)
 
         ASSERT_EQ(seam.boxes().size(), c.answers.size());
         const QString question =
-            LoadString(IDS_TARGET_EXISTS).replace(QStringLiteral("%s"), QDir::cleanPath(target));
+            QStringLiteral("'%1'\nFilen finnes allerede.\nVil du erstatte den? ")
+                .arg(QDir::cleanPath(target));
         EXPECT_EQ(seam.boxes()[0].text.startsWith(question), c.asked)
             << seam.boxes()[0].text.toStdString();
         EXPECT_EQ(ReadFile(Path("exists.encrypt").toStdString()), "other file");
@@ -518,6 +520,10 @@ TEST_F(EncryptionRunTest, SourceAndTargetNamingOneFileAreRefused)
         RunToEnd();
         ASSERT_EQ(seam.boxes().size(), 1u);
         EXPECT_TRUE(seam.boxes()[0].text.contains(QStringLiteral("samme fil")));
+        EXPECT_EQ(seam.boxes()[0].text,
+                  QStringLiteral("«%1»\nKildefilen og målfilen er samme fil. Velg et annet navn på "
+                                 "målfilen, så kildefilen ikke blir overskrevet.")
+                      .arg(target));
         EXPECT_EQ(SettingsBytes(), settingsBefore);
         EXPECT_EQ(dialog().LogListBox()->count(), 0);
         EXPECT_EQ(ReadFile(Path("data.encrypt").toStdString()), "plain");
@@ -543,7 +549,8 @@ TEST_F(EncryptionRunTest, ReplaceQuestionNamesTheFilesDateAndSizeAndDefaultsToNe
     ASSERT_EQ(seam.boxes().size(), 1u);
     const Prompt& question = seam.boxes()[0];
     EXPECT_EQ(question.text,
-              LoadString(IDS_TARGET_EXISTS).replace(QStringLiteral("%s"), Path("t.encrypt")) +
+              QStringLiteral("'%1'\nFilen finnes allerede.\nVil du erstatte den? ")
+                      .arg(Path("t.encrypt")) +
                   QStringLiteral("\n\nDen som finnes nå, ble endret 12.12.2026 14:03 og er på "
                                  "1,2 MB."));
     EXPECT_EQ(question.defaultAnswer, Answer::No) << "Enter would replace it";
@@ -678,7 +685,7 @@ TEST_F(SaveLogTest, NothingToSaveBeforeTheFirstRun)
     seam.AnswerBox(Answer::Ok);
     dialog().OnSaveLog();
     ASSERT_EQ(seam.boxes().size(), 1u);
-    EXPECT_EQ(seam.boxes()[0].text, LoadString(IDS_NO_LOG));
+    EXPECT_EQ(seam.boxes()[0].text, QStringLiteral("Det finnes ingen logg å lagre."));
     EXPECT_TRUE(seam.fileDialogs().empty());
 }
 

@@ -122,7 +122,7 @@ TEST_F(EnforcementWindowTest, WhatItDoesNotAllowIsRefusedInNorwegianAndRecorded)
          "tillater: RSAES-OAEP.",
          "the key transport RSAES-PKCS1-v1_5 is not allowed by AllowedKeyTransports"},
         {"KeyTooShort", "MinimumRsaBits=16384\n",
-         "For kort nøkkel for IT (" + bits + " bit, minst 16384) — Til: Parcelock Test",
+         "For kort nøkkel (" + bits + " bit, IT krever minst 16384) — Til: Parcelock Test",
          "Mottakerens RSA-nøkkel er for kort: " + bits +
              " bit. IT-avdelingen krever minst 16384 bit.\nIngenting ble kryptert. Be mottakeren",
          "fewer than MinimumRsaBits=16384"},

@@ -184,7 +184,7 @@ TEST_F(FailureBoxTest, ChooserButtonOpensTheChooser)
 
     ASSERT_EQ(seam.boxes().size(), 1u);
     ASSERT_EQ(seam.fileDialogs().size(), 1u);
-    EXPECT_EQ(seam.fileDialogs()[0].title, LoadString(IDS_CHOOSE_RECIPIENT_TITLE));
+    EXPECT_EQ(seam.fileDialogs()[0].title, QStringLiteral("Velg mottakerens sertifikat"));
     EXPECT_EQ(profile().GetProfileString("System", "CertificateFile"), s_recipient->der);
     const QStringList log = LogTexts();
     ASSERT_EQ(log.size(), 5);

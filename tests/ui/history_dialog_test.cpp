@@ -167,8 +167,28 @@ TEST_F(HistoryDialogTest, AnEmptyHistorySaysSoAndShowsNoRows)
     EXPECT_TRUE(history.SelectedLines().isEmpty());
     const auto labels = history.findChildren<QLabel*>();
     ASSERT_FALSE(labels.isEmpty());
-    EXPECT_TRUE(labels.front()->text().startsWith("Ingen kjøringer er registrert"))
+    EXPECT_TRUE(labels.front()->text().startsWith("Ingen krypteringer er registrert"))
         << labels.front()->text().toStdString();
+}
+
+TEST_F(HistoryDialogTest, TheSummaryCountsTheRunsInTheSingularOrThePlural)
+{
+    const struct {
+        int runs;
+        const char* summary;
+    } cases[] = {
+        {1, "1 kryptering, nyeste øverst. Fil: "},
+        {2, "2 krypteringer, nyeste øverst. Fil: "},
+        {21, "21 krypteringer, nyeste øverst. Fil: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.runs);
+        WriteHistory(FilePath(), 1, c.runs);
+        HistoryDialog history(dir().path());
+        ASSERT_EQ(history.Table()->rowCount(), c.runs);
+        const QString summary = history.findChildren<QLabel*>().front()->text();
+        EXPECT_TRUE(summary.startsWith(QString::fromUtf8(c.summary))) << summary.toStdString();
+    }
 }
 
 TEST_F(HistoryDialogTest, CtrlCCopiesTheSelectedLinesAsTheFileHoldsThem)
@@ -458,7 +478,7 @@ TEST_F(HistoryDialogTest, ADoubleClickOrEnterShowsEveryFieldToCopy)
         "Serienummer: 0A",
         "Fingeravtrykk (SHA-256): " + QString(64, u'f'),
         "Mottakere: Banken ASA (" + QString(64, u'f') + ")",
-        "Nøkkeltransport: RSAES-OAEP",
+        "Nøkkeloverføring: RSAES-OAEP",
         "SHA-256 av målfilen: ",
         "Årsak: Det er ikke nok ledig plass der målfilen skal lagres.",
         "Melding: Error reading file.\nNo space left on device",

@@ -7,7 +7,6 @@
 #include "ui_test_support.h"
 
 #include "engine/engine.h"
-#include "res/strings.h"
 #include "settings/known_recipients.h"
 #include "settings/recipient_trust.h"
 #include "ui/log_list.h"
@@ -137,6 +136,9 @@ TEST_F(KnownRecipientWindowTest, ChangeIsAskedAboutNeiStopsJaRunsAndRemembers)
     const Prompt question = boxes[0];
     EXPECT_EQ(question.kind, PromptKind::Question);
     EXPECT_EQ(question.defaultAnswer, Answer::No) << "Nei is not the default";
+    EXPECT_TRUE(question.text.startsWith(
+        QStringLiteral("Mottakerens sertifikat er byttet siden sist.\n\nFør: Parcelock Test")))
+        << question.text.toStdString();
     EXPECT_EQ(question.text.count(QStringLiteral("Parcelock Test")), 4) << "subject and issuer";
     EXPECT_TRUE(question.text.contains(Q(GroupedFingerprint(FingerprintOf(*s_recipient), 4))));
     EXPECT_TRUE(question.text.contains(Q(GroupedFingerprint(FingerprintOf(*s_renewed), 4))));

@@ -9,7 +9,6 @@
 #include "ui/main_window_controls.h"
 #include "ui/main_window_layout.h"
 #include "ui/recipient_line.h"
-#include "ui/resource_text.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -59,7 +58,7 @@ QWidget* ControlOf(const MainWindow& dlg, const ControlSpec& row)
 
 QString TextOf(const ControlSpec& row)
 {
-    return row.text != nullptr ? QString::fromUtf8(row.text) : QString();
+    return ControlText(row.text);
 }
 
 TEST(MainWindowControlTable, NamesAndKindsAreConsistent)
@@ -84,12 +83,12 @@ TEST(MainWindowControlTable, NamesAndKindsAreConsistent)
         if (row.kind == ControlKind::Button) {
             // Something to read or see, and something for a screen reader to say.
             EXPECT_TRUE(row.text != nullptr || row.pictureId != 0);
-            EXPECT_TRUE(row.text != nullptr || row.accessibleNameId != 0);
+            EXPECT_TRUE(row.text != nullptr || row.accessibleName != nullptr);
             EXPECT_EQ(row.pictureId != 0, row.iconPixels > 0);
         }
-        for (const unsigned text : {row.toolTipId, row.accessibleNameId}) {
-            if (text != 0) {
-                EXPECT_FALSE(LoadString(text).isEmpty()) << text;
+        for (const char* text : {row.toolTip, row.accessibleName}) {
+            if (text != nullptr) {
+                EXPECT_FALSE(ControlText(text).isEmpty()) << text;
             }
         }
     }
@@ -219,7 +218,7 @@ TEST_F(MainDialogLayoutTest, ButtonsCarryTheirTextsAndIcons)
     EXPECT_EQ(buttons, 5);
 }
 
-TEST_F(MainDialogLayoutTest, ToolTipsAndScreenReaderNamesComeFromTheStringTable)
+TEST_F(MainDialogLayoutTest, ToolTipsAndScreenReaderNamesComeFromTheControlTable)
 {
     MainWindow& dlg = OpenDialog();
     for (const ControlSpec& row : MainWindowControls()) {
@@ -230,10 +229,10 @@ TEST_F(MainDialogLayoutTest, ToolTipsAndScreenReaderNamesComeFromTheStringTable)
         // (see the cipher's window tests).
         if (std::string_view(row.name) == "creditPicture")
             continue;
-        EXPECT_EQ(control->toolTip(), row.toolTipId != 0 ? LoadString(row.toolTipId) : QString());
-        if (row.accessibleNameId == 0)
+        EXPECT_EQ(control->toolTip(), ControlText(row.toolTip));
+        if (row.accessibleName == nullptr)
             continue;
-        const QString name = LoadString(row.accessibleNameId);
+        const QString name = ControlText(row.accessibleName);
         EXPECT_EQ(control->accessibleName(), name);
         if (auto* field = qobject_cast<QComboBox*>(control)) {
             EXPECT_EQ(field->lineEdit()->accessibleName(), name);

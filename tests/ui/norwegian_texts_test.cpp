@@ -402,8 +402,9 @@ public:
                       int n) const override
     {
         const QLatin1StringView name(context);
-        // Key names in shortcuts stay as printed on the keys.
-        if (name != QLatin1StringView("QShortcut") &&
+        // Key names in shortcuts stay as printed on the keys. Qt's contexts start with
+        // "Q"; the program's own texts are written in Bokmål already.
+        if (name.startsWith(u'Q') && name != QLatin1StringView("QShortcut") &&
             m_catalogue.translate(context, sourceText, disambiguation, n).isEmpty()) {
             const QMutexLocker lock(&m_mutex); // the file model asks from its own thread
             m_missing.insert(QString(name) + QStringLiteral(" \"") + QString::fromUtf8(sourceText) +

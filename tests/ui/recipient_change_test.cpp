@@ -34,8 +34,8 @@ TEST(RecipientChange, QuestionNamesBothRecipientsAndWhyItMatters)
     EXPECT_TRUE(question.contains(FormatCertificateDay(kNow.notAfter)));
     EXPECT_EQ(question.count(QStringLiteral("Banken ASA")), 2);
     // The start of each fingerprint, grouped, and no more of it.
-    EXPECT_TRUE(question.contains(QStringLiteral("AAAA AAAA AAAA AAAA …")));
-    EXPECT_TRUE(question.contains(QStringLiteral("3F2A 91C0 BBBB BBBB …")));
+    EXPECT_TRUE(question.contains(QStringLiteral("AAAA AAAA AAAA AAAA ...")));
+    EXPECT_TRUE(question.contains(QStringLiteral("3F2A 91C0 BBBB BBBB ...")));
     EXPECT_FALSE(question.contains(QStringLiteral("1234")));
     EXPECT_TRUE(question.contains(QStringLiteral("bank fornyer")));
     EXPECT_TRUE(question.contains(QStringLiteral("noen andre")));

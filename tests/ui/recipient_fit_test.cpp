@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <ostream>
 
 inline void PrintTo(const QString& text, std::ostream* out)
@@ -85,8 +87,8 @@ TEST(RecipientFitTest, IssuerAndOriginGoFirstThenTheEndOfTheNameAWordAtATime)
     const QString bank = kBank + kBankDetails;
     const QString weak =
         kKari + kKariDetails +
-        "\nSvak nøkkel (1024 bit)\nInnstillingsfil hoppet over (større enn 1 MiB): "
-        "/home/kari/.config/parcelock/Parcelock.INI";
+        "\nSvak nøkkel (1024 bit)\nInnstillingsfilen /home/kari/.config/parcelock/Parcelock.INI "
+        "ble ikke brukt: den er større enn 1 MiB";
     const struct {
         const char* name;
         QString text;
@@ -108,10 +110,11 @@ TEST(RecipientFitTest, IssuerAndOriginGoFirstThenTheEndOfTheNameAWordAtATime)
          "Til: Sparebanken… (gyldig til 14.12.2028)"},
         {"NoticesOnASecondLine", weak, width(weak.section(u'\n', 0, 0)) + 1000,
          kKari + kKariDetails +
-             "\nSvak nøkkel (1024 bit); Innstillingsfil hoppet over (større enn 1 MiB): "
-             "/home/kari/.config/parcelock/Parcelock.INI"},
-        {"NoticesShortenedToo", weak, width("Svak nøkkel (1024 bit); Innstillingsfil hoppet…"),
-         kKari + "\nSvak nøkkel (1024 bit); Innstillingsfil hoppet…"},
+             "\nSvak nøkkel (1024 bit); Innstillingsfilen "
+             "/home/kari/.config/parcelock/Parcelock.INI ble ikke brukt: den er større enn 1 MiB"},
+        {"NoticesShortenedToo", weak,
+         std::max(width(kKari), width("Svak nøkkel (1024 bit); Innstillingsfilen…")),
+         kKari + "\nSvak nøkkel (1024 bit); Innstillingsfilen…"},
         {"RefusalBelowTheRecipient", "Ikke tillatt av administratoren: " + kKari, width(kKari),
          kKari + "\nIkke tillatt av administratoren"},
         {"NoRecipientLosesItsOriginFirst",

@@ -185,8 +185,18 @@ TEST_F(RecipientLineTest, LineNamesTheRecipientOrWhyThereIsNone)
          "Finner ikke sertifikatfilen — fra innstillingene",
          true,
          {}},
-        {"Ec", c.ec.der, {}, "Ikke et RSA-sertifikat — fra innstillingene", true, c.ec.der},
-        {"Unreadable", c.garbage, {}, "Uleselig sertifikat — fra innstillingene", true, c.garbage},
+        {"Ec",
+         c.ec.der,
+         {},
+         "Sertifikatets nøkkeltype støttes ikke — fra innstillingene",
+         true,
+         c.ec.der},
+        {"Unreadable",
+         c.garbage,
+         {},
+         "Sertifikatet kan ikke leses — fra innstillingene",
+         true,
+         c.garbage},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -545,10 +555,10 @@ TEST_F(RecipientLineTest, RunAsksFirstWhenTheDatesAreWrong)
     const Certificates& c = *s_certs;
     const QString expired = QStringLiteral(
         "Sertifikatet er utløpt: Gammelt Firma AS (utstedt av Gammel CA) var gyldig til "
-        "30.06.2021.\nBe mottakeren om et nytt sertifikat, eller velg et annet med Velg mottaker.\nVil du kryptere likevel?");
+        "30.06.2021.\nBe mottakeren om et nytt sertifikat, eller velg et annet med «Velg mottaker...».\nVil du kryptere likevel?");
     const QString future = QStringLiteral(
         "Sertifikatet er ikke gyldig ennå: Per Hansen (utstedt av Ny CA) er gyldig fra "
-        "02.01.2098.\nBe mottakeren om et nytt sertifikat, eller velg et annet med Velg mottaker.\nVil du kryptere likevel?");
+        "02.01.2098.\nBe mottakeren om et nytt sertifikat, eller velg et annet med «Velg mottaker...».\nVil du kryptere likevel?");
     const std::vector<Case> cases{
         {"ExpiredNo", &c.expired, false, {Answer::No}, {expired}, false},
         {"ExpiredYes",
@@ -697,10 +707,11 @@ TEST_F(RecipientLineTest, SkippedSettingsFileIsNamedAndDiscoveryStillUsed)
                                 std::string(std::size_t{1} << 20, 'x'));
              return true;
          },
-         QStringLiteral("større enn 1 MiB")},
+         QStringLiteral("den er større enn 1 MiB")},
         {"Folder", [](const std::string& ini) { return fs::create_directory(ini); },
-         QStringLiteral("ikke en vanlig fil")},
-        {"ForeignLink", makeForeignLink, QStringLiteral("en lenke som tilhører en annen bruker")},
+         QStringLiteral("den er ikke en vanlig fil")},
+        {"ForeignLink", makeForeignLink,
+         QStringLiteral("den er en lenke som tilhører en annen bruker")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -714,10 +725,10 @@ TEST_F(RecipientLineTest, SkippedSettingsFileIsNamedAndDiscoveryStillUsed)
         }
         PutInStartFolder(s_certs->valid.der, "kari.cer");
         OpenDialog();
-        ExpectLine(
-            kKariFromStartFolder +
-                QStringLiteral("\nInnstillingsfil hoppet over (%1): %2").arg(c.reason, IniPath()),
-            true, StartFolderFile("kari.cer"));
+        ExpectLine(kKariFromStartFolder +
+                       QStringLiteral("\nInnstillingsfilen %1 ble ikke brukt: %2")
+                           .arg(IniPath(), c.reason),
+                   true, StartFolderFile("kari.cer"));
     }
     fs::remove_all(IniPath().toStdString());
 }

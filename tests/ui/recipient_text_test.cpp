@@ -100,13 +100,13 @@ TEST(RecipientTextTest, EachStateHasItsLineColourAndQuestion)
          kari + " — fra innstillingene" + issuer + "\nSertifikatet er utløpt", true,
          RecipientDates::Expired,
          "Sertifikatet er utløpt: Kari Nordmann (utstedt av Test CA) var gyldig til "
-         "31.12.2026.\nBe mottakeren om et nytt sertifikat, eller velg et annet med Velg mottaker.\nVil du kryptere likevel?"},
+         "31.12.2026.\nBe mottakeren om et nytt sertifikat, eller velg et annet med «Velg mottaker...».\nVil du kryptere likevel?"},
         {"NotYetValid", Usable(true), kFrom - 1,
          "Til: Kari Nordmann (gyldig fra 02.01.2025) — fra startmappen, utstedt av Test CA\n"
          "Sertifikatet er ikke gyldig ennå",
          true, RecipientDates::NotYetValid,
          "Sertifikatet er ikke gyldig ennå: Kari Nordmann (utstedt av Test CA) er gyldig fra "
-         "02.01.2025.\nBe mottakeren om et nytt sertifikat, eller velg et annet med Velg mottaker.\nVil du kryptere likevel?"},
+         "02.01.2025.\nBe mottakeren om et nytt sertifikat, eller velg et annet med «Velg mottaker...».\nVil du kryptere likevel?"},
         {"NoName",
          unnamed,
          midway,
@@ -138,14 +138,14 @@ TEST(RecipientTextTest, EachStateHasItsLineColourAndQuestion)
         {"Unreadable",
          Problem(Status::CertificateUnreadable, true, "/start/x.cer"),
          midway,
-         "Uleselig sertifikat — fra startmappen",
+         "Sertifikatet kan ikke leses — fra startmappen",
          false,
          RecipientDates::Valid,
          {}},
         {"NotRsa",
          Problem(Status::CertificateNotRsa, false, "/ec.pem"),
          midway,
-         "Ikke et RSA-sertifikat — fra innstillingene",
+         "Sertifikatets nøkkeltype støttes ikke — fra innstillingene",
          false,
          RecipientDates::Valid,
          {}},
@@ -160,7 +160,7 @@ TEST(RecipientTextTest, EachStateHasItsLineColourAndQuestion)
         {"FailedOtherwise",
          Problem(Status::Internal, false, "/odd.cer"),
          midway,
-         "Uleselig sertifikat — fra innstillingene",
+         "Sertifikatet kan ikke leses — fra innstillingene",
          false,
          RecipientDates::Valid,
          {}},
@@ -270,8 +270,8 @@ TEST(RecipientTextTest, NoticesFollowTheRecipientAndLeadTheTooltip)
     AddRecipientNotice(view, QStringLiteral("Fastsatt av IT"));
     EXPECT_TRUE(view.settingsSkipped);
     EXPECT_TRUE(view.warning());
-    EXPECT_EQ(view.text, line + "\nInnstillingsfil hoppet over (større enn 1 MiB): "
-                                "/home/kari/.config/parcelock/Parcelock.INI\nFastsatt av IT");
+    EXPECT_EQ(view.text, line + "\nInnstillingsfilen /home/kari/.config/parcelock/Parcelock.INI "
+                                "ble ikke brukt: den er større enn 1 MiB\nFastsatt av IT");
     EXPECT_EQ(view.toolTip, view.text + tipAfterLine);
 
     RecipientView nothingSkipped = ViewRecipient(Usable(false), NoonUtc(2026, 6, 1));

@@ -6,7 +6,6 @@
 #include "ui_test_support.h"
 
 #include "base/stop_signals.h"
-#include "res/strings.h"
 #include "tests/support/test_support.h"
 #include "ui/log_list.h"
 #include "ui/failure_help.h"
@@ -124,7 +123,7 @@ protected:
 struct CancelWay {
     const char* name;
     std::vector<Answer> answers; // to the boxes, in order
-    std::vector<unsigned> boxes; // string numbers of the boxes shown
+    std::vector<QString> boxes;  // the boxes shown: how each one starts
     bool windowStaysOpen;
     std::function<void(RunCancelTest&, MainWindow&, QPushButton*)> cancel;
 };
@@ -134,14 +133,14 @@ TEST_F(RunCancelTest, EachWayOfCancellingLeavesTheTargetAsItWas)
     const std::vector<CancelWay> ways{
         {"Button",
          {Answer::Ok},
-         {IDS_RUN_CANCELLED},
+         {kCancelledSummary},
          true,
          [](RunCancelTest&, MainWindow&, QPushButton* exit) {
              QTest::mouseClick(exit, Qt::LeftButton);
          }},
         {"Escape",
          {Answer::Ok},
-         {IDS_RUN_CANCELLED},
+         {kCancelledSummary},
          true,
          [](RunCancelTest&, MainWindow& dlg, QPushButton*) {
              QWidget* focus = dlg.focusWidget();
@@ -149,14 +148,14 @@ TEST_F(RunCancelTest, EachWayOfCancellingLeavesTheTargetAsItWas)
          }},
         {"EscapeInTheLog",
          {Answer::Ok},
-         {IDS_RUN_CANCELLED},
+         {kCancelledSummary},
          true,
          [](RunCancelTest&, MainWindow& dlg, QPushButton*) {
              QTest::keyClick(dlg.LogListBox(), Qt::Key_Escape);
          }},
         {"CloseAnsweredYes",
          {Answer::Yes},
-         {IDS_CLOSE_DURING_RUN},
+         {QStringLiteral("En kryptering pågår. Vil du avbryte den og avslutte?")},
          false,
          [](RunCancelTest&, MainWindow& dlg, QPushButton*) { dlg.close(); }},
     };
@@ -177,10 +176,12 @@ TEST_F(RunCancelTest, EachWayOfCancellingLeavesTheTargetAsItWas)
             Type(Work("long.dat"), Work("out.encrypt"));
 
             ScriptedSeam seam;
-            std::vector<unsigned> boxes = way.boxes;
+            std::vector<QString> boxes = way.boxes;
             if (older) {
                 seam.AnswerBox(Answer::Yes); // replace it
-                boxes.insert(boxes.begin(), IDS_TARGET_EXISTS);
+                boxes.insert(boxes.begin(),
+                             QStringLiteral("'%1'\nFilen finnes allerede.\nVil du erstatte den? ")
+                                 .arg(Q(Work("out.encrypt"))));
             }
             for (Answer answer : way.answers)
                 seam.AnswerBox(answer);
@@ -202,18 +203,16 @@ TEST_F(RunCancelTest, EachWayOfCancellingLeavesTheTargetAsItWas)
             ASSERT_EQ(seam.boxes().size(), boxes.size());
             for (std::size_t i = 0; i < boxes.size(); ++i) {
                 const QString& shown = seam.boxes()[i].text;
-                if (boxes[i] == IDS_RUN_CANCELLED) {
+                if (boxes[i] == kCancelledSummary) {
                     EXPECT_TRUE(IsCancelledSummary(shown)) << shown.toStdString();
                     continue;
                 }
                 // The replace question adds the existing file's date and size.
-                const QString expected =
-                    LoadString(boxes[i]).replace(QStringLiteral("%s"), Q(Work("out.encrypt")));
-                EXPECT_TRUE(shown.startsWith(expected)) << shown.toStdString();
+                EXPECT_TRUE(shown.startsWith(boxes[i])) << shown.toStdString();
                 // Both questions take Nei for a stray Enter.
                 EXPECT_EQ(seam.boxes()[i].defaultAnswer, Answer::No);
             }
-            if (way.boxes.back() == IDS_RUN_CANCELLED) {
+            if (way.boxes.back() == kCancelledSummary) {
                 EXPECT_EQ(seam.boxes().back().icon, QMessageBox::Information);
             } else {
                 EXPECT_EQ(seam.boxes().back().kind, PromptKind::Question);

@@ -3,7 +3,6 @@
 #include "scripted_seam.h"
 #include "ui_test_support.h"
 
-#include "ui/resource_text.h"
 #include "ui/ui_seam.h"
 
 #include <QComboBox>
@@ -144,7 +143,9 @@ TEST(MessageBoxTest, StringNumberLoadsItsText)
 {
     ScriptedSeam seam;
     seam.AnswerBox(Answer::Ok);
-    EXPECT_EQ(ShowPrompt(MakePrompt(PromptKind::Notice, LoadString(IDS_NO_LOG))), Answer::Ok);
+    EXPECT_EQ(ShowPrompt(
+                  MakePrompt(PromptKind::Notice, QStringLiteral("Det finnes ingen logg å lagre."))),
+              Answer::Ok);
     ASSERT_EQ(seam.boxes().size(), 1u);
     EXPECT_EQ(seam.boxes()[0].text, QStringLiteral("Det finnes ingen logg å lagre."));
     EXPECT_EQ(seam.boxes()[0].icon, QMessageBox::Warning);
@@ -152,7 +153,7 @@ TEST(MessageBoxTest, StringNumberLoadsItsText)
 
 TEST(NameFilterTest, TableBecomesQtFiltersAndStopsAtTheEmptyName)
 {
-    EXPECT_EQ(NameFiltersFromTable(LoadString(IDS_LOG_FILTER)),
+    EXPECT_EQ(NameFiltersFromTable(u"Tekstfiler (*.txt)|*.txt|Alle filer (*.*)|*.*||"),
               (QStringList{"Tekstfiler (*.txt) (*.txt)", "Alle filer (*.*) (*)"}));
     EXPECT_EQ(NameFiltersFromTable(u"A|*.a||B|*.b||"), QStringList{"A (*.a)"});
     // "*.*" lists every file; other patterns stay as they are.
@@ -186,8 +187,9 @@ TEST(FileDialogTest, OpenDialogShowsExactFilterNamesAndReturnsTheChosenPath)
 
     FileDialogRequest request;
     request.kind = FileDialogKind::Open;
-    request.title = LoadString(IDS_OPEN_SOURCE_TITLE);
-    request.nameFilters = NameFiltersFromTable(LoadString(IDS_SOURCE_FILTER));
+    request.title = QStringLiteral("Åpne kildefil (flatfil)");
+    request.nameFilters = NameFiltersFromTable(
+        u"Datafiler (*.dat,*.flt,*.txt)|*.dat;*.flt;*.txt|Alle filer (*.*)|*.*||");
     request.initialName = existing;
     request.fileMustExist = true;
 
@@ -220,19 +222,23 @@ TEST(FileDialogTest, AllFilesListsFilesWithoutAnExtensionInEachDialog)
         QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
 
     const struct {
-        unsigned table;
+        const char16_t* table;
         FileDialogKind kind;
         QStringList firstFilterLists;
     } cases[] = {
-        {IDS_SOURCE_FILTER, FileDialogKind::Open, {"data.dat", "notes.txt"}},
-        {IDS_TARGET_FILTER, FileDialogKind::Save, {"out.encrypt"}},
-        {IDS_LOG_FILTER, FileDialogKind::Save, {"notes.txt"}},
+        {u"Datafiler (*.dat,*.flt,*.txt)|*.dat;*.flt;*.txt|Alle filer (*.*)|*.*||",
+         FileDialogKind::Open,
+         {"data.dat", "notes.txt"}},
+        {u"Krypterte filer (*.encrypt)|*.encrypt|Alle filer (*.*)|*.*||",
+         FileDialogKind::Save,
+         {"out.encrypt"}},
+        {u"Tekstfiler (*.txt)|*.txt|Alle filer (*.*)|*.*||", FileDialogKind::Save, {"notes.txt"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.table);
+        SCOPED_TRACE(QString::fromUtf16(c.table).toStdString());
         FileDialogRequest request;
         request.kind = c.kind;
-        request.nameFilters = NameFiltersFromTable(LoadString(c.table));
+        request.nameFilters = NameFiltersFromTable(QStringView(c.table));
         request.initialName = dir.filePath(QStringLiteral("x"));
         ASSERT_EQ(request.nameFilters.size(), 2);
 
@@ -276,8 +282,9 @@ TEST(FileDialogTest, SaveDialogAsksNoReplaceQuestionAndCancelGivesEmpty)
 {
     FileDialogRequest request;
     request.kind = FileDialogKind::Save;
-    request.title = LoadString(IDS_SAVE_TARGET_TITLE);
-    request.nameFilters = NameFiltersFromTable(LoadString(IDS_TARGET_FILTER));
+    request.title = QStringLiteral("Lagre målfil (.encrypt)");
+    request.nameFilters =
+        NameFiltersFromTable(u"Krypterte filer (*.encrypt)|*.encrypt|Alle filer (*.*)|*.*||");
     request.initialName = QStringLiteral("/no/such/folder/out");
 
     FilterView filters;

@@ -5,11 +5,9 @@
 #include "ui_test_support.h"
 
 #include "base/unique_fd.h"
-#include "res/strings.h"
 #include "tests/support/test_support.h"
 #include "ui/activity_log.h"
 #include "ui/log_list.h"
-#include "ui/resource_text.h"
 
 #include <QComboBox>
 #include <QRegularExpression>
@@ -82,7 +80,7 @@ TEST_F(WindowSafetyTest, HeldSettingsLockDelaysTheRunOnlyToTheDeadline)
     const QStringList lines = LogLines();
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines[1].sliced(11),
-              QStringLiteral("Listene over siste filer ble ikke lagret: "
+              QStringLiteral("Listen over nylig brukte filer ble ikke lagret: "
                              "innstillingsfilen er låst av et annet program."));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("\\A") + kStamp).match(lines[1]).hasMatch());
     EXPECT_EQ(SettingsBytes(), settingsBefore);
@@ -100,7 +98,8 @@ TEST_F(WindowSafetyTest, FreeSettingsLockSavesTheRecentLists)
     ScriptedSeam seam;
     seam.AnswerBox(Answer::Ok);
     RunToEnd();
-    EXPECT_FALSE(LogLines().join(u'\n').contains(LoadString(IDS_RECENT_NOT_SAVED)));
+    EXPECT_FALSE(LogLines().join(u'\n').contains(
+        QStringLiteral("Listen over nylig brukte filer ble ikke lagret")));
     EXPECT_EQ(profile().GetProfileString("System", "InFile1"), Work("plain.dat"));
     EXPECT_EQ(profile().GetProfileString("System", "OutFile1"), Work("out.encrypt"));
 }
