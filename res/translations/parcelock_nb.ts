@@ -957,5 +957,19 @@ Kildefilen og målfilen er samme fil. Velg et annet navn på målfilen, så kild
         <source>Kunne ikke lagre hvilken mottaker som ble brukt: %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Ingen mottaker er valgt ennå. Klikk «Velg mottaker...».</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Velg sertifikatet (.cer-filen) som banken har gitt deg. Valget huskes til neste gang.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IT-avdelingen har valgt mottakeren %1 for denne maskinen. Sertifikatet i startmappen (%2) vil bli brukt i stedet.
+
+Vil du bruke sertifikatet i startmappen?</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>
