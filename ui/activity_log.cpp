@@ -27,8 +27,9 @@ std::string PrintableLogLine(std::string_view line)
     for (;;) {
         const std::size_t end = line.find_first_of("\n\t", start);
         out += EscapeControlCharacters(line.substr(start, end - start));
-        if (end == std::string_view::npos)
+        if (end == std::string_view::npos) {
             return out;
+        }
         out += line[end];
         start = end + 1;
     }
@@ -46,8 +47,9 @@ std::string FormatLogStamp(const std::tm& localTime)
 void ActivityLog::PrepareActivityLog(const QString& logFolder)
 {
     m_logFile.clear();
-    if (logFolder.isEmpty())
+    if (logFolder.isEmpty()) {
         return;
+    }
     m_logFile = logFolder + QStringLiteral("/~log.tmp");
     ::unlink(QFile::encodeName(m_logFile).constData());
 }
@@ -58,8 +60,9 @@ void ActivityLog::BeginRunLog()
     m_list->repaint();
     m_fileLog.reset();
     m_logFileOpen = false;
-    if (m_logFile.isEmpty())
+    if (m_logFile.isEmpty()) {
         return;
+    }
     const QByteArray path = QFile::encodeName(m_logFile);
     // Made anew rather than truncated: a link, a pipe or another's file put
     // under the name goes, and nothing else can have taken the name meanwhile.
@@ -109,8 +112,9 @@ void ActivityLog::AddLine(const std::string& printable, bool stamped)
         std::string record;
         record.reserve(line.size() + 2);
         for (const char c : line) {
-            if (c == '\n')
+            if (c == '\n') {
                 record += '\r';
+            }
             record += c;
         }
         record += "\r\n";

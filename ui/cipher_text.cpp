@@ -135,13 +135,15 @@ QPixmap CipherBadge(const ContentCipherChoice& choice, const KeyTransportChoice&
                     QSize size)
 {
     QFile file(QStringLiteral(":/bitmaps/%1.svg").arg(IDB_CREDIT));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
         return {};
+    }
     QSvgRenderer renderer(file.readAll()
                               .replace(kBadgeHeading, BadgeHeading())
                               .replace(kBadgeWords, BadgeWords(choice, transport)));
-    if (!renderer.isValid() || size.isEmpty())
+    if (!renderer.isValid() || size.isEmpty()) {
         return {};
+    }
     // Fitted without distortion and centred, as LoadBitmapResource draws.
     const QSizeF fitted = QSizeF(renderer.defaultSize()).scaled(QSizeF(size), Qt::KeepAspectRatio);
     const QPointF origin((size.width() - fitted.width()) / 2.0,

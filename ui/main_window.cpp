@@ -138,8 +138,9 @@ void MainWindow::CreateControls()
     for (const ControlSpec& row : MainWindowControls()) {
         QWidget* control = CreateMainWindowControl(row, this);
         control->setObjectName(QLatin1String(row.name));
-        if (caption != nullptr)
+        if (caption != nullptr) {
             caption->setBuddy(control);
+        }
         caption = row.kind == ControlKind::Label ? static_cast<QLabel*>(control) : nullptr;
     }
     LayOutMainWindow(this);
@@ -183,9 +184,10 @@ void MainWindow::Initialise()
     UpdateRecipientLine();
     // Said once, where the administrator's file has a key or section this
     // program does not know: a typo must not silently mean nothing.
-    for (const std::string& unknown : UnknownDefaultsSettings(m_profile.defaultFiles()))
+    for (const std::string& unknown : UnknownDefaultsSettings(m_profile.defaultFiles())) {
         Log().LogMessage(
             tr("En innstilling fra IT blir ikke brukt: %1").arg(QString::fromStdString(unknown)));
+    }
 }
 
 void MainWindow::ApplyControlTexts()
@@ -201,8 +203,9 @@ void MainWindow::ApplyControlTexts()
         }
         const QString name = ControlText(row.accessibleName);
         control->setAccessibleName(name);
-        if (auto* field = qobject_cast<QComboBox*>(control))
+        if (auto* field = qobject_cast<QComboBox*>(control)) {
             field->lineEdit()->setAccessibleName(name); // where the focus is
+        }
     }
 }
 
@@ -220,8 +223,9 @@ void MainWindow::LoadRecentPaths(QComboBox* combo, const char* keyPrefix)
     for (int n = 1; n <= kMaxRecentPaths; ++n) {
         const std::string path =
             m_profile.GetProfileString(kSettingsSection, RecentPathKey(keyPrefix, n));
-        if (!path.empty())
+        if (!path.empty()) {
             combo->addItem(QString::fromStdString(path));
+        }
     }
     if (combo->count() > 0) {
         combo->setCurrentIndex(0);
@@ -237,8 +241,9 @@ void MainWindow::PromoteRecentPath(QComboBox* combo, const QString& path)
             break;
         }
     }
-    if (combo->count() >= kMaxRecentPaths)
+    if (combo->count() >= kMaxRecentPaths) {
         combo->removeItem(kMaxRecentPaths - 1);
+    }
     combo->insertItem(0, path);
     combo->setCurrentIndex(0);
     combo->setEditText(path); // also when entry 0 was already the current one
@@ -249,8 +254,9 @@ void MainWindow::ApplyTargetExtension(bool allowNotice)
     QLineEdit* field = m_targetField->lineEdit();
     const QString name = TrimWhiteSpace(field != nullptr ? field->text() : QString());
     // A name with the extension keeps its text, white space included.
-    if (name.isEmpty() || HasEncryptExtension(name))
+    if (name.isEmpty() || HasEncryptExtension(name)) {
         return;
+    }
     field->setText(WithEncryptExtension(name));
 
     if (allowNotice &&
@@ -263,19 +269,22 @@ void MainWindow::ApplyTargetExtension(bool allowNotice)
 void MainWindow::FollowSource()
 {
     const QString source = m_sourceField->currentText();
-    if (IsRunning() || TrimWhiteSpace(source).isEmpty())
+    if (IsRunning() || TrimWhiteSpace(source).isEmpty()) {
         return; // a cleared field keeps the source the target was proposed from
+    }
     const QString target = m_targetField->currentText();
     const QString followed = TargetAfterSourceChange(m_followedSource, source, target);
     m_followedSource = source;
-    if (followed != target)
+    if (followed != target) {
         m_targetField->setEditText(followed);
+    }
 }
 
 void MainWindow::OnAbout()
 {
-    if (IsRunning())
+    if (IsRunning()) {
         return;
+    }
     AboutDialog about(this, CipherLine(CipherChoice()),
                       KeyTransportLine(m_run->Setup().keyTransport));
     about.exec();
@@ -284,8 +293,9 @@ void MainWindow::OnAbout()
 void MainWindow::ShowCipherBadge()
 {
     auto* badge = findChild<QLabel*>(QStringLiteral("creditPicture"));
-    if (badge == nullptr)
+    if (badge == nullptr) {
         return;
+    }
     const KeyTransportChoice& transport = m_run->Setup().keyTransport;
     badge->setPixmap(CipherBadge(CipherChoice(), transport, badge->size()));
     badge->setToolTip(CipherBadgeTip(CipherChoice(), transport));
@@ -320,11 +330,13 @@ void MainWindow::BrowseInto(QComboBox* combo, FileDialogRequest request)
 {
     request.initialName = combo->currentText();
     const QString path = RunFileDialog(request, this);
-    if (path.isEmpty())
+    if (path.isEmpty()) {
         return;
+    }
     PromoteRecentPath(combo, path);
-    if (combo == m_sourceField)
+    if (combo == m_sourceField) {
         FollowSource();
+    }
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event)
@@ -358,8 +370,9 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event)
     const QAction* about = menu.addAction(tr("&Om Parcelock 2025..."));
     GiveMnemonics(menu);
     event->accept();
-    if (menu.exec(event->globalPos()) == about)
+    if (menu.exec(event->globalPos()) == about) {
         OnAbout();
+    }
 }
 
 void MainWindow::changeEvent(QEvent* event)
@@ -370,15 +383,17 @@ void MainWindow::changeEvent(QEvent* event)
     }
     // Back in the window, the user may have put a certificate in place meanwhile.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !IsRunning() &&
-        m_recipientLine != nullptr && isVisible())
+        m_recipientLine != nullptr && isVisible()) {
         UpdateRecipientLine();
+    }
     QDialog::changeEvent(event);
 }
 
 void MainWindow::OnShowHistory()
 {
-    if (IsRunning())
+    if (IsRunning()) {
         return;
+    }
     HistoryDialog history(m_run->LogFolder(), this, &m_profile);
     history.exec();
 }

@@ -22,10 +22,11 @@ void MainWindow::OnCancel()
 
 void MainWindow::OnExit()
 {
-    if (IsRunning())
+    if (IsRunning()) {
         CancelRun();
-    else
+    } else {
         reject();
+    }
 }
 
 void MainWindow::CancelRun()
@@ -40,8 +41,9 @@ void MainWindow::CloseAfterRun()
 
 void MainWindow::reject()
 {
-    if (IsRunning())
+    if (IsRunning()) {
         return; // the run ends first
+    }
     QDialog::reject();
 }
 
@@ -55,11 +57,13 @@ void MainWindow::closeEvent(QCloseEvent* event)
     event->ignore();
     // A box standing above the window is answered first, the close question too.
     const QWidget* modal = QApplication::activeModalWidget();
-    if (m_run->CloseRequested() || (modal != nullptr && modal != this))
+    if (m_run->CloseRequested() || (modal != nullptr && modal != this)) {
         return;
+    }
     // Nei is the default: a stray Enter must not throw a long run away.
-    if (AskYesNo(tr("En kryptering pågår. Vil du avbryte den og avslutte?"), Answer::No))
+    if (AskYesNo(tr("En kryptering pågår. Vil du avbryte den og avslutte?"), Answer::No)) {
         CloseAfterRun();
+    }
 }
 
 void MainWindow::WatchStopSignals(const StopSignals& stopSignals)
@@ -67,8 +71,9 @@ void MainWindow::WatchStopSignals(const StopSignals& stopSignals)
     delete m_stopNotifier;
     m_stopNotifier = nullptr;
     const int fd = stopSignals.notifyFd();
-    if (fd < 0)
+    if (fd < 0) {
         return;
+    }
     m_stopNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(m_stopNotifier, &QSocketNotifier::activated, this, &MainWindow::OnStopSignal);
 }
@@ -81,16 +86,18 @@ void MainWindow::OnStopSignal()
     // No question: whoever sent the signal wants the program gone.
     m_run->RequestClose();
     CloseModalWindows();
-    if (!IsRunning())
+    if (!IsRunning()) {
         reject();
+    }
 }
 
 void MainWindow::CloseModalWindows()
 {
     QWidget* previous = nullptr;
     while (QWidget* modal = QApplication::activeModalWidget()) {
-        if (modal == this || modal == previous)
+        if (modal == this || modal == previous) {
             break; // one that refuses to close stays
+        }
         previous = modal;
         modal->close();
     }

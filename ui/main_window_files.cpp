@@ -24,11 +24,13 @@ namespace {
 QString DraggedFile(const QDropEvent& event)
 {
     const QMimeData* data = event.mimeData();
-    if (data == nullptr || !data->hasUrls())
+    if (data == nullptr || !data->hasUrls()) {
         return {};
+    }
     const QList<QUrl> urls = data->urls();
-    if (urls.size() != 1 || !urls.front().isLocalFile())
+    if (urls.size() != 1 || !urls.front().isLocalFile()) {
         return {};
+    }
     const QFileInfo file(urls.front().toLocalFile());
     return file.exists() && !file.isDir() ? file.absoluteFilePath() : QString();
 }
@@ -51,27 +53,31 @@ void MainWindow::AcceptFileDrops()
 {
     setAcceptDrops(true);
     // The fields take dragged text themselves; a dragged file is the window's.
-    for (QComboBox* combo : {m_sourceField, m_targetField})
+    for (QComboBox* combo : {m_sourceField, m_targetField}) {
         combo->lineEdit()->installEventFilter(this);
+    }
 }
 
 QComboBox* MainWindow::DropField(QWidget* over) const
 {
-    if (IsRunning())
+    if (IsRunning()) {
         return nullptr;
+    }
     for (QWidget* w = over; w != nullptr && w != this; w = w->parentWidget()) {
-        if (w == m_targetField)
+        if (w == m_targetField) {
             return m_targetField;
+        }
     }
     return m_sourceField;
 }
 
 void MainWindow::AnswerFileDrag(QDropEvent& event, QWidget* over) const
 {
-    if (DropField(over) != nullptr && !DraggedFile(event).isEmpty() && ChooseDropAction(event))
+    if (DropField(over) != nullptr && !DraggedFile(event).isEmpty() && ChooseDropAction(event)) {
         event.accept();
-    else
+    } else {
         event.ignore();
+    }
 }
 
 void MainWindow::DropFile(QDropEvent& event, QWidget* over)
@@ -84,8 +90,9 @@ void MainWindow::DropFile(QDropEvent& event, QWidget* over)
     }
     event.accept();
     PromoteRecentPath(field, path);
-    if (field == m_sourceField)
+    if (field == m_sourceField) {
         FollowSource();
+    }
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
@@ -111,10 +118,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)) {
         auto* drag = static_cast<QDropEvent*>(event);
         if (drag->mimeData() != nullptr && drag->mimeData()->hasUrls()) {
-            if (type == QEvent::Drop)
+            if (type == QEvent::Drop) {
                 DropFile(*drag, field);
-            else
+            } else {
                 AnswerFileDrag(*drag, field);
+            }
             return true;
         }
     }
@@ -130,8 +138,9 @@ void MainWindow::OpenWithSource(const QString& path)
 
 void MainWindow::ApplyOpenWith()
 {
-    if (m_openWith.isEmpty())
+    if (m_openWith.isEmpty()) {
         return;
+    }
     // The target is proposed as for any new source, without the notice: the
     // user has not typed a name that needed changing.
     m_sourceField->setEditText(m_openWith);

@@ -24,8 +24,9 @@ namespace parcelock {
 
 void MainWindow::OnOK()
 {
-    if (!m_run->BeginChecks())
+    if (!m_run->BeginChecks()) {
         return;
+    }
     // Whatever way the run ends, the focus goes back where it was.
     m_focusBeforeRun = focusWidget();
     bool recentPathsSaved = true;
@@ -48,14 +49,16 @@ void MainWindow::OnOK()
 
 bool MainWindow::ReadyToRun(bool& recentPathsSaved)
 {
-    if (!PathFieldsFit())
+    if (!PathFieldsFit()) {
         return false;
+    }
     const QString source = TrimWhiteSpace(m_sourceField->currentText());
     UpdateRecipientLine();
 
     ApplyTargetExtension(true);
-    if (m_run->CloseRequested())
+    if (m_run->CloseRequested()) {
         return false;
+    }
     const QString target = TrimWhiteSpace(m_targetField->lineEdit()->text());
     if (const auto refused = m_run->RefusedPaths(source, target)) {
         FocusField(*refused);
@@ -80,8 +83,9 @@ void MainWindow::OnRunFinished(const QString& summary, bool chooseRecipient)
     } else {
         Tell(summary, QMessageBox::Information);
     }
-    if (m_focusBeforeRun)
+    if (m_focusBeforeRun) {
         m_focusBeforeRun->setFocus(Qt::OtherFocusReason);
+    }
     emit runEnded();
 }
 
@@ -103,8 +107,9 @@ WriteResult MainWindow::WriteRecentPaths(QComboBox* combo, const char* keyPrefix
 {
     // A path that cannot be stored is left out without moving the others off their keys.
     std::vector<std::string> paths;
-    for (int n = 0; n < kMaxRecentPaths && n < combo->count(); ++n)
+    for (int n = 0; n < kMaxRecentPaths && n < combo->count(); ++n) {
         paths.push_back(combo->itemText(n).toStdString());
+    }
     return m_profile.TryWriteProfileList(kSettingsSection, keyPrefix, paths);
 }
 
@@ -133,8 +138,9 @@ void MainWindow::FocusField(PathField field)
 void MainWindow::GotoDlgCtrl(QComboBox* combo)
 {
     combo->setFocus(Qt::OtherFocusReason);
-    if (QLineEdit* field = combo->lineEdit())
+    if (QLineEdit* field = combo->lineEdit()) {
         field->selectAll();
+    }
 }
 
 void MainWindow::SetRunning(bool running)
@@ -151,8 +157,9 @@ void MainWindow::SetRunning(bool running)
         m_exitButton->setFocus(Qt::OtherFocusReason);
     } else {
         m_exitButton->setText(m_exitText);
-        if (m_focusBeforeRun)
+        if (m_focusBeforeRun) {
             m_focusBeforeRun->setFocus(Qt::OtherFocusReason);
+        }
     }
     m_runProgress->setValue(0);
     m_runProgress->setVisible(running);

@@ -37,13 +37,15 @@ void MainWindow::OnSaveLog()
         NameFiltersFromTable(tr("Tekstfiler (*.txt)|*.txt|Alle filer (*.*)|*.*||"));
     request.initialName =
         QString::fromStdString(m_profile.GetProfileString(kSettingsSection, kKeySaveLogAs));
-    if (request.initialName.isEmpty())
+    if (request.initialName.isEmpty()) {
         request.initialName = ProposedLogName(QDate::currentDate());
+    }
     request.defaultSuffix = QStringLiteral("txt");
     request.confirmOverwrite = true;
     const QString chosen = RunFileDialog(request, this);
-    if (chosen.isEmpty())
+    if (chosen.isEmpty()) {
         return;
+    }
 
     std::string error;
     if (!SaveLogCopy(QFile::encodeName(logFile).toStdString(),

@@ -101,8 +101,9 @@ QString ProblemLines(const std::string& problem)
 {
     // One line per file; the names in them show their control characters escaped.
     QStringList lines;
-    for (const QString& line : QString::fromStdString(problem).split(u'\n', Qt::SkipEmptyParts))
+    for (const QString& line : QString::fromStdString(problem).split(u'\n', Qt::SkipEmptyParts)) {
         lines << QString::fromStdString(EscapeControlCharacters(line.toStdString()));
+    }
     return lines.join(u'\n');
 }
 
@@ -116,11 +117,12 @@ QString UncheckableMessage(const RecipientDecision& decision)
 QString NotPinnedMessage(const CertificateIdentity& now, const RecipientPin& pin)
 {
     const QString file = QString::fromStdString(pin.file);
-    if (!pin.valid())
+    if (!pin.valid()) {
         return Text::tr("Administratorens innstilling RecipientFingerprint i %1 er ikke et gyldig "
                         "fingeravtrykk: «%2».\n\nIngen fil kan krypteres før den er rettet. Spør "
                         "administratoren.")
             .arg(file, QString::fromStdString(pin.value));
+    }
     return Text::tr("Sertifikatet tilhører ikke mottakeren som administratoren har bestemt for "
                     "denne maskinen.\n\nSertifikatet: %1, utstedt av %2, gyldig til "
                     "%3\nFingeravtrykk: %4\n\nTillatt: %5\n(RecipientFingerprint i %6)\n\n"

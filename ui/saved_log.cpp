@@ -20,8 +20,9 @@ bool ReadMirror(const std::string& mirror, std::string& content)
     UniqueFd file(
         ::open(mirror.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat status {};
-    if (!file || ::fstat(file.get(), &status) != 0)
+    if (!file || ::fstat(file.get(), &status) != 0) {
         return false;
+    }
     if (!S_ISREG(status.st_mode)) {
         errno = EINVAL;
         return false;

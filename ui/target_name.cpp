@@ -12,16 +12,18 @@ bool HasEncryptExtension(QStringView name)
 
 QString WithEncryptExtension(const QString& name)
 {
-    if (HasEncryptExtension(name))
+    if (HasEncryptExtension(name)) {
         return name;
+    }
     return name + (name.endsWith(u'.') ? QStringLiteral("encrypt") : QStringLiteral(".encrypt"));
 }
 
 QString ProposedTarget(const QString& source)
 {
     const QString name = TrimWhiteSpace(source);
-    if (name.isEmpty())
+    if (name.isEmpty()) {
         return {};
+    }
     return HasEncryptExtension(name) ? name + QStringLiteral(".encrypt")
                                      : WithEncryptExtension(name);
 }
@@ -30,8 +32,9 @@ QString TargetAfterSourceChange(const QString& previous, const QString& current,
                                 const QString& target)
 {
     const QString proposed = ProposedTarget(current);
-    if (proposed.isEmpty())
+    if (proposed.isEmpty()) {
         return target;
+    }
     const QString typed = TrimWhiteSpace(target);
     return typed.isEmpty() || typed == ProposedTarget(previous) ? proposed : target;
 }

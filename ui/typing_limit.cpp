@@ -23,8 +23,9 @@ private:
     {
         const qsizetype allowed = std::max<qsizetype>(m_maxBytes, m_lastBytes);
         qsizetype bytes = Utf8Length(text);
-        if (bytes <= allowed)
+        if (bytes <= allowed) {
             return;
+        }
         // The inserted text ends at the cursor: drop its last characters, never
         // half of a surrogate pair, until the rest fits.
         QString kept = text;

@@ -80,32 +80,37 @@ Answer AnswerOf(QMessageBox::StandardButton button)
 void SetDetail(QMessageBox& box, const QString& detail)
 {
     box.setDetailedText(detail);
-    if (auto* text = box.findChild<QTextEdit*>())
+    if (auto* text = box.findChild<QTextEdit*>()) {
         text->setAccessibleName(QCoreApplication::translate("MessageBox", "Detaljer"));
+    }
 }
 
 Answer ShowRealMessageBox(const Prompt& prompt)
 {
     QWidget* owner = QApplication::activeModalWidget();
-    if (owner == nullptr)
+    if (owner == nullptr) {
         owner = QApplication::activeWindow();
+    }
 
     QMessageBox box(prompt.icon, prompt.caption, prompt.text, QMessageBox::NoButton, owner);
     box.setTextFormat(Qt::PlainText);
     QPushButton* extra = nullptr;
-    if (!prompt.extraButton.isEmpty())
+    if (!prompt.extraButton.isEmpty()) {
         extra = box.addButton(prompt.extraButton, QMessageBox::ActionRole);
+    }
     AddStandardButtons(box, prompt);
-    if (!prompt.detail.isEmpty())
+    if (!prompt.detail.isEmpty()) {
         SetDetail(box, prompt.detail);
+    }
     KeepOnScreen(&box);
     // A box asked for while the wait cursor is on still takes an ordinary pointer.
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     box.exec();
     QApplication::restoreOverrideCursor();
 
-    if (extra != nullptr && box.clickedButton() == extra)
+    if (extra != nullptr && box.clickedButton() == extra) {
         return Answer::Extra;
+    }
     return AnswerOf(box.standardButton(box.clickedButton()));
 }
 
@@ -115,8 +120,9 @@ QString ShowRealFileDialog(const FileDialogRequest& request, QWidget* parent)
     // Qt's own dialog: native ones show filter names in their own way.
     QFileDialog::Options options =
         QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails;
-    if (!request.confirmOverwrite)
+    if (!request.confirmOverwrite) {
         options |= QFileDialog::DontConfirmOverwrite;
+    }
     dialog.setOptions(options);
     ShowFileDetailsInDefaultLocale(dialog);
     if (request.kind == FileDialogKind::Open) {
@@ -128,22 +134,25 @@ QString ShowRealFileDialog(const FileDialogRequest& request, QWidget* parent)
         dialog.setFileMode(QFileDialog::AnyFile);
     }
     dialog.setNameFilters(request.nameFilters);
-    if (!request.defaultSuffix.isEmpty())
+    if (!request.defaultSuffix.isEmpty()) {
         dialog.setDefaultSuffix(request.defaultSuffix);
+    }
     if (!request.initialName.isEmpty()) {
         const QFileInfo proposed(request.initialName);
         // A folder that does not exist would leave the dialog on an empty view; a
         // folder proposed is opened, with no name to choose yet.
-        if (proposed.isDir())
+        if (proposed.isDir()) {
             dialog.setDirectory(proposed.absoluteFilePath());
-        else if (proposed.isAbsolute() && !proposed.dir().exists())
+        } else if (proposed.isAbsolute() && !proposed.dir().exists()) {
             dialog.selectFile(proposed.fileName());
-        else
+        } else {
             dialog.selectFile(request.initialName);
+        }
     }
     KeepOnScreen(&dialog);
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted) {
         return {};
+    }
     const QStringList chosen = dialog.selectedFiles();
     return chosen.isEmpty() ? QString() : chosen.first();
 }
@@ -160,8 +169,9 @@ Prompter* InstallPrompter(Prompter* prompter)
 Answer ShowPrompt(Prompt prompt)
 {
     prompt.caption = ApplicationTitle();
-    if (prompt.icon == QMessageBox::NoIcon)
+    if (prompt.icon == QMessageBox::NoIcon) {
         prompt.icon = DefaultIcon(prompt.kind);
+    }
     return g_prompter != nullptr ? g_prompter->Ask(prompt) : ShowRealMessageBox(prompt);
 }
 
@@ -198,8 +208,9 @@ QString RunFileDialog(const FileDialogRequest& request, QWidget* parent)
                                            : ShowRealFileDialog(request, parent);
     // A name typed without an extension gets the default one, whichever dialog asked.
     if (!chosen.isEmpty() && !request.defaultSuffix.isEmpty() &&
-        !QFileInfo(chosen).fileName().contains(u'.'))
+        !QFileInfo(chosen).fileName().contains(u'.')) {
         chosen += u'.' + request.defaultSuffix;
+    }
     return chosen;
 }
 
@@ -210,13 +221,15 @@ QStringList NameFiltersFromTable(QStringView table)
     QStringList filters;
     const QList<QStringView> parts = table.split(u'|');
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].isEmpty())
+        if (parts[i].isEmpty()) {
             break;
+        }
         QStringList patterns = parts[i + 1].toString().split(u';', Qt::SkipEmptyParts);
         // In the table "*.*" means every file; here files often have no extension.
         for (QString& pattern : patterns) {
-            if (pattern == QLatin1String("*.*"))
+            if (pattern == QLatin1String("*.*")) {
                 pattern = QStringLiteral("*");
+            }
         }
         filters << parts[i].toString() + QStringLiteral(" (") + patterns.join(u' ') + u')';
     }

@@ -17,10 +17,12 @@ inline QString TrimWhiteSpace(QStringView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && IsTrimmedSpace(text[begin]))
+    while (begin < end && IsTrimmedSpace(text[begin])) {
         ++begin;
-    while (end > begin && IsTrimmedSpace(text[end - 1]))
+    }
+    while (end > begin && IsTrimmedSpace(text[end - 1])) {
         --end;
+    }
     return text.sliced(begin, end - begin).toString();
 }
 
