@@ -19,14 +19,17 @@ public:
     QVariant data(const QModelIndex& index, int role) const override
     {
         const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
-        if (role != Qt::DisplayRole || files == nullptr || !index.isValid())
+        if (role != Qt::DisplayRole || files == nullptr || !index.isValid()) {
             return QIdentityProxyModel::data(index, role);
+        }
         const QModelIndex source = mapToSource(index);
         // Folders keep the model's empty size.
-        if (index.column() == kSizeColumn && !files->isDir(source))
+        if (index.column() == kSizeColumn && !files->isDir(source)) {
             return QLocale().formattedDataSize(files->size(source));
-        if (index.column() == kDateColumn)
+        }
+        if (index.column() == kDateColumn) {
             return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        }
         return QIdentityProxyModel::data(index, role);
     }
 };

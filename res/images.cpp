@@ -36,11 +36,13 @@ QPixmap Render(QSvgRenderer& renderer, QSize canvas, const QRectF& target)
 QIcon LoadIconResource(unsigned id)
 {
     const QString path = ResourcePath("icons", id);
-    if (!QFile::exists(path))
+    if (!QFile::exists(path)) {
         return {};
+    }
     QSvgRenderer renderer(path);
-    if (!renderer.isValid())
+    if (!renderer.isValid()) {
         return {};
+    }
     QIcon icon;
     for (const int edge : {16, 32, 48}) {
         const QSize size(edge, edge);
@@ -52,16 +54,20 @@ QIcon LoadIconResource(unsigned id)
 QPixmap LoadBitmapResource(unsigned id, QSize size)
 {
     const QString path = ResourcePath("bitmaps", id);
-    if (!QFile::exists(path))
+    if (!QFile::exists(path)) {
         return {};
+    }
     QSvgRenderer renderer(path);
-    if (!renderer.isValid())
+    if (!renderer.isValid()) {
         return {};
+    }
     const QSize natural = renderer.defaultSize();
-    if (size.isEmpty())
+    if (size.isEmpty()) {
         size = natural;
-    if (size.isEmpty())
+    }
+    if (size.isEmpty()) {
         return {};
+    }
     // Fit without distortion: a logo squeezed to a control's size would look wrong.
     const QSizeF fitted = QSizeF(natural).scaled(QSizeF(size), Qt::KeepAspectRatio);
     const QPointF origin((size.width() - fitted.width()) / 2.0,

@@ -133,7 +133,7 @@ private:
     // The questions about one recipient: its dates, then a change of its
     // certificate. The refusal a Nei leaves; nothing when every answer was Ja.
     std::optional<session::Refusal> AskAboutRecipient(const session::CheckedRecipient& recipient,
-                                                      session::Answers& answers);
+                                                      session::Answers& answers) const;
     bool ConfirmReplacingTarget(RunPlan& plan);
     // Logs a line that names files or certificates.
     void LogNaming(const QString& line);

@@ -108,7 +108,7 @@ bool RunController::AnswerRecipientChecks(RunPlan& plan)
 
 std::optional<session::Refusal>
 RunController::AskAboutRecipient(const session::CheckedRecipient& recipient,
-                                 session::Answers& answers)
+                                 session::Answers& answers) const
 {
     // Encryption itself does not look at dates; only the user decides. Nei is
     // the default for both questions: a bare Enter must send nothing.

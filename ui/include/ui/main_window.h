@@ -153,7 +153,7 @@ private:
     void ConnectRun();
     // Tells a screen reader that the run has ended, and how.
     void AnnounceRunEnd(const QString& summary);
-    void LoadRecentPaths(QComboBox* combo, const char* keyPattern);
+    void LoadRecentPaths(QComboBox* combo, const char* keyPrefix);
     void OnBrowseSource();
     void OnBrowseTarget();
     // Shows a file dialog proposing the field's text; a chosen path goes on top
