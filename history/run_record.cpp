@@ -155,8 +155,8 @@ const std::vector<std::string>& HistoryColumnNames()
         "fingeravtrykk", "nøkkeltransport", "mottakere",   "årsak",
     };
     static_assert(std::size(kNames) == history_column::kCount, "a name for every column");
-    static const std::vector<std::string> names(std::begin(kNames), std::end(kNames));
-    return names;
+    static const std::vector<std::string> kNameList(std::begin(kNames), std::end(kNames));
+    return kNameList;
 }
 
 std::string HistoryHeaderLine()

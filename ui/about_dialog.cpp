@@ -46,7 +46,7 @@ AboutDialog::AboutDialog(QWidget* parent, QString cipherLine, QString keyTranspo
 {
     // The program's picture, the texts with the banner under them, and OK.
     auto* pictureColumn = new QVBoxLayout;
-    pictureColumn->addWidget(CreatePicture(IDB_PROGRAM, this));
+    pictureColumn->addWidget(CreatePicture(kPictureProgram, this));
     pictureColumn->addStretch(1);
 
     auto* texts = new QVBoxLayout;
@@ -68,7 +68,7 @@ AboutDialog::AboutDialog(QWidget* parent, QString cipherLine, QString keyTranspo
     m_labelKeyTransport->setObjectName(QStringLiteral("keyTransportLabel"));
     texts->addWidget(m_labelKeyTransport);
     texts->addSpacing(fontMetrics().height());
-    texts->addWidget(CreatePicture(IDB_BANNER, this));
+    texts->addWidget(CreatePicture(kPictureBanner, this));
     texts->addStretch(1);
 
     auto* ok = new QPushButton(tr("OK"), this);

@@ -134,7 +134,7 @@ QString CipherBadgeTip(const ContentCipherChoice& choice, const KeyTransportChoi
 QPixmap CipherBadge(const ContentCipherChoice& choice, const KeyTransportChoice& transport,
                     QSize size)
 {
-    QFile file(QStringLiteral(":/bitmaps/%1.svg").arg(IDB_CREDIT));
+    QFile file(QStringLiteral(":/bitmaps/%1.svg").arg(kPictureCredit));
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
     }

@@ -31,7 +31,7 @@ ExtensionNotice::ExtensionNotice(Profile& profile, QWidget* parent)
 
     // A static icon takes the icon's own size.
     auto* icon = new QLabel(this);
-    icon->setPixmap(LoadIconResource(IDI_INFORMATION).pixmap(kIconPixels, kIconPixels));
+    icon->setPixmap(LoadIconResource(kIconInformation).pixmap(kIconPixels, kIconPixels));
     icon->setFixedSize(kIconPixels, kIconPixels);
 
     auto* text = new QLabel(tr("Målfilen vil lagres kryptert. Filen har derfor fått filendelsen "

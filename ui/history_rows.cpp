@@ -26,11 +26,11 @@ QString Field(const std::vector<std::string>& fields, std::size_t column)
 // The recipients' names: from the list of a run for several, else the one.
 QString RecipientNames(const std::vector<std::string>& fields)
 {
-    static const QRegularExpression fingerprint(QStringLiteral(" \\([0-9a-fA-F]*\\)$"));
+    static const QRegularExpression kFingerprint(QStringLiteral(" \\([0-9a-fA-F]*\\)$"));
     QStringList names;
     for (QString one :
          Field(fields, col::kRecipients).split(QStringLiteral("; "), Qt::SkipEmptyParts)) {
-        one.remove(fingerprint);
+        one.remove(kFingerprint);
         names << one;
     }
     return names.size() > 1 ? names.join(QStringLiteral(" + ")) : Field(fields, col::kName);

@@ -103,7 +103,7 @@ QString LogList::OneLine(const QString& text)
 QListWidgetItem* LogList::makeItem(const QString& text) const
 {
     auto* item = new QListWidgetItem(OneLine(text));
-    item->setData(FullTextRole, text);
+    item->setData(kFullTextRole, text);
     // A tooltip that looks like markup would be read as markup.
     item->setToolTip(Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpacePre)
                                                : text);
@@ -123,7 +123,7 @@ void LogList::insertEntry(int row, const QString& text)
 QString LogList::fullText(int row) const
 {
     const QListWidgetItem* entry = item(row);
-    return entry != nullptr ? entry->data(FullTextRole).toString() : QString();
+    return entry != nullptr ? entry->data(kFullTextRole).toString() : QString();
 }
 
 QString LogList::selectedText() const

@@ -20,7 +20,7 @@ class LogList : public QListWidget {
 
 public:
     // The entry's text as logged, line breaks included.
-    static constexpr int FullTextRole = Qt::UserRole + 1;
+    static constexpr int kFullTextRole = Qt::UserRole + 1;
 
     explicit LogList(QWidget* parent = nullptr);
     ~LogList() override;

@@ -172,7 +172,7 @@ void MainWindow::showEvent(QShowEvent* event)
 void MainWindow::Initialise()
 {
     setWindowTitle(ApplicationTitle());
-    setWindowIcon(LoadIconResource(IDI_APP));
+    setWindowIcon(LoadIconResource(kIconApp));
 
     LoadRecentPaths(m_sourceField, kKeyRecentSourcePrefix);
     LoadRecentPaths(m_targetField, kKeyRecentTargetPrefix);

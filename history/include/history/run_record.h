@@ -56,23 +56,22 @@ const char* JsonStatusWord(RunResult result);
 
 // The history file's columns, by their place in a line.
 namespace history_column {
-enum : std::size_t {
-    kTime,
-    kResult,
-    kProgram,
-    kSource,
-    kTarget,
-    kSize,
-    kName,
-    kSerial,
-    kSha,
-    kMessage,
-    kFingerprint,
-    kKeyTransport,
-    kRecipients, // "name (fingerprint)" of each recipient, "; " between them
-    kReason,     // RunRecord::reason
-    kCount
-};
+inline constexpr std::size_t kTime = 0;
+inline constexpr std::size_t kResult = 1;
+inline constexpr std::size_t kProgram = 2;
+inline constexpr std::size_t kSource = 3;
+inline constexpr std::size_t kTarget = 4;
+inline constexpr std::size_t kSize = 5;
+inline constexpr std::size_t kName = 6;
+inline constexpr std::size_t kSerial = 7;
+inline constexpr std::size_t kSha = 8;
+inline constexpr std::size_t kMessage = 9;
+inline constexpr std::size_t kFingerprint = 10;
+inline constexpr std::size_t kKeyTransport = 11;
+inline constexpr std::size_t kRecipients =
+    12; // "name (fingerprint)" of each recipient, "; " between them
+inline constexpr std::size_t kReason = 13; // RunRecord::reason
+inline constexpr std::size_t kCount = 14;
 } // namespace history_column
 
 // The history file's columns, in order, and its header line (with its line feed).

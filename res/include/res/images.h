@@ -8,22 +8,18 @@
 namespace parcelock {
 
 // Numbers of the icons (":/icons/<n>.svg").
-enum IconId : unsigned {
-    IDI_APP = 128,         // the application icon
-    IDI_BROWSE = 135,      // open folder with a document
-    IDI_INFORMATION = 147, // information sign in a speech bubble
-    IDI_RUN = 148,         // same picture as the application icon
-    IDI_QUIT = 149,        // red cross
-};
+inline constexpr unsigned kIconApp = 128;         // the application icon
+inline constexpr unsigned kIconBrowse = 135;      // open folder with a document
+inline constexpr unsigned kIconInformation = 147; // information sign in a speech bubble
+inline constexpr unsigned kIconRun = 148;         // same picture as the application icon
+inline constexpr unsigned kIconQuit = 149;        // red cross
 
 // Numbers of the pictures (":/bitmaps/<n>.svg").
-enum BitmapId : unsigned {
-    IDB_BANNER = 141,  // 200 x 39: the product name with a padlock
-    IDB_LOGO = 142,    // 132 x 26: the maker's wordmark
-    IDB_EMBLEM = 143,  // 65 x 65: the product emblem
-    IDB_PROGRAM = 146, // 48 x 48: the program picture
-    IDB_CREDIT = 206,  // 132 x 34: the cipher badge
-};
+inline constexpr unsigned kPictureBanner = 141;  // 200 x 39: the product name with a padlock
+inline constexpr unsigned kPictureLogo = 142;    // 132 x 26: the maker's wordmark
+inline constexpr unsigned kPictureEmblem = 143;  // 65 x 65: the product emblem
+inline constexpr unsigned kPictureProgram = 146; // 48 x 48: the program picture
+inline constexpr unsigned kPictureCredit = 206;  // 132 x 34: the cipher badge
 
 // The icon with pixmaps at 16, 32 and 48 pixels; a null icon for an unknown number.
 QIcon LoadIconResource(unsigned id);
