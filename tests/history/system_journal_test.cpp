@@ -18,6 +18,7 @@
 #include "history/system_journal.h"
 #include "settings/profile.h"
 #include "tests/settings/settings_test_util.h"
+#include "tests/support/log_socket.h"
 #include "tests/support/test_support.h"
 
 namespace parcelock {
@@ -48,48 +49,7 @@ RunRecord SampleRecord(RunResult result)
     return record;
 }
 
-// A datagram socket bound in a folder of the test's own, as /dev/log is.
-class Listener {
-public:
-    explicit Listener(std::string path)
-        : m_path(std::move(path)), m_fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0))
-    {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, m_path.c_str(), sizeof address.sun_path - 1);
-        m_bound = m_fd && ::bind(m_fd.get(), reinterpret_cast<const sockaddr*>(&address),
-                                 sizeof address) == 0;
-    }
-    bool bound() const { return m_bound; }
-    const std::string& path() const { return m_path; }
-    // The next datagram, or empty when none is waiting.
-    std::string Take() const
-    {
-        std::vector<char> buffer(65536);
-        const ssize_t got = ::recv(m_fd.get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
-        return got > 0 ? std::string(buffer.data(), static_cast<std::size_t>(got)) : std::string();
-    }
-    // Fills the socket's queue until a sender would have to wait.
-    void Fill() const
-    {
-        const UniqueFd sender(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, m_path.c_str(), sizeof address.sun_path - 1);
-        ASSERT_EQ(
-            ::connect(sender.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address),
-            0);
-        const std::string filler(1024, 'x');
-        while (::send(sender.get(), filler.data(), filler.size(), MSG_DONTWAIT) > 0) {
-        }
-        ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << std::strerror(errno);
-    }
-
-private:
-    std::string m_path;
-    UniqueFd m_fd;
-    bool m_bound = false;
-};
+using Listener = test::LogSocket;
 
 TEST(SystemJournal, TheDatagramCarriesTheRecordWithASeverityForItsResult)
 {

@@ -12,6 +12,7 @@
 #include "history/system_journal.h"
 #include "settings/known_recipients.h"
 #include "settings/recipient_identity.h"
+#include "tests/support/log_socket.h"
 #include "tests/support/test_support.h"
 #include "ui/failure_help.h"
 #include "ui/log_list.h"
@@ -152,42 +153,17 @@ TEST_F(HistoryRecordTest, HistoryZeroWritesNoLine)
     EXPECT_FALSE(QFile::exists(QString::fromStdString(HistoryPath())));
 }
 
-// A datagram socket in a folder of the test's own, standing in for the
-// system log: the journal points at it while it lives, and at none after.
-class JournalListener {
+// The test's own socket standing in for the system log: the journal points
+// at it while it lives, and at none after.
+class JournalListener : public test::LogSocket {
 public:
-    explicit JournalListener(std::string path)
-        : m_path(std::move(path)), m_fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+    explicit JournalListener(const std::string& path) : test::LogSocket(path)
     {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, m_path.c_str(), sizeof address.sun_path - 1);
-        m_bound = m_fd && ::bind(m_fd.get(), reinterpret_cast<const sockaddr*>(&address),
-                                 sizeof address) == 0;
-        journal_test_hook::systemLogSocket = m_path.c_str();
+        journal_test_hook::systemLogSocket = this->path().c_str();
     }
     ~JournalListener() { journal_test_hook::systemLogSocket = ""; }
     JournalListener(const JournalListener&) = delete;
     JournalListener& operator=(const JournalListener&) = delete;
-
-    bool bound() const { return m_bound; }
-    // Every datagram waiting, oldest first.
-    std::vector<std::string> TakeAll() const
-    {
-        std::vector<std::string> datagrams;
-        std::vector<char> buffer(65536);
-        for (;;) {
-            const ssize_t got = ::recv(m_fd.get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
-            if (got <= 0)
-                return datagrams;
-            datagrams.emplace_back(buffer.data(), static_cast<std::size_t>(got));
-        }
-    }
-
-private:
-    std::string m_path;
-    UniqueFd m_fd;
-    bool m_bound = false;
 };
 
 // The window sends each run's outcome to the system log as the command line
