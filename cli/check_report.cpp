@@ -11,9 +11,9 @@
 #include "session/enforced_choices.h"
 #include "session/session.h"
 #include "settings/content_cipher_setting.h"
-#include "settings/known_recipients.h"
+#include "trust/known_recipients.h"
 #include "settings/key_transport_setting.h"
-#include "settings/recipient_trust.h"
+#include "trust/recipient_trust.h"
 #include "settings/settings_keys.h"
 
 namespace parcelock::cli {

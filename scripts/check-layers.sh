@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 database=${1:-${PARCELOCK_BUILD_DIR:-build}}/compile_commands.json
-libraries=(base engine settings history session res ui app cli)
+libraries=(base engine settings trust history session res ui app cli)
 [ -f "$database" ] || { echo "check-layers: $database missing"; exit 1; }
 faults=0
 checked=0
@@ -47,19 +47,20 @@ if [ "$checked" -eq 0 ]; then
 fi
 
 # Link edges: each layer and the layers it may link directly. engine-headers is the engine's
-# header alone (parcelock_engine_headers): the settings and the command line's parser use its
-# types and none of its code, so they stay free of OpenSSL.
+# header alone (parcelock_engine_headers): the settings, the trust library and the command line's
+# parser use its types and none of its code, so they stay free of OpenSSL.
 allowed=(
   "base:"
   "engine-headers:"
   "engine:engine-headers base"
   "settings:engine-headers base"
-  "history:settings engine engine-headers base"
-  "session:history settings engine engine-headers base"
+  "trust:settings engine-headers base"
+  "history:trust settings engine engine-headers base"
+  "session:history trust settings engine engine-headers base"
   "res:"
-  "ui:session res history settings engine engine-headers base"
+  "ui:session res history trust settings engine engine-headers base"
   "app:ui res settings base"
-  "cli:session history settings engine engine-headers base"
+  "cli:session history trust settings engine engine-headers base"
 )
 qt_layers=" res ui app "
 declare -A may_link=()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs clang-tidy (.clang-tidy) over the sources of every library and both programs (base/,
-# engine/, settings/, history/, session/, res/, ui/, app/, cli/)
+# engine/, settings/, trust/, history/, session/, res/, ui/, app/, cli/)
 # against the compile database of a configured build ($PARCELOCK_BUILD_DIR, default
 # build/). Any finding fails the run (WarningsAsErrors), so ./test.sh holds the tree clean.
 set -euo pipefail
@@ -15,8 +15,8 @@ if [ ! -f "$build_dir/compile_commands.json" ]; then
   echo "tidy: $build_dir/compile_commands.json missing; configure the build first"
   exit 1
 fi
-mapfile -t files < <(git ls-files 'base/*.cpp' 'engine/*.cpp' 'settings/*.cpp' 'history/*.cpp' \
-  'session/*.cpp' 'cli/*.cpp' 'res/*.cpp' 'ui/*.cpp' 'app/*.cpp')
+mapfile -t files < <(git ls-files 'base/*.cpp' 'engine/*.cpp' 'settings/*.cpp' 'trust/*.cpp' \
+  'history/*.cpp' 'session/*.cpp' 'cli/*.cpp' 'res/*.cpp' 'ui/*.cpp' 'app/*.cpp')
 # A source the build does not compile (the cipher not chosen) has no flags to check it with.
 checked=()
 for file in "${files[@]}"; do

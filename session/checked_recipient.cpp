@@ -6,7 +6,7 @@
 
 #include "session/enforced_choices.h"
 #include "session/recipient_texts.h"
-#include "settings/recipient_identity.h"
+#include "trust/recipient_identity.h"
 
 namespace parcelock::session {
 namespace {

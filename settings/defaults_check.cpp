@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "ini_text.h"
-#include "settings/recipient_trust.h"
 #include "settings/enforcement.h"
 #include "settings/settings_keys.h"
 #include "settings_read.h"

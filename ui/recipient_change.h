@@ -2,7 +2,7 @@
 // What the main window says when the recipient is not the one remembered for
 // its source, or not the one the administrator has pinned.
 
-#include "settings/recipient_trust.h"
+#include "trust/recipient_trust.h"
 #include "ui/ui_seam.h"
 
 #include <QString>

@@ -7,7 +7,7 @@
 #include "recipient_text.h"
 #include "ui/ui_seam.h"
 
-#include "settings/recipient_identity.h"
+#include "trust/recipient_identity.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #include "recipient_text.h"
 
-#include "settings/known_recipients.h"
+#include "trust/known_recipients.h"
 
 #include "base/printable.h"
 #include "failure_help.h"

@@ -4,7 +4,7 @@
 #include "run_controller.h"
 
 #include "session/enforced_choices.h"
-#include "settings/recipient_identity.h"
+#include "trust/recipient_identity.h"
 #include "enforcement_text.h"
 #include "recipient_change.h"
 #include "recipient_text.h"

@@ -34,7 +34,7 @@
 #include "history/history_file.h"
 #include "history/run_record.h"
 #include "session/failure_sentence.h"
-#include "settings/known_recipients.h"
+#include "trust/known_recipients.h"
 #include "tests/cli/encrypt_program.h"
 
 namespace parcelock {

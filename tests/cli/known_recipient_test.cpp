@@ -16,8 +16,8 @@
 
 #include "history/history_file.h"
 #include "history/run_record.h"
-#include "settings/known_recipients.h"
-#include "settings/recipient_trust.h"
+#include "trust/known_recipients.h"
+#include "trust/recipient_trust.h"
 #include "tests/cli/encrypt_program.h"
 
 namespace parcelock {

@@ -25,8 +25,8 @@
 #include "history/run_record.h"
 #include "session/failure_sentence.h"
 #include "session/session.h"
-#include "settings/known_recipients.h"
-#include "settings/recipient_identity.h"
+#include "trust/known_recipients.h"
+#include "trust/recipient_identity.h"
 #include "tests/support/test_support.h"
 
 namespace parcelock::session {

@@ -8,7 +8,7 @@
 
 #include "history/history_file.h"
 #include "history/run_record.h"
-#include "settings/known_recipients.h"
+#include "trust/known_recipients.h"
 #include "tests/support/test_support.h"
 #include "ui/log_list.h"
 #include "ui/recipient_line.h"

@@ -7,8 +7,8 @@
 #include "ui_test_support.h"
 
 #include "engine/engine.h"
-#include "settings/known_recipients.h"
-#include "settings/recipient_trust.h"
+#include "trust/known_recipients.h"
+#include "trust/recipient_trust.h"
 #include "ui/log_list.h"
 #include "ui/recipient_line.h"
 #include "ui/resource_text.h"

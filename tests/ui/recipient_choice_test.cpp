@@ -7,7 +7,7 @@
 #include "ui_test_support.h"
 
 #include "dated_certificate.h"
-#include "settings/recipient_trust.h"
+#include "trust/recipient_trust.h"
 #include "ui/failure_help.h"
 #include "ui/recipient_line.h"
 

@@ -13,8 +13,8 @@
 #include "session/certificate_warnings.h"
 #include "session/program_setup.h"
 #include "session/run_types.h"
-#include "settings/known_recipients.h"
-#include "settings/recipient_trust.h"
+#include "trust/known_recipients.h"
+#include "trust/recipient_trust.h"
 
 namespace parcelock::session {
 

@@ -6,7 +6,7 @@
 
 #include "engine/engine.h"
 #include "session/program_setup.h"
-#include "settings/recipient_trust.h"
+#include "trust/recipient_trust.h"
 
 namespace parcelock::session {
 

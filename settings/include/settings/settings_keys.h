@@ -20,6 +20,9 @@ inline constexpr char kKeyJournal[] = "Journal";
 inline constexpr char kKeyContentCipher[] = "ContentCipher";
 // The key transport: "RSAES-PKCS1-v1_5" (the default) or "RSAES-OAEP".
 inline constexpr char kKeyKeyTransport[] = "KeyTransport";
+// The administrator's pin of the one recipient certificate, read only from files of defaults
+// (trust/recipient_trust.h).
+inline constexpr char kKeyRecipientFingerprint[] = "RecipientFingerprint";
 // Recent files: the prefix followed by 1 (the most recent) to 10.
 inline constexpr char kKeyRecentSourcePrefix[] = "InFile";
 inline constexpr char kKeyRecentTargetPrefix[] = "OutFile";

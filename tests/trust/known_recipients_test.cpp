@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "base/unique_fd.h"
-#include "settings/known_recipients.h"
+#include "trust/known_recipients.h"
 #include "tests/settings/settings_test_util.h"
 
 namespace parcelock {

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/known_recipients.h"
+#include "trust/known_recipients.h"
 #include "tests/settings/settings_test_util.h"
 
 namespace parcelock {

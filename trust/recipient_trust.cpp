@@ -1,4 +1,4 @@
-#include "settings/recipient_trust.h"
+#include "trust/recipient_trust.h"
 
 #include "settings/profile.h"
 #include "settings/settings_keys.h"

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/recipient_trust.h"
+#include "trust/recipient_trust.h"
 #include "tests/settings/settings_test_util.h"
 
 namespace parcelock {

@@ -1,4 +1,4 @@
-#include "settings/known_recipients.h"
+#include "trust/known_recipients.h"
 
 #include "base/file_io.h"
 #include "base/file_trust.h"
@@ -8,7 +8,7 @@
 #include "base/unique_fd.h"
 #include "base/utc_time.h"
 #include "settings/private_folder.h"
-#include "settings/recipient_trust.h"
+#include "trust/recipient_trust.h"
 
 #include <algorithm>
 #include <cerrno>

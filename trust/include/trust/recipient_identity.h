@@ -4,7 +4,7 @@
 // itself stays free of it.
 
 #include "engine/engine.h"
-#include "settings/known_recipients.h"
+#include "trust/known_recipients.h"
 
 namespace parcelock {
 

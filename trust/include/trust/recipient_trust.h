@@ -12,12 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "settings/known_recipients.h"
 #include "settings/profile.h"
+#include "trust/known_recipients.h"
 
 namespace parcelock {
-
-inline constexpr char kKeyRecipientFingerprint[] = "RecipientFingerprint";
 
 // A SHA-256 fingerprint as written by a person: 64 hex digits in any case,
 // with or without ':', ' ', '-' or tabs between them. Lower-case hex without
