@@ -96,11 +96,12 @@ const char* PinText(RecipientVerdict verdict)
 // "RSA", "EC P-384", or what else the key is.
 std::string KeyTypeText(const Recipient& recipient)
 {
-    switch (recipient.keyType) {
+    switch (recipient.keyType()) {
     case KeyType::Rsa:
         return "RSA";
     case KeyType::Ec:
-        return "EC " + (recipient.curve.empty() ? std::string("(unnamed curve)") : recipient.curve);
+        return "EC " +
+               (recipient.curve().empty() ? std::string("(unnamed curve)") : recipient.curve());
     case KeyType::Other:
         break;
     }
@@ -110,7 +111,7 @@ std::string KeyTypeText(const Recipient& recipient)
 std::string KeyUsageText(const RecipientLoad& load)
 {
     if (load.result.status == Status::CertificateNotForEncryption) {
-        return load.recipient.keyType == KeyType::Ec
+        return load.recipient.keyType() == KeyType::Ec
                    ? "not for encryption (its keyUsage lacks keyAgreement)"
                    : "not for encryption (its keyUsage lacks keyEncipherment)";
     }
@@ -125,19 +126,19 @@ CheckedRecipientFacts FactsOf(const session::CheckedRecipient& checked,
                        ? "the only *.cer file of " + source.discoveryDirectory
                        : source.certificatePath;
     const Recipient& recipient = checked.recipient();
-    facts.read = !recipient.fingerprintSha256.empty();
+    facts.read = !recipient.fingerprintSha256().empty();
     facts.problem = checked.load().result.message;
     if (!facts.read) {
         return facts;
     }
-    facts.source = recipient.path;
-    facts.name = recipient.subject;
-    facts.issuer = recipient.issuer;
-    facts.lastValidDay = session::IsoDate(recipient.notAfter);
-    facts.keyBits = recipient.keyBits;
+    facts.source = recipient.path();
+    facts.name = recipient.subject();
+    facts.issuer = recipient.issuer();
+    facts.lastValidDay = session::IsoDate(recipient.notAfter());
+    facts.keyBits = recipient.keyBits();
     facts.keyType = KeyTypeText(recipient);
     facts.keyUsage = KeyUsageText(checked.load());
-    facts.fingerprint = GroupedFingerprint(recipient.fingerprintSha256);
+    facts.fingerprint = GroupedFingerprint(recipient.fingerprintSha256());
     facts.pin = checked.usable() ? PinText(checked.decision().verdict) : "not checked";
     for (const session::CertificateWarning& warning : checked.warnings()) {
         facts.warnings.push_back(warning.text);

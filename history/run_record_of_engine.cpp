@@ -73,9 +73,9 @@ RunRecord RecordOfRun(const char* program, const SourceFile& source, const Targe
     record.target = LexicallyAbsolute(target.path, folder);
     record.sourceSize = SourceSize(source.path, result);
     if (recipient != nullptr) {
-        record.recipientName = recipient->subject;
-        record.recipientSerial = recipient->serialHex;
-        record.recipientFingerprint = recipient->fingerprintSha256;
+        record.recipientName = recipient->subject();
+        record.recipientSerial = recipient->serialHex();
+        record.recipientFingerprint = recipient->fingerprintSha256();
     }
     if (result.ok()) {
         record.targetSha256 = result.targetSha256;

@@ -12,18 +12,18 @@ std::string IsoDate(std::int64_t time)
 std::vector<CertificateWarning> CertificateDoubts(const Recipient& recipient, std::int64_t now)
 {
     std::vector<CertificateWarning> warnings;
-    const std::string certificate = "warning: the certificate " + recipient.path;
-    if (now > recipient.notAfter) {
+    const std::string certificate = "warning: the certificate " + recipient.path();
+    if (now > recipient.notAfter()) {
         warnings.push_back({CertificateDoubt::Expired, certificate + " has expired (valid until " +
-                                                           IsoDate(recipient.notAfter) + ")"});
-    } else if (now < recipient.notBefore) {
+                                                           IsoDate(recipient.notAfter()) + ")"});
+    } else if (now < recipient.notBefore()) {
         warnings.push_back(
-            {CertificateDoubt::NotYetValid,
-             certificate + " is not valid yet (valid from " + IsoDate(recipient.notBefore) + ")"});
+            {CertificateDoubt::NotYetValid, certificate + " is not valid yet (valid from " +
+                                                IsoDate(recipient.notBefore()) + ")"});
     }
     if (recipient.weakKey()) {
         warnings.push_back({CertificateDoubt::WeakKey,
-                            certificate + " has a " + std::to_string(recipient.keyBits) +
+                            certificate + " has a " + std::to_string(recipient.keyBits()) +
                                 "-bit RSA key, shorter than " +
                                 std::to_string(kShortestGoodKeyBits) + " bits"});
     }

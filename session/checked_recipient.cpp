@@ -6,7 +6,6 @@
 
 #include "session/enforced_choices.h"
 #include "session/recipient_texts.h"
-#include "trust/recipient_identity.h"
 
 namespace parcelock::session {
 namespace {
@@ -50,7 +49,6 @@ CheckedRecipient::CheckedRecipient(const ProgramSetup& setup, const RecipientSou
     m_enforced = RecipientKeyRefusal(setup, m_load.recipient);
     m_warnings = CertificateDoubts(m_load.recipient, now);
     m_hasSource = NamesAFile(source);
-    m_identity = IdentityOf(m_load.recipient);
     // Without a source nothing is compared or kept: a store without a path.
     if (m_hasSource) {
         const SettingsLocation& location = setup.location;
@@ -62,7 +60,7 @@ CheckedRecipient::CheckedRecipient(const ProgramSetup& setup, const RecipientSou
                       ? DiscoverySourceKey(source.discoveryDirectory, setup.currentDirectory)
                       : NamedSourceKey(source.certificatePath, setup.currentDirectory);
     m_decision = DecideRecipient(m_store, ReadRecipientPin(setup.location.defaultFiles),
-                                 m_sourceKey, m_identity.fingerprint);
+                                 m_sourceKey, recipient().identity().fingerprint);
 }
 
 std::vector<Question> CheckedRecipient::Questions() const
@@ -112,15 +110,17 @@ std::optional<Refusal> CheckedRecipient::DecisionRefusal(bool acceptNew) const
     }
     switch (m_decision.verdict) {
     case RecipientVerdict::NotPinned:
-        return RecipientRefusal(RefusalKind::NotPinned,
-                                NotPinnedText(m_load.recipient.path, m_identity, m_decision.pin));
-    case RecipientVerdict::Changed:
         return RecipientRefusal(
-            RefusalKind::RecipientChanged,
-            ChangedRecipientText(m_program, SourceText(), m_decision.remembered, m_identity));
+            RefusalKind::NotPinned,
+            NotPinnedText(m_load.recipient.path(), recipient().identity(), m_decision.pin));
+    case RecipientVerdict::Changed:
+        return RecipientRefusal(RefusalKind::RecipientChanged,
+                                ChangedRecipientText(m_program, SourceText(), m_decision.remembered,
+                                                     recipient().identity()));
     case RecipientVerdict::CannotCompare:
-        return RecipientRefusal(RefusalKind::CannotCompare,
-                                CannotCompareText(m_program, SourceText(), m_decision, m_identity));
+        return RecipientRefusal(
+            RefusalKind::CannotCompare,
+            CannotCompareText(m_program, SourceText(), m_decision, recipient().identity()));
     default:
         return RecipientRefusal(RefusalKind::FilesUnusable, UnusableText(m_decision));
     }
@@ -129,14 +129,15 @@ std::optional<Refusal> CheckedRecipient::DecisionRefusal(bool acceptNew) const
 bool CheckedRecipient::Remember(std::string& problem) const
 {
     problem.clear();
-    return !usable() || !m_hasSource || m_store.Remember(m_sourceKey, m_identity, problem);
+    return !usable() || !m_hasSource ||
+           m_store.Remember(m_sourceKey, recipient().identity(), problem);
 }
 
 std::string CheckedRecipient::SourceText() const
 {
     if (m_source.certificatePath.empty()) {
         return "the only *.cer file of " + m_source.discoveryDirectory + " (now " +
-               m_load.recipient.path + ")";
+               m_load.recipient.path() + ")";
     }
     return m_source.certificatePath;
 }

@@ -71,8 +71,8 @@ std::optional<Refusal> RecipientKeyRefusal(const ProgramSetup& setup, const Reci
 {
     std::string refusal;
     // The minimum is a modulus size: an elliptic-curve key is not measured by it.
-    if (recipient.keyType != KeyType::Rsa ||
-        RsaKeySizeAllowed(setup.enforcement, recipient.keyBits, refusal)) {
+    if (recipient.keyType() != KeyType::Rsa ||
+        RsaKeySizeAllowed(setup.enforcement, recipient.keyBits(), refusal)) {
         return std::nullopt;
     }
     return RefusalOf(RefusalKind::KeyTooShort, Status::CertificateInvalid, std::move(refusal));

@@ -63,12 +63,12 @@ std::string UnusableText(const RecipientDecision& decision)
 
 std::string NotValidTodayText(const Recipient& recipient, std::int64_t now)
 {
-    const std::string certificate = "the certificate " + recipient.path;
-    if (now < recipient.notBefore) {
-        return certificate + " is not valid yet (valid from " + IsoDate(recipient.notBefore) +
+    const std::string certificate = "the certificate " + recipient.path();
+    if (now < recipient.notBefore()) {
+        return certificate + " is not valid yet (valid from " + IsoDate(recipient.notBefore()) +
                "); nothing was encrypted\n";
     }
-    return certificate + " has expired (valid until " + IsoDate(recipient.notAfter) +
+    return certificate + " has expired (valid until " + IsoDate(recipient.notAfter()) +
            "); nothing was encrypted\n";
 }
 

@@ -29,7 +29,7 @@ std::string RunRecorder::Record(const Job& job, std::span<const Recipient* const
     if (recipients.size() > 1) {
         for (const Recipient* recipient : recipients) {
             record.recipients.push_back(
-                {recipient->subject, recipient->serialHex, recipient->fingerprintSha256});
+                {recipient->subject(), recipient->serialHex(), recipient->fingerprintSha256()});
         }
     }
     record.keyTransport = KeyTransportSettingValue(transport);

@@ -34,8 +34,8 @@ DistinctRecipients(std::span<const CheckedRecipient* const> recipients)
         const Recipient& recipient = checked->recipient();
         bool seen = false;
         for (const Recipient* earlier : distinct) {
-            seen = seen || (!recipient.fingerprintSha256.empty() &&
-                            earlier->fingerprintSha256 == recipient.fingerprintSha256);
+            seen = seen || (!recipient.fingerprintSha256().empty() &&
+                            earlier->fingerprintSha256() == recipient.fingerprintSha256());
         }
         if (!seen) {
             distinct.push_back(&recipient);

@@ -140,7 +140,7 @@ QString RecipientRefusedText(const session::Refusal& refusal, const session::Pro
         return Text::tr("Mottakerens RSA-nøkkel er for kort: %1 bit. IT-avdelingen krever "
                         "minst %2 bit.\nIngenting ble kryptert. Be mottakeren om et nytt "
                         "sertifikat med lengre nøkkel.")
-            .arg(recipient.keyBits)
+            .arg(recipient.keyBits())
             .arg(setup.enforcement.minimumRsaBits.value_or(0));
     case session::RefusalKind::RecipientNotAllowed:
         return setup.certificateSetting.empty()
@@ -161,7 +161,7 @@ QString RecipientRefusedLine(const session::Refusal& refusal, const session::Pro
     switch (refusal.kind) {
     case session::RefusalKind::KeyTooShort:
         return Text::tr("For kort nøkkel (%1 bit, IT krever minst %2)")
-            .arg(recipient.keyBits)
+            .arg(recipient.keyBits())
             .arg(setup.enforcement.minimumRsaBits.value_or(0));
     case session::RefusalKind::RecipientNotAllowed:
         return setup.certificateSetting.empty()

@@ -7,8 +7,6 @@
 #include "recipient_text.h"
 #include "ui/ui_seam.h"
 
-#include "trust/recipient_identity.h"
-
 #include <QCoreApplication>
 
 namespace parcelock {
@@ -42,9 +40,9 @@ QString ReasonFor(const session::CheckedRecipient& candidate, const session::Ref
     }
     switch (refusal.kind) {
     case session::RefusalKind::CertificateUnusable:
-        return HelpText(refusal.result.status, candidate.recipient().fromDiscovery);
+        return HelpText(refusal.result.status, candidate.recipient().fromDiscovery());
     case session::RefusalKind::NotPinned:
-        return NotPinnedMessage(IdentityOf(candidate.recipient()), candidate.decision().pin);
+        return NotPinnedMessage(candidate.recipient().identity(), candidate.decision().pin);
     default:
         return UncheckableMessage(candidate.decision());
     }

@@ -24,7 +24,7 @@ QString Details(const RecipientView& view)
 
 QString NameOf(const Recipient& recipient)
 {
-    return RecipientName(recipient.subject);
+    return RecipientName(recipient.subject());
 }
 
 } // namespace

@@ -32,7 +32,7 @@ QString NameOrPlaceholder(const std::string& name)
 
 QString Origin(const Recipient& info)
 {
-    return info.fromDiscovery ? Text::tr("fra startmappen") : FromSettingsText();
+    return info.fromDiscovery() ? Text::tr("fra startmappen") : FromSettingsText();
 }
 
 // The certificate's problem, then where it comes from.
@@ -43,10 +43,10 @@ QString WithOrigin(const QString& problem, const Recipient& info)
 
 RecipientDates DatesAt(const Recipient& info, std::int64_t now)
 {
-    if (now > info.notAfter) {
+    if (now > info.notAfter()) {
         return RecipientDates::Expired;
     }
-    if (now < info.notBefore) {
+    if (now < info.notBefore()) {
         return RecipientDates::NotYetValid;
     }
     return RecipientDates::Valid;
@@ -64,8 +64,8 @@ QString ProblemText(Status status, const Recipient& info)
     switch (status) {
     case Status::CertificateNotFound:
         // Discovery names its folder in the text; a named file gets its origin.
-        return info.fromDiscovery ? Text::tr("Fant ingen .cer-fil i startmappen")
-                                  : WithOrigin(Text::tr("Finner ikke sertifikatfilen"), info);
+        return info.fromDiscovery() ? Text::tr("Fant ingen .cer-fil i startmappen")
+                                    : WithOrigin(Text::tr("Finner ikke sertifikatfilen"), info);
     case Status::CertificateSeveral:
         return Text::tr("Flere .cer-filer i startmappen: velg én");
     case Status::CertificateNotRsa:
@@ -76,7 +76,7 @@ QString ProblemText(Status status, const Recipient& info)
         return WithOrigin(Text::tr("Sertifikatet kan ikke brukes til kryptering"), info);
     case Status::CertificateUnreadable:
         // A pipe or a device is refused unread, so the window never waits on one.
-        if (IsThereButNotRegular(info.path)) {
+        if (IsThereButNotRegular(info.path())) {
             return WithOrigin(Text::tr("Sertifikatet er ikke en vanlig fil"), info);
         }
         break;
@@ -90,18 +90,19 @@ QString ProblemText(Status status, const Recipient& info)
 // and who issued it, which the line gives up first when room is short.
 QString UsableText(const Recipient& info, RecipientDates dates)
 {
-    const QString subject = NameOrPlaceholder(info.subject);
-    const QString head =
-        dates == RecipientDates::NotYetValid
-            ? Text::tr("Til: %1 (gyldig fra %2)").arg(subject, FormatCertificateDay(info.notBefore))
-            : RecipientForm().arg(subject, FormatCertificateDay(info.notAfter));
+    const QString subject = NameOrPlaceholder(info.subject());
+    const QString head = dates == RecipientDates::NotYetValid
+                             ? Text::tr("Til: %1 (gyldig fra %2)")
+                                   .arg(subject, FormatCertificateDay(info.notBefore()))
+                             : RecipientForm().arg(subject, FormatCertificateDay(info.notAfter()));
     QString origin = Origin(info);
-    if (info.certificatesInFile > 1) {
+    if (info.certificatesInFile() > 1) {
         origin += QStringLiteral(" (") +
-                  Text::tr("første av %1 sertifikater i filen").arg(info.certificatesInFile) + u')';
+                  Text::tr("første av %1 sertifikater i filen").arg(info.certificatesInFile()) +
+                  u')';
     }
     return head + kRecipientDetailsSeparator.toString() +
-           Text::tr("%1, utstedt av %2").arg(origin, NameOrPlaceholder(info.issuer));
+           Text::tr("%1, utstedt av %2").arg(origin, NameOrPlaceholder(info.issuer()));
 }
 
 // What is wrong with a certificate that a run can still use.
@@ -115,26 +116,26 @@ QStringList UsableNotices(const Recipient& info, RecipientDates dates)
         notices << Text::tr("Sertifikatet er ikke gyldig ennå");
     }
     if (info.weakKey()) {
-        notices << Text::tr("Svak nøkkel (%1 bit)").arg(info.keyBits);
+        notices << Text::tr("Svak nøkkel (%1 bit)").arg(info.keyBits());
     }
     return notices;
 }
 
 QString DatesQuestion(const Recipient& info, RecipientDates dates)
 {
-    const QString subject = NameOrPlaceholder(info.subject);
-    const QString issuer = NameOrPlaceholder(info.issuer);
+    const QString subject = NameOrPlaceholder(info.subject());
+    const QString issuer = NameOrPlaceholder(info.issuer());
     switch (dates) {
     case RecipientDates::Expired:
         return Text::tr("Sertifikatet er utløpt: %1 (utstedt av %2) var gyldig til %3.\nBe "
                         "mottakeren om et nytt sertifikat, eller velg et annet med «Velg "
                         "mottaker...».\nVil du kryptere likevel?")
-            .arg(subject, issuer, FormatCertificateDay(info.notAfter));
+            .arg(subject, issuer, FormatCertificateDay(info.notAfter()));
     case RecipientDates::NotYetValid:
         return Text::tr("Sertifikatet er ikke gyldig ennå: %1 (utstedt av %2) er gyldig fra "
                         "%3.\nBe mottakeren om et nytt sertifikat, eller velg et annet med «Velg "
                         "mottaker...».\nVil du kryptere likevel?")
-            .arg(subject, issuer, FormatCertificateDay(info.notBefore));
+            .arg(subject, issuer, FormatCertificateDay(info.notBefore()));
     case RecipientDates::Valid:
         break;
     }
@@ -229,21 +230,21 @@ RecipientView ViewRecipient(const RecipientLoad& load, std::int64_t now)
 
     view.toolTip = view.text;
     if (!view.usable) {
-        view.toolTip += u'\n' + HelpText(load.result.status, info.fromDiscovery);
+        view.toolTip += u'\n' + HelpText(load.result.status, info.fromDiscovery());
     }
     if (view.weakKey) {
-        view.toolTip +=
-            u'\n' + Text::tr("Nøkkelen har %1 bit, færre enn %2, og beskytter ikke "
-                             "filen godt nok. Be mottakeren om et nytt sertifikat.")
-                        .arg(QString::number(info.keyBits), QString::number(kShortestGoodKeyBits));
+        view.toolTip += u'\n' + Text::tr("Nøkkelen har %1 bit, færre enn %2, og beskytter ikke "
+                                         "filen godt nok. Be mottakeren om et nytt sertifikat.")
+                                    .arg(QString::number(info.keyBits()),
+                                         QString::number(kShortestGoodKeyBits));
     }
-    if (!info.path.empty()) {
+    if (!info.path().empty()) {
         view.toolTip += u'\n' + Text::tr("Fil: %1").arg(
-                                    QString::fromStdString(EscapeControlCharacters(info.path)));
+                                    QString::fromStdString(EscapeControlCharacters(info.path())));
     }
     // The whole fingerprint, to compare with the one the recipient gives.
-    if (!info.fingerprintSha256.empty()) {
-        view.toolTip += u'\n' + FingerprintTip(info.fingerprintSha256);
+    if (!info.fingerprintSha256().empty()) {
+        view.toolTip += u'\n' + FingerprintTip(info.fingerprintSha256());
     }
     if (!view.usable && !message.trimmed().isEmpty()) {
         view.toolTip += u'\n' + message.trimmed();

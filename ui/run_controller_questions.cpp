@@ -4,7 +4,6 @@
 #include "run_controller.h"
 
 #include "session/enforced_choices.h"
-#include "trust/recipient_identity.h"
 #include "enforcement_text.h"
 #include "recipient_change.h"
 #include "recipient_text.h"
@@ -41,7 +40,7 @@ void Explain(const session::CheckedRecipient& recipient, const session::Refusal&
     if (!enforced.isEmpty()) {
         Tell(enforced, QMessageBox::Critical);
     } else if (refusal.kind == session::RefusalKind::NotPinned) {
-        Tell(NotPinnedMessage(IdentityOf(recipient.recipient()), decision.pin),
+        Tell(NotPinnedMessage(recipient.recipient().identity(), decision.pin),
              QMessageBox::Critical);
     } else {
         // A file the check needs that cannot be used stops every run.
@@ -123,7 +122,7 @@ RunController::AskAboutRecipient(const session::CheckedRecipient& recipient,
     if (Asks(recipient, session::QuestionKind::RecipientChanged) ||
         Asks(recipient, session::QuestionKind::CannotCompare)) {
         const RecipientDecision& decision = recipient.decision();
-        const CertificateIdentity now = IdentityOf(recipient.recipient());
+        const CertificateIdentity& now = recipient.recipient().identity();
         const bool yes = decision.verdict == RecipientVerdict::Changed
                              ? ShowPrompt(ChangedRecipientPrompt(decision.remembered.certificate,
                                                                  now)) == Answer::Yes

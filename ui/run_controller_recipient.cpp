@@ -72,7 +72,7 @@ RecipientSource RunController::StartFolderSource() const
 bool RunController::NothingChosenYet(const session::CheckedRecipient& recipient) const
 {
     const RecipientLoad& load = recipient.load();
-    return load.recipient.fromDiscovery && load.result.status == Status::CertificateNotFound &&
+    return load.recipient.fromDiscovery() && load.result.status == Status::CertificateNotFound &&
            QDir(m_startDirectory).canonicalPath() == QDir(QDir::homePath()).canonicalPath();
 }
 
@@ -222,7 +222,7 @@ bool RunController::MayHideDefaultRecipient(const session::CheckedRecipient& sta
     const RecipientLoad admin = LoadRecipient({*adminDefault, std::string(), false});
     const auto named = [](const RecipientLoad& load) {
         const std::string& name =
-            load.recipient.subject.empty() ? load.recipient.path : load.recipient.subject;
+            load.recipient.subject().empty() ? load.recipient.path() : load.recipient.subject();
         return QString::fromStdString(EscapeControlCharacters(name));
     };
     return AskYesNo(tr("IT-avdelingen har valgt mottakeren %1 for denne maskinen. Sertifikatet i "
@@ -238,7 +238,7 @@ bool RunController::UseStartFolderCertificate()
     const std::int64_t now = QDateTime::currentSecsSinceEpoch();
     const session::CheckedRecipient candidate =
         m_session->CheckRecipient(StartFolderSource(), nullptr, now);
-    const std::string& found = candidate.load().recipient.path;
+    const std::string& found = candidate.load().recipient.path();
     if (!AcceptRecipientChoice(candidate, Setup(),
                                found.empty() ? m_startDirectory : QFile::decodeName(found.c_str()),
                                now) ||

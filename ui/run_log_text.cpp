@@ -14,7 +14,7 @@ struct Text {
 
 QString NameOf(const Recipient& recipient)
 {
-    return RecipientName(recipient.subject);
+    return RecipientName(recipient.subject());
 }
 
 QString Described(const session::CheckedRecipient& recipient)
@@ -23,7 +23,7 @@ QString Described(const session::CheckedRecipient& recipient)
         return Text::tr("en mottaker som ikke kan brukes");
     }
     return Text::tr("%1 (gyldig til %2)")
-        .arg(NameOf(recipient.recipient()), FormatCertificateDay(recipient.recipient().notAfter));
+        .arg(NameOf(recipient.recipient()), FormatCertificateDay(recipient.recipient().notAfter()));
 }
 
 QString NotStarted(const QString& why)
@@ -49,14 +49,14 @@ QString RecipientNotStartedLine(const session::CheckedRecipient& recipient,
     const QString name = NameOf(certificate);
     switch (refusal.kind) {
     case session::RefusalKind::NotValidToday:
-        if (now < certificate.notBefore) {
+        if (now < certificate.notBefore()) {
             return NotStarted(Text::tr("sertifikatet til %1 er ikke gyldig ennå (gyldig fra "
                                        "%2), og du svarte Nei til å bruke det likevel")
-                                  .arg(name, FormatCertificateDay(certificate.notBefore)));
+                                  .arg(name, FormatCertificateDay(certificate.notBefore())));
         }
         return NotStarted(Text::tr("sertifikatet til %1 er utløpt (gyldig til %2), og du "
                                    "svarte Nei til å bruke det likevel")
-                              .arg(name, FormatCertificateDay(certificate.notAfter)));
+                              .arg(name, FormatCertificateDay(certificate.notAfter())));
     case session::RefusalKind::CannotCompare:
         return NotStarted(Text::tr("den lagrede mottakeren kunne ikke leses, og du svarte "
                                    "Nei til å bruke %1")
@@ -66,7 +66,7 @@ QString RecipientNotStartedLine(const session::CheckedRecipient& recipient,
     }
     return NotStarted(Text::tr("mottakerens sertifikat er byttet siden sist (nå %1, gyldig "
                                "til %2), og du svarte Nei til å bruke det")
-                          .arg(name, FormatCertificateDay(certificate.notAfter)));
+                          .arg(name, FormatCertificateDay(certificate.notAfter())));
 }
 
 QString TargetNotStartedLine(const QString& target)

@@ -350,7 +350,7 @@ Result CheckRecipientKey(const RecipientCertificate& certificate)
     return {};
 }
 
-void DescribeCertificate(const RecipientCertificate& certificate, Recipient& recipient)
+void DescribeCertificate(const RecipientCertificate& certificate, RecipientFacts& recipient)
 {
     X509* x509 = certificate.x509.get();
     recipient.subject = NameForDisplay(X509_get_subject_name(x509));

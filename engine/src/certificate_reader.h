@@ -52,6 +52,6 @@ Result ReadCertificate(OSSL_LIB_CTX* libraryContext, CertificateFile& file, bool
 Result CheckRecipientKey(const RecipientCertificate& certificate);
 
 // The fields of the certificate that the programs show.
-void DescribeCertificate(const RecipientCertificate& certificate, Recipient& recipient);
+void DescribeCertificate(const RecipientCertificate& certificate, RecipientFacts& recipient);
 
 } // namespace parcelock

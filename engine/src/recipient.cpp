@@ -8,7 +8,16 @@
 
 namespace parcelock {
 
-Recipient::Recipient() = default;
+Recipient::Recipient() : Recipient(RecipientFacts{}) {}
+
+Recipient::Recipient(const RecipientFacts& facts)
+    : m_path(facts.path), m_fromDiscovery(facts.fromDiscovery),
+      m_identity{facts.fingerprintSha256, facts.subject,  facts.issuer,
+                 facts.serialHex,         facts.notAfter, facts.notBefore},
+      m_keyType(facts.keyType), m_keyBits(facts.keyBits), m_curve(facts.curve),
+      m_certificatesInFile(facts.certificatesInFile)
+{}
+
 Recipient::~Recipient() = default;
 Recipient::Recipient(const Recipient&) = default;
 Recipient& Recipient::operator=(const Recipient&) = default;
@@ -27,8 +36,10 @@ RecipientLoad Load(const RecipientSource& source, const std::atomic<bool>* cance
     RecipientLoad load;
     CertificateFile file;
     load.result = OpenCertificateFile(source, file, cancel);
-    load.recipient.path = file.path;
-    load.recipient.fromDiscovery = file.fromDiscovery;
+    RecipientFacts facts;
+    facts.path = file.path;
+    facts.fromDiscovery = file.fromDiscovery;
+    load.recipient = Recipient(facts);
     if (!load.result.ok()) {
         return load;
     }
@@ -38,7 +49,8 @@ RecipientLoad Load(const RecipientSource& source, const std::atomic<bool>* cance
         return load;
     }
     // A certificate the run cannot use is still described, so the window can say which.
-    DescribeCertificate(decoded->certificate, load.recipient);
+    DescribeCertificate(decoded->certificate, facts);
+    load.recipient = Recipient(facts);
     load.result = CheckRecipientKey(decoded->certificate);
     decoded->rsa = load.result.ok();
     RecipientAccess::Attach(load.recipient, std::move(decoded));
@@ -51,7 +63,9 @@ RecipientLoad LoadRecipient(const RecipientSource& source, const std::atomic<boo
 {
     ERR_clear_error();
     RecipientLoad load;
-    load.recipient.fromDiscovery = source.certificatePath.empty();
+    RecipientFacts unread; // what a load that throws still tells
+    unread.fromDiscovery = source.certificatePath.empty();
+    load.recipient = Recipient(unread);
     load.result = GuardExceptions<Result>([&] {
         load = Load(source, cancel);
         return load.result;

@@ -530,7 +530,7 @@ TEST_F(RecordedProgram, ARecipientThePinRefusesIsRecordedForEveryFile)
     const test::TestCertificate other = MakeCertificate(m_work.path(), "other");
     WriteFile((installed / "Parcelock.INI").string(),
               "[System]\nRecipientFingerprint=" +
-                  LoadRecipient({other.der, ""}).recipient.fingerprintSha256 + "\n");
+                  LoadRecipient({other.der, ""}).recipient.fingerprintSha256() + "\n");
     const std::string home = Folder("home");
     for (const std::string& path : {m_work.path().string(), s_shared->path().string(),
                                     (s_shared->path() / "keys").string()}) {

@@ -31,7 +31,7 @@ using test::WriteFile;
 
 std::string FingerprintOf(const std::string& certificate)
 {
-    return LoadRecipient({certificate, ""}).recipient.fingerprintSha256;
+    return LoadRecipient({certificate, ""}).recipient.fingerprintSha256();
 }
 
 std::size_t Count(const std::string& text, const std::string& word)
@@ -164,7 +164,7 @@ TEST_P(ChangedRecipient, NeedsTheFlagAndIsThenRemembered)
     EXPECT_EQ(Count(run.err, "  before: Parcelock Test, issued by Parcelock Test"), 1u);
     EXPECT_EQ(Count(run.err, "  now:    Parcelock Test, issued by Parcelock Test"), 1u);
     for (const test::TestCertificate* both : {&s_recipient, &s_renewed}) {
-        const std::string serial = LoadRecipient({both->der, ""}).recipient.serialHex;
+        const std::string serial = LoadRecipient({both->der, ""}).recipient.serialHex();
         EXPECT_NE(run.err.find("serial " + serial), std::string::npos) << run.err;
     }
     EXPECT_NE(run.err.find(GroupedFingerprint(FingerprintOf(s_recipient.der))), std::string::npos);

@@ -37,7 +37,7 @@ using test::WriteFile;
 
 std::string FingerprintOf(const TestCertificate& certificate)
 {
-    return LoadRecipient({certificate.der, ""}).recipient.fingerprintSha256;
+    return LoadRecipient({certificate.der, ""}).recipient.fingerprintSha256();
 }
 
 QJsonObject ParseJson(const std::string& line)
@@ -214,9 +214,9 @@ TEST_P(EachRecipientOpens, TheOneOutputAndTheRecordsNameThemAll)
             const QJsonObject entry = listed[static_cast<qsizetype>(i)].toObject();
             const Recipient expected = LoadRecipient({c.distinct[i]->der, ""}).recipient;
             EXPECT_EQ(entry.value("fingerprint").toString().toStdString(),
-                      expected.fingerprintSha256);
-            EXPECT_EQ(entry.value("serial").toString().toStdString(), expected.serialHex);
-            EXPECT_EQ(entry.value("name").toString().toStdString(), expected.subject);
+                      expected.fingerprintSha256());
+            EXPECT_EQ(entry.value("serial").toString().toStdString(), expected.serialHex());
+            EXPECT_EQ(entry.value("name").toString().toStdString(), expected.subject());
         }
     }
 

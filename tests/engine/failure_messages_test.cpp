@@ -447,7 +447,7 @@ TEST_F(EngineTest, KeyUsageWithoutKeyEnciphermentIsRefused)
         const RecipientLoad load = LoadRecipient({cert.der, "", false});
         EXPECT_EQ(load.result.ok(), c.usable) << load.result.message;
         // Still described, so the window can say whose it is.
-        EXPECT_EQ(load.recipient.subject, "Usage");
+        EXPECT_EQ(load.recipient.subject(), "Usage");
         const EncryptResult result = EncryptWith(m_dir / "in", m_dir / "out", cert.der);
         if (c.usable) {
             EXPECT_TRUE(result.ok()) << result.message;

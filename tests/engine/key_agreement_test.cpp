@@ -74,9 +74,9 @@ TEST_F(KeyAgreement, EveryCurveOpensAloneAndBesideRsa)
             m_dir.path(), curve.name, curve.kind, std::string("/CN=") + curve.name));
         auto& ecFiles = forSecondReader.emplace_back(&ec, std::vector<std::string>{}).second;
         const parcelock::Recipient loaded = Loaded(ec.der);
-        EXPECT_EQ(loaded.keyType, parcelock::KeyType::Ec);
-        EXPECT_EQ(loaded.curve, curve.name);
-        EXPECT_EQ(loaded.keyBits, curve.bits);
+        EXPECT_EQ(loaded.keyType(), parcelock::KeyType::Ec);
+        EXPECT_EQ(loaded.curve(), curve.name);
+        EXPECT_EQ(loaded.keyBits(), curve.bits);
         EXPECT_FALSE(loaded.weakKey()) << "a curve is not measured as a modulus";
         for (const ContentCipherKind cipher :
              {ContentCipherKind::TripleDesCbc, ContentCipherKind::Aes256Cbc,
@@ -184,7 +184,7 @@ TEST_F(KeyAgreement, KeyUsageAndCurveDecide)
             MakeCertificate(m_dir.path(), c.name, c.kind, "/CN=Kurve", extra);
         const RecipientLoad load = LoadRecipient({cert.der, "", false});
         EXPECT_EQ(load.result.status, c.status) << load.result.message;
-        EXPECT_EQ(load.recipient.subject, "Kurve") << "described even when refused";
+        EXPECT_EQ(load.recipient.subject(), "Kurve") << "described even when refused";
         const EncryptResult result = EncryptWith(m_dir / "in", m_dir / "out", cert.der);
         EXPECT_EQ(result.status, c.status) << result.message;
         EXPECT_NE(result.message.find(c.message), std::string::npos) << result.message;

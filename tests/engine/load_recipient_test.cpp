@@ -265,13 +265,13 @@ TEST_F(LoadRecipientTest, EachStateAndTheRunAgrees)
         EXPECT_EQ(load.result.status, expected.status) << StatusName(load.result.status);
         ExpectMessage(load.result.message, expected.message);
         EXPECT_EQ(info.usable(), expected.status == Status::Ok);
-        EXPECT_EQ(info.path, row.path(d, c));
-        EXPECT_EQ(info.fromDiscovery, where.certificate.empty());
-        EXPECT_EQ(info.subject, expected.subject);
-        EXPECT_EQ(info.issuer, expected.issuer);
-        EXPECT_EQ(info.notBefore, expected.notBefore);
-        EXPECT_EQ(info.notAfter, expected.notAfter);
-        EXPECT_EQ(info.certificatesInFile, expected.count);
+        EXPECT_EQ(info.path(), row.path(d, c));
+        EXPECT_EQ(info.fromDiscovery(), where.certificate.empty());
+        EXPECT_EQ(info.subject(), expected.subject);
+        EXPECT_EQ(info.issuer(), expected.issuer);
+        EXPECT_EQ(info.notBefore(), expected.notBefore);
+        EXPECT_EQ(info.notAfter(), expected.notAfter);
+        EXPECT_EQ(info.certificatesInFile(), expected.count);
 
         // A run with the same certificate succeeds exactly when the load does,
         // and fails with the same status and message.
@@ -288,8 +288,8 @@ TEST_F(LoadRecipientTest, EachStateAndTheRunAgrees)
         if (ran.ok()) {
             // Encrypted for the certificate described: the first one of a PEM file.
             for (const char* name : {"out", "again"}) {
-                const Decrypted back =
-                    DecryptWithOpenSsl((m_dir.path() / name).string(), *c.BySubject(info.subject));
+                const Decrypted back = DecryptWithOpenSsl((m_dir.path() / name).string(),
+                                                          *c.BySubject(info.subject()));
                 ASSERT_TRUE(back.ok) << back.error;
                 EXPECT_EQ(back.bytes, "plain");
             }
@@ -352,12 +352,12 @@ TEST_F(LoadRecipientTest, SerialKeySizeAndFingerprintAgreeWithOpenSsl)
         for (const std::string& file : {row.certificate->der, row.certificate->pem}) {
             const RecipientLoad load = LoadRecipient({file, ""});
             const parcelock::Recipient& r = load.recipient;
-            EXPECT_EQ(r.keyBits, row.keyBits);
+            EXPECT_EQ(r.keyBits(), row.keyBits);
             EXPECT_EQ(r.usable(), row.keyBits > 0);
-            EXPECT_EQ(r.serialHex, OpenSslField(row.certificate->pem, "-serial"));
-            EXPECT_EQ(r.fingerprintSha256, WithoutColonsLowerCase(OpenSslField(
-                                               row.certificate->pem, "-fingerprint -sha256")));
-            EXPECT_EQ(r.fingerprintSha256.size(), 64u);
+            EXPECT_EQ(r.serialHex(), OpenSslField(row.certificate->pem, "-serial"));
+            EXPECT_EQ(r.fingerprintSha256(), WithoutColonsLowerCase(OpenSslField(
+                                                 row.certificate->pem, "-fingerprint -sha256")));
+            EXPECT_EQ(r.fingerprintSha256().size(), 64u);
         }
     }
 }

@@ -70,12 +70,13 @@ TEST(CertificateWarnings, OneLineForEachDoubt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Recipient recipient;
-        recipient.path = "/keys/bank.cer";
-        recipient.notBefore = c.notBefore;
-        recipient.notAfter = c.notAfter;
-        recipient.keyType = c.keyType;
-        recipient.keyBits = c.keyBits;
+        RecipientFacts facts;
+        facts.path = "/keys/bank.cer";
+        facts.notBefore = c.notBefore;
+        facts.notAfter = c.notAfter;
+        facts.keyType = c.keyType;
+        facts.keyBits = c.keyBits;
+        const Recipient recipient(facts);
         EXPECT_EQ(CertificateWarnings(recipient, kNow), c.warnings);
     }
 }

@@ -26,7 +26,6 @@
 #include "session/failure_sentence.h"
 #include "session/session.h"
 #include "trust/known_recipients.h"
-#include "trust/recipient_identity.h"
 #include "tests/support/test_support.h"
 
 namespace parcelock::session {
@@ -107,7 +106,7 @@ std::string SourceKeyOf(const Place& place)
 
 std::string FingerprintOf(const TestCertificate& certificate)
 {
-    return LoadRecipient({certificate.der, ""}).recipient.fingerprintSha256;
+    return LoadRecipient({certificate.der, ""}).recipient.fingerprintSha256();
 }
 
 // Sets the row's world up before the check; the answers that go with it.
@@ -132,7 +131,7 @@ Answers Prepare(const Row& row, const Place& place, const Certificates& certific
         const RecipientLoad other = LoadRecipient({certificates.another.der, ""});
         std::string problem;
         EXPECT_TRUE(
-            StoreOf(place).Remember(SourceKeyOf(place), IdentityOf(other.recipient), problem))
+            StoreOf(place).Remember(SourceKeyOf(place), other.recipient.identity(), problem))
             << problem;
     }
     return Answers{}; // no person said yes to anything
@@ -321,7 +320,7 @@ TEST_F(SessionRun, EveryOutcomeIsRecordedAndOnlyTheCheckedRecipientIsUsed)
             questions.push_back(question);
         }
         EXPECT_EQ(KindsOf(questions), row.questions);
-        const std::string fingerprint = recipient.recipient().fingerprintSha256;
+        const std::string fingerprint = recipient.recipient().fingerprintSha256();
         // From here on the file holds another certificate: the run must not read it.
         test::WriteFile(place.certificate, test::ReadFile(s_certificates->intruder.der));
 

@@ -172,7 +172,7 @@ TEST_F(EncryptionJobTest, StartEndsInFinishedWithOkAfterEveryProgressReport)
         ASSERT_EQ(record.size(), HistoryColumnNames().size());
         EXPECT_EQ(record[history_column::kResult], "ok");
         EXPECT_EQ(record[history_column::kFingerprint],
-                  plan.recipients->front().recipient().fingerprintSha256);
+                  plan.recipients->front().recipient().fingerprintSha256());
         const Decrypted decrypted = DecryptWithOpenSsl(Work("out.encrypt"), *s_recipient);
         EXPECT_TRUE(decrypted.ok) << decrypted.error;
         EXPECT_EQ(decrypted.bytes, plain);

@@ -99,7 +99,7 @@ struct Case {
 
 TEST_F(EnforcementWindowTest, WhatItDoesNotAllowIsRefusedInNorwegianAndRecorded)
 {
-    const QString bits = QString::number(LoadRecipient({s_recipient->der, ""}).recipient.keyBits);
+    const QString bits = QString::number(LoadRecipient({s_recipient->der, ""}).recipient.keyBits());
     const std::vector<Case> cases{
         {"NothingEnforced", "", "Til: Parcelock Test", "", ""},
         {"AllowedChoices",

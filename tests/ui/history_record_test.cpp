@@ -11,7 +11,6 @@
 #include "history/run_record.h"
 #include "history/system_journal.h"
 #include "trust/known_recipients.h"
-#include "trust/recipient_identity.h"
 #include "tests/support/log_socket.h"
 #include "tests/support/test_support.h"
 #include "ui/failure_help.h"
@@ -298,7 +297,7 @@ TEST_F(HistoryRecordTest, ARunStoppedBeforeTheEngineIsRecordedWithItsReason)
         keys.path(), "expired", 946728000 /* 2000-01-01 */, 978264000 /* 2000-12-31 */);
     const std::string defaults = (keys / "defaults.INI");
     const auto fingerprint = [](const TestCertificate& certificate) {
-        return LoadRecipient({certificate.der, ""}).recipient.fingerprintSha256;
+        return LoadRecipient({certificate.der, ""}).recipient.fingerprintSha256();
     };
     const struct {
         const char* name;
@@ -324,7 +323,7 @@ TEST_F(HistoryRecordTest, ARunStoppedBeforeTheEngineIsRecordedWithItsReason)
              EXPECT_TRUE(KnownRecipients::BesideSettings(IniPath().toStdString(),
                                                          KnownRecipients::Folder::Existing)
                              .Remember(NamedSourceKey(s_recipient->der, "/"),
-                                       IdentityOf(LoadRecipient({other.der, ""}).recipient),
+                                       LoadRecipient({other.der, ""}).recipient.identity(),
                                        problem))
                  << problem;
              return Certificate();

@@ -33,7 +33,7 @@ QString Q(const std::string& text)
 
 std::string FingerprintOf(const TestCertificate& certificate)
 {
-    return LoadRecipient({certificate.der, ""}).recipient.fingerprintSha256;
+    return LoadRecipient({certificate.der, ""}).recipient.fingerprintSha256();
 }
 
 class KnownRecipientWindowTest : public RecipientDialogTest {

@@ -182,7 +182,7 @@ TestCertificate* ChangedRecipientWindowTest::s_newer = nullptr;
 
 std::string FingerprintOf(const TestCertificate& certificate)
 {
-    return LoadRecipient({certificate.der, ""}).recipient.fingerprintSha256;
+    return LoadRecipient({certificate.der, ""}).recipient.fingerprintSha256();
 }
 
 TEST_F(ChangedRecipientWindowTest, GoingBackIsToldRenewalIsNot)

@@ -28,7 +28,7 @@ QString Q(const std::string& text)
 
 std::string FingerprintOf(const TestCertificate& certificate)
 {
-    return LoadRecipient({certificate.der, ""}).recipient.fingerprintSha256;
+    return LoadRecipient({certificate.der, ""}).recipient.fingerprintSha256();
 }
 
 // The sentence a run's failure box gives for the certificate file at path.

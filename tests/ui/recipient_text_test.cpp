@@ -17,10 +17,9 @@ namespace {
 const std::int64_t kFrom = NoonUtc(2025, 1, 2);
 const std::int64_t kUntil = NoonUtc(2026, 12, 31);
 
-RecipientLoad Usable(bool fromDiscovery, int certificatesInFile = 1)
+RecipientFacts UsableFacts(bool fromDiscovery, int certificatesInFile = 1)
 {
-    RecipientLoad load;
-    Recipient& info = load.recipient;
+    RecipientFacts info;
     info.path = fromDiscovery ? "/start/kari.cer" : "/home/kari/mottaker.pem";
     info.fromDiscovery = fromDiscovery;
     info.subject = "Kari Nordmann";
@@ -29,7 +28,19 @@ RecipientLoad Usable(bool fromDiscovery, int certificatesInFile = 1)
     info.notAfter = kUntil;
     info.certificatesInFile = certificatesInFile;
     info.fingerprintSha256 = "0123456789abcdef" + std::string(48, 'e');
+    return info;
+}
+
+RecipientLoad Loaded(const RecipientFacts& facts)
+{
+    RecipientLoad load;
+    load.recipient = Recipient(facts);
     return load;
+}
+
+RecipientLoad Usable(bool fromDiscovery, int certificatesInFile = 1)
+{
+    return Loaded(UsableFacts(fromDiscovery, certificatesInFile));
 }
 
 RecipientLoad Problem(Status status, bool fromDiscovery, std::string path = {},
@@ -37,8 +48,10 @@ RecipientLoad Problem(Status status, bool fromDiscovery, std::string path = {},
 {
     RecipientLoad load;
     load.result = {status, std::move(message)};
-    load.recipient.fromDiscovery = fromDiscovery;
-    load.recipient.path = std::move(path);
+    RecipientFacts facts;
+    facts.path = std::move(path);
+    facts.fromDiscovery = fromDiscovery;
+    load.recipient = Recipient(facts);
     return load;
 }
 
@@ -55,8 +68,9 @@ struct Case {
 TEST(RecipientTextTest, EachStateHasItsLineColourAndQuestion)
 {
     const std::int64_t midway = NoonUtc(2026, 6, 1);
-    RecipientLoad unnamed = Usable(false);
-    unnamed.recipient.subject.clear();
+    RecipientFacts withoutName = UsableFacts(false);
+    withoutName.subject.clear();
+    const RecipientLoad unnamed = Loaded(withoutName);
     const QString kari = QStringLiteral("Til: Kari Nordmann (gyldig til 31.12.2026)");
     const QString issuer = QStringLiteral(", utstedt av Test CA");
     const std::vector<Case> cases{
@@ -239,9 +253,10 @@ TEST(RecipientTextTest, WeakKeyIsANoticeAfterTheName)
     } cases[] = {{512, true}, {2047, true}, {2048, false}, {4096, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bits);
-        RecipientLoad load = Usable(false);
-        load.recipient.keyType = KeyType::Rsa;
-        load.recipient.keyBits = c.bits;
+        RecipientFacts facts = UsableFacts(false);
+        facts.keyType = KeyType::Rsa;
+        facts.keyBits = c.bits;
+        const RecipientLoad load = Loaded(facts);
         const RecipientView view = ViewRecipient(load, midway);
         const QString notice = QStringLiteral("\nSvak nøkkel (%1 bit)").arg(c.bits);
         EXPECT_TRUE(view.usable);

@@ -13,6 +13,8 @@
 #include <span>
 #include <string>
 
+#include "base/certificate_identity.h"
+
 namespace parcelock {
 
 // One value per kind of outcome. Callers decide by this, never by the text.
@@ -89,25 +91,9 @@ struct RecipientSource {
     bool acceptPipe = true;
 };
 
-// A certificate read, decoded and checked once; shared by any number of runs
-// and threads. What the window and the command line show of it is plain data.
-class Recipient {
-public:
-    Recipient();
-    ~Recipient();
-    Recipient(const Recipient&);
-    Recipient& operator=(const Recipient&);
-    Recipient(Recipient&&) noexcept;
-    Recipient& operator=(Recipient&&) noexcept;
-
-    bool usable() const; // a certificate that Encrypt accepts
-    // An RSA key shorter than kShortestGoodKeyBits: it still encrypts, but
-    // both programs say it is weak.
-    bool weakKey() const
-    {
-        return keyType == KeyType::Rsa && keyBits > 0 && keyBits < kShortestGoodKeyBits;
-    }
-
+// What the engine's loader reads of a certificate, as plain data. A Recipient is made from it;
+// a test makes one by hand the same way (it then describes a certificate but never encrypts).
+struct RecipientFacts {
     std::string path;           // the file read (absolute for discovery)
     bool fromDiscovery = false; // true when no file was named
     std::string subject;        // the common name, else the organisation, else the whole name
@@ -120,10 +106,54 @@ public:
     std::string curve;             // "P-256", "P-384", "P-521", another curve's name; empty for RSA
     int certificatesInFile = 0;    // a PEM file may hold several; the first is used
     std::string fingerprintSha256; // lower-case hex of SHA-256 over the certificate's DER
+};
+
+// A certificate read, decoded and checked once; shared by any number of runs
+// and threads. What the window and the command line show of it is plain data,
+// read only: only the engine's loader describes a certificate it decoded.
+class Recipient {
+public:
+    Recipient();
+    explicit Recipient(const RecipientFacts& facts);
+    ~Recipient();
+    Recipient(const Recipient&);
+    Recipient& operator=(const Recipient&);
+    Recipient(Recipient&&) noexcept;
+    Recipient& operator=(Recipient&&) noexcept;
+
+    bool usable() const; // a certificate that Encrypt accepts
+    // An RSA key shorter than kShortestGoodKeyBits: it still encrypts, but
+    // both programs say it is weak.
+    bool weakKey() const
+    {
+        return m_keyType == KeyType::Rsa && m_keyBits > 0 && m_keyBits < kShortestGoodKeyBits;
+    }
+
+    // What identifies the certificate, as the known recipients file keeps it.
+    const CertificateIdentity& identity() const { return m_identity; }
+    const std::string& path() const { return m_path; }
+    bool fromDiscovery() const { return m_fromDiscovery; }
+    const std::string& subject() const { return m_identity.subject; }
+    const std::string& issuer() const { return m_identity.issuer; }
+    const std::string& serialHex() const { return m_identity.serialHex; }
+    std::int64_t notBefore() const { return m_identity.notBefore; }
+    std::int64_t notAfter() const { return m_identity.notAfter; }
+    KeyType keyType() const { return m_keyType; }
+    int keyBits() const { return m_keyBits; }
+    const std::string& curve() const { return m_curve; }
+    int certificatesInFile() const { return m_certificatesInFile; }
+    const std::string& fingerprintSha256() const { return m_identity.fingerprint; }
 
 private:
     friend struct RecipientAccess; // the engine's own access to the decoded certificate
     struct Decoded;
+    std::string m_path;
+    bool m_fromDiscovery = false;
+    CertificateIdentity m_identity;
+    KeyType m_keyType = KeyType::Other;
+    int m_keyBits = 0;
+    std::string m_curve;
+    int m_certificatesInFile = 0;
     std::shared_ptr<const Decoded> m_decoded;
 };
 

@@ -61,7 +61,6 @@ private:
     bool m_hasSource = false;
     std::string m_sourceKey;
     KnownRecipients m_store{std::string()};
-    CertificateIdentity m_identity;
     RecipientDecision m_decision;
 };
 

@@ -29,16 +29,15 @@
 
 #include <cstdint>
 #include <ctime>
-#include <limits>
 #include <string>
 #include <vector>
+
+#include "base/certificate_identity.h"
 
 namespace parcelock {
 
 inline constexpr char kKnownRecipientsFileName[] = "Parcelock-mottakere.tsv";
 inline constexpr std::int64_t kMaxKnownRecipientsBytes = std::int64_t{1} << 20;
-// The last valid moment of an entry that gives none ("-").
-inline constexpr std::int64_t kUnknownMoment = std::numeric_limits<std::int64_t>::min();
 
 // The key of a named certificate file: "fil:" and the path made absolute
 // against currentFolder (itself absolute), its folder part resolved (links,
@@ -51,17 +50,7 @@ std::string NamedSourceKey(const std::string& certificatePath, const std::string
 // The key of discovery in folder: "mappe:" and the folder in the same form.
 std::string DiscoverySourceKey(const std::string& folder, const std::string& currentFolder);
 
-// What is remembered of one certificate.
-struct CertificateIdentity {
-    std::string fingerprint; // lower-case hex of SHA-256 over the DER
-    std::string subject;
-    std::string issuer;
-    std::string serialHex;
-    std::int64_t notAfter = 0; // seconds since the epoch (UTC); kUnknownMoment when not known
-    // The first valid moment, as notAfter; not known for what older versions remembered.
-    std::int64_t notBefore = kUnknownMoment;
-};
-
+// What is remembered of one certificate: its CertificateIdentity (base/certificate_identity.h).
 struct KnownRecipient {
     std::string sourceKey;
     CertificateIdentity certificate;
