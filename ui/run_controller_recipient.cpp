@@ -128,6 +128,8 @@ RecipientView RunController::RecipientPart(const session::CheckedRecipient& reci
     warning = view.warning();
     if (!UserMayChooseRecipient() && recipient.usable()) {
         ShowFixedByIt(view);
+    } else if (lead && DefaultRecipientDiffers() == false) {
+        ShowChosenByIt(view);
     }
     const RecipientDecision decision = DecisionOf(recipient, Setup());
     if (decision.verdict == RecipientVerdict::NotPinned) {
