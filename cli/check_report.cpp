@@ -176,7 +176,7 @@ void CheckRecipientsInto(CheckReport& report, const CommandLine& commandLine,
 {
     const session::Session session(setup);
     const std::vector<RecipientSource> sources = RecipientSources(commandLine, setup);
-    const session::Answers answers = AnswersOf(commandLine, session::Replace::Any);
+    const session::Answers answers = AnswersOf(commandLine, session::ReplaceAnswer::Any);
     std::vector<std::optional<session::Refusal>> refusals;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const session::CheckedRecipient checked = session.CheckRecipient(sources[i]);
