@@ -66,7 +66,7 @@ if [ -n "${PARCELOCK_PRIVATE_HOME:-}" ] && [ -d /etc/parcelock ]; then
   defaults=1
 fi
 
-(cd "$work/start" && HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" QT_SCALE_FACTOR="$scale" \
+(cd "$work/start" && HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" QT_SCALE_FACTOR="$scale" QT_QPA_PLATFORM=xcb \
   exec "$program") &
 pids+=($!)
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Parcelock 2025$' | head -n 1)
