@@ -13,7 +13,7 @@ if [ "${1:-}" = --sanitize ]; then
 fi
 bash scripts/install-deps.sh openssl libnss3-tools gpgsm gpg-agent libbcpkix-java \
   default-jdk-headless exfat-fuse exfatprogs fusefat dosfstools clang-14 libclang-rt-14-dev xvfb \
-  xdotool \
+  xdotool openbox imagemagick x11-utils \
   dpkg-dev desktop-file-utils xdg-utils appstream lintian clang-format clang-tidy
 # Formatting first: a quick failure before a long build.
 bash scripts/check-format.sh

@@ -20,7 +20,7 @@ int main(int argc, char** argv)
         return 2;
     }
     parcelock::EncryptOptions options;
-    options.replace = parcelock::ReplacePolicy::Always;
+    options.replace = parcelock::Replace::Always();
     options.cipher = std::strcmp(argv[1], "aes256") == 0
                          ? parcelock::ContentCipherKind::Aes256Cbc
                          : parcelock::ContentCipherKind::TripleDesCbc;

@@ -207,7 +207,7 @@ int EncryptStoppably(const CommandLine& commandLine, session::Session& session,
     // A batch loads and checks its recipients once, before any file.
     const std::vector<session::CheckedRecipient> recipients =
         CheckRecipients(session, commandLine, interrupt.flag());
-    const session::Answers answers = AnswersOf(commandLine, session::Replace::AsChecked);
+    const session::Answers answers = AnswersOf(commandLine, session::ReplaceAnswer::AsChecked);
     if (const std::optional<session::Refusal> refusal =
             session::RecipientsRefusal(recipients, answers)) {
         session.Run(jobs, recipients, answers,

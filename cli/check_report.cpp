@@ -14,7 +14,7 @@
 #include "trust/known_recipients.h"
 #include "settings/key_transport_setting.h"
 #include "trust/recipient_trust.h"
-#include "settings/settings_keys.h"
+#include "settings/settings_store.h"
 
 namespace parcelock::cli {
 namespace {
@@ -44,31 +44,21 @@ std::string OriginOf(const SettingsLocation& location, const std::string& file)
                                                                              : "program folder";
 }
 
+// The administrator's keys are read from the defaults alone, and so is the
+// recipient when the user may not choose one.
+std::vector<SettingOrigin> OriginsOf(const session::ProgramSetup& setup)
+{
+    const Profile everyone = ProfileAt(setup.location);
+    return SettingsStore(everyone).RunSettingOrigins(setup.enforcement.allowUserRecipient);
+}
+
 std::vector<CheckedSetting> SettingsOf(const session::ProgramSetup& setup)
 {
-    const SettingsLocation& location = setup.location;
-    const Profile everyone = ProfileAt(location);
-    const Profile administrator(std::string(), location.defaultFiles);
-    // The administrator's keys are read from the defaults alone, and so is
-    // the recipient when the user may not choose one.
-    const bool userRecipient = setup.enforcement.allowUserRecipient;
-    const std::vector<std::pair<const char*, const Profile*>> keys{
-        {kKeyCertificateFile, userRecipient ? &everyone : &administrator},
-        {kKeyArchiveCertificate, userRecipient ? &everyone : &administrator},
-        {kKeyContentCipher, &everyone},
-        {kKeyKeyTransport, &everyone},
-        {kKeyHistory, &everyone},
-        {kKeyJournal, &everyone},
-        {kKeyRecipientFingerprint, &administrator},
-        {kKeyAllowUserRecipient, &administrator},
-        {kKeyAllowedContentCiphers, &administrator},
-        {kKeyAllowedKeyTransports, &administrator},
-        {kKeyMinimumRsaBits, &administrator},
-    };
     std::vector<CheckedSetting> settings;
-    for (const auto& [key, profile] : keys) {
-        const Profile::Sourced sourced = profile->GetProfileStringWithFile(kSettingsSection, key);
-        settings.push_back({key, sourced.value, OriginOf(location, sourced.file), sourced.file});
+    for (SettingOrigin& origin : OriginsOf(setup)) {
+        std::string where = OriginOf(setup.location, origin.file);
+        settings.push_back({std::move(origin.key), std::move(origin.value), std::move(where),
+                            std::move(origin.file)});
     }
     return settings;
 }
@@ -149,14 +139,9 @@ CheckedRecipientFacts FactsOf(const session::CheckedRecipient& checked,
 std::vector<std::string> EnforcedOf(const session::ProgramSetup& setup)
 {
     std::vector<std::string> enforced;
-    for (const CheckedSetting& setting : SettingsOf(setup)) {
-        const std::string key = setting.key;
-        const bool administrators = key == kKeyAllowUserRecipient ||
-                                    key == kKeyAllowedContentCiphers ||
-                                    key == kKeyAllowedKeyTransports || key == kKeyMinimumRsaBits ||
-                                    key == kKeyRecipientFingerprint;
-        if (administrators && !setting.file.empty()) {
-            enforced.push_back(key + "=" + setting.value + " (" + setting.file + ")");
+    for (const SettingOrigin& setting : OriginsOf(setup)) {
+        if (setting.enforcement && !setting.file.empty()) {
+            enforced.push_back(setting.key + "=" + setting.value + " (" + setting.file + ")");
         }
     }
     return enforced;
@@ -192,7 +177,7 @@ void CheckRecipientsInto(CheckReport& report, const CommandLine& commandLine,
 {
     const session::Session session(setup);
     const std::vector<RecipientSource> sources = RecipientSources(commandLine, setup);
-    const session::Answers answers = AnswersOf(commandLine, session::Replace::Any);
+    const session::Answers answers = AnswersOf(commandLine, session::ReplaceAnswer::Any);
     std::vector<std::optional<session::Refusal>> refusals;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const session::CheckedRecipient checked = session.CheckRecipient(sources[i]);

@@ -49,7 +49,7 @@ int EncryptStoppably(const CommandLine& commandLine, session::Session& session,
         };
     }
     const session::RunSummary summary =
-        session.Run(jobs, recipients, AnswersOf(commandLine, session::Replace::Any), control);
+        session.Run(jobs, recipients, AnswersOf(commandLine, session::ReplaceAnswer::Any), control);
     progress.reset(); // wiped
     ReportRemembered(summary, commandLine.quiet);
 
@@ -78,7 +78,7 @@ int RunEncryption(const CommandLine& commandLine, const session::ProgramSetup& s
     const std::vector<session::Job> jobs{{commandLine.source, commandLine.target}};
     // The target is checked before anything else, so that nothing starts in vain.
     const session::JobsCheck check =
-        session.CheckJobs(jobs, AnswersOf(commandLine, session::Replace::Any));
+        session.CheckJobs(jobs, AnswersOf(commandLine, session::ReplaceAnswer::Any));
     if (const std::optional<session::Refusal>& refusal = check.refusals.front()) {
         session.RefuseJobs(jobs, nullptr, *refusal, ChoicesOf(commandLine).keyTransport);
         PrintError(refusal->result.message);

@@ -113,10 +113,10 @@ std::string SkippedSettingsText(const SkippedSettingsFile& skipped)
     return Prefixed("settings file " + skipped.path + " skipped: " + SkipReasonText(skipped));
 }
 
-session::Answers AnswersOf(const CommandLine& commandLine, session::Replace force)
+session::Answers AnswersOf(const CommandLine& commandLine, session::ReplaceAnswer force)
 {
     session::Answers answers;
-    answers.replace = commandLine.force ? force : session::Replace::No;
+    answers.replace = commandLine.force ? force : session::ReplaceAnswer::No;
     answers.acceptRecipient = commandLine.acceptNewRecipient;
     answers.useOutsideDates = true;
     return answers;

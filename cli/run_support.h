@@ -62,7 +62,7 @@ std::string SkippedSettingsText(const SkippedSettingsFile& skipped);
 // The answers the options give: --force replaces (any = the one-file form's
 // "whatever is there at the commit"), --accept-new-recipient takes a changed
 // recipient. A certificate's dates are only warned about.
-session::Answers AnswersOf(const CommandLine& commandLine, session::Replace force);
+session::Answers AnswersOf(const CommandLine& commandLine, session::ReplaceAnswer force);
 
 // Before the certificate is looked for: a file of defaults that is there but
 // cannot be used could name another recipient, or a pin, so the run stops;

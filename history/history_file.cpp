@@ -6,7 +6,7 @@
 #include "settings/private_folder.h"
 #include "base/file_trust.h"
 #include "settings/profile.h"
-#include "settings/settings_keys.h"
+#include "settings/settings_store.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -255,7 +255,7 @@ std::vector<std::string> ReadLatestHistoryLines(const std::string& folder, std::
 
 bool HistoryEnabled(const Profile& profile)
 {
-    return profile.GetProfileInt(kSettingsSection, kKeyHistory, 1) != 0;
+    return SettingsStore(profile).Load().history;
 }
 
 HistoryPlace HistoryPlaceAt(const SettingsLocation& location)
@@ -264,8 +264,9 @@ HistoryPlace HistoryPlaceAt(const SettingsLocation& location)
     place.folder = location.logFolder;
     place.makeFolder = location.perUser;
     const Profile profile = ProfileAt(location);
-    place.enabled = HistoryEnabled(profile);
-    if (profile.GetProfileInt(kSettingsSection, kKeyJournal, 1) != 0) {
+    const UserSettings settings = SettingsStore(profile).Load();
+    place.enabled = settings.history;
+    if (settings.journal) {
         place.journalSocket = journal_test_hook::systemLogSocket;
     }
     return place;

@@ -344,6 +344,9 @@ std::string FormatJsonLine(const RunRecord& record)
         AppendJsonField(out, "sha256", JsonString(record.targetSha256));
     } else {
         AppendJsonField(out, "message", JsonString(record.message));
+        if (!record.reason.empty()) {
+            AppendJsonField(out, "message_nb", JsonString(record.reason));
+        }
     }
     AppendJsonField(out, "recipient", JsonOrNull(record.recipientName));
     AppendJsonField(out, "serial", JsonOrNull(record.recipientSerial));

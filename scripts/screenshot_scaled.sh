@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Shows the window at twice the scale on a 1280x800 screen (Xvfb with openbox) and takes
 # a picture of the whole screen with each of: the main window, the About box, a message
-# box and the history viewer. Prints each window's frame and whether it lies on the
-# screen; fails when one does not.
+# box, the history viewer, the certificate picker, the refusal of a file that is no
+# certificate and, where /etc/parcelock can be covered privately, the question before
+# the start folder's certificate takes the place of the administrator's. Prints each
+# window's frame and whether it lies on the screen; fails when one does not.
 # Usage: scripts/screenshot_scaled.sh [PROGRAM] [FOLDER] [SCALE]
 #        (default build/bin/parcelock, build/screenshots-scaled, 2)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh xvfb openbox xdotool imagemagick x11-utils
+bash scripts/install-deps.sh xvfb openbox xdotool imagemagick x11-utils openssl
 program=$(realpath "${1:-build/bin/parcelock}")
 folder=$(realpath -m "${2:-build/screenshots-scaled}")
 scale=${3:-2}
@@ -47,7 +49,24 @@ look() {
   import -window root "$folder/$picture"
 }
 
-(cd "$work/start" && HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" QT_SCALE_FACTOR="$scale" \
+# A payment file and a certificate in the start folder; the administrator's
+# recipient in a defaults file that only this namespace sees.
+certificate() {
+  openssl req -x509 -utf8 -newkey rsa:2048 -nodes -keyout /dev/null -days 730 -subj "/CN=$2" \
+    -addext keyUsage=keyEncipherment -outform DER -out "$1" 2>/dev/null
+}
+head -c 4096 /dev/urandom >"$work/start/betaling.dat"
+certificate "$work/start/mottaker.cer" "Sparebanken Øst ASA – Filmottak"
+defaults=
+if [ -n "${PARCELOCK_PRIVATE_HOME:-}" ] && [ -d /etc/parcelock ]; then
+  mount -t tmpfs -o mode=0755 parcelock-etc /etc/parcelock
+  mkdir -p "$work/it"
+  certificate "$work/it/bank.cer" "Banken ASA"
+  printf '[System]\r\nCertificateFile=%s\r\n' "$work/it/bank.cer" >/etc/parcelock/Parcelock.INI
+  defaults=1
+fi
+
+(cd "$work/start" && HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" QT_SCALE_FACTOR="$scale" QT_QPA_PLATFORM=xcb \
   exec "$program") &
 pids+=($!)
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Parcelock 2025$' | head -n 1)
@@ -69,5 +88,27 @@ xdotool windowactivate --sync "$window" key --delay 50 ctrl+h
 look history.png
 xdotool key Escape
 sleep 0.5
+# The certificate picker, and a file that is no certificate refused in place.
+xdotool windowactivate --sync "$window" key --delay 50 alt+m
+look picker.png
+xdotool key --delay 50 ctrl+a type --delay 5 "$work/start/betaling.dat"
+xdotool key Return
+look refused-choice.png
+xdotool key Return
+sleep 0.5
+
+# The start folder's certificate in place of the administrator's: asked first.
+if [ -n "$defaults" ]; then
+  # The window's menu, opened on the recipient line at its foot.
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool windowactivate --sync "$window" mousemove --window "$window" 40 $((HEIGHT - 30)) click 3
+  sleep 0.5
+  xdotool key b
+  look start-folder-question.png
+  xdotool key Return
+  sleep 0.5
+else
+  echo "start-folder-question.png: skipped (no private /etc/parcelock here)"
+fi
 echo "pictures in $folder"
 exit "$off"

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "settings/key_transport_setting.h"
-#include "settings/settings_keys.h"
+#include "settings/settings_store.h"
 
 namespace parcelock::session {
 namespace {
@@ -38,8 +38,7 @@ std::optional<Refusal> ChoicesRefusal(const ProgramSetup& setup, const RunChoice
 
 std::string UserRecipientRefusedText(const Enforcement& enforcement, const std::string& what)
 {
-    return what + " is not allowed: " + kKeyAllowUserRecipient + "=0 in " + enforcement.file +
-           " allows only the administrator's " + kKeyCertificateFile;
+    return what + " is not allowed: " + OnlyAdministratorsRecipientText(enforcement.file);
 }
 
 std::optional<Refusal> RecipientSourceRefusal(const ProgramSetup& setup,

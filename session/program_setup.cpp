@@ -7,19 +7,16 @@
 
 #include "history/run_record.h"
 #include "settings/defaults_check.h"
-#include "settings/settings_keys.h"
+#include "settings/settings_store.h"
 
 namespace parcelock::session {
 namespace {
 
 // A recipient the settings name: the user's own or the defaults', or the
 // administrator's alone when the enforcement allows no recipient of the user's.
-std::string RecipientSetting(const Profile& profile, const Enforcement& enforcement,
-                             const char* key)
+std::string RecipientSetting(const LayeredSetting& setting, const Enforcement& enforcement)
 {
-    return enforcement.allowUserRecipient
-               ? profile.GetProfileString(kSettingsSection, key)
-               : profile.GetDefaultString(kSettingsSection, key).value_or("");
+    return enforcement.allowUserRecipient ? setting.effective.value : setting.administrators.value;
 }
 
 } // namespace
@@ -74,11 +71,12 @@ ProgramSetup OpenProgramSetup(Program program, const SettingsLocation& location,
     setup.history = std::move(history);
     setup.currentDirectory = std::move(currentDirectory);
     const Profile profile = ProfileAt(location);
-    setup.cipher = ReadContentCipherSetting(profile);
-    setup.keyTransport = ReadKeyTransportSetting(profile);
+    const UserSettings settings = SettingsStore(profile).Load();
+    setup.cipher = settings.contentCipher;
+    setup.keyTransport = settings.keyTransport;
     setup.enforcement = ReadEnforcement(location.defaultFiles);
-    setup.certificateSetting = RecipientSetting(profile, setup.enforcement, kKeyCertificateFile);
-    setup.archiveCertificate = RecipientSetting(profile, setup.enforcement, kKeyArchiveCertificate);
+    setup.certificateSetting = RecipientSetting(settings.certificateFile, setup.enforcement);
+    setup.archiveCertificate = RecipientSetting(settings.archiveCertificate, setup.enforcement);
     setup.skippedFiles = profile.SkippedFiles();
     setup.unusableDefaults = profile.SkippedDefaultFiles();
     setup.unknownDefaults = UnknownDefaultsSettings(location.defaultFiles);

@@ -112,7 +112,7 @@ JobsCheck Session::CheckJobs(const std::vector<Job>& jobs, const Answers& answer
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const Job& job = jobs[i];
         const TargetCheck target =
-            CheckTarget(job.source, job.target, answers.replace != Replace::No);
+            CheckTarget(job.source, job.target, answers.replace != ReplaceAnswer::No);
         if (target == TargetCheck::Taken) {
             check.questions.push_back({QuestionKind::ReplaceTarget, i});
         }

@@ -42,7 +42,7 @@ struct Work {
     const RunControl& control;
     RunRecorder& recorder;
     std::vector<JobOutcome>& outcomes;
-    // With Replace::AsChecked, what held each target's name when the run
+    // With ReplaceAnswer::AsChecked, what held each target's name when the run
     // began: only that file is replaced, never one the run wrote itself (two
     // sources "A" and "a" on a file system that ignores case), nor one that
     // came meanwhile. Held open till the end, so that FUSE keeps its inode.
@@ -68,11 +68,10 @@ EncryptOptions OptionsFor(Work& work, std::size_t index)
     options.cipher = work.control.cipher;
     options.keyTransport = work.control.keyTransport;
     options.secondCore = work.secondCore;
-    if (work.answers.replace == Replace::Any) {
-        options.replace = ReplacePolicy::Always;
-    } else if (work.answers.replace == Replace::AsChecked && work.existed[index]) {
-        options.replace = ReplacePolicy::Expected;
-        options.agreed = &work.agreed[index];
+    if (work.answers.replace == ReplaceAnswer::Any) {
+        options.replace = Replace::Always();
+    } else if (work.answers.replace == ReplaceAnswer::AsChecked && work.existed[index]) {
+        options.replace = Replace::Only(work.agreed[index].id());
     }
     if (work.control.progress) {
         options.progress = [&work, index](std::uint64_t done, std::uint64_t total) {
@@ -87,7 +86,7 @@ EncryptOptions OptionsFor(Work& work, std::size_t index)
 void EncryptOne(Work& work, std::size_t index, JobOutcome& outcome)
 {
     const Job& job = work.jobs[index];
-    const bool replace = work.answers.replace != Replace::No;
+    const bool replace = work.answers.replace != ReplaceAnswer::No;
     const TargetCheck check = CheckTarget(job.source, job.target, replace);
     if (check != TargetCheck::Free) {
         RemoveStaleTemporariesBeside(job.target); // what killed runs left there
@@ -194,7 +193,7 @@ void HoldCheckedTargets(Work& work)
 {
     work.agreed.resize(work.jobs.size());
     work.existed.assign(work.jobs.size(), false);
-    if (work.answers.replace != Replace::AsChecked) {
+    if (work.answers.replace != ReplaceAnswer::AsChecked) {
         return;
     }
     for (std::size_t i = 0; i < work.jobs.size(); ++i) {

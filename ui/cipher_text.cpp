@@ -2,7 +2,6 @@
 
 #include "base/printable.h"
 #include "res/images.h"
-#include "settings/settings_keys.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -1,10 +1,9 @@
 #include "extension_notice.h"
 
-#include "settings/profile.h"
+#include "settings/settings_store.h"
 #include "res/images.h"
 #include "first_focus.h"
 #include "screen_fit.h"
-#include "settings/settings_keys.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -44,8 +43,7 @@ ExtensionNotice::ExtensionNotice(Profile& profile, QWidget* parent)
 
     m_checkDontShowAgain = new QCheckBox(tr("Ikke vis dette dialogvinduet i fremtiden."), this);
     m_checkDontShowAgain->setObjectName(QStringLiteral("dontShowAgainBox"));
-    m_checkDontShowAgain->setChecked(
-        m_profile.GetProfileInt(kSettingsSection, kKeyDontShowAddExtension, 0) != 0);
+    m_checkDontShowAgain->setChecked(SettingsStore(m_profile).Load().dontShowAddExtension);
 
     m_okButton = new QPushButton(tr("OK"), this);
     m_okButton->setObjectName(QStringLiteral("okButton"));
@@ -77,8 +75,7 @@ void ExtensionNotice::showEvent(QShowEvent* event)
 
 void ExtensionNotice::OnOK()
 {
-    m_profile.WriteProfileInt(kSettingsSection, kKeyDontShowAddExtension,
-                              m_checkDontShowAgain->isChecked() ? 1 : 0);
+    SettingsStore(m_profile).SaveDontShowAddExtension(m_checkDontShowAgain->isChecked());
     accept();
 }
 

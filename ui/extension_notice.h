@@ -16,11 +16,10 @@ class ExtensionNotice : public QDialog {
     Q_OBJECT
 
 public:
-    // Ticks its box when "DontShowAddExtension" is set.
+    // Ticks its box when the settings switch the notice off.
     explicit ExtensionNotice(Profile& profile, QWidget* parent = nullptr);
 
-    // OK and Enter: stores the check box in "DontShowAddExtension" (0 or 1) and
-    // closes. Esc and the close box close without writing.
+    // OK and Enter: stores the check box in the settings and closes. Esc and the close box close without writing.
     virtual void OnOK();
 
 protected:

@@ -108,7 +108,7 @@ HistoryDialog::HistoryDialog(QString folder, QWidget* parent, const Profile* pro
     Fill();
     SizeToColumns();
     if (profile != nullptr) {
-        RememberSize(this, *profile, kKeyHistorySize);
+        RememberHistoryViewerSize(this, *profile);
     } else {
         KeepOnScreen(this);
     }

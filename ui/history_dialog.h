@@ -35,9 +35,6 @@ FolderOpener InstallFolderOpener(FolderOpener opener);
 QString HistoryMenuText();
 QKeySequence HistoryShortcut();
 
-// Section "System" of the user's own file: the viewer's size, "width,height".
-inline constexpr char kKeyHistorySize[] = "HistorySize";
-
 class HistoryDialog : public QDialog {
     Q_OBJECT
 

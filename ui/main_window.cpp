@@ -19,7 +19,7 @@
 #include "recipient_origin.h"
 #include "resource_text.h"
 #include "target_name.h"
-#include "settings/settings_keys.h"
+#include "settings/settings_store.h"
 #include "ui/ui_seam.h"
 #include "white_space.h"
 #include "window_place.h"
@@ -174,8 +174,9 @@ void MainWindow::Initialise()
     setWindowTitle(ApplicationTitle());
     setWindowIcon(LoadIconResource(kIconApp));
 
-    LoadRecentPaths(m_sourceField, kKeyRecentSourcePrefix);
-    LoadRecentPaths(m_targetField, kKeyRecentTargetPrefix);
+    const UserSettings settings = SettingsStore(m_profile).Load();
+    LoadRecentPaths(m_sourceField, settings.recentSources);
+    LoadRecentPaths(m_targetField, settings.recentTargets);
 
     m_logList->setTabStopDistance(LogTabStopPixels(font()));
 
@@ -217,15 +218,10 @@ void MainWindow::AnnounceRunEnd(const QString& summary)
     AnnounceToScreenReader(m_logList, QAccessible::Alert);
 }
 
-void MainWindow::LoadRecentPaths(QComboBox* combo, const char* keyPrefix)
+void MainWindow::LoadRecentPaths(QComboBox* combo, const std::vector<std::string>& paths)
 {
-    // Empty keys leave no gap; duplicates are kept as stored.
-    for (int n = 1; n <= kMaxRecentPaths; ++n) {
-        const std::string path =
-            m_profile.GetProfileString(kSettingsSection, RecentPathKey(keyPrefix, n));
-        if (!path.empty()) {
-            combo->addItem(QString::fromStdString(path));
-        }
+    for (const std::string& path : paths) {
+        combo->addItem(QString::fromStdString(path));
     }
     if (combo->count() > 0) {
         combo->setCurrentIndex(0);
@@ -259,8 +255,7 @@ void MainWindow::ApplyTargetExtension(bool allowNotice)
     }
     field->setText(WithEncryptExtension(name));
 
-    if (allowNotice &&
-        m_profile.GetProfileInt(kSettingsSection, kKeyDontShowAddExtension, 0) == 0) {
+    if (allowNotice && !SettingsStore(m_profile).Load().dontShowAddExtension) {
         ExtensionNotice notice(m_profile, this);
         notice.exec();
     }

@@ -4,7 +4,7 @@
 #include "ui/main_window.h"
 
 #include "settings/profile.h"
-#include "settings/settings_keys.h"
+#include "settings/settings_store.h"
 #include "activity_log.h"
 #include "log_list.h"
 #include "recipient_line.h"
@@ -103,21 +103,21 @@ bool MainWindow::PathFieldsFit()
     return true;
 }
 
-WriteResult MainWindow::WriteRecentPaths(QComboBox* combo, const char* keyPrefix)
+WriteResult MainWindow::WriteRecentPaths(QComboBox* combo, RecentList list)
 {
     // A path that cannot be stored is left out without moving the others off their keys.
     std::vector<std::string> paths;
     for (int n = 0; n < kMaxRecentPaths && n < combo->count(); ++n) {
         paths.push_back(combo->itemText(n).toStdString());
     }
-    return m_profile.TryWriteProfileList(kSettingsSection, keyPrefix, paths);
+    return SettingsStore(m_profile).SaveRecentPaths(list, paths);
 }
 
 bool MainWindow::SaveRecentPaths()
 {
     // One wait for a held lock is enough: the second list is not tried then.
-    return WriteRecentPaths(m_sourceField, kKeyRecentSourcePrefix) != WriteResult::Locked &&
-           WriteRecentPaths(m_targetField, kKeyRecentTargetPrefix) != WriteResult::Locked;
+    return WriteRecentPaths(m_sourceField, RecentList::Sources) != WriteResult::Locked &&
+           WriteRecentPaths(m_targetField, RecentList::Targets) != WriteResult::Locked;
 }
 
 bool MainWindow::WaitForSettingsLock()

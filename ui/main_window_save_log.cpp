@@ -4,7 +4,7 @@
 
 #include "settings/profile.h"
 #include "activity_log.h"
-#include "settings/settings_keys.h"
+#include "settings/settings_store.h"
 #include "saved_log.h"
 #include "ui/ui_seam.h"
 
@@ -35,8 +35,7 @@ void MainWindow::OnSaveLog()
     request.title = tr("Lagre logg");
     request.nameFilters =
         NameFiltersFromTable(tr("Tekstfiler (*.txt)|*.txt|Alle filer (*.*)|*.*||"));
-    request.initialName =
-        QString::fromStdString(m_profile.GetProfileString(kSettingsSection, kKeySaveLogAs));
+    request.initialName = QString::fromStdString(SettingsStore(m_profile).Load().saveLogAs);
     if (request.initialName.isEmpty()) {
         request.initialName = ProposedLogName(QDate::currentDate());
     }
@@ -53,7 +52,7 @@ void MainWindow::OnSaveLog()
         Tell(QStringLiteral("'%1'. Failed to save file.\n%2")
                  .arg(chosen, QString::fromStdString(error)));
     }
-    m_profile.WriteProfileString(kSettingsSection, kKeySaveLogAs, chosen.toStdString());
+    SettingsStore(m_profile).SaveSaveLogAs(chosen.toStdString());
 }
 
 } // namespace parcelock

@@ -58,6 +58,14 @@ void ShowFixedByIt(RecipientView& view)
     view.toolTip = view.text + details + u'\n' + FixedRecipientTip();
 }
 
+void ShowChosenByIt(RecipientView& view)
+{
+    const QString fromSettings = FromSettingsText();
+    const QString chosenByIt = Text::tr("valgt av IT-avdelingen");
+    view.text.replace(fromSettings, chosenByIt);
+    view.toolTip.replace(fromSettings, chosenByIt);
+}
+
 void ShowEnforcementRefusal(RecipientView& view, const QString& refusal,
                             const std::string& englishMessage, bool neverRead)
 {

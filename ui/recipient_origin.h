@@ -16,6 +16,9 @@ class RecipientLine;
 // Names IT as the origin of the recipient, in the line and in the tooltip,
 // with why it cannot be changed here.
 void ShowFixedByIt(RecipientView& view);
+// The administrator's default recipient, which the user may still change:
+// named as IT's choice rather than as one from the settings.
+void ShowChosenByIt(RecipientView& view);
 
 // Puts refusal (the enforcement's, in Norwegian) in front of the line. A
 // recipient never read (no source that IT allows) is named by the refusal

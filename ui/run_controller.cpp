@@ -307,7 +307,7 @@ bool RunController::ConfirmReplacingTarget(RunPlan& plan)
         return false;
     }
     // Only the file under the name when the run begins is replaced.
-    plan.answers.replace = session::Replace::AsChecked;
+    plan.answers.replace = session::ReplaceAnswer::AsChecked;
     return !CloseRequested();
 }
 

@@ -6,7 +6,7 @@
 #include "base/printable.h"
 #include "engine/engine.h"
 #include "settings/profile.h"
-#include "settings/settings_keys.h"
+#include "settings/settings_store.h"
 #include "activity_log.h"
 #include "cipher_text.h"
 #include "enforcement_text.h"
@@ -128,6 +128,8 @@ RecipientView RunController::RecipientPart(const session::CheckedRecipient& reci
     warning = view.warning();
     if (!UserMayChooseRecipient() && recipient.usable()) {
         ShowFixedByIt(view);
+    } else if (lead && DefaultRecipientDiffers() == false) {
+        ShowChosenByIt(view);
     }
     const RecipientDecision decision = DecisionOf(recipient, Setup());
     if (decision.verdict == RecipientVerdict::NotPinned) {
@@ -194,7 +196,7 @@ bool RunController::ChooseCertificate(const QString& path)
         return false;
     }
     m_certificateFile = path;
-    m_profile.WriteProfileString(kSettingsSection, kKeyCertificateFile, path.toStdString());
+    SettingsStore(m_profile).SaveCertificateFile(path.toStdString());
     ReadRecipient();
     // Choosing the file is the user's yes to its certificate.
     const session::CheckedRecipient& chosen = m_recipients->front();
@@ -214,12 +216,12 @@ bool RunController::StartFolderHoldsCertificate() const
 
 bool RunController::MayHideDefaultRecipient(const session::CheckedRecipient& startFolder)
 {
-    const std::optional<std::string> adminDefault =
-        m_profile.GetDefaultString(kSettingsSection, kKeyCertificateFile);
-    if (!adminDefault || adminDefault->empty()) {
+    const std::string adminDefault =
+        SettingsStore(m_profile).Load().certificateFile.administrators.value;
+    if (adminDefault.empty()) {
         return true;
     }
-    const RecipientLoad admin = LoadRecipient({*adminDefault, std::string(), false});
+    const RecipientLoad admin = LoadRecipient({adminDefault, std::string(), false});
     const auto named = [](const RecipientLoad& load) {
         const std::string& name =
             load.recipient.subject().empty() ? load.recipient.path() : load.recipient.subject();
@@ -246,7 +248,7 @@ bool RunController::UseStartFolderCertificate()
         return false;
     }
     m_certificateFile.clear();
-    m_profile.WriteProfileString(kSettingsSection, kKeyCertificateFile, std::string());
+    SettingsStore(m_profile).SaveCertificateFile(std::string());
     ReadRecipient();
     return true;
 }
@@ -254,20 +256,20 @@ bool RunController::UseStartFolderCertificate()
 void RunController::UseDefaultRecipient()
 {
     // Without the user's own key, an administrator's default applies again.
-    m_profile.DeleteProfileKey(kSettingsSection, kKeyCertificateFile);
-    m_certificateFile =
-        QString::fromStdString(m_profile.GetProfileString(kSettingsSection, kKeyCertificateFile));
+    const SettingsStore store(m_profile);
+    store.ForgetCertificateFile();
+    m_certificateFile = QString::fromStdString(store.Load().certificateFile.effective.value);
     ReadRecipient();
 }
 
 std::optional<bool> RunController::DefaultRecipientDiffers() const
 {
-    const std::optional<std::string> adminDefault =
-        m_profile.GetDefaultString(kSettingsSection, kKeyCertificateFile);
-    if (!adminDefault || adminDefault->empty()) {
+    const std::string adminDefault =
+        SettingsStore(m_profile).Load().certificateFile.administrators.value;
+    if (adminDefault.empty()) {
         return std::nullopt;
     }
-    return m_certificateFile != QString::fromStdString(*adminDefault);
+    return m_certificateFile != QString::fromStdString(adminDefault);
 }
 
 } // namespace parcelock

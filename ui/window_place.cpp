@@ -1,7 +1,6 @@
 #include "window_place.h"
 
-#include "settings/profile.h"
-#include "settings/settings_keys.h"
+#include "settings/settings_store.h"
 #include "screen_fit.h"
 
 #include <QEvent>
@@ -23,18 +22,20 @@ class PlaceKeeper final : public QObject {
 public:
     enum class What { Place, Size };
 
-    PlaceKeeper(QWidget* window, const Profile& profile, const char* key, What what)
-        : QObject(window), m_window(window), m_profile(profile), m_key(key), m_what(what)
+    PlaceKeeper(QWidget* window, const Profile& profile, What what)
+        : QObject(window), m_window(window), m_store(profile), m_what(what)
     {}
 
     void Restore()
     {
-        const Profile::Sourced stored = m_profile.GetProfileStringWithFile(kSettingsSection, m_key);
-        // The administrator's files have no say in where a user's window stands.
-        if (stored.file.empty() || stored.file != m_profile.path()) {
+        // The administrator's files have no say in where a user's window stands:
+        // the store reads these from the user's own file alone.
+        const UserSettings settings = m_store.Load();
+        m_stored = QString::fromStdString(m_what == What::Size ? settings.historySize
+                                                               : settings.windowGeometry);
+        if (m_stored.isEmpty()) {
             return;
         }
-        m_stored = QString::fromStdString(stored.value);
         if (m_what == What::Size) {
             if (const std::optional<QSize> size = ParseSize(m_stored)) {
                 m_window->resize(size->expandedTo(m_window->minimumSizeHint()));
@@ -94,22 +95,23 @@ private:
             return;
         }
         // Hidden, the window no longer waits for a lock that another program holds.
-        if (m_profile.WriteProfileString(kSettingsSection, m_key, text.toStdString())) {
+        const bool saved = m_what == What::Size ? m_store.SaveHistorySize(text.toStdString())
+                                                : m_store.SaveWindowGeometry(text.toStdString());
+        if (saved) {
             m_stored = text;
         }
     }
 
     QWidget* m_window;
-    const Profile& m_profile;
-    const char* m_key;
+    SettingsStore m_store;
     What m_what;
     QString m_stored; // as the user's file holds it
     QRect m_settled;  // where the window stood when it had found its place
 };
 
-void Keep(QWidget* window, const Profile& profile, const char* key, PlaceKeeper::What what)
+void Keep(QWidget* window, const Profile& profile, PlaceKeeper::What what)
 {
-    auto* keeper = new PlaceKeeper(window, profile, key, what);
+    auto* keeper = new PlaceKeeper(window, profile, what);
     keeper->Restore();
     window->installEventFilter(keeper);
     KeepOnScreen(window, [keeper] { keeper->Settled(); });
@@ -181,12 +183,12 @@ std::optional<QSize> ParseSize(QStringView text)
 
 void RememberPlace(QWidget* window, const Profile& profile)
 {
-    Keep(window, profile, kKeyWindowGeometry, PlaceKeeper::What::Place);
+    Keep(window, profile, PlaceKeeper::What::Place);
 }
 
-void RememberSize(QWidget* window, const Profile& profile, const char* key)
+void RememberHistoryViewerSize(QWidget* window, const Profile& profile)
 {
-    Keep(window, profile, key, PlaceKeeper::What::Size);
+    Keep(window, profile, PlaceKeeper::What::Size);
 }
 
 } // namespace parcelock

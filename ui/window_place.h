@@ -17,9 +17,6 @@ namespace parcelock {
 
 class Profile;
 
-// Section "System"; never read from the administrator's files.
-inline constexpr char kKeyWindowGeometry[] = "WindowGeometry";
-
 // "x,y,width,height" in the window's own pixels, its frame not included.
 QString PlaceText(const QRect& place);
 // A place from PlaceText; nothing for any other text or an empty size.
@@ -37,8 +34,8 @@ QRect AreaFor(const QRect& place, const QList<QRect>& areas);
 // keeps it on its screen, and stores its place in the user's file when it
 // closes moved or resized. `profile` outlives the window.
 void RememberPlace(QWidget* window, const Profile& profile);
-// The same for the size alone, under `key` (static text): the window is
-// placed as a dialog is, over its owner.
-void RememberSize(QWidget* window, const Profile& profile, const char* key);
+// The same for the history viewer's size alone: the viewer is placed as a
+// dialog is, over its owner.
+void RememberHistoryViewerSize(QWidget* window, const Profile& profile);
 
 } // namespace parcelock

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "base/agreed_target.h"
 #include "base/atomic_file.h"
 #include "certificate_reader.h"
 #include "chunk_pipeline.h"
@@ -239,14 +238,14 @@ Result CheckTargetName(const SourceFile& source, const TargetFile& target, const
     return CheckTargetNameLength(target.path);
 }
 
-AtomicFile::Replace ReplaceRule(ReplacePolicy policy)
+AtomicFile::Replace ReplaceRule(Replace::Kind kind)
 {
-    switch (policy) {
-    case ReplacePolicy::Always:
+    switch (kind) {
+    case Replace::Kind::Always:
         return AtomicFile::Replace::Always;
-    case ReplacePolicy::Expected:
+    case Replace::Kind::Only:
         return AtomicFile::Replace::Expected;
-    case ReplacePolicy::Never:
+    case Replace::Kind::Never:
         break;
     }
     return AtomicFile::Replace::Never;
@@ -261,10 +260,8 @@ Result CreateTarget(OSSL_LIB_CTX* libraryContext, const TargetFile& target,
                        {FormatText(Text::DigestUnavailable)});
     }
     // The file agreed to be replaced is checked now and again at the commit.
-    const FileId expected = options.agreed != nullptr
-                                ? options.agreed->id()
-                                : FileId{options.expectedDevice, options.expectedInode};
-    run.target = std::make_unique<AtomicFile>(target.path, ReplaceRule(options.replace), expected);
+    run.target = std::make_unique<AtomicFile>(target.path, ReplaceRule(options.replace.kind()),
+                                              options.replace.agreed());
     run.target->KeepReplacedModeAndGroup();
     const AtomicFile::Outcome created = run.target->Create();
     return TargetFailure(created, target.path, errno);
@@ -368,7 +365,7 @@ Result Stream(const EncryptOptions& options, Run& run)
 
 // Flushes the target and gives it its name, unless the run was cancelled.
 // The commit itself refuses a name taken meanwhile (Never) and a file agreed
-// to be replaced that is no longer there (Expected).
+// to be replaced that is no longer there (Only).
 Result Commit(const EncryptOptions& options, Run& run)
 {
     if (!run.target->Sync()) {

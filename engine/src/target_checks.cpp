@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 
 #include "base/file_io.h"
 #include "base/path_parts.h"
@@ -106,23 +107,41 @@ bool TargetIsSourcesOwnEntry(int sourceFd, const std::string& sourcePath,
            SplitPath(resolved).name == SplitPath(targetPath).name;
 }
 
-Result TargetFailure(AtomicFile::Outcome outcome, const std::string& targetPath, int error)
+namespace {
+
+// What an outcome means alike when the target is made and when it is committed:
+// done, or the name is not the agreed one's. Nothing for the outcomes that differ.
+std::optional<Result> NameOutcome(AtomicFile::Outcome outcome)
 {
     switch (outcome) {
     case AtomicFile::Outcome::Done:
-        return {};
+        return Result{};
     case AtomicFile::Outcome::Exists:
         return Failure(Status::TargetExists, Text::TargetExists);
     case AtomicFile::Outcome::Changed:
         return Failure(Status::TargetChanged, Text::TargetChanged);
     case AtomicFile::Outcome::Directory:
-        return Failure(Status::TargetNotRegular, Text::TargetOpenFailed,
-                       {targetPath, SystemText(EISDIR)}, EISDIR);
     case AtomicFile::Outcome::NotRegular:
-        return Failure(Status::TargetNotRegular, Text::TargetOpenFailed,
-                       {targetPath, FormatText(Text::NotARegularFile)});
     case AtomicFile::Outcome::Failed:
         break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+Result TargetFailure(AtomicFile::Outcome outcome, const std::string& targetPath, int error)
+{
+    if (std::optional<Result> named = NameOutcome(outcome)) {
+        return *named;
+    }
+    if (outcome == AtomicFile::Outcome::Directory) {
+        return Failure(Status::TargetNotRegular, Text::TargetOpenFailed,
+                       {targetPath, SystemText(EISDIR)}, EISDIR);
+    }
+    if (outcome == AtomicFile::Outcome::NotRegular) {
+        return Failure(Status::TargetNotRegular, Text::TargetOpenFailed,
+                       {targetPath, FormatText(Text::NotARegularFile)});
     }
     Status status = Status::WriteFailed;
     if (IsTargetFolderMissing(error)) {
@@ -137,21 +156,10 @@ Result TargetFailure(AtomicFile::Outcome outcome, const std::string& targetPath,
 
 Result CommitFailure(AtomicFile::Outcome outcome, int error)
 {
-    switch (outcome) {
-    case AtomicFile::Outcome::Done:
-        return {};
-    case AtomicFile::Outcome::Exists:
-        return Failure(Status::TargetExists, Text::TargetExists);
-    case AtomicFile::Outcome::Changed:
-        return Failure(Status::TargetChanged, Text::TargetChanged);
-    case AtomicFile::Outcome::Directory:
-        error = EISDIR;
-        break;
-    case AtomicFile::Outcome::NotRegular:
-    case AtomicFile::Outcome::Failed:
-        break;
+    if (std::optional<Result> named = NameOutcome(outcome)) {
+        return *named;
     }
-    return WriteFailure(error);
+    return WriteFailure(outcome == AtomicFile::Outcome::Directory ? EISDIR : error);
 }
 
 Result WriteFailure(int error)

@@ -625,6 +625,10 @@ Vil du kryptere likevel?</source>
         <source>Innstillingsfilen %1 ble ikke brukt: %2</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>valgt av IT-avdelingen</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>RunLog</name>

@@ -337,6 +337,7 @@ TEST_F(RecordedProgram, RefusedAndFailedRunsAreRecordedAsFailures)
         EXPECT_EQ(rows.back()[kSha], "");
         EXPECT_EQ(rows.back()[kMessage], json.value("message").toString().toStdString());
         EXPECT_EQ(rows.back()[kReason], session::SentenceText(c.reason));
+        EXPECT_EQ(json.value("message_nb").toString().toStdString(), rows.back()[kReason]);
     }
     EXPECT_EQ(ReadFile(m_out + "/taken.encrypt"), "keep");
 }

@@ -70,7 +70,7 @@ TEST_F(EngineTest, CertificateWithManyAlternativeNamesIsUsable)
     ASSERT_GT(fs::file_size(big.der), 22000u);
     WriteFile(m_dir / "in", "many names");
     EncryptOptions replace;
-    replace.replace = ReplacePolicy::Always;
+    replace.replace = Replace::Always();
     for (const std::string& path : {big.der, big.pem}) {
         SCOPED_TRACE(path);
         const EncryptResult result = EncryptWith(m_dir / "in", m_dir / "out", path, "", replace);
@@ -123,7 +123,7 @@ TEST_F(EngineTest, CertificateThroughAPipeArrivingInPieces)
     };
     WriteFile(m_dir / "in", "piped");
     EncryptOptions replace;
-    replace.replace = ReplacePolicy::Always;
+    replace.replace = Replace::Always();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const HangGuard guard(std::string("a piped certificate: ") + row.name);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -10,11 +11,11 @@
 #include <cstdio>
 
 #include <functional>
-#include <tuple>
 
 #include "base/agreed_target.h"
 #include "base/atomic_file.h"
 #include "base/message_start.h"
+#include "base/temporary_files.h"
 #include "chunk_pipeline.h"
 #include "fault_seam.h"
 #include "tests/engine/engine_fixture.h"
@@ -26,7 +27,7 @@ TEST_F(EngineTest, FailureOnOneFileKeepsThePlainBytes)
 {
     WriteFile(m_dir / "same.encrypt", "plain bytes");
     EncryptOptions options;
-    options.replace = ReplacePolicy::Always;
+    options.replace = Replace::Always();
     const EncryptResult result = EncryptWith(m_dir / "same.encrypt", m_dir / "same.encrypt",
                                              m_dir / "missing.cer", "", options);
     EXPECT_FALSE(result.ok());
@@ -42,15 +43,15 @@ TEST_F(EngineTest, ReplacedDestinationKeepsItsModeAndGroup)
         const char* name;
         Former former;
         mode_t mode; // the former file's
-        ReplacePolicy replace;
+        Replace::Kind replace;
         mode_t after;
     };
     const std::vector<Row> rows{
-        {"NewFile", Former::None, 0, ReplacePolicy::Never, 0640},
-        {"PrivateFileReplaced", Former::File, 0600, ReplacePolicy::Always, 0600},
-        {"OpenFileReplaced", Former::File, 0664, ReplacePolicy::Always, 0664},
-        {"AgreedFileReplaced", Former::File, 0604, ReplacePolicy::Expected, 0604},
-        {"LinkToAPrivateFileReplaced", Former::LinkToFile, 0600, ReplacePolicy::Always, 0600},
+        {"NewFile", Former::None, 0, Replace::Kind::Never, 0640},
+        {"PrivateFileReplaced", Former::File, 0600, Replace::Kind::Always, 0600},
+        {"OpenFileReplaced", Former::File, 0664, Replace::Kind::Always, 0664},
+        {"AgreedFileReplaced", Former::File, 0604, Replace::Kind::Only, 0604},
+        {"LinkToAPrivateFileReplaced", Former::LinkToFile, 0600, Replace::Kind::Always, 0600},
     };
     // Another group than a new file's, where this user may give it.
     const group* other = geteuid() == 0 ? getgrnam("nogroup") : nullptr;
@@ -70,8 +71,7 @@ TEST_F(EngineTest, ReplacedDestinationKeepsItsModeAndGroup)
         }
         const AgreedTarget agreed(target);
         EncryptOptions options;
-        options.replace = row.replace;
-        options.agreed = &agreed;
+        options.replace = ReplaceOf(row.replace, agreed.id());
         const mode_t saved = umask(027);
         const EncryptResult result = EncryptForSuite(m_dir / "in", target, options);
         umask(saved);
@@ -114,7 +114,7 @@ TEST_F(EngineTest, CancelledRunLeavesTheDestinationAlone)
             std::atomic<bool> cancel{!row.atFirstReport};
             EncryptOptions options;
             options.cancel = &cancel;
-            options.replace = ReplacePolicy::Always;
+            options.replace = Replace::Always();
             bool reported = false;
             options.progress = [&](std::uint64_t, std::uint64_t) {
                 reported = true;
@@ -156,12 +156,12 @@ struct RefusedDestination {
     const char* name;
     // Makes what stands at the destination; false when this machine cannot.
     std::function<bool(const std::string& target)> make;
-    ReplacePolicy replace;
+    Replace replace;
     Status status;
     std::function<std::string(const std::string& target)> expected;
 };
 
-constexpr ReplacePolicy kAlways = ReplacePolicy::Always;
+constexpr Replace kAlways = Replace::Always();
 
 std::string OpenFailed(const std::string& target, const std::string& reason)
 {
@@ -222,20 +222,20 @@ TEST_F(EngineTest, RefusedDestinationsFailBeforeAnyWork)
              WriteFile(t, "someone's file");
              return true;
          },
-         ReplacePolicy::Never, Status::TargetExists, Exists},
+         Replace::Never(), Status::TargetExists, Exists},
         {"DanglingLinkWithoutReplacing",
          [](const std::string& t) {
              fs::create_symlink(t + ".gone", t);
              return true;
          },
-         ReplacePolicy::Never, Status::TargetExists, Exists},
-        // Expected with no file agreed to (device and inode 0): whatever stands there is another.
+         Replace::Never(), Status::TargetExists, Exists},
+        // Only with no file agreed to (device and inode 0): whatever stands there is another.
         {"FileThatIsNotTheOneAgreedTo",
          [](const std::string& t) {
              WriteFile(t, "someone's file");
              return true;
          },
-         ReplacePolicy::Expected, Status::TargetChanged, Changed},
+         Replace::Only({}), Status::TargetChanged, Changed},
     };
     for (const RefusedDestination& row : rows) {
         SCOPED_TRACE(row.name);
@@ -262,32 +262,22 @@ TEST_F(EngineTest, RefusedDestinationsFailBeforeAnyWork)
     }
 }
 
-// Device and inode number of a path's file, following links.
-std::pair<std::uint64_t, std::uint64_t> FileIdentity(const std::string& path)
-{
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
-        return {0, 0};
-    }
-    return {info.st_dev, info.st_ino};
-}
-
 TEST_F(EngineTest, WhatHappensToTheNameWhileTheRunWorks)
 {
     enum class Meanwhile { Appears, Swapped, Nothing };
     struct Row {
         const char* name;
-        bool formerTarget; // a file stands at the name at the start; Expected names it
-        ReplacePolicy replace;
+        bool formerTarget; // a file stands at the name at the start; Only names it
+        Replace::Kind replace;
         Meanwhile meanwhile;
         Status status;
     };
     const std::vector<Row> rows{
-        {"AppearsAndIsKeptWithoutReplacing", false, ReplacePolicy::Never, Meanwhile::Appears,
+        {"AppearsAndIsKeptWithoutReplacing", false, Replace::Kind::Never, Meanwhile::Appears,
          Status::TargetExists},
-        {"AppearsAndIsReplaced", false, ReplacePolicy::Always, Meanwhile::Appears, Status::Ok},
-        {"AgreedFileIsReplaced", true, ReplacePolicy::Expected, Meanwhile::Nothing, Status::Ok},
-        {"AgreedFileSwappedForAnotherIsKept", true, ReplacePolicy::Expected, Meanwhile::Swapped,
+        {"AppearsAndIsReplaced", false, Replace::Kind::Always, Meanwhile::Appears, Status::Ok},
+        {"AgreedFileIsReplaced", true, Replace::Kind::Only, Meanwhile::Nothing, Status::Ok},
+        {"AgreedFileSwappedForAnotherIsKept", true, Replace::Kind::Only, Meanwhile::Swapped,
          Status::TargetChanged},
     };
     for (const RunShape& shape : kRunShapes) {
@@ -297,11 +287,12 @@ TEST_F(EngineTest, WhatHappensToTheNameWhileTheRunWorks)
             const std::string target = dir / "out";
             WriteFile(dir / "in", PatternBytes(3 << 20));
             EncryptOptions options = InShape({}, shape);
-            options.replace = row.replace;
+            FileId agreed;
             if (row.formerTarget) {
                 WriteFile(target, "agreed to be replaced");
-                std::tie(options.expectedDevice, options.expectedInode) = FileIdentity(target);
+                agreed = IdBehindName(AT_FDCWD, target).value_or(FileId{});
             }
+            options.replace = ReplaceOf(row.replace, agreed);
             bool changed = false;
             options.progress = [&](std::uint64_t, std::uint64_t) {
                 if (changed || row.meanwhile == Meanwhile::Nothing) {
@@ -341,7 +332,7 @@ TEST_F(EngineTest, CommitFailureIsAWriteFailure)
         WriteFile(s_target + "/inside", "kept");
     };
     EncryptOptions options;
-    options.replace = ReplacePolicy::Always;
+    options.replace = Replace::Always();
     const EncryptResult result = EncryptForSuite(m_dir / "in", s_target, options);
     fault_seam::beforeCommit = nullptr;
     EXPECT_EQ(result.status, Status::WriteFailed) << StatusName(result.status);
@@ -379,7 +370,7 @@ TEST_F(EngineTest, TheCleanupKnowsTheEnginesMessages)
             WriteFile(m_dir / "in", PatternBytes(size));
             EncryptOptions options;
             options.cipher = cipher;
-            options.replace = ReplacePolicy::Always;
+            options.replace = Replace::Always();
             ASSERT_TRUE(EncryptForSuite(m_dir / "in", m_dir / "out", options).ok());
             const std::string message = ReadFile(m_dir / "out");
             const std::string start = message.substr(0, kMessageStartBytes);

@@ -34,6 +34,20 @@ inline constexpr RunShape kRunShapes[] = {
     {"GcmWriterBeside", ContentCipherKind::Aes256Gcm},
 };
 
+// A table's replace rule made whole: Only names the file agreed to.
+inline Replace ReplaceOf(Replace::Kind kind, FileId agreed = {})
+{
+    switch (kind) {
+    case Replace::Kind::Always:
+        return Replace::Always();
+    case Replace::Kind::Only:
+        return Replace::Only(agreed);
+    case Replace::Kind::Never:
+        break;
+    }
+    return Replace::Never();
+}
+
 inline EncryptOptions InShape(EncryptOptions options, const RunShape& shape)
 {
     options.cipher = shape.cipher;

@@ -77,12 +77,11 @@ int main(int argc, char** argv)
     std::printf("start\n");
     std::fflush(stdout);
     EncryptOptions options;
-    options.replace = Has(argc, argv, "--never") ? ReplacePolicy::Never : ReplacePolicy::Always;
+    options.replace = Has(argc, argv, "--never") ? Replace::Never() : Replace::Always();
     AgreedTarget agreed;
     if (Has(argc, argv, "--agreed")) {
         agreed = AgreedTarget(argv[2]);
-        options.replace = ReplacePolicy::Expected;
-        options.agreed = &agreed;
+        options.replace = Replace::Only(agreed.id());
     }
     options.progress = [hold](std::uint64_t done, std::uint64_t total) {
         std::printf("progress %llu %llu\n", static_cast<unsigned long long>(done),

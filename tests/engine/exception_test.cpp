@@ -72,7 +72,7 @@ TEST_F(EngineTest, ExceptionsBecomeTheRunsMessageAndLeaveNothing)
             const auto before = ListFolder(dir.path());
 
             EncryptOptions options;
-            options.replace = ReplacePolicy::Always;
+            options.replace = Replace::Always();
             EncryptResult result;
             {
                 const FaultAt fault(point.point, row.fault);

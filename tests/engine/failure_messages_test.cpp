@@ -245,7 +245,7 @@ std::vector<FailureCase> Cases()
          [](const std::string& d, const TestCertificate& r) {
              WriteFile(d + "in", "plain");
              Call call{d + "in", d + "in", r.der, d};
-             call.options.replace = ReplacePolicy::Always;
+             call.options.replace = Replace::Always();
              return call;
          },
          [](const std::string& d) {
@@ -493,7 +493,7 @@ TEST_F(EngineTest, WriteFailingMidwayLeavesTheFormerDestination)
         const auto before = ListFolder(m_dir.path());
 
         EncryptOptions options;
-        options.replace = ReplacePolicy::Always;
+        options.replace = Replace::Always();
         EncryptResult result;
         {
             const FileSizeLimit limit(1 << 20);
@@ -516,7 +516,7 @@ TEST_F(EngineTest, AWriteFailingAtGcmsTagLeavesTheFormerDestination)
     WriteFile(m_dir / "in", PatternBytes((2 << 20) + 5));
     EncryptOptions options;
     options.cipher = ContentCipherKind::Aes256Gcm;
-    options.replace = ReplacePolicy::Always;
+    options.replace = Replace::Always();
     const EncryptResult whole = EncryptForSuite(m_dir / "in", m_dir / "out", options);
     ASSERT_TRUE(whole.ok()) << whole.message;
     const std::uintmax_t size = fs::file_size(m_dir / "out");
@@ -547,7 +547,7 @@ TEST_F(EngineTest, FullDiskIsReportedAsSuchAndKeepsTheFormerDestination)
     for (const RunShape& shape : kRunShapes) {
         SCOPED_TRACE(shape.name);
         EncryptOptions options;
-        options.replace = ReplacePolicy::Always;
+        options.replace = Replace::Always();
         const EncryptResult result =
             EncryptForSuite(m_dir / "in", small + "/out", InShape(options, shape));
         EXPECT_EQ(result.status, Status::DiskFull);

@@ -76,7 +76,7 @@ TEST_F(EngineTest, AMissingCipherIsReportedWithItsMessage)
                                                                           : GCRY_CIPHER_AES256;
                 gcry_cipher_ctl(nullptr, GCRYCTL_DISABLE_ALGO, &algorithm, sizeof algorithm);
                 EncryptOptions options;
-                options.replace = ReplacePolicy::Always;
+                options.replace = Replace::Always();
                 options.cipher = cipher;
                 const EncryptResult result = EncryptForSuite(m_dir / "in", m_dir / "out", options);
                 std::fputs(result.message.c_str(), stderr);

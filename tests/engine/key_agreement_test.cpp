@@ -92,7 +92,7 @@ TEST_F(KeyAgreement, EveryCurveOpensAloneAndBesideRsa)
                 }
                 EncryptOptions options;
                 options.cipher = cipher;
-                options.replace = ReplacePolicy::Always;
+                options.replace = Replace::Always();
                 const std::string out =
                     m_dir / (std::string(curve.name) + std::to_string(static_cast<int>(cipher)) +
                              (withRsa ? "rsa" : "") + ".encrypt");

@@ -101,7 +101,7 @@ protected:
         options.cipher = form.cipher;
         options.keyTransport = form.transport;
         options.secondCore = SecondCore::Use;
-        options.replace = ReplacePolicy::Always;
+        options.replace = Replace::Always();
         return Encrypt(SourceFile{source}, TargetFile{target},
                        std::span<const parcelock::Recipient>(recipients), options);
     }

@@ -27,7 +27,7 @@ TEST_F(EngineTest, AMissingCipherIsReportedWithItsMessage)
     for (const auto& [kind, expected] : kCipherUnavailableMessages) {
         SCOPED_TRACE(CipherName(kind));
         EncryptOptions options;
-        options.replace = ReplacePolicy::Always;
+        options.replace = Replace::Always();
         options.cipher = kind;
         const EncryptResult result =
             EncryptInLibraryContext(bare, SourceFile{m_dir / "in"}, TargetFile{m_dir / "out"},

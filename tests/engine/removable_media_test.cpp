@@ -56,7 +56,7 @@ protected:
         EngineTest::TearDown();
     }
 
-    EncryptResult Run(const std::string& target, ReplacePolicy replace,
+    EncryptResult Run(const std::string& target, Replace replace,
                       const ProgressCallback& progress = {}, const std::string& source = "in")
     {
         EncryptOptions options;
@@ -83,14 +83,14 @@ TEST_P(RemovableMediaTest, RunsWithAndWithoutReplacing)
     struct Row {
         const char* name;
         const char* former; // the target's bytes before; null: none
-        ReplacePolicy replace;
+        Replace replace;
         Status status;
     };
     const std::vector<Row> rows{
-        {"NewWithoutReplacing", nullptr, ReplacePolicy::Never, Status::Ok},
-        {"NewReplacing", nullptr, ReplacePolicy::Always, Status::Ok},
-        {"FormerReplaced", "former bytes", ReplacePolicy::Always, Status::Ok},
-        {"FormerKept", "former bytes", ReplacePolicy::Never, Status::TargetExists},
+        {"NewWithoutReplacing", nullptr, Replace::Never(), Status::Ok},
+        {"NewReplacing", nullptr, Replace::Always(), Status::Ok},
+        {"FormerReplaced", "former bytes", Replace::Always(), Status::Ok},
+        {"FormerKept", "former bytes", Replace::Never(), Status::TargetExists},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -137,7 +137,7 @@ TEST_P(RemovableMediaTest, OverLongNameIsRefusedBeforeAnyWork)
         s_created = false;
         const auto before = ListFolder(m_fs->root());
         const std::string target = *m_fs / row.targetName;
-        const EncryptResult result = Run(target, ReplacePolicy::Never);
+        const EncryptResult result = Run(target, Replace::Never());
         if (row.fits) {
             EXPECT_TRUE(result.ok()) << result.message;
             // Decrypted under a short name: the helper writes beside it.
@@ -169,7 +169,7 @@ TEST_P(RemovableMediaTest, NameTakenMeanwhileIsKeptWithoutReplacing)
             WriteFile(target, "appeared meanwhile");
         }
     };
-    const EncryptResult result = Run(target, ReplacePolicy::Never, takeTheName, "large");
+    const EncryptResult result = Run(target, Replace::Never(), takeTheName, "large");
     EXPECT_EQ(result.status, Status::TargetExists) << result.message;
     EXPECT_EQ(result.message, kExistsMessage);
     EXPECT_EQ(ReadFile(target), "appeared meanwhile");
@@ -226,7 +226,7 @@ TEST_P(RemovableMediaTest, KilledRunsTemporaryGoesWithTheNextRun)
         const std::size_t left = Temporaries(m_fs->root()).size();
         EXPECT_EQ(left, GetParam() == FileSystemKind::Tmpfs ? 0u : 1u);
 
-        const EncryptResult result = Run(*m_fs / row.next, ReplacePolicy::Never);
+        const EncryptResult result = Run(*m_fs / row.next, Replace::Never());
         EXPECT_EQ(result.status, row.status) << result.message;
         std::vector<std::string> expected{"in", "keep.txt"};
         if (result.ok()) {
@@ -270,7 +270,7 @@ TEST_P(RemovableMediaTest, ACommitCutShortByAKillIsFinished)
             EXPECT_EQ(ReadFile(target), "");
             EXPECT_EQ(Temporaries(m_fs->root()).size(), 1u);
         }
-        const EncryptResult result = Run(*m_fs / row.next, ReplacePolicy::Never);
+        const EncryptResult result = Run(*m_fs / row.next, Replace::Never());
         EXPECT_EQ(result.status, row.status) << result.message;
         ExpectDecrypts(target);
         std::vector<std::string> names{"in", "out.encrypt"};
@@ -313,7 +313,7 @@ TEST_P(RemovableMediaTest, AnExchangeCutShortByAKillIsUndone)
             EXPECT_EQ(line.rfind(exchanges ? "held exchanged" : "result", 0), 0u) << line;
             run.Kill();
         }
-        const EncryptResult result = Run(*m_fs / "other.encrypt", ReplacePolicy::Never);
+        const EncryptResult result = Run(*m_fs / "other.encrypt", Replace::Never());
         EXPECT_TRUE(result.ok()) << result.message;
         if (row.after != nullptr) {
             EXPECT_EQ(ReadFile(target), row.after);
@@ -354,8 +354,7 @@ TEST_P(RemovableMediaTest, TheAgreedFileIsKnownAfterTheKernelForgetsIt)
             GTEST_SKIP() << why;
         }
         EncryptOptions options;
-        options.replace = ReplacePolicy::Expected;
-        options.agreed = &agreed;
+        options.replace = Replace::Only(agreed.id());
         const EncryptResult result =
             EncryptWith(*m_fs / "in", target, Recipient().der, "", options);
         EXPECT_EQ(result.status, row.status) << result.message;

@@ -106,7 +106,7 @@ EncryptOptions WithCipher(ContentCipherKind kind)
     EncryptOptions options;
     options.cipher = kind;
     options.secondCore = SecondCore::Use;
-    options.replace = ReplacePolicy::Always;
+    options.replace = Replace::Always();
     return options;
 }
 
@@ -461,7 +461,7 @@ TEST_F(EngineTest, PemCertificatesWorkAsTheirDer)
     };
     WriteFile(m_dir / "in", "bytes for a PEM recipient");
     EncryptOptions replace;
-    replace.replace = ReplacePolicy::Always;
+    replace.replace = Replace::Always();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         WriteFile(m_dir / "recipient.crt", row.certificateBytes);

@@ -19,7 +19,7 @@ struct SameFileRow {
     // Makes the names in the row's folder (the current directory) and gives
     // the source and target as the run spells them.
     std::function<std::pair<std::string, std::string>()> setUp;
-    ReplacePolicy replace;
+    Replace::Kind replace;
     bool refused;
 };
 
@@ -32,16 +32,16 @@ std::vector<SameFileRow> Rows()
         return [source, target] { return std::pair{source, target}; };
     };
     return {
-        {"SamePath", plainOnly("x", "x"), ReplacePolicy::Always, true},
-        {"SamePathWithoutReplacing", plainOnly("x", "x"), ReplacePolicy::Never, true},
-        {"SamePathAgreedToBeReplaced", plainOnly("x", "x"), ReplacePolicy::Expected, true},
-        {"DotSlash", plainOnly("./x", "x"), ReplacePolicy::Always, true},
+        {"SamePath", plainOnly("x", "x"), Replace::Kind::Always, true},
+        {"SamePathWithoutReplacing", plainOnly("x", "x"), Replace::Kind::Never, true},
+        {"SamePathAgreedToBeReplaced", plainOnly("x", "x"), Replace::Kind::Only, true},
+        {"DotSlash", plainOnly("./x", "x"), Replace::Kind::Always, true},
         {"ThroughAParentReference",
          [] {
              fs::create_directory("d");
              return std::pair{std::string("x"), std::string("d/../x")};
          },
-         ReplacePolicy::Always, true},
+         Replace::Kind::Always, true},
         {"SymlinkedFolder",
          [] {
              fs::create_directory("real");
@@ -49,25 +49,25 @@ std::vector<SameFileRow> Rows()
              fs::create_symlink("real", "alias");
              return std::pair{std::string("real/x"), std::string("alias/x")};
          },
-         ReplacePolicy::Always, true},
+         Replace::Kind::Always, true},
         {"SourceThroughALinkTargetItsRealPath",
          [] {
              fs::create_symlink("x", "link");
              return std::pair{std::string("link"), std::string("x")};
          },
-         ReplacePolicy::Always, true},
+         Replace::Kind::Always, true},
         {"TargetIsALinkToTheSource",
          [] {
              fs::create_symlink("x", "link");
              return std::pair{std::string("x"), std::string("link")};
          },
-         ReplacePolicy::Always, false},
+         Replace::Kind::Always, false},
         {"TargetIsASecondHardLink",
          [] {
              fs::create_hard_link("x", "hard");
              return std::pair{std::string("x"), std::string("hard")};
          },
-         ReplacePolicy::Always, false},
+         Replace::Kind::Always, false},
     };
 }
 
@@ -100,11 +100,9 @@ TEST_F(EngineTest, SourceIsNeverReplacedByItsOwnCiphertext)
         const auto before = ListFolder(dir.path());
 
         EncryptOptions options;
-        options.replace = row.replace;
         struct stat info {};
         ASSERT_EQ(stat(target.c_str(), &info), 0);
-        options.expectedDevice = info.st_dev;
-        options.expectedInode = info.st_ino;
+        options.replace = ReplaceOf(row.replace, FileId{info.st_dev, info.st_ino});
         const EncryptResult result = EncryptWith(source, target, Recipient().der, "", options);
 
         EXPECT_EQ(ReadFile(plainFile), plain) << "the plain file was lost";

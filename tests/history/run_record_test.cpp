@@ -300,6 +300,7 @@ TEST(JsonLine, SeveralRecipientsAreListed)
     EXPECT_EQ(several, one);
 }
 
+// The Norwegian reason comes beside the engine's text, as in the history file.
 TEST(JsonLine, FailureAndCancelCarryTheMessageAndNoHash)
 {
     const struct {
@@ -313,7 +314,10 @@ TEST(JsonLine, FailureAndCancelCarryTheMessageAndNoHash)
         const QJsonObject json = ParseJsonLine(FormatJsonLine(record));
         EXPECT_EQ(json.value("status").toString(), c.status);
         EXPECT_EQ(json.value("message").toString().toStdString(), record.message);
+        EXPECT_EQ(json.value("message_nb").toString().toStdString(), record.reason);
         EXPECT_FALSE(json.contains("sha256"));
+        record.reason.clear();
+        EXPECT_FALSE(ParseJsonLine(FormatJsonLine(record)).contains("message_nb"));
         EXPECT_TRUE(json.value("fingerprint").isNull());
     }
 }

@@ -129,7 +129,7 @@ protected:
         fs::resize_file(Work("long.dat"), kLongSource);
         WriteFile(Work("out.encrypt"), "older target");
         RunPlan plan = Plan(Work("long.dat"));
-        plan.answers.replace = session::Replace::AsChecked;
+        plan.answers.replace = session::ReplaceAnswer::AsChecked;
         return plan;
     }
 

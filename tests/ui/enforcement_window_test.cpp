@@ -233,6 +233,40 @@ TEST_F(EnforcementWindowTest, NothingThatChangesARecipientFixedByItCanBeUsed)
                                    QStringLiteral("Bruk &standardmottakeren")}));
 }
 
+// Who chose the recipient: the user's own choice comes from the settings, the
+// administrator's default (which the user may still change) is named as IT's.
+TEST_F(EnforcementWindowTest, TheLineSaysWhetherItChoseTheRecipient)
+{
+    const QString byIt = QStringLiteral("valgt av IT-avdelingen");
+    const QString fromSettings = QStringLiteral("fra innstillingene");
+    const struct {
+        const char* name;
+        bool userChose;    // the user's own file names a certificate
+        QString recipient; // the line's beginning
+        QString origin;
+        QString notOrigin;
+    } cases[] = {
+        {"AdministratorsDefault", false, QStringLiteral("Til: IT Mottak"), byIt, fromSettings},
+        {"UsersOwnChoice", true, QStringLiteral("Til: Parcelock Test"), fromSettings, byIt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Open("CertificateFile=$ADMIN\n");
+        if (!c.userChose) {
+            WriteSettings(QStringLiteral("DontShowAddExtension=1\n"));
+            dialog().Run().UseDefaultRecipient();
+        }
+        const QString text = Line().Text();
+        const QString tip = Line().Label()->toolTip();
+        EXPECT_TRUE(text.startsWith(c.recipient)) << text.toStdString();
+        EXPECT_TRUE(tip.contains(c.origin)) << tip.toStdString();
+        EXPECT_FALSE(tip.contains(c.notOrigin)) << tip.toStdString();
+        EXPECT_TRUE(Line().ChooseButton()->isEnabled());
+    }
+}
+
 TEST_F(EnforcementWindowTest, AFailureBoxOffersNoChooserWhereItFixesTheRecipient)
 {
     Open("AllowUserRecipient=0\nCertificateFile=" + Path("gone.cer").toStdString() + "\n");

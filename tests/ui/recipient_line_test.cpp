@@ -403,10 +403,12 @@ TEST_F(ChooseRecipientTest, DefaultRecipientItemRemovesTheUsersOwnChoice)
 
         EXPECT_TRUE(Line().IsWarning()); // the start folder's or the user's own, both wrong
         ASSERT_TRUE(PickFromContextMenu(item));
-        // The user's key is gone, the rest of the file stays, the default applies.
+        // The user's key is gone, the rest of the file stays, the default applies,
+        // named as the administrator's.
         EXPECT_EQ(SettingsBytes(), QByteArray("[System]\nInFile1=/data/a.txt\n"));
         EXPECT_EQ(dialog().Run().CertificateFile(), Q(s_certs->valid.der));
-        ExpectLine(kKariFromSettings, false, s_certs->valid.der);
+        ExpectLine(kKari + " — valgt av IT-avdelingen, utstedt av Test CA", false,
+                   s_certs->valid.der);
     }
 }
 

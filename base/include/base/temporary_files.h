@@ -7,18 +7,12 @@
 // writer holds an exclusive flock on it for as long as it lives, so a file
 // with that prefix that can be locked belongs to no live process.
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
-namespace parcelock {
+#include "base/file_id.h"
 
-// Which file a name or descriptor stands for.
-struct FileId {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    friend bool operator==(const FileId&, const FileId&) = default;
-};
+namespace parcelock {
 
 std::optional<FileId> IdOfOpenFile(int fd);
 // The file at dirFd/name itself, a symbolic link not followed.

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/certificate_identity.h"
+#include "base/file_id.h"
 
 namespace parcelock {
 
@@ -189,10 +190,31 @@ enum class ContentCipherKind {
 
 // How an existing target is treated at commit. A replaced file's permission
 // bits and (where the user may) group are kept.
-enum class ReplacePolicy {
-    Never,    // an existing target (there at the start, or taking the name meanwhile): TargetExists
-    Always,   // a regular file under the name is replaced
-    Expected, // only the file agreed to (EncryptOptions); another one: TargetChanged
+class Replace {
+public:
+    enum class Kind {
+        Never, // an existing target (there at the start, or taking the name meanwhile): TargetExists
+        Always, // a regular file under the name is replaced
+        Only,   // only the file agreed to; another one: TargetChanged
+    };
+
+    constexpr Replace() = default; // Never
+    static constexpr Replace Never() { return Replace(); }
+    static constexpr Replace Always() { return Replace(Kind::Always, {}); }
+    // The caller holds the agreed file open (AgreedTarget) from the moment it
+    // was agreed to until the call returns: exfat-fuse and fusefat give a file
+    // that no one holds open a new inode number.
+    static constexpr Replace Only(FileId agreed) { return Replace(Kind::Only, agreed); }
+
+    constexpr Kind kind() const { return m_kind; }
+    // The file agreed to; {} unless Only.
+    constexpr const FileId& agreed() const { return m_agreed; }
+
+private:
+    constexpr Replace(Kind kind, FileId agreed) : m_kind(kind), m_agreed(agreed) {}
+
+    Kind m_kind = Kind::Never;
+    FileId m_agreed;
 };
 
 // How the content key is sent to the recipient (keyEncryptionAlgorithm).
@@ -200,8 +222,6 @@ enum class KeyTransport {
     RsaPkcs1v15, // RSAES-PKCS1-v1_5, named rsaEncryption (RFC 3370): the default
     RsaOaep,     // RSAES-OAEP with SHA-256, MGF1 with SHA-256 and an empty label (RFC 4055)
 };
-
-class AgreedTarget; // base/agreed_target.h
 
 // Whether a run may take a second processor core. With one, and a content
 // cipher faster than hashing and writing (AES), the target's SHA-256 and its
@@ -222,14 +242,7 @@ struct EncryptOptions {
     // When this becomes true the call stops at the next chunk, leaves the
     // target as it was and returns Status::Cancelled.
     const std::atomic<bool>* cancel = nullptr;
-    ReplacePolicy replace = ReplacePolicy::Never;
-    // For ReplacePolicy::Expected: the file agreed to, held open by the caller
-    // from the moment it was agreed to until the call returns. Without it,
-    // the device and inode number, which exfat-fuse and fusefat change for a
-    // file that no one holds open.
-    const AgreedTarget* agreed = nullptr;
-    std::uint64_t expectedDevice = 0;
-    std::uint64_t expectedInode = 0;
+    Replace replace;
     ContentCipherKind cipher = ContentCipherKind::TripleDesCbc;
     KeyTransport keyTransport = KeyTransport::RsaPkcs1v15;
     SecondCore secondCore = SecondCore::Decide;

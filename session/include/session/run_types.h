@@ -58,7 +58,7 @@ struct Question {
 };
 
 // How an existing target may be replaced.
-enum class Replace {
+enum class ReplaceAnswer {
     No,
     AsChecked, // only the file under the name when the run began (held open till its commit)
     Any,       // whatever regular file holds the name at the commit
@@ -66,7 +66,7 @@ enum class Replace {
 
 // A person's answers (the command line's options).
 struct Answers {
-    Replace replace = Replace::No;
+    ReplaceAnswer replace = ReplaceAnswer::No;
     bool acceptRecipient = false; // RecipientChanged and CannotCompare
     bool useOutsideDates = false; // NotValidToday
 };

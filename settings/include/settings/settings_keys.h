@@ -26,6 +26,11 @@ inline constexpr char kKeyRecipientFingerprint[] = "RecipientFingerprint";
 // Recent files: the prefix followed by 1 (the most recent) to 10.
 inline constexpr char kKeyRecentSourcePrefix[] = "InFile";
 inline constexpr char kKeyRecentTargetPrefix[] = "OutFile";
+inline constexpr int kRecentPathCount = 10;
+// The main window's place, "x,y,width,height", and the history viewer's size,
+// "width,height"; read from the user's own file alone.
+inline constexpr char kKeyWindowGeometry[] = "WindowGeometry";
+inline constexpr char kKeyHistorySize[] = "HistorySize";
 
 inline std::string RecentPathKey(const char* prefix, int number)
 {

@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <string>
+#include <vector>
+
 class QCloseEvent;
 class QComboBox;
 class QDragEnterEvent;
@@ -32,6 +35,7 @@ class RecipientLine;
 class RunController;
 class StopSignals;
 enum class PathField;
+enum class RecentList;
 enum class WriteResult;
 struct ContentCipherChoice;
 
@@ -153,14 +157,14 @@ private:
     void ConnectRun();
     // Tells a screen reader that the run has ended, and how.
     void AnnounceRunEnd(const QString& summary);
-    void LoadRecentPaths(QComboBox* combo, const char* keyPrefix);
+    void LoadRecentPaths(QComboBox* combo, const std::vector<std::string>& paths);
     void OnBrowseSource();
     void OnBrowseTarget();
     // Shows a file dialog proposing the field's text; a chosen path goes on top
     // of the field's list.
     void BrowseInto(QComboBox* combo, FileDialogRequest request);
-    // Writes a recent-file list to keyPrefix1 up to its length.
-    WriteResult WriteRecentPaths(QComboBox* combo, const char* keyPrefix);
+    // Writes a recent-file list, up to its length.
+    WriteResult WriteRecentPaths(QComboBox* combo, RecentList list);
     // Writes both recent-file lists; false when another program held the
     // settings file's lock past the deadline, and they were not saved.
     bool SaveRecentPaths();
