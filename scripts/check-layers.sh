@@ -47,14 +47,14 @@ if [ "$checked" -eq 0 ]; then
 fi
 
 # Link edges: each layer and the layers it may link directly. engine-headers is the engine's
-# header alone (parcelock_engine_headers): the settings, the trust library and the command line's
-# parser use its types and none of its code, so they stay free of OpenSSL.
+# header alone (parcelock_engine_headers): the settings and the command line's parser use its
+# types and none of its code, so they stay free of OpenSSL.
 allowed=(
   "base:"
   "engine-headers:"
   "engine:engine-headers base"
   "settings:engine-headers base"
-  "trust:settings engine-headers base"
+  "trust:settings base"
   "history:trust settings engine engine-headers base"
   "session:history trust settings engine engine-headers base"
   "res:"
