@@ -26,11 +26,6 @@ namespace {
 
 using namespace history_column;
 
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 class ArchiveCopyWindowTest : public DialogTest {
 protected:
     static void SetUpTestSuite()

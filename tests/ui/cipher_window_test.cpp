@@ -26,11 +26,6 @@
 namespace parcelock::test {
 namespace {
 
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 // The content cipher a message names, as openssl spells it; empty when none.
 std::string ContentCipherOf(const std::string& message)
 {

@@ -61,11 +61,6 @@ void ExpectLogLines(const QStringList& lines, const QStringList& patterns)
     }
 }
 
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 class EncryptionRunTest : public RecipientDialogTest {
 protected:
     void SetUp() override

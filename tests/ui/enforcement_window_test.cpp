@@ -27,11 +27,6 @@ namespace {
 
 using namespace history_column;
 
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 const QString kFixedTip =
     QStringLiteral("Mottakeren er fastsatt av IT-avdelingen og kan ikke endres her.");
 

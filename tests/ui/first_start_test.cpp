@@ -28,11 +28,6 @@
 namespace parcelock::test {
 namespace {
 
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 const QString kNothingChosen =
     QStringLiteral("Ingen mottaker er valgt ennå. Klikk «Velg mottaker...».");
 const QString kNoneInStartFolder = QStringLiteral("Fant ingen .cer-fil i startmappen");

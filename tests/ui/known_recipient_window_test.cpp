@@ -26,16 +26,6 @@
 namespace parcelock::test {
 namespace {
 
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-std::string FingerprintOf(const TestCertificate& certificate)
-{
-    return LoadRecipient({certificate.der, ""}).recipient.fingerprintSha256();
-}
-
 class KnownRecipientWindowTest : public RecipientDialogTest {
 protected:
     static void SetUpTestSuite()

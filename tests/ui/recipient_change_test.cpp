@@ -180,11 +180,6 @@ protected:
 TestCertificate* ChangedRecipientWindowTest::s_older = nullptr;
 TestCertificate* ChangedRecipientWindowTest::s_newer = nullptr;
 
-std::string FingerprintOf(const TestCertificate& certificate)
-{
-    return LoadRecipient({certificate.der, ""}).recipient.fingerprintSha256();
-}
-
 TEST_F(ChangedRecipientWindowTest, GoingBackIsToldRenewalIsNot)
 {
     const struct {

@@ -21,16 +21,6 @@
 namespace parcelock::test {
 namespace {
 
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-std::string FingerprintOf(const TestCertificate& certificate)
-{
-    return LoadRecipient({certificate.der, ""}).recipient.fingerprintSha256();
-}
-
 // The sentence a run's failure box gives for the certificate file at path.
 QString RunsReason(const QString& path)
 {

@@ -38,11 +38,6 @@ QString WithoutLetter(const QString& text)
     return QString(text).remove(u'&');
 }
 
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 const QString kKari = QStringLiteral("Til: Kari Nordmann (gyldig til 31.12.2040)");
 const QString kKariFromSettings = kKari + " — fra innstillingene, utstedt av Test CA";
 const QString kKariFromStartFolder = kKari + " — fra startmappen, utstedt av Test CA";

@@ -32,11 +32,6 @@
 namespace parcelock::test {
 namespace {
 
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 constexpr std::uintmax_t kLongSource = std::uintmax_t{2} << 30; // sparse: reads fast as zeros
 
 const QString kStamp = QStringLiteral(R"(\[([01]\d|2[0-3]):[0-5]\d:[0-5]\d\] )");

@@ -2,6 +2,7 @@
 // Shared pieces of the window tests: a temporary folder with its own settings
 // file, a main dialog on it, and answering modal windows from inside their loop.
 
+#include "engine/engine.h"
 #include "settings/profile.h"
 #include "tests/support/test_support.h"
 #include "ui/main_window.h"
@@ -27,6 +28,17 @@ inline void PrintTo(const QString& text, std::ostream* out)
 }
 
 namespace parcelock::test {
+
+inline QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// The SHA-256 fingerprint the engine reads from a test certificate.
+inline std::string FingerprintOf(const TestCertificate& certificate)
+{
+    return LoadRecipient({certificate.der, ""}).recipient.fingerprintSha256();
+}
 
 // Waits until the run under way has ended (runEnded); returns at once when
 // no run is under way.

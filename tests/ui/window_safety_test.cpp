@@ -20,11 +20,6 @@
 namespace parcelock::test {
 namespace {
 
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 const QString kStamp = QStringLiteral(R"(\[([01]\d|2[0-3]):[0-5]\d:[0-5]\d\] )");
 
 class WindowSafetyTest : public RecipientDialogTest {
