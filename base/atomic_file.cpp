@@ -1,4 +1,5 @@
 #include "base/atomic_file.h"
+#include "base/test_point.h"
 
 #include "base/path_parts.h"
 
@@ -338,9 +339,7 @@ AtomicFile::Outcome AtomicFile::CommitOverPlaceholder(const std::string& tempora
         return errno == EEXIST ? Outcome::Exists : Outcome::Failed;
     }
     const std::optional<FileId> ours = IdOfOpenFile(placeholder.get());
-    if (atomic_file_seam::afterPlaceholder != nullptr) {
-        atomic_file_seam::afterPlaceholder(m_destination);
-    }
+    test_point::Reach(test_point::afterPlaceholder, m_destination);
     const std::optional<FileId> standing = IdAtName(dir, m_name);
     if (!ours || standing != ours) {
         // Someone removed or replaced the placeholder: what is there is theirs.
@@ -366,9 +365,7 @@ AtomicFile::Outcome AtomicFile::CommitOverExpected(const std::string& temporary)
     if (!HoldsExpected(dir, m_name)) {
         return Outcome::Changed;
     }
-    if (atomic_file_seam::beforeReplacingExpected != nullptr) {
-        atomic_file_seam::beforeReplacingExpected(m_destination);
-    }
+    test_point::Reach(test_point::beforeReplacingExpected, m_destination);
     if (renameat2(dir, temporary.c_str(), dir, m_name.c_str(), RENAME_EXCHANGE) != 0) {
         if (errno == ENOENT) {
             return Outcome::Changed;
@@ -382,9 +379,7 @@ AtomicFile::Outcome AtomicFile::CommitOverExpected(const std::string& temporary)
         return renameat(dir, temporary.c_str(), dir, m_name.c_str()) == 0 ? Outcome::Done
                                                                           : Outcome::Failed;
     }
-    if (atomic_file_seam::afterExchange != nullptr) {
-        atomic_file_seam::afterExchange(m_destination);
-    }
+    test_point::Reach(test_point::afterExchange, m_destination);
     // The temporary name now holds what stood at the destination.
     if (HoldsExpected(dir, temporary)) {
         unlinkat(dir, temporary.c_str(), 0);

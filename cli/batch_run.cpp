@@ -19,7 +19,7 @@
 #include "cli/progress_line.h"
 #include "run_ledger.h"
 #include "run_support.h"
-#include "test_hook.h"
+#include "test_points.h"
 
 namespace parcelock::cli {
 
@@ -173,7 +173,7 @@ session::RunControl ControlOf(const CommandLine& commandLine, BatchReport& repor
     session::RunControl control = ChoicesOf(commandLine);
     control.cancel = &stop;
     control.jobs = commandLine.jobs;
-    control.encrypted = [](std::size_t) { test_hook::Reach(test_hook::afterEncrypt); };
+    control.encrypted = [](std::size_t) { test_point::Reach(test_point::afterEncrypt); };
     control.progress = [&report, &credited](std::size_t job, std::uint64_t done, std::uint64_t) {
         if (done > credited[job]) {
             report.Advance(done - credited[job]);

@@ -10,7 +10,7 @@
 #include "cli/progress_line.h"
 #include "run_ledger.h"
 #include "run_support.h"
-#include "test_hook.h"
+#include "test_points.h"
 
 namespace parcelock::cli {
 
@@ -39,7 +39,7 @@ int EncryptStoppably(const CommandLine& commandLine, session::Session& session,
     }
 
     control.cancel = &interrupt.flag();
-    control.encrypted = [](std::size_t) { test_hook::Reach(test_hook::afterEncrypt); };
+    control.encrypted = [](std::size_t) { test_point::Reach(test_point::afterEncrypt); };
     std::unique_ptr<ProgressLine> progress;
     if (usable && !commandLine.quiet && ::isatty(STDERR_FILENO)) {
         progress = std::make_unique<ProgressLine>(STDERR_FILENO);

@@ -9,7 +9,7 @@
 #include "encrypt_run.h"
 #include "run_support.h"
 #include "session/program_setup.h"
-#include "test_hook.h"
+#include "test_points.h"
 
 namespace parcelock::cli {
 
@@ -58,7 +58,7 @@ int ProgramMain(const std::vector<std::string>& arguments)
     }
     const int status =
         commandLine.isBatch() ? RunBatch(commandLine, setup) : RunEncryption(commandLine, setup);
-    test_hook::Reach(test_hook::beforeExit);
+    test_point::Reach(test_point::beforeExit);
     return status;
 }
 

@@ -267,7 +267,7 @@ HistoryPlace HistoryPlaceAt(const SettingsLocation& location)
     const UserSettings settings = SettingsStore(profile).Load();
     place.enabled = settings.history;
     if (settings.journal) {
-        place.journalSocket = journal_test_hook::systemLogSocket;
+        place.journalSocket = test_point::systemLogSocket;
     }
     return place;
 }

@@ -16,7 +16,7 @@
 
 #include "certificate_discovery.h"
 #include "digest.h"
-#include "fault_seam.h"
+#include "test_points.h"
 #include "key_agreement.h"
 #include "file_io.h"
 #include "messages.h"
@@ -311,7 +311,7 @@ Result ReadCertificate(OSSL_LIB_CTX* libraryContext, CertificateFile& file, bool
                        {FormatText(Text::CertificateTooLong)});
     }
 
-    fault_seam::Reach(fault_seam::afterCertificateRead);
+    test_point::Reach(test_point::afterCertificateRead);
 
     std::string reason;
     if (!DecodeCertificate(libraryContext, bytes, out, reason)) {

@@ -12,7 +12,7 @@
 #include <system_error>
 #include <thread>
 
-#include "fault_seam.h"
+#include "test_points.h"
 #include "file_io.h"
 
 namespace parcelock {
@@ -293,7 +293,7 @@ StreamResult StreamChunks(const PlainSource& plain, ContentCipher& cipher, Write
             lastProgress = now;
             options.progress(done, plain.size);
         }
-        fault_seam::Reach(fault_seam::midRun);
+        test_point::Reach(test_point::midRun);
     }
 }
 

@@ -22,7 +22,7 @@
 #include "digest.h"
 #include "envelope_format.h"
 #include "exception_guard.h"
-#include "fault_seam.h"
+#include "test_points.h"
 #include "file_io.h"
 #include "key_agreement.h"
 #include "messages.h"
@@ -337,7 +337,7 @@ Result WriteTrailer(const EncryptOptions& options, Run& run, TargetWriter& write
 // trailer, all into the target.
 Result Stream(const EncryptOptions& options, Run& run)
 {
-    fault_seam::Reach(fault_seam::afterDestinationCreated);
+    test_point::Reach(test_point::afterDestinationCreated);
     TargetWriter writer(run.target->fd(), *run.digest);
     const ContentAlgorithm& algorithm = run.cipher->algorithm();
     std::vector<EnvelopeRecipient> recipients;
@@ -374,7 +374,7 @@ Result Commit(const EncryptOptions& options, Run& run)
     if (CancelRequested(options)) {
         return Failure(Status::Cancelled, Text::Cancelled);
     }
-    fault_seam::Reach(fault_seam::beforeCommit);
+    test_point::Reach(test_point::beforeCommit);
     const AtomicFile::Outcome committed = run.target->Commit();
     return CommitFailure(committed, errno);
 }

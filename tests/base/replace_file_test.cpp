@@ -129,13 +129,13 @@ TEST(ReplaceFileAtomicallyTest, TheNameHoldsTheOldFileUntilTheNewOneIsComplete)
     WriteFile(path, "old");
     static std::string seenAtCommit;
     seenAtCommit.clear();
-    atomic_file_seam::beforeReplacingExpected = [](const std::string& destination) {
+    test_point::beforeReplacingExpected = [](const std::string& destination) {
         seenAtCommit = ReadFile(destination);
     };
     ReplaceOptions options;
     options.expected = IdAtName(AT_FDCWD, path);
     const Outcome outcome = ReplaceFileAtomically(path, kNew, options);
-    atomic_file_seam::beforeReplacingExpected = nullptr;
+    test_point::beforeReplacingExpected = nullptr;
     EXPECT_EQ(outcome, Outcome::Done);
     EXPECT_EQ(seenAtCommit, "old");
     EXPECT_EQ(ReadFile(path), kNew);

@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include "cli/program_main.h"
-#include "cli/test_hook.h"
-#include "fault_seam.h"
+#include "cli/test_points.h"
+#include "test_points.h"
 
 namespace {
 
@@ -37,11 +37,11 @@ int main(int argc, char** argv)
     using namespace parcelock::cli;
     const std::string point = argc > 2 ? argv[1] : "";
     if (point == "mid-run") {
-        parcelock::fault_seam::midRun = SignalOnce;
+        parcelock::test_point::midRun = SignalOnce;
     } else if (point == "after-encrypt") {
-        test_hook::afterEncrypt = SignalOnce;
+        parcelock::test_point::afterEncrypt = SignalOnce;
     } else if (point == "before-exit") {
-        test_hook::beforeExit = SignalOnce;
+        parcelock::test_point::beforeExit = SignalOnce;
     } else {
         std::fputs(
             "usage: parcelock-encrypt-probe mid-run|after-encrypt|before-exit SIGNAL ARGS...\n",

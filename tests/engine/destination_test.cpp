@@ -17,7 +17,7 @@
 #include "base/message_start.h"
 #include "base/temporary_files.h"
 #include "chunk_pipeline.h"
-#include "fault_seam.h"
+#include "test_points.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace parcelock::test {
@@ -327,14 +327,14 @@ TEST_F(EngineTest, CommitFailureIsAWriteFailure)
     static std::string s_target;
     s_target = m_dir / "out";
     WriteFile(m_dir / "in", PatternBytes(1000));
-    fault_seam::beforeCommit = [] {
+    test_point::beforeCommit = [] {
         fs::create_directory(s_target); // a folder is never replaced by a file
         WriteFile(s_target + "/inside", "kept");
     };
     EncryptOptions options;
     options.replace = Replace::Always();
     const EncryptResult result = EncryptForSuite(m_dir / "in", s_target, options);
-    fault_seam::beforeCommit = nullptr;
+    test_point::beforeCommit = nullptr;
     EXPECT_EQ(result.status, Status::WriteFailed) << StatusName(result.status);
     EXPECT_EQ(result.message, "Error writing data to file. Is a directory. Could not write the "
                               "encrypted data to the destination file.\n");

@@ -66,13 +66,13 @@ int main(int argc, char** argv)
     }
     const bool hold = Has(argc, argv, "--hold-at-first-report");
     if (Has(argc, argv, "--hold-at-placeholder")) {
-        atomic_file_seam::afterPlaceholder = [](const std::string&) { Hold("placeholder"); };
+        test_point::afterPlaceholder = [](const std::string&) { Hold("placeholder"); };
     }
     if (Has(argc, argv, "--hold-after-exchange")) {
-        atomic_file_seam::afterExchange = [](const std::string&) { Hold("exchanged"); };
+        test_point::afterExchange = [](const std::string&) { Hold("exchanged"); };
     }
     if (Has(argc, argv, "--swap-at-the-commit")) {
-        atomic_file_seam::beforeReplacingExpected = SwapInAnotherFile;
+        test_point::beforeReplacingExpected = SwapInAnotherFile;
     }
     std::printf("start\n");
     std::fflush(stdout);

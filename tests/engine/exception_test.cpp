@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "fault_seam.h"
+#include "test_points.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace parcelock::test {
@@ -61,9 +61,9 @@ TEST_F(EngineTest, ExceptionsBecomeTheRunsMessageAndLeaveNothing)
         const char* name;
         void (*&point)();
     };
-    for (const Point& point : {Point{"CertificateRead", fault_seam::afterCertificateRead},
-                               Point{"DestinationCreated", fault_seam::afterDestinationCreated},
-                               Point{"BeforeCommit", fault_seam::beforeCommit}}) {
+    for (const Point& point : {Point{"CertificateRead", test_point::afterCertificateRead},
+                               Point{"DestinationCreated", test_point::afterDestinationCreated},
+                               Point{"BeforeCommit", test_point::beforeCommit}}) {
         for (const ThrowRow& row : Rows()) {
             SCOPED_TRACE(std::string(point.name) + "/" + row.name);
             TempDir dir;
@@ -96,7 +96,7 @@ TEST_F(EngineTest, ExceptionsWhileLoadingTheRecipientBecomeTheResult)
         SCOPED_TRACE(row.name);
         RecipientLoad load;
         {
-            const FaultAt fault(fault_seam::afterCertificateRead, row.fault);
+            const FaultAt fault(test_point::afterCertificateRead, row.fault);
             load = LoadRecipient({Recipient().der, ""});
         }
         EXPECT_EQ(load.result.status, row.status);

@@ -20,7 +20,7 @@
 #include "base/file_io.h"
 #include "base/unique_fd.h"
 #include "encrypt_file.h"
-#include "fault_seam.h"
+#include "test_points.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace parcelock::test {
@@ -80,13 +80,13 @@ public:
     explicit TestPoints(void (*midRun)())
     {
         s_targetCreated = false;
-        fault_seam::afterDestinationCreated = [] { s_targetCreated = true; };
-        fault_seam::midRun = midRun;
+        test_point::afterDestinationCreated = [] { s_targetCreated = true; };
+        test_point::midRun = midRun;
     }
     ~TestPoints()
     {
-        fault_seam::afterDestinationCreated = nullptr;
-        fault_seam::midRun = nullptr;
+        test_point::afterDestinationCreated = nullptr;
+        test_point::midRun = nullptr;
     }
     TestPoints(const TestPoints&) = delete;
     TestPoints& operator=(const TestPoints&) = delete;

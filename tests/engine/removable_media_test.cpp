@@ -13,7 +13,7 @@
 #include "base/atomic_file.h"
 #include "base/file_io.h"
 #include "base/temporary_files.h"
-#include "fault_seam.h"
+#include "test_points.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/mounted_file_system.h"
 #include "tests/engine/run_process.h"
@@ -131,7 +131,7 @@ TEST_P(RemovableMediaTest, OverLongNameIsRefusedBeforeAnyWork)
         {"200LettersIn400Bytes", twoByteLetters, exfat},
     };
     static bool s_created = false;
-    fault_seam::afterDestinationCreated = [] { s_created = true; };
+    test_point::afterDestinationCreated = [] { s_created = true; };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         s_created = false;
@@ -155,7 +155,7 @@ TEST_P(RemovableMediaTest, OverLongNameIsRefusedBeforeAnyWork)
         }
         EXPECT_EQ(ListFolder(m_fs->root()), before);
     }
-    fault_seam::afterDestinationCreated = nullptr;
+    test_point::afterDestinationCreated = nullptr;
 }
 
 TEST_P(RemovableMediaTest, NameTakenMeanwhileIsKeptWithoutReplacing)
@@ -439,7 +439,7 @@ TEST_P(RemovableMediaTest, PlaceholderIsReplacedOnlyWhileItIsOurs)
             ASSERT_EQ(write(file.fd(), "new", 3), 3);
             const std::string temporary = file.temporaryPath();
             int reached = 0;
-            const SeamAction action(atomic_file_seam::afterPlaceholder,
+            const SeamAction action(test_point::afterPlaceholder,
                                     [&](const std::string& destination) {
                                         ++reached;
                                         if (row.meanwhile == Meanwhile::SwapPlaceholder) {
@@ -499,7 +499,7 @@ TEST_P(RemovableMediaTest, OnlyTheExpectedFileIsReplaced)
                 if (row.meanwhile == Meanwhile::SwapBeforeCommit) {
                     Swap(target, "swapped in");
                 }
-                const SeamAction action(atomic_file_seam::beforeReplacingExpected,
+                const SeamAction action(test_point::beforeReplacingExpected,
                                         [&](const std::string& destination) {
                                             if (row.meanwhile == Meanwhile::SwapAtTheCommit) {
                                                 Swap(destination, "swapped in");

@@ -216,12 +216,12 @@ TEST(WriteRefused, AFilePutInPlaceOfTheOneReadIsNotReplaced)
     WriteFile(ini, "[System]\nA=1\n");
     // Another program (not one of ours, which take the lock) swaps the file
     // after it was read, just before the new one would take its name.
-    atomic_file_seam::beforeReplacingExpected = [](const std::string& destination) {
+    test_point::beforeReplacingExpected = [](const std::string& destination) {
         WriteFile(destination + ".theirs", "[System]\nA=theirs\n");
         ::rename((destination + ".theirs").c_str(), destination.c_str());
     };
     const bool written = WriteProfileString(ini, "System", "A", "2");
-    atomic_file_seam::beforeReplacingExpected = nullptr;
+    test_point::beforeReplacingExpected = nullptr;
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadIfPresent(ini), "[System]\nA=theirs\n");
     EXPECT_EQ(ListFolder(dir.path()), FileAndLock("Parcelock.INI"));

@@ -4,7 +4,7 @@
 #include "scripted_seam.h"
 #include "ui_test_support.h"
 
-#include "fault_seam.h"
+#include "test_points.h"
 #include "tests/support/test_support.h"
 #include "ui/activity_log.h"
 #include "ui/log_list.h"
@@ -448,13 +448,13 @@ TEST_F(EncryptionRunTest, OnlyTheFileAgreedToIsReplaced)
                 fs::rename(target + ".side", target);
             }
         };
-        fault_seam::afterDestinationCreated = Meanwhile;
+        test_point::afterDestinationCreated = Meanwhile;
 
         ScriptedSeam seam;
         for (Answer answer : c.answers)
             seam.AnswerBox(answer);
         RunToEnd();
-        fault_seam::afterDestinationCreated = nullptr;
+        test_point::afterDestinationCreated = nullptr;
         g_meanwhile = nullptr;
 
         ASSERT_EQ(seam.boxes().size(), c.answers.size());

@@ -158,9 +158,9 @@ class JournalListener : public test::LogSocket {
 public:
     explicit JournalListener(const std::string& path) : test::LogSocket(path)
     {
-        journal_test_hook::systemLogSocket = this->path().c_str();
+        test_point::systemLogSocket = this->path().c_str();
     }
-    ~JournalListener() { journal_test_hook::systemLogSocket = ""; }
+    ~JournalListener() { test_point::systemLogSocket = ""; }
     JournalListener(const JournalListener&) = delete;
     JournalListener& operator=(const JournalListener&) = delete;
 };

@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     if (config.isValid())
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     // The windows' runs go to no system log but a test's own socket.
-    parcelock::journal_test_hook::systemLogSocket = "";
+    parcelock::test_point::systemLogSocket = "";
     QApplication application(argc, argv);
     // Qt's own texts as the program shows them.
     parcelock::InstallNorwegianTexts(application);

@@ -1,6 +1,6 @@
 #include "ui_test_support.h"
 
-#include "fault_seam.h"
+#include "test_points.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -34,13 +34,13 @@ HeldRun::HeldRun(MainWindow& dialog) : m_dialog(dialog)
     g_held = false;
     g_released = false;
     // Set before the run's thread starts and cleared after it ends.
-    fault_seam::midRun = HoldOnce;
+    test_point::midRun = HoldOnce;
 }
 
 HeldRun::~HeldRun()
 {
     Release();
-    fault_seam::midRun = nullptr;
+    test_point::midRun = nullptr;
 }
 
 bool HeldRun::WaitUntilHeld()

@@ -15,7 +15,7 @@
 
 int main(int argc, char* argv[])
 {
-    parcelock::journal_test_hook::systemLogSocket = ""; // never the machine's log
+    parcelock::test_point::systemLogSocket = ""; // never the machine's log
     QApplication application(argc, argv);
     if (argc != 3 && argc != 5)
         return 2;

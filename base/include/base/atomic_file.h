@@ -117,14 +117,14 @@ private:
 // A new file's permission bits under the process's umask.
 unsigned NewFileMode();
 
-// Test-only points inside a commit; nothing else sets them.
-namespace atomic_file_seam {
+} // namespace parcelock
+
+// Test points inside a commit (base/test_point.h), reached with the destination.
+namespace parcelock::test_point {
 // After the placeholder was made, before the temporary is renamed over it.
 inline void (*afterPlaceholder)(const std::string& destination) = nullptr;
 // After the expected file was found at the name, before it is replaced.
 inline void (*beforeReplacingExpected)(const std::string& destination) = nullptr;
 // After the names were exchanged, before the file that came out is checked.
 inline void (*afterExchange)(const std::string& destination) = nullptr;
-} // namespace atomic_file_seam
-
-} // namespace parcelock
+} // namespace parcelock::test_point

@@ -12,13 +12,17 @@ namespace parcelock {
 
 inline constexpr char kSystemLogSocket[] = "/dev/log";
 
-namespace journal_test_hook {
-// The socket HistoryPlaceAt names while the settings leave the journal on.
-// A test program points it at a socket of its own, or at "" for none, before
-// any program setup is opened, so that no test writes the machine's log; the
-// shipped programs never change it.
+} // namespace parcelock
+
+// A test point (base/test_point.h): the socket HistoryPlaceAt names while the
+// settings leave the journal on. A test program points it at a socket of its
+// own, or at "" for none, before any program setup is opened, so that no test
+// writes the machine's log; the shipped programs never change it.
+namespace parcelock::test_point {
 inline const char* systemLogSocket = kSystemLogSocket;
-} // namespace journal_test_hook
+} // namespace parcelock::test_point
+
+namespace parcelock {
 
 // The message's text after "parcelock[pid]: ": the history line's fields as
 // key=value pairs (the English reason and, as reason_nb, the Norwegian one;

@@ -1,8 +1,10 @@
 #pragma once
-// Test-only points of a run, where a test makes it throw, waits, or stops the
-// process; the shipped programs never set them.
+// The engine's test points (base/test_point.h): where a test makes a run
+// throw, waits, or stops the process.
 
-namespace parcelock::fault_seam {
+#include "base/test_point.h"
+
+namespace parcelock::test_point {
 
 inline void (*afterCertificateRead)() = nullptr;
 inline void (*afterDestinationCreated)() = nullptr;
@@ -13,11 +15,4 @@ inline void (*midRun)() = nullptr;
 // After the target is written and flushed, just before it takes its name.
 inline void (*beforeCommit)() = nullptr;
 
-inline void Reach(void (*point)())
-{
-    if (point != nullptr) {
-        point();
-    }
-}
-
-} // namespace parcelock::fault_seam
+} // namespace parcelock::test_point
