@@ -253,11 +253,6 @@ std::vector<std::string> ReadLatestHistoryLines(const std::string& folder, std::
     return lines;
 }
 
-bool HistoryEnabled(const Profile& profile)
-{
-    return SettingsStore(profile).Load().history;
-}
-
 HistoryPlace HistoryPlaceAt(const SettingsLocation& location)
 {
     HistoryPlace place;

@@ -25,7 +25,7 @@ openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/re
 openssl x509 -in "$work/recipient.pem" -outform DER -out "$documents/mottaker.cer"
 head -c 20000000 /dev/urandom >"$documents/kunder.dat"
 
-(cd "$documents" && HOME="$work" XDG_RUNTIME_DIR="$work/runtime" exec "$program") &
+(cd "$documents" && HOME="$work" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb exec "$program") &
 pids+=($!)
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Parcelock 2025$' | head -n 1)
 xdotool windowsize --sync "$window" 900 400 windowmove --sync "$window" 40 40

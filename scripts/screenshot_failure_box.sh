@@ -22,7 +22,7 @@ cp "$program" "$work/app/"
 program="$work/app/$(basename "$program")"
 head -c 100000 /dev/urandom >"$documents/kunder.dat"
 
-(cd "$documents" && HOME="$work" XDG_RUNTIME_DIR="$work/runtime" exec "$program") &
+(cd "$documents" && HOME="$work" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb exec "$program") &
 pids+=($!)
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Parcelock 2025$' | head -n 1)
 xdotool windowactivate --sync "$window"

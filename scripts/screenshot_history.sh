@@ -32,7 +32,7 @@ cd "$documents"
 "$app/parcelock-encrypt" -q betaling-1212.dat betaling-1212.dat.encrypt 2>/dev/null || true
 "$app/parcelock-encrypt" -q betaling-1213.dat betaling-1213.dat.encrypt 2>/dev/null || true
 
-"$app/parcelock" &
+QT_QPA_PLATFORM=xcb "$app/parcelock" &
 pids+=($!)
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Parcelock 2025$' | head -n 1)
 xdotool windowactivate --sync "$window"

@@ -52,8 +52,6 @@ struct HistoryPlace {
     std::string journalSocket;
 };
 
-// False when the settings say "History=0" in section System.
-bool HistoryEnabled(const Profile& profile);
 // The folder of the log mirror, and the settings of that location.
 HistoryPlace HistoryPlaceAt(const SettingsLocation& location);
 
