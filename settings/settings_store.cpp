@@ -8,12 +8,18 @@
 namespace parcelock {
 namespace {
 
+// The key as the default files alone give it.
+Profile::Sourced ReadAdministrators(const Profile& profile, const char* key)
+{
+    return Profile(std::string(), profile.defaultFiles())
+        .GetProfileStringWithFile(kSettingsSection, key);
+}
+
 LayeredSetting ReadLayered(const Profile& profile, const char* key)
 {
     LayeredSetting setting;
     setting.effective = profile.GetProfileStringWithFile(kSettingsSection, key);
-    setting.administrators = Profile(std::string(), profile.defaultFiles())
-                                 .GetProfileStringWithFile(kSettingsSection, key);
+    setting.administrators = ReadAdministrators(profile, key);
     return setting;
 }
 
@@ -63,6 +69,11 @@ UserSettings SettingsStore::Load() const
     settings.windowGeometry = ReadUsersOwn(m_profile, kKeyWindowGeometry);
     settings.historySize = ReadUsersOwn(m_profile, kKeyHistorySize);
     return settings;
+}
+
+std::string SettingsStore::AdministratorsCertificateFile() const
+{
+    return ReadAdministrators(m_profile, kKeyCertificateFile).value;
 }
 
 bool SettingsStore::SaveCertificateFile(const std::string& path) const

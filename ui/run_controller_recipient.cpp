@@ -216,8 +216,7 @@ bool RunController::StartFolderHoldsCertificate() const
 
 bool RunController::MayHideDefaultRecipient(const session::CheckedRecipient& startFolder)
 {
-    const std::string adminDefault =
-        SettingsStore(m_profile).Load().certificateFile.administrators.value;
+    const std::string adminDefault = SettingsStore(m_profile).AdministratorsCertificateFile();
     if (adminDefault.empty()) {
         return true;
     }
@@ -264,8 +263,7 @@ void RunController::UseDefaultRecipient()
 
 std::optional<bool> RunController::DefaultRecipientDiffers() const
 {
-    const std::string adminDefault =
-        SettingsStore(m_profile).Load().certificateFile.administrators.value;
+    const std::string adminDefault = SettingsStore(m_profile).AdministratorsCertificateFile();
     if (adminDefault.empty()) {
         return std::nullopt;
     }

@@ -120,7 +120,10 @@ TEST_P(Load, ReadsAsTheLayerDoes)
         WriteFile(defaults, *c.defaults);
     }
     const Profile profile(user, {defaults});
-    EXPECT_EQ(c.read(SettingsStore(profile).Load()), c.expected);
+    const SettingsStore store(profile);
+    EXPECT_EQ(c.read(store.Load()), c.expected);
+    // The administrator's recipient read alone is the one Load gives.
+    EXPECT_EQ(store.AdministratorsCertificateFile(), AdminCertificate(store.Load()));
 }
 
 const LoadCase kLoadCases[] = {

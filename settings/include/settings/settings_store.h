@@ -65,6 +65,10 @@ public:
     const Profile& profile() const { return m_profile; }
 
     UserSettings Load() const;
+    // The administrator's CertificateFile alone (empty when no default file
+    // names one): read each time the recipient line is drawn, without the
+    // rest of Load().
+    std::string AdministratorsCertificateFile() const;
 
     // Each writes its own key; false when the user's file cannot be written
     // (it is then unchanged).
